@@ -1,0 +1,1 @@
+# corvane_bench(NAME libs...) per line: bench/NAME.cpp

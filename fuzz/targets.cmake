@@ -1,0 +1,1 @@
+# corvane_fuzz_target(NAME libs...) per line: fuzz/NAME.cpp, corpus in tests/fuzz-corpus/NAME/

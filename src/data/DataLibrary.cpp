@@ -1,0 +1,1 @@
+// The data library; its classes live in the files beside this one.
