@@ -1,0 +1,84 @@
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "app/AppDevice.h"
+#include "platform/Window.h"
+
+std::string AppDevice::ResultToString(int result) {
+    switch (result) {
+        case kOk: return "RESULT_OK";
+        case 1: return "RESULT_FAIL";
+        case 2: return "RESULT_DD_CREATE_FAIL";
+        case 3: return "RESULT_SURFACE_FAIL";
+        case kFullscreenModeUnusable: return "RESULT_EXCLUSIVE_FAIL";
+        case kFullscreenDepthUnusable: return "RESULT_DISPCHANGE_FAIL";
+        case kWindowedDepthUnusable: return "RESULT_INVALID_COLORDEPTH";
+        default: return "RESULT_UNKNOWN";
+    }
+}
+
+namespace {
+
+class WindowDevice final : public AppDevice {
+public:
+    WindowDevice(int width, int height)
+        : m_width(width), m_height(height), m_pixels(size_t(std::max(width, 1)) * size_t(std::max(height, 1)), kBackground) {}
+
+    int InitDevice(platform::Window& window, bool windowed, bool stretch) override {
+        m_window = &window;
+        m_windowed = windowed;
+        const int rate = window.GetRefreshRate();
+        m_rate = std::clamp(rate, 60, 100);
+        m_rateExact = rate == m_rate;
+        return kOk;
+    }
+
+    int GetRefreshRate() const override { return m_rate; }
+    bool RefreshRateExact() const override { return m_rateExact; }
+
+    bool Present() override {
+        if (!m_window) return false;
+        return m_window->Present(m_pixels.data(), m_width, m_height, m_width, Target());
+    }
+
+    void ReleaseDeviceObjects() override {}
+
+    double GetPresentationRatio() const override {
+        return m_width > 0 ? double(Target().width) / double(m_width) : 1.0;
+    }
+
+    void SetCursorPosition(int x, int y) override {
+        m_cursorX.store(x, std::memory_order_relaxed);
+        m_cursorY.store(y, std::memory_order_relaxed);
+    }
+
+private:
+    static constexpr uint32_t kBackground = 0xFF20242C;
+
+    // Windowed, the picture fills the client area; full screen, it is scaled to the desktop's
+    // height or width, whichever fits, and centred.
+    platform::ScreenRect Target() const {
+        if (m_windowed || !m_window) return {0, 0, m_width, m_height};
+        const platform::ScreenRect desk = m_window->GetDesktop();
+        if (desk.width <= 0 || desk.height <= 0 || m_width <= 0 || m_height <= 0) return {0, 0, m_width, m_height};
+        int w = desk.width, h = desk.width * m_height / m_width;
+        if (h > desk.height) {
+            h = desk.height;
+            w = desk.height * m_width / m_height;
+        }
+        return {(desk.width - w) / 2, (desk.height - h) / 2, w, h};
+    }
+
+    int m_width, m_height;
+    std::vector<uint32_t> m_pixels;
+    platform::Window* m_window = nullptr;
+    bool m_windowed = true;
+    int m_rate = 60;
+    bool m_rateExact = false;
+    std::atomic<int> m_cursorX{0}, m_cursorY{0};
+};
+
+}  // namespace
+
+std::unique_ptr<AppDevice> MakeWindowDevice(int width, int height) { return std::make_unique<WindowDevice>(width, height); }
