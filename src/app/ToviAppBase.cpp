@@ -314,6 +314,7 @@ void ToviAppBase::OnSecondInstance() {
 
 void ToviAppBase::BringToFront(uint64_t wParam, int64_t) {
     if (wParam != 0 || !m_window) return;
+    OutputDebugText("Brought to front by a second start\r\n");
     if (m_window->IsMinimized()) m_window->Show(platform::ShowCommand::Restore);
     m_window->SetForeground();
 }

@@ -340,6 +340,7 @@ protected:
     int m_screenSaverMoves = 0;
     int m_lastCursorX = INT32_MIN, m_lastCursorY = INT32_MIN;
     bool m_screenSaverGuard = false;
+    int64_t m_lastWakeupCheck = 0;
 };
 
 extern ToviAppBase* gAppBase;

@@ -65,9 +65,14 @@ bool ToviAppBase::RunApplicationStep(bool* updated) {
 
 void ToviAppBase::PumpMessages() {
     if (!m_window) return;
-    // A second start of the program knocks on our socket: it means "come to the front".
-    if (m_singleInstance && m_singleInstance->TakeWakeups() > 0) {
-        WindowProc(platform::Message{m_window->Handle(), m_notifyMessageId, 0, 0});
+    // A second start of the program knocks on our socket: it means "come to the front". Asking
+    // costs a system call, so it is asked a few times a second, not at every step.
+    const int64_t now = Now();
+    if (m_singleInstance && now - m_lastWakeupCheck >= 100) {
+        m_lastWakeupCheck = now;
+        if (m_singleInstance->TakeWakeups() > 0) {
+            WindowProc(platform::Message{m_window->Handle(), m_notifyMessageId, 0, 0});
+        }
     }
     platform::Message message;
     while (!IsShuttingDown() && m_window->PeekMessage(message)) WindowProc(message);
@@ -141,7 +146,10 @@ bool ToviAppBase::ProcessFrame(bool allowSleep) {
             DrawFrame();
         } else {
             if (!allowSleep) return false;
-            const int sleep = static_cast<int>(msPerFrame - m_elapsedAccumulator);
+            // Less than a millisecond to wait still sleeps one: waiting by spinning would keep
+            // a core busy for nothing.
+            const double remaining = msPerFrame - m_elapsedAccumulator;
+            const int sleep = remaining > 0.0 ? std::max(1, static_cast<int>(remaining)) : 0;
             if (sleep > 0) {
                 platform::SleepMs(sleep);
                 ++m_sleepCount;

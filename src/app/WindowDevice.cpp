@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/AppDevice.h"
+#include "platform/Clock.h"
 #include "platform/Window.h"
 
 std::string AppDevice::ResultToString(int result) {
@@ -28,9 +29,13 @@ public:
     int InitDevice(platform::Window& window, bool windowed, bool stretch) override {
         m_window = &window;
         m_windowed = windowed;
+        m_shown = false;
         const int rate = window.GetRefreshRate();
         m_rate = std::clamp(rate, 60, 100);
-        m_rateExact = rate == m_rate;
+        // Showing a picture here does not wait for the display, so there is no refresh to keep
+        // in step with: the loop paces itself by the clock.
+        m_rateExact = false;
+        (void)rate;
         return kOk;
     }
 
@@ -39,7 +44,14 @@ public:
 
     bool Present() override {
         if (!m_window) return false;
-        return m_window->Present(m_pixels.data(), m_width, m_height, m_width, Target());
+        // The picture never changes: copying it to the window a few times a second keeps the
+        // window right after it was covered, without spending a core on identical frames.
+        const int64_t now = platform::TickCountMs();
+        if (m_shown && now - m_lastShown < kReshowMs) return true;
+        if (!m_window->Present(m_pixels.data(), m_width, m_height, m_width, Target())) return false;
+        m_shown = true;
+        m_lastShown = now;
+        return true;
     }
 
     void ReleaseDeviceObjects() override {}
@@ -55,6 +67,7 @@ public:
 
 private:
     static constexpr uint32_t kBackground = 0xFF20242C;
+    static constexpr int64_t kReshowMs = 250;
 
     // Windowed, the picture fills the client area; full screen, it is scaled to the desktop's
     // height or width, whichever fits, and centred.
@@ -77,6 +90,8 @@ private:
     int m_rate = 60;
     bool m_rateExact = false;
     std::atomic<int> m_cursorX{0}, m_cursorY{0};
+    bool m_shown = false;
+    int64_t m_lastShown = 0;
 };
 
 }  // namespace

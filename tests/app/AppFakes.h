@@ -1,0 +1,275 @@
+#pragma once
+// Stand-ins for the clock, the window, the device, the widget manager and the message box, so
+// that the application object runs its loop and input without a desktop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/AppDevice.h"
+#include "app/GameApp.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "ui/LoadingScreen.h"
+#include "ui/WidgetManager.h"
+
+class FakeClock final : public platform::Clock {
+public:
+    int64_t now = 100000;
+    double sleepScale = 1.0;  // below 1, sleeps end early (a display faster than it says)
+    int sleeps = 0;
+    int64_t NowMs() override { return now; }
+    void SleepMs(int ms) override {
+        ++sleeps;
+        now += static_cast<int64_t>(ms * sleepScale);
+    }
+};
+
+// Installs a clock for the life of a test.
+class ClockScope {
+public:
+    explicit ClockScope(platform::Clock* clock) { platform::SetClock(clock); }
+    ~ClockScope() { platform::SetClock(nullptr); }
+};
+
+class FakeDevice final : public AppDevice {
+public:
+    FakeClock* clock = nullptr;  // with vsync, a present waits for the next refresh
+    bool vsync = true;
+    int rate = 60;
+    bool exact = true;
+    int initResult = kOk;
+    std::deque<bool> presentResults;  // front first; empty means success
+    int presents = 0, inits = 0, releases = 0;
+
+    int InitDevice(platform::Window&, bool, bool) override {
+        ++inits;
+        return initResult;
+    }
+    int GetRefreshRate() const override { return rate; }
+    bool RefreshRateExact() const override { return exact; }
+    bool Present() override {
+        ++presents;
+        if (clock && vsync) {
+            const double period = 1000.0 / rate;
+            const int64_t frame = static_cast<int64_t>(std::floor(clock->now / period)) + 1;
+            clock->now = static_cast<int64_t>(std::ceil(frame * period));
+        }
+        if (presentResults.empty()) return true;
+        const bool ok = presentResults.front();
+        presentResults.pop_front();
+        return ok;
+    }
+    void ReleaseDeviceObjects() override { ++releases; }
+};
+
+// Records what reaches the widgets, in order, as short texts.
+class FakeWidgetManager final : public WidgetManager {
+public:
+    explicit FakeWidgetManager(ToviAppBase* app) : WidgetManager(app) {}
+    bool alwaysDirty = true;
+    int updates = 0, draws = 0, smooth = 0;
+    std::function<void()> onUpdate;
+    std::function<void()> onDraw;
+    std::vector<std::string> events;
+
+    bool UpdateWidgets() override {
+        ++updates;
+        if (onUpdate) onUpdate();
+        return WidgetManager::UpdateWidgets();
+    }
+    bool UpdateFrameSmooth(float fraction) override {
+        ++smooth;
+        return WidgetManager::UpdateFrameSmooth(fraction);
+    }
+    bool DrawWidgets() override {
+        if (alwaysDirty) SetDirty();
+        const bool drawn = WidgetManager::DrawWidgets();
+        if (drawn) {
+            ++draws;
+            if (onDraw) onDraw();
+        }
+        return drawn;
+    }
+    void MouseMove(int x, int y) override { events.push_back("move " + Pos(x, y)); }
+    void MouseDown(int x, int y, int count) override {
+        events.push_back("down " + Pos(x, y) + " " + std::to_string(count));
+    }
+    void MouseUp(int x, int y, int count) override { events.push_back("up " + Pos(x, y) + " " + std::to_string(count)); }
+    void MouseWheel(int notches) override { events.push_back("wheel " + std::to_string(notches)); }
+    void MouseLeave() override { events.push_back("leave"); }
+    bool KeyDown(int key) override {
+        events.push_back("keydown " + std::to_string(key));
+        return WidgetManager::KeyDown(key);
+    }
+    bool KeyUp(int key) override {
+        events.push_back("keyup " + std::to_string(key));
+        return WidgetManager::KeyUp(key);
+    }
+    bool KeyChar(wchar_t ch) override {
+        events.push_back("char " + std::to_string(int(ch)));
+        return true;
+    }
+
+private:
+    static std::string Pos(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+};
+
+class FakeWindow final : public platform::Window {
+public:
+    platform::WindowHandle handle = 0;
+    platform::WindowHandle nextHandle = 7;
+    bool created = false, fullscreen = false, minimized = false, focused = true, inside = true;
+    int creates = 0;
+    platform::ScreenRect desktop{0, 0, 1920, 1080};
+    platform::ScreenRect work{0, 0, 1920, 1040};
+    platform::ScreenRect placement;
+    std::deque<platform::Message> messages;
+    std::vector<platform::ShowCommand> shows;
+    std::string error;
+
+    bool Create(const platform::WindowSpec& spec) override {
+        ++creates;
+        created = true;
+        fullscreen = spec.fullscreen;
+        handle = nextHandle++;
+        placement = {spec.x, spec.y, spec.width, spec.height};
+        return true;
+    }
+    void Destroy() override {
+        created = false;
+        handle = 0;
+    }
+    platform::WindowHandle Handle() const override { return handle; }
+    const std::string& LastError() const override { return error; }
+    void Show(platform::ShowCommand command) override { shows.push_back(command); }
+    void SetForeground() override {}
+    void SetTitle(const std::wstring&) override {}
+    void Move(int x, int y) override {
+        placement.x = x;
+        placement.y = y;
+    }
+    platform::ScreenRect GetPlacement() const override { return placement; }
+    platform::FrameBorders GetBorders() const override { return {}; }
+    bool IsFullscreen() const override { return fullscreen; }
+    bool IsMinimized() const override { return minimized; }
+    bool HasFocus() const override { return focused; }
+    bool PeekMessage(platform::Message& out) override {
+        if (messages.empty()) return false;
+        out = messages.front();
+        messages.pop_front();
+        return true;
+    }
+    void PostMessage(const platform::Message& message) override { messages.push_back(message); }
+    void SetTimer(uint64_t, int) override {}
+    void KillTimer(uint64_t) override {}
+    void GetCursorPosition(int& x, int& y) const override { x = y = 0; }
+    bool IsCursorInside() const override { return inside; }
+    void SetCapture(bool) override {}
+    platform::ScreenRect GetDesktop() const override { return desktop; }
+    platform::ScreenRect GetWorkArea() const override { return work; }
+    int GetRefreshRate() const override { return 60; }
+    bool Present(const uint32_t*, int, int, int, const platform::ScreenRect&) override { return true; }
+};
+
+class FakeMessageBox final : public platform::MessageBox {
+public:
+    std::vector<std::wstring> titles, texts;
+    int Show(const std::wstring& title, const std::wstring& text, std::span<const std::wstring>, int,
+             platform::MessageBoxIcon) override {
+        titles.push_back(title);
+        texts.push_back(text);
+        return 0;
+    }
+};
+
+// What a fatal exit throws in tests instead of ending the process.
+struct ExitCalled {
+    int code;
+};
+inline void ThrowExit(int code) { throw ExitCalled{code}; }
+
+class TestLoadingScreen final : public LoadingScreen {};
+
+class TestApp : public GameApp {
+public:
+    TestApp() : GameApp("Test Product", "2.5", 800, 600) {}
+    LoadingScreen* CreateLoadingScreen() override { return new TestLoadingScreen(); }
+    using ToviAppBase::DeleteDueWidgets;
+    using ToviAppBase::ReadConfig;
+};
+
+// An application wired to the fakes, ready to run steps of its loop without Init.
+struct AppRig {
+    FakeClock clock;
+    ClockScope clockScope{&clock};
+    TestApp app;
+    FakeWidgetManager* widgets;
+    FakeDevice* device;
+    FakeWindow* window;
+    FakeMessageBox* box;
+
+    AppRig() {
+        auto w = std::make_unique<FakeWidgetManager>(&app);
+        widgets = w.get();
+        app.SetWidgetManager(std::move(w));
+        auto d = std::make_unique<FakeDevice>();
+        device = d.get();
+        device->clock = &clock;
+        app.SetDevice(std::move(d));
+        auto win = std::make_unique<FakeWindow>();
+        window = win.get();
+        window->handle = 7;
+        window->created = true;
+        app.SetWindow(std::move(win));
+        auto b = std::make_unique<FakeMessageBox>();
+        box = b.get();
+        app.SetMessageBox(std::move(b));
+        ToviAppBase::SetExitFunction(ThrowExit);
+        app.m_running = true;
+        app.m_lastTimerTick = clock.now;
+    }
+    ~AppRig() { ToviAppBase::SetExitFunction(nullptr); }
+
+    // Full screen (smooth updates allowed) or windowed, at a display rate, device made.
+    void Display(int rate, bool windowed) {
+        device->rate = rate;
+        device->vsync = !windowed;  // a window's present does not wait for the display
+        app.m_runningWindowed = windowed;
+        app.InitDevice();
+    }
+
+    // Runs loop steps until the clock reaches `until` (or a step limit, against a runaway loop).
+    void RunUntil(int64_t until) {
+        for (int i = 0; clock.now < until && i < 10000000; ++i) app.RunApplicationStep(nullptr);
+    }
+};
+
+// A folder that is removed with everything in it when the test ends.
+class TempFolder {
+public:
+    TempFolder() {
+        path = std::filesystem::temp_directory_path() /
+               ("corvane-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                std::to_string(reinterpret_cast<uintptr_t>(this)) + "-" + std::to_string(counter()++));
+        std::filesystem::create_directories(path);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string str() const { return path.string() + "/"; }
+    std::filesystem::path path;
+
+private:
+    static int& counter() {
+        static int c = 0;
+        return c;
+    }
+};
