@@ -135,9 +135,10 @@ void EventTranslator::Mouse(const InputEvent& event, std::deque<Message>& queue)
         }
         case K::Wheel: {
             if (!std::isfinite(event.wheel)) return;
-            // Fine-grained devices report fractions of a notch: they add up until a unit is whole.
-            m_wheelRest = std::clamp(m_wheelRest + event.wheel * WHEEL_DELTA, -32767.0f, 32767.0f);
-            const int delta = static_cast<int>(m_wheelRest);
+            // Smooth-scrolling devices report fractions of a notch. The window procedure counts
+            // whole notches only, so the fractions add up until a notch is complete.
+            m_wheelRest = std::clamp(m_wheelRest + event.wheel * WHEEL_DELTA, -32640.0f, 32640.0f);
+            const int delta = static_cast<int>(m_wheelRest / WHEEL_DELTA) * WHEEL_DELTA;
             if (delta == 0) return;
             m_wheelRest -= static_cast<float>(delta);
             Push(queue, WM_MOUSEWHEEL, MakeWParam(static_cast<int>(MouseKeyFlags()), delta), position);
