@@ -41,7 +41,12 @@ void EventTranslator::Translate(const InputEvent& event, std::deque<Message>& qu
         case K::Minimized: Push(queue, WM_SIZE, SIZE_MINIMIZED, 0); break;
         case K::Maximized: Push(queue, WM_SIZE, SIZE_MAXIMIZED, MakeLParam(event.x, event.y)); break;
         case K::FocusGained: Push(queue, WM_ACTIVATEAPP, 1, 0); break;
-        case K::FocusLost: Push(queue, WM_ACTIVATEAPP, 0, 0); break;
+        case K::FocusLost:
+            // Keys and buttons released in another window are never reported here.
+            m_modifiers = 0;
+            m_buttons = 0;
+            Push(queue, WM_ACTIVATEAPP, 0, 0);
+            break;
         case K::Exposed: {
             // One repaint covers any number of exposures, as long as it has not been read.
             const bool pending = std::any_of(queue.begin(), queue.end(), [&](const Message& m) {
@@ -101,7 +106,6 @@ uint64_t EventTranslator::MouseKeyFlags() const {
 void EventTranslator::Mouse(const InputEvent& event, std::deque<Message>& queue) {
     using K = InputEvent::Kind;
     using B = InputEvent::Button;
-    m_modifiers = event.modifiers;
     m_mouseX = event.x;
     m_mouseY = event.y;
     const int64_t position = MakeLParam(event.x, event.y);

@@ -213,7 +213,6 @@ private:
                 if (!IsOurs(e.text.windowID)) return;
                 in.kind = K::Text;
                 in.text = e.text.text;
-                in.modifiers = Modifiers(SDL_GetModState());
                 break;
             case SDL_MOUSEMOTION:
                 if (!IsOurs(e.motion.windowID)) return;
@@ -255,7 +254,6 @@ private:
                 return;
         }
         if (in.kind == K::MouseMove || in.kind == K::ButtonDown || in.kind == K::ButtonUp || in.kind == K::Wheel) {
-            in.modifiers = Modifiers(SDL_GetModState());
             m_cursorX.store(in.x, std::memory_order_relaxed);
             m_cursorY.store(in.y, std::memory_order_relaxed);
             m_cursorInside.store(true, std::memory_order_relaxed);

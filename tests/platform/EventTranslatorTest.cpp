@@ -44,14 +44,13 @@ InputEvent Text(const char* utf8) {
     e.text = utf8;
     return e;
 }
-InputEvent Mouse(K kind, int x, int y, B button = B::Left, int clicks = 1, uint32_t mods = 0) {
+InputEvent Mouse(K kind, int x, int y, B button = B::Left, int clicks = 1) {
     InputEvent e;
     e.kind = kind;
     e.x = x;
     e.y = y;
     e.button = button;
     e.clicks = clicks;
-    e.modifiers = mods;
     return e;
 }
 InputEvent Wheel(float notches) {
@@ -130,8 +129,14 @@ const TranslationCase kTranslationCases[] = {
     {"middle_double_click", {Mouse(K::ButtonDown, 5, 6, B::Middle, 2), Mouse(K::ButtonUp, 5, 6, B::Middle)},
      {M(WM_MBUTTONDBLCLK, MK_MBUTTON, MakeLParam(5, 6)), M(WM_MBUTTONUP, 0, MakeLParam(5, 6))}},
     {"held_buttons_and_keys_in_wparam",
-     {Mouse(K::ButtonDown, 0, 0, B::Left), Mouse(K::ButtonDown, 0, 0, B::Right, 1, kShift | kCtrl)},
-     {M(WM_LBUTTONDOWN, MK_LBUTTON, 0), M(WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON | MK_SHIFT | MK_CONTROL, 0)}},
+     {Mouse(K::ButtonDown, 0, 0, B::Left), KeyDown(VK_SHIFT, kShift | kCtrl), Mouse(K::ButtonDown, 0, 0, B::Right)},
+     {M(WM_LBUTTONDOWN, MK_LBUTTON, 0), M(WM_KEYDOWN, VK_SHIFT, kDown),
+      M(WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON | MK_SHIFT | MK_CONTROL, 0)}},
+    {"focus_loss_forgets_keys_and_buttons",
+     {KeyDown(VK_MENU, kAlt), Mouse(K::ButtonDown, 0, 0), Window(K::FocusLost), Window(K::FocusGained), Text("a"),
+      Mouse(K::MouseMove, 1, 1)},
+     {M(WM_SYSKEYDOWN, VK_MENU, kDown | kAltBit), M(WM_LBUTTONDOWN, MK_LBUTTON, 0), M(WM_ACTIVATEAPP, 0, 0),
+      M(WM_ACTIVATEAPP, 1, 0), M(WM_CHAR, 'a', 1), M(WM_MOUSEMOVE, 0, MakeLParam(1, 1))}},
     // Moves merge while nobody has read them, but never across another message.
     {"moves_merge", {Mouse(K::MouseMove, 1, 2), Mouse(K::MouseMove, 3, 4), Mouse(K::MouseMove, 5, 6)},
      {M(WM_MOUSEMOVE, 0, MakeLParam(5, 6))}},

@@ -68,6 +68,15 @@ TEST(SingleInstanceTest, EndedInstanceLeavesNothingThatBlocks) {
     EXPECT_EQ(next.TakeWakeups(), 1);
 }
 
+TEST(SingleInstanceTest, MissingFolderIsMade) {
+    TempFolder folder;
+    SingleInstance first(folder / "share/Kelvro", "Corvane");
+    ASSERT_TRUE(first.Acquire());
+    EXPECT_TRUE(first.Held()) << first.LastError();
+    SingleInstance second(folder / "share/Kelvro", "Corvane");
+    EXPECT_FALSE(second.Acquire());
+}
+
 TEST(SingleInstanceTest, NobodyToWake) {
     TempFolder folder;
     SingleInstance alone(folder.path(), "Corvane");
@@ -76,10 +85,13 @@ TEST(SingleInstanceTest, NobodyToWake) {
 }
 
 TEST(SingleInstanceTest, BrokenLockFolderStillLetsTheGameStart) {
-    SingleInstance instance("/nonexistent-corvane-folder", "Corvane");
+    TempFolder folder;
+    std::ofstream(folder / "file") << "not a folder";
+    SingleInstance instance(folder / "file/sub", "Corvane");
     EXPECT_TRUE(instance.Acquire());
     EXPECT_FALSE(instance.Held());
-    EXPECT_NE(instance.LastError().find("/nonexistent-corvane-folder/CorvaneMutex"), std::string::npos)
+    EXPECT_NE(instance.LastError().find("SingleInstance: cannot open '" + folder / "file/sub/CorvaneMutex" + "'"),
+              std::string::npos)
         << instance.LastError();
 }
 
