@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "platform/Utf8.h"
+
 namespace {
 
 bool IsSpace(unsigned ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
@@ -26,68 +28,15 @@ wchar_t LowerChar(wchar_t ch) {
 }  // namespace
 
 std::wstring NarrowToWide(const std::string& text) {
-    std::wstring out;
-    out.reserve(text.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        unsigned c = p[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<wchar_t>(c));
-            ++i;
-            continue;
-        }
-        int extra = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xC2 && c <= 0xDF ? 1 : -1;
-        unsigned cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : (c & 0x1F);
-        bool valid = extra > 0;
-        for (int k = 1; valid && k <= extra; ++k) {
-            if (i + k >= n || (p[i + k] & 0xC0) != 0x80) {
-                valid = false;
-            } else {
-                cp = (cp << 6) | (p[i + k] & 0x3F);
-            }
-        }
-        // Overlong forms and surrogates are not valid UTF-8.
-        if (valid && ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                      (cp >= 0xD800 && cp <= 0xDFFF))) {
-            valid = false;
-        }
-        if (!valid) {
-            out.push_back(static_cast<wchar_t>(c));  // Latin-1 reading of a stray byte
-            ++i;
-            continue;
-        }
-        out.push_back(cp > 0xFFFF ? static_cast<wchar_t>(0xFFFD) : static_cast<wchar_t>(cp));
-        i += static_cast<size_t>(extra) + 1;
+    std::wstring out = platform::Utf8ToWide(text);
+    // Wide text holds characters of the basic plane only.
+    for (wchar_t& c : out) {
+        if (static_cast<uint32_t>(c) > 0xFFFF) c = static_cast<wchar_t>(0xFFFD);
     }
     return out;
 }
 
-std::string WideToNarrow(const std::wstring& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
-        auto cp = static_cast<uint32_t>(wc);
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-            out.push_back('?');
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
-}
+std::string WideToNarrow(const std::wstring& text) { return platform::WideToUtf8(text); }
 
 std::wstring CopyWideString(const std::wstring& text) { return text; }
 
