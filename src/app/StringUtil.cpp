@@ -111,6 +111,14 @@ std::string EncodeUtf16Le(const std::wstring& text) {
 
 namespace {
 
+// The value of a digit in base 10 or 16, or -1.
+int DigitValue(uint32_t ch, uint32_t base) {
+    if (ch >= '0' && ch <= '9') return static_cast<int>(ch - '0');
+    if (base == 16 && ch >= 'a' && ch <= 'f') return static_cast<int>(ch - 'a' + 10);
+    if (base == 16 && ch >= 'A' && ch <= 'F') return static_cast<int>(ch - 'A' + 10);
+    return -1;
+}
+
 template <class S>
 bool ParseIntImpl(const S& text, int& out) {
     out = 0;
@@ -126,20 +134,15 @@ bool ParseIntImpl(const S& text, int& out) {
     uint32_t base = 10;
     for (; i < text.size(); ++i) {
         auto ch = static_cast<uint32_t>(static_cast<std::make_unsigned_t<typename S::value_type>>(text[i]));
-        uint32_t digit;
-        if (ch >= '0' && ch <= '9') {
-            digit = ch - '0';
-        } else if (base == 16 && ch >= 'a' && ch <= 'f') {
-            digit = ch - 'a' + 10;
-        } else if (base == 16 && ch >= 'A' && ch <= 'F') {
-            digit = ch - 'A' + 10;
-        } else if ((ch == 'x' || ch == 'X') && i == 1 && value == 0 && base == 10 && !negative) {
-            base = 16;
-            continue;
-        } else {
+        int digit = DigitValue(ch, base);
+        if (digit < 0) {
+            if ((ch == 'x' || ch == 'X') && i == 1 && value == 0 && base == 10 && !negative) {
+                base = 16;
+                continue;
+            }
             break;
         }
-        value = value * base + digit;
+        value = value * base + static_cast<uint32_t>(digit);
     }
     if (negative) value = 0u - value;
     out = static_cast<int>(value);
@@ -186,17 +189,9 @@ bool ParseHexNarrow(const std::string& text, unsigned& out) {
     if (text.empty()) return false;
     unsigned value = 0;
     for (char c : text) {
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return false;
-        }
-        value = value * 16 + digit;
+        int digit = DigitValue(static_cast<unsigned char>(c), 16);
+        if (digit < 0) return false;
+        value = value * 16 + static_cast<unsigned>(digit);
     }
     out = value;
     return true;
@@ -246,18 +241,9 @@ bool DecodeNumericReference(const std::wstring& name, wchar_t& out) {
     if (i >= name.size()) return false;
     uint32_t value = 0;
     for (; i < name.size(); ++i) {
-        wchar_t c = name[i];
-        uint32_t digit;
-        if (c >= L'0' && c <= L'9') {
-            digit = static_cast<uint32_t>(c - L'0');
-        } else if (hex && c >= L'a' && c <= L'f') {
-            digit = static_cast<uint32_t>(c - L'a' + 10);
-        } else if (hex && c >= L'A' && c <= L'F') {
-            digit = static_cast<uint32_t>(c - L'A' + 10);
-        } else {
-            return false;
-        }
-        value = value * (hex ? 16 : 10) + digit;
+        int digit = DigitValue(static_cast<uint32_t>(name[i]), hex ? 16 : 10);
+        if (digit < 0) return false;
+        value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
         if (value > 0x10FFFF) value = 0x110000;  // saturate: long inputs stay out of range
     }
     // Characters past the basic plane, surrogates and NUL have no place in our wide text.
