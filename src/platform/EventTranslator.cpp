@@ -41,7 +41,12 @@ void EventTranslator::Translate(const InputEvent& event, std::deque<Message>& qu
         case K::Minimized: Push(queue, WM_SIZE, SIZE_MINIMIZED, 0); break;
         case K::Maximized: Push(queue, WM_SIZE, SIZE_MAXIMIZED, MakeLParam(event.x, event.y)); break;
         case K::FocusGained: Push(queue, WM_ACTIVATEAPP, 1, 0); break;
-        case K::FocusLost: Push(queue, WM_ACTIVATEAPP, 0, 0); break;
+        case K::FocusLost:
+            // Keys and buttons released in another window are never reported here.
+            m_modifiers = 0;
+            m_buttons = 0;
+            Push(queue, WM_ACTIVATEAPP, 0, 0);
+            break;
         case K::Exposed: {
             // One repaint covers any number of exposures, as long as it has not been read.
             const bool pending = std::any_of(queue.begin(), queue.end(), [&](const Message& m) {
@@ -101,7 +106,6 @@ uint64_t EventTranslator::MouseKeyFlags() const {
 void EventTranslator::Mouse(const InputEvent& event, std::deque<Message>& queue) {
     using K = InputEvent::Kind;
     using B = InputEvent::Button;
-    m_modifiers = event.modifiers;
     m_mouseX = event.x;
     m_mouseY = event.y;
     const int64_t position = MakeLParam(event.x, event.y);
@@ -135,9 +139,10 @@ void EventTranslator::Mouse(const InputEvent& event, std::deque<Message>& queue)
         }
         case K::Wheel: {
             if (!std::isfinite(event.wheel)) return;
-            // Fine-grained devices report fractions of a notch: they add up until a unit is whole.
-            m_wheelRest = std::clamp(m_wheelRest + event.wheel * WHEEL_DELTA, -32767.0f, 32767.0f);
-            const int delta = static_cast<int>(m_wheelRest);
+            // Smooth-scrolling devices report fractions of a notch. The window procedure counts
+            // whole notches only, so the fractions add up until a notch is complete.
+            m_wheelRest = std::clamp(m_wheelRest + event.wheel * WHEEL_DELTA, -32640.0f, 32640.0f);
+            const int delta = static_cast<int>(m_wheelRest / WHEEL_DELTA) * WHEEL_DELTA;
             if (delta == 0) return;
             m_wheelRest -= static_cast<float>(delta);
             Push(queue, WM_MOUSEWHEEL, MakeWParam(static_cast<int>(MouseKeyFlags()), delta), position);

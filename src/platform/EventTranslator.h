@@ -9,6 +9,8 @@ namespace platform {
 // Turns desktop input into the messages the window procedure expects, with the original
 // platform's conventions: the WM_CHAR codes it synthesises for control keys, a double click as
 // the second press of a pair, the wheel in units of 120, and mouse moves merged while unread.
+// The modifier keys are followed through the key events in order, so text and clicks read the
+// keys as they were at that moment, not when the batch of events was read.
 class EventTranslator {
 public:
     explicit EventTranslator(WindowHandle window) : m_window(window) {}

@@ -18,7 +18,7 @@ struct InputEvent {
     enum class Button { Left, Right, Middle };
 
     Kind kind = Kind::MouseMove;
-    uint32_t modifiers = 0;  // Modifier bits held when the event happened
+    uint32_t modifiers = 0;  // KeyDown, KeyUp: Modifier bits held once the key went down or up
     int key = 0;             // KeyDown, KeyUp: virtual-key code
     bool repeat = false;     // KeyDown: auto-repeat
     std::string text;        // Text: UTF-8

@@ -35,6 +35,8 @@ public:
     }
 
     bool Create(const WindowSpec& spec) override {
+        // A new window goes on the display of the one it replaces.
+        m_display = DisplayIndex();
         Destroy();
         if (!m_videoReady) return false;
         const std::string title = WideToUtf8(spec.title);
@@ -45,7 +47,7 @@ public:
         if (spec.fullscreen) {
             flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
             const ScreenRect desktop = GetDesktop();
-            x = y = 0;
+            x = y = int(SDL_WINDOWPOS_CENTERED_DISPLAY(m_display));
             width = desktop.width;
             height = desktop.height;
         }
@@ -188,7 +190,7 @@ public:
 
 private:
     int DisplayIndex() const {
-        const int index = m_window ? SDL_GetWindowDisplayIndex(m_window) : 0;
+        const int index = m_window ? SDL_GetWindowDisplayIndex(m_window) : m_display;
         return index < 0 ? 0 : index;
     }
 
@@ -213,7 +215,6 @@ private:
                 if (!IsOurs(e.text.windowID)) return;
                 in.kind = K::Text;
                 in.text = e.text.text;
-                in.modifiers = Modifiers(SDL_GetModState());
                 break;
             case SDL_MOUSEMOTION:
                 if (!IsOurs(e.motion.windowID)) return;
@@ -255,7 +256,6 @@ private:
                 return;
         }
         if (in.kind == K::MouseMove || in.kind == K::ButtonDown || in.kind == K::ButtonUp || in.kind == K::Wheel) {
-            in.modifiers = Modifiers(SDL_GetModState());
             m_cursorX.store(in.x, std::memory_order_relaxed);
             m_cursorY.store(in.y, std::memory_order_relaxed);
             m_cursorInside.store(true, std::memory_order_relaxed);
@@ -301,6 +301,7 @@ private:
     std::string m_error;
     SDL_Window* m_window = nullptr;
     WindowHandle m_handle = 0;
+    int m_display = 0;
     bool m_fullscreen = false;
     bool m_minimized = false;
     MessageQueue m_queue{0};

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -17,6 +18,13 @@ std::string FileName(std::string name) {
         if (c == '/') c = '_';
     }
     return name;
+}
+
+// The folder may not exist yet on a fresh account. Folders made here are private.
+void MakeFolders(const std::string& folder) {
+    for (size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos == folder.size() || folder[pos] == '/') ::mkdir(folder.substr(0, pos).c_str(), 0700);
+    }
 }
 
 // False when the path does not fit a socket address.
@@ -33,6 +41,7 @@ bool SocketAddress(const std::string& path, sockaddr_un& address) {
 SingleInstance::SingleInstance(const std::string& folder, const std::string& name) {
     std::string base = folder;
     if (!base.empty() && base.back() != '/') base += '/';
+    m_folder = base;
     m_lockPath = base + FileName(name) + "Mutex";
     m_socketPath = base + FileName(name) + "Notify";
 }
@@ -49,6 +58,7 @@ SingleInstance::~SingleInstance() {
 
 bool SingleInstance::Acquire() {
     if (Held()) return true;
+    MakeFolders(m_folder);
     const int fd = ::open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         m_error = "SingleInstance: cannot open '" + m_lockPath + "': " + std::strerror(errno);

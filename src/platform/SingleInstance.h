@@ -7,7 +7,7 @@ namespace platform {
 // second instance wakes the first. The lock dies with its holder, so a crash never leaves it taken.
 class SingleInstance {
 public:
-    // Files in `folder`: name + "Mutex" (the lock) and name + "Notify" (the socket).
+    // Files in `folder` (made when missing): name + "Mutex" (the lock) and name + "Notify" (the socket).
     SingleInstance(const std::string& folder, const std::string& name);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
@@ -30,6 +30,7 @@ public:
 private:
     void Listen();
 
+    std::string m_folder;
     std::string m_lockPath;
     std::string m_socketPath;
     int m_lockFd = -1;
