@@ -38,12 +38,8 @@ void XMLParser::FlushAttribute(XMLElement& element) {
 }
 
 bool XMLParser::ReadItem(XMLElement& element) {
-    element.type = XMLElement::kNone;
+    element.Clear();
     element.section = m_path;
-    element.name.clear();
-    element.body.clear();
-    element.attributes.clear();
-    element.attributeOrder.clear();
     m_attributeName.clear();
     m_attributeValue.clear();
     bool inQuote = false;
