@@ -1,5 +1,6 @@
 // Arbitrary bytes read as an XML file, from disk and from an archive, through the Parser
 // callbacks with every attribute getter, and item by item with comments kept.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -37,13 +38,20 @@ public:
         float f = GetFloatAttribute(L"f") + GetFloatAttributeOr(L"g", 2.0f);
         seen += f > 0 ? 1 : 0;
         seen += GetBoolAttribute(L"b") + GetBoolAttributeOr(L"c", true);
-        for (const auto& [key, value] : m_element.attributes) seen += key.size() + value.size();
-        if (m_element.attributes.size() > m_element.attributeOrder.size()) __builtin_trap();
+        const auto& order = m_element.attributeOrder;
+        for (const auto& [key, value] : m_element.attributes) {
+            seen += key.size() + value.size();
+            // Every attribute but a stray "/" is listed in the order.
+            if (key != L"/" && std::find_if(order.begin(), order.end(), [&key = key](auto it) {
+                                   return it->first == key;
+                               }) == order.end())
+                __builtin_trap();
+        }
     }
     void OnEndElement(const std::wstring& name) override { seen += name.size(); }
     void OnText(const std::wstring& text) override {
-        // Delivered text is folded: never empty, never white space at either end.
-        if (text.empty() || text.front() == L' ' || text.back() == L' ') __builtin_trap();
+        // White space alone is never delivered (an entity may still decode to a space at an end).
+        if (text.empty()) __builtin_trap();
         seen += text.size();
     }
 };

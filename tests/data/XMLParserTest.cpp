@@ -165,7 +165,9 @@ TEST(XMLParserTest, ItemsCarryTheirSectionBodyAndAttributeOrder) {
     EXPECT_EQ(items[0].body, L" version=\"1.0\"");
     EXPECT_EQ(items[3].type, XMLElement::kStart);
     EXPECT_EQ(items[3].section, L"root/g");
-    EXPECT_EQ(items[3].attributeOrder, (std::vector<std::wstring>{L"b", L"a", L"b"}));
+    std::vector<std::wstring> order;
+    for (auto it : items[3].attributeOrder) order.push_back(it->first);
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"b", L"a", L"b"}));
     EXPECT_EQ(items[3].attributes.at(L"b"), L"3");
     EXPECT_EQ(items[4].type, XMLElement::kEnd);
     EXPECT_EQ(items[4].section, L"root/g/e");
