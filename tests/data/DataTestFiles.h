@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "data/GlobalValues.h"
+#include "data/LocalizedText.h"
 #include "data/Parser.h"
+#include "data/ScriptServices.h"
 
 inline std::string ScratchFolder() {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
@@ -45,3 +48,24 @@ public:
 private:
     ParserErrorHandler m_previous;
 };
+
+// Runs the test from another folder, so that relative names ("properties/...") resolve there.
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const std::string& folder) : m_previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~ScopedCurrentFolder() { std::filesystem::current_path(m_previous); }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
+
+// Other suites of this program install test doubles for the script services and reset them to the
+// bare defaults afterwards; tests that read the real tables through the built-ins connect them.
+inline void ConnectScriptTables() {
+    SetGlobalValueService(&GetGlobalValueTableService());
+    SetLocalizedTextService(&GetLocalizedTextTableService());
+}
