@@ -8,6 +8,7 @@
 
 #include "data/Constants.h"
 #include "data/ExpressionEvaluator.h"
+#include "data/ExtendedPropertyInterface.h"
 #include "data/Localization.h"
 #include "data/LocalizedText.h"
 #include "data/ScriptServices.h"
@@ -83,6 +84,20 @@ TEST(GlobalValuesTest, GlobalBuiltinsReadTheCurrentPlayerSymbols) {
     EXPECT_EQ(evaluator.Evaluate(L"global(stars)").ToInt(), 0);
     EXPECT_EQ(symbols.count(L"stars"), 1u);
     SetCurrentPlayerSymbols(nullptr);
+}
+
+TEST(GlobalValuesTest, ObjectPublishingNothingAnswersFalse) {
+    ExtendedPropertyInterface plain;
+    VariableMap variables;
+    variables[L"object"] = PropertyValue(&plain);
+    ExpressionEvaluator evaluator(variables);
+    for (const wchar_t* name : {L"", L"name", L"length", L"0"}) {
+        PropertyValue value = plain.GetProperty(name);
+        EXPECT_EQ(value.GetTag(), PropertyValue::kBool) << name;
+        EXPECT_FALSE(value.ToBool()) << name;
+    }
+    EXPECT_EQ(evaluator.Evaluate(L"object.width").GetTag(), PropertyValue::kBool);
+    EXPECT_EQ(evaluator.Evaluate(L"object[2]").GetTag(), PropertyValue::kBool);
 }
 
 // The loading thread reads constants and texts while the main thread evaluates scripts that read
