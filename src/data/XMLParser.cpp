@@ -38,12 +38,8 @@ void XMLParser::FlushAttribute(XMLElement& element) {
 }
 
 bool XMLParser::ReadItem(XMLElement& element) {
-    element.type = XMLElement::kNone;
+    element.Clear();
     element.section = m_path;
-    element.name.clear();
-    element.body.clear();
-    element.attributes.clear();
-    element.attributeOrder.clear();
     m_attributeName.clear();
     m_attributeValue.clear();
     bool inQuote = false;
@@ -121,7 +117,9 @@ bool XMLParser::ReadItem(XMLElement& element) {
             }
             if (IsTagSpace(c)) {
                 if (!element.name.empty()) pendingSpace = true;
-                if (type == XMLElement::kStart && element.name == L"!--") element.type = XMLElement::kComment;
+                if (type == XMLElement::kStart && element.name.size() == 3 && element.name[0] == L'!' &&
+                    element.name[1] == L'-' && element.name[2] == L'-')
+                    element.type = XMLElement::kComment;
                 continue;
             }
             if (c < 0x20) {
@@ -168,7 +166,7 @@ bool XMLParser::ReadItem(XMLElement& element) {
 bool XMLParser::FinishStartTag(XMLElement& element) {
     bool selfClosing = false;
     bool flushed = false;
-    if (m_attributeName == L"/") {
+    if (m_attributeName.size() == 1 && m_attributeName[0] == L'/') {
         // "<a />": the slash closes the element; it is no attribute.
         selfClosing = true;
         m_attributeName.clear();

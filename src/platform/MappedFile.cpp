@@ -13,7 +13,8 @@ MappedFile::~MappedFile() { Close(); }
 
 bool MappedFile::Open(const std::string& path) {
     Close();
-    int fd = ::open(ToPosixPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+    int fd = ::open(ToPosixPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
