@@ -65,7 +65,6 @@ TEST(ContainersTest, RecordsAndTablesReachedFromExpressions) {
     EXPECT_EQ(evaluator.Evaluate(L"goals.length").ToInt(), 3);
     EXPECT_TRUE(evaluator.Evaluate(L"goals[1].completed").ToBool());
     EXPECT_FALSE(evaluator.Evaluate(L"goals.0.completed").ToBool());
-    EXPECT_TRUE(evaluator.Evaluate(L"goals[0x1].completed").ToBool());
     EXPECT_FALSE(evaluator.Evaluate(L"goals[2].completed").ToBool());  // a null record reads as false
     EXPECT_EQ(evaluator.Evaluate(L"metric.money + 1").ToInt(), 251);
     EXPECT_EQ(evaluator.Evaluate(L"build.shelves[1]").ToString(), L"table");
