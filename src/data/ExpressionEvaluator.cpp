@@ -5,12 +5,6 @@
 
 namespace {
 
-uint32_t HashText(const std::wstring& text) {
-    uint32_t h = 2166136261u;
-    for (wchar_t c : text) h = (h ^ static_cast<uint32_t>(c)) * 16777619u;
-    return h | 1u;  // 0 marks an empty slot
-}
-
 std::wstring Trim(const std::wstring& text) {
     size_t begin = 0, end = text.size();
     while (begin < end && expr::IsBlank(text[begin])) ++begin;
@@ -38,22 +32,24 @@ PropertyValue ExpressionEvaluator::Evaluate(const std::wstring& text) {
         return nested.Evaluate(text);
     }
     BusyGuard busy(m_busy);
-    if (m_cache) {
-        if (const ExpressionCache::Entry* entry = m_cache->Find(text)) {
-            if (!entry->program) return EvaluateDirect(text);
-            ExpressionRuntime runtime(*this);
-            return entry->program->Run(runtime);
+    // An evaluator used once (the temporary one of "eval") never builds a cache.
+    if (!m_cache) {
+        if (!m_usedBefore) {
+            m_usedBefore = true;
+            return EvaluateDirect(text);
         }
+        m_cache = std::make_unique<ExpressionCache>();
     }
-    uint32_t hash = HashText(text);
-    bool seen = false;
-    for (uint32_t h : m_seen) seen = seen || h == hash;
-    if (!seen) {
-        m_seen[m_seenNext++ % m_seen.size()] = hash;
+    ExpressionCache::Entry* entry = m_cache->Find(text);
+    if (!entry) {
+        m_cache->Add(text);
         return EvaluateDirect(text);
     }
-    if (!m_cache) m_cache = std::make_unique<ExpressionCache>();
-    const ExpressionCache::Entry* entry = m_cache->Add(text, ExpressionProgram::Compile(text));
+    if (!entry->compiled) {
+        // Second sight: from now on the text runs from its parsed form.
+        entry->program = ExpressionProgram::Compile(text);
+        entry->compiled = true;
+    }
     if (!entry->program) return EvaluateDirect(text);
     ExpressionRuntime runtime(*this);
     return entry->program->Run(runtime);

@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,6 +46,5 @@ private:
     // Parsed forms of the texts seen more than once; made on the second sight so that one-off
     // texts cost nothing extra.
     std::unique_ptr<ExpressionCache> m_cache;
-    std::array<uint32_t, 8> m_seen{};
-    unsigned m_seenNext = 0;
+    bool m_usedBefore = false;
 };

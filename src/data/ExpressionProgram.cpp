@@ -179,7 +179,7 @@ PropertyValue ExpressionProgram::RunNode(ExpressionRuntime& runtime, int32_t ind
     return PropertyValue();
 }
 
-const ExpressionCache::Entry* ExpressionCache::Find(const std::wstring& text) {
+ExpressionCache::Entry* ExpressionCache::Find(const std::wstring& text) {
     Slot& slot = SlotFor(text);
     if (slot.data == text.data() && slot.size == text.size() && slot.key &&
         std::wmemcmp(slot.key->data(), text.data(), text.size()) == 0) {
@@ -191,13 +191,11 @@ const ExpressionCache::Entry* ExpressionCache::Find(const std::wstring& text) {
     return &it->second;
 }
 
-const ExpressionCache::Entry* ExpressionCache::Add(const std::wstring& text, std::unique_ptr<ExpressionProgram> program) {
+void ExpressionCache::Add(const std::wstring& text) {
     if (m_entries.size() >= kMaxEntries) {
         m_entries.clear();
         for (Slot& s : m_slots) s = Slot{};
     }
     auto [it, inserted] = m_entries.try_emplace(text);
-    it->second.program = std::move(program);
     SlotFor(text) = Slot{text.data(), text.size(), &it->first, &it->second};
-    return &it->second;
 }

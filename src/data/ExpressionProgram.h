@@ -42,18 +42,19 @@ private:
 class ExpressionCache {
 public:
     struct Entry {
-        std::unique_ptr<ExpressionProgram> program;  // null: evaluate in one pass
+        bool compiled = false;                       // false: seen once, not parsed yet
+        std::unique_ptr<ExpressionProgram> program;  // null once compiled: evaluate in one pass
     };
     // Null when the text has no entry yet.
-    const Entry* Find(const std::wstring& text);
-    const Entry* Add(const std::wstring& text, std::unique_ptr<ExpressionProgram> program);
+    Entry* Find(const std::wstring& text);
+    void Add(const std::wstring& text);
 
 private:
     struct Slot {
         const wchar_t* data = nullptr;
         size_t size = 0;
         const std::wstring* key = nullptr;
-        const Entry* entry = nullptr;
+        Entry* entry = nullptr;
     };
     static constexpr size_t kSlots = 64;
     // Texts built at run time could grow the cache without end; start again past this many.

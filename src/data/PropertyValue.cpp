@@ -142,6 +142,9 @@ int PropertyValue::ToInt() const {
         return static_cast<int>(f);
     }
     case kString: return LeadingInt(StringRef());
+    // A colour's payload is a fresh heap copy each time: its address would make arithmetic on
+    // colours change from run to run, so its number views are 0.
+    case kColor: return 0;
     default: return LowWord();
     }
 }
@@ -152,6 +155,7 @@ float PropertyValue::ToReal() const {
     case kInt: return static_cast<float>(LowWord());
     case kReal: return FloatFromBits(m_bits);
     case kString: return LeadingReal(StringRef());
+    case kColor: return 0.0f;
     default: return FloatFromBits(m_bits);
     }
 }

@@ -183,6 +183,7 @@ const EvalCase kEvalCases[] = {
     {"color_three",        L"color(1, 2, 3)",        "color:1,2,3,255"},
     {"color_four",         L"color(1, 2, 3, 4)",     "color:1,2,3,4"},
     {"color_missing",      L"color(1, 2)",           "color:1,2,0,0"},
+    {"color_number_views", L"color(1, 2, 3) + 1",    "int:1"},
     {"sqrt",               L"sqrt(16)",              "real:4"},
     {"dist",               L"dist(0, 0, 3, 4)",      "real:5"},
     {"dist_missing",       L"dist(3)",               "real:3"},

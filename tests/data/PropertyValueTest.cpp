@@ -76,8 +76,8 @@ TEST_P(ConversionTest, Views) {
     const ConversionCase& c = GetParam();
     EXPECT_EQ(c.value.ToBool(), c.asBool);
     EXPECT_EQ(c.value.ToString(), c.asString);
-    // Object and colour payloads are addresses: their int and real views carry no meaning.
-    if (c.value.GetTag() >= PropertyValue::kColor) return;
+    // Object payloads are addresses: their int and real views carry no meaning.
+    if (c.value.GetTag() >= PropertyValue::kWidget) return;
     EXPECT_EQ(c.value.ToInt(), c.asInt);
     if (std::isnan(c.asReal)) EXPECT_TRUE(std::isnan(c.value.ToReal()));
     else EXPECT_FLOAT_EQ(c.value.ToReal(), c.asReal);
