@@ -2,6 +2,7 @@
 
 #include "app/StringUtil.h"
 #include "data/Parser.h"
+#include "data/XMLParser.h"
 
 namespace {
 
@@ -11,12 +12,19 @@ constexpr int kMaxListDepth = 256;
 
 bool IsQuote(wchar_t c) { return c == L'\'' || c == L'"'; }
 
-// The reader's errors go where the XML reader's go, so that a player sees them the same way.
-void ShowParserError(const std::wstring& text) {
-    ParserErrorHandler handler = SetParserErrorHandler(nullptr);
-    SetParserErrorHandler(handler);
-    handler(L"FATAL ERROR", text);
-}
+// The reader's errors go where the XML reader's go, so that a player sees them the same way. The
+// XML side's report is the one way into the shared handler: a Parser run over a reader with no
+// file and only a handler error shows exactly that text, without touching the installed handler.
+class ErrorReport final : public Parser {
+public:
+    void Show(const std::wstring& text) {
+        XMLParser noFile;
+        m_errorText = text;
+        ParseElements(noFile);
+    }
+};
+
+void ShowParserError(const std::wstring& text) { ErrorReport().Show(text); }
 
 }  // namespace
 
