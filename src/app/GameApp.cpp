@@ -2,6 +2,8 @@
 
 #include "app/DebugLog.h"
 #include "app/StringUtil.h"
+#include "data/Constants.h"
+#include "data/GlobalValues.h"
 #include "media/SoundPlayer.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LoadingScreen.h"
@@ -67,8 +69,11 @@ void GameApp::UpdateOnce() {
 void GameApp::LoadResources() {
     ToviAppBase::LoadResources();
     SetSfxVolume(GetSfxVolume());
+    {
+        Constants constants;  // "constants.xml" into the global values
+    }
     AdvanceLoadingProgress();
-    if (GetLoggingValue() > 0) m_logging = true;
+    if (GetGlobalInt(L"logging") > 0) m_logging = true;
     OpenLog();
     WriteLogLine(NarrowToWide(NarrowFormat("Started %s, version %s", m_productName.c_str(), m_productVersion.c_str())),
                  true);
@@ -93,5 +98,3 @@ void GameApp::OnLoadingCompleted() {
 void GameApp::LoadingScreenFinished() { m_loadingScreen = nullptr; }
 
 std::wstring GameApp::GetSettingsAttributes() { return ToviAppBase::GetSettingsAttributes(); }
-
-int GetLoggingValue() { return 0; }

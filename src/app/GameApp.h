@@ -59,6 +59,3 @@ protected:
 };
 
 extern GameApp* gGameApp;
-
-// The integer global value of that name; 0 until the global values are loaded.
-int GetLoggingValue();

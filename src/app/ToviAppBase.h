@@ -338,7 +338,8 @@ protected:
     std::thread m_cursorThread;
     int m_exitCode = 0;
     int m_screenSaverMoves = 0;
-    int m_lastCursorX = INT32_MIN, m_lastCursorY = INT32_MIN;
+    int m_saverCursorX = 0, m_saverCursorY = 0;          // main thread
+    int m_lastCursorX = INT32_MIN, m_lastCursorY = INT32_MIN;  // cursor thread
     bool m_screenSaverGuard = false;
     int64_t m_lastWakeupCheck = 0;
 };

@@ -279,7 +279,9 @@ int64_t ToviAppBase::WindowProc(const Message& m) {
         switch (m.id) {
             case WM_MOUSEMOVE: {
                 const int x = SignedLowWord(m.lParam), y = SignedHighWord(m.lParam);
-                if (m_screenSaverMoves == 0 || x != m_lastCursorX || y != m_lastCursorY) {
+                if (m_screenSaverMoves == 0 || x != m_saverCursorX || y != m_saverCursorY) {
+                    m_saverCursorX = x;
+                    m_saverCursorY = y;
                     trigger = ++m_screenSaverMoves >= 4;
                     if (!trigger) return 0;
                 }

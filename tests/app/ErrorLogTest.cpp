@@ -2,12 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "AppFakes.h"
 #include "app/DebugLog.h"
+#include "app/FileUtil.h"
 #include "app/StringUtil.h"
 
 namespace {
@@ -22,6 +22,17 @@ std::vector<std::string> Lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// Whether the text has the shape: '9' stands for any digit, every other character for itself.
+template <typename String>
+bool HasShape(const String& text, const String& shape) {
+    if (text.size() != shape.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == '9' ? !digit : text[i] != shape[i]) return false;
+    }
+    return true;
 }
 
 class WorkingFolder {
@@ -48,12 +59,16 @@ TEST(ErrorFileTest, ScreenSaverReportsGoToScrErrorInsteadOfBoxes) {
     EXPECT_TRUE(rig.box->texts.empty());
     const std::vector<std::string> lines = Lines(ReadBytes("ScrError.txt"));
     ASSERT_EQ(lines.size(), 3u);
-    const std::regex format("(.*) \\d\\d:\\d\\d:\\d\\d \\d+");
-    const char* texts[] = {"first failure", "second failure", "note"};
+    const std::string texts[] = {"first failure", "second failure", "note"};
     for (size_t i = 0; i < 3; ++i) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[i], m, format)) << lines[i];
-        EXPECT_EQ(m[1], texts[i]);
+        // "<text> HH:MM:SS <ticks>"
+        const std::string& line = lines[i];
+        const size_t tickStart = line.rfind(' ') + 1;
+        EXPECT_EQ(line.substr(0, texts[i].size() + 1), texts[i] + " ") << line;
+        EXPECT_TRUE(HasShape(line.substr(texts[i].size() + 1, 9), std::string("99:99:99 "))) << line;
+        EXPECT_EQ(tickStart, texts[i].size() + 10) << line;
+        EXPECT_TRUE(tickStart < line.size() &&
+                    line.find_first_not_of("0123456789", tickStart) == std::string::npos) << line;
     }
 }
 
@@ -107,10 +122,14 @@ TEST(CrashInfoTest, DescribesTheApplication) {
     rig.app.m_primaryThread = std::this_thread::get_id();
     rig.app.m_runningWindowed = false;
     rig.clock.now += 3 * 3600000 + 25 * 60000 + 7000;
-    const std::regex format(
-        "Product: Test Product\r\nVersion: 2\\.5\r\nTime Loaded: 03:25:07\r\nFullscreen: Yes\r\n"
-        "Primary ThreadId: [0-9A-F]+\r\n");
-    EXPECT_TRUE(std::regex_match(rig.app.GetCrashInfo(), format)) << rig.app.GetCrashInfo();
+    const std::string info = rig.app.GetCrashInfo();
+    const std::string head =
+        "Product: Test Product\r\nVersion: 2.5\r\nTime Loaded: 03:25:07\r\nFullscreen: Yes\r\nPrimary ThreadId: ";
+    ASSERT_GT(info.size(), head.size() + 2) << info;
+    EXPECT_EQ(info.substr(0, head.size()), head);
+    EXPECT_EQ(info.substr(info.size() - 2), "\r\n");
+    const std::string id = info.substr(head.size(), info.size() - head.size() - 2);
+    EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
     rig.app.m_runningWindowed = true;
     EXPECT_NE(rig.app.GetCrashInfo().find("Fullscreen: No\r\n"), std::string::npos);
 }
@@ -128,8 +147,7 @@ TEST(DebugLogTest, Utf16WithOneSignatureAndTimestamps) {
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
     std::wstring text;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += wchar_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
-    const std::wregex format(L"plain\r\n\\[\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\] stamped\r\n");
-    EXPECT_TRUE(std::regex_match(text, format)) << WideToNarrow(text);
+    EXPECT_TRUE(HasShape(text, std::wstring(L"plain\r\n[99/99/99 99:99:99] stamped\r\n"))) << WideToNarrow(text);
 }
 
 TEST(DebugLogTest, OffMeansNoFile) {
@@ -141,5 +159,52 @@ TEST(DebugLogTest, OffMeansNoFile) {
     WriteLogLine(L"nothing", true);
     EXPECT_TRUE(std::filesystem::is_empty(temp.path));
 }
+
+struct LogStartCase {
+    const char* name;
+    const char* logging;
+    bool logged;
+};
+void PrintTo(const LogStartCase& c, std::ostream* os) { *os << c.name; }
+
+const LogStartCase kLogStartCases[] = {
+    {"logging_on", "1", true},
+    {"logging_off", "0", false},
+    {"logging_negative", "-1", false},
+};
+
+class LoadingLogTest : public testing::TestWithParam<LogStartCase> {};
+
+// The loading procedure reads the constants and keeps the log on the desktop only when the global
+// value "logging" is above 0.
+TEST_P(LoadingLogTest, StartedLineOnlyWhenLoggingIsOn) {
+    TempFolder temp;
+    std::filesystem::create_directories(temp.path / "home/Desktop");
+    std::filesystem::create_directories(temp.path / "content/properties");
+    std::ofstream(temp.path / "content/properties/constants.xml")
+        << "<constants><define logging=\"" << GetParam().logging << "\"/></constants>";
+    setenv("HOME", (temp.path / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (temp.path / "config").c_str(), 1);
+    WorkingFolder cwd(temp.path / "content");
+    const std::string log = temp.str() + "home/Desktop/Test Product.log";
+    {
+        AppRig rig;
+        SetAppDataFolder(temp.str() + "data/");
+        rig.app.LoadResources();
+        EXPECT_EQ(IsLogging(), GetParam().logged);
+    }
+    EXPECT_FALSE(IsLogging()) << "the application closes the log";
+    ASSERT_EQ(std::filesystem::exists(log), GetParam().logged);
+    if (!GetParam().logged) return;
+    const std::string bytes = ReadBytes(log);
+    std::wstring text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += wchar_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+    EXPECT_TRUE(HasShape(text, std::wstring(L"[99/99/99 99:99:99] Started Test Product, version 2.5\r\n"
+                                            L"[99/99/99 99:99:99] Stopped Game\r\n\r\n")))
+        << WideToNarrow(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadingLogTest, testing::ValuesIn(kLogStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
