@@ -45,12 +45,18 @@ public:
     int rate = 60;
     bool exact = true;
     int initResult = kOk;
+    std::deque<int> initResults;  // front first, then initResult
     std::deque<bool> presentResults;  // front first; empty means success
     int presents = 0, inits = 0, releases = 0;
+    double ratio = 1.0;
+    double GetPresentationRatio() const override { return ratio; }
 
     int InitDevice(platform::Window&, bool, bool) override {
         ++inits;
-        return initResult;
+        if (initResults.empty()) return initResult;
+        const int r = initResults.front();
+        initResults.pop_front();
+        return r;
     }
     int GetRefreshRate() const override { return rate; }
     bool RefreshRateExact() const override { return exact; }
