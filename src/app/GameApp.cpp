@@ -25,6 +25,9 @@ GameApp::GameApp(const std::string& productName, const std::string& version, int
 }
 
 GameApp::~GameApp() {
+    // The loading thread runs this object's loading procedure: it must be over before the game's
+    // parts of the object go.
+    WaitForLoadingThread();
     WriteLogLine(L"Stopped Game", true);
     WriteLogLine(L"", false);
     CloseLog();
