@@ -12,6 +12,7 @@
 #include "app/AppDevice.h"
 #include "data/Parser.h"
 #include "platform/Messages.h"
+#include "ui/ButtonListener.h"
 
 namespace platform {
 class Window;
@@ -25,19 +26,6 @@ class SoundManager;
 class TrackInterface;
 class PakInterface;
 class Image;
-
-// Empty listener for button events: the application object is one.
-class ButtonListener {
-public:
-    virtual ~ButtonListener() = default;
-    virtual void OnButtonPressClicks(int id, int clickCount) {}
-    virtual void OnButtonPress(int id) {}
-    virtual void OnButtonRelease(int id) {}
-    virtual void OnButtonHeld(int id) {}
-    virtual void OnButtonEnter(int id) {}
-    virtual void OnButtonLeave(int id) {}
-    virtual void OnButtonMove(int id, int x, int y) {}
-};
 
 // The framework's application: window, device, widget root, sound, archive and dialogs; start-up,
 // the main loop and shut-down. The object reads "settings.xml" itself (it is that file's Parser).
