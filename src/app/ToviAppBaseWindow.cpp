@@ -54,17 +54,17 @@ void ToviAppBase::CreateMainWindow() {
     m_widgetManager->SetDrawImage(nullptr);
     m_minimizedNow = false;
 
-    WindowSpec spec;
-    spec.title = m_title;
-    spec.width = m_width;
-    spec.height = m_height;
+    WindowSpec windowSpec;
+    windowSpec.title = m_title;
+    windowSpec.width = m_width;
+    windowSpec.height = m_height;
     const bool windowed = m_windowedWanted && !m_displayModeChanged;
-    spec.fullscreen = !windowed;
+    windowSpec.fullscreen = !windowed;
     if (windowed) {
-        spec.x = 64;
-        spec.y = 64;
+        windowSpec.x = 64;
+        windowSpec.y = 64;
     }
-    if (!m_window->Create(spec)) {
+    if (!m_window->Create(windowSpec)) {
         ShowFatalErrorNarrow("Failed to create the window: " + m_window->LastError());
         ExitWithCode(1);
         return;

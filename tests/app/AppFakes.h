@@ -140,12 +140,12 @@ public:
     std::vector<platform::ShowCommand> shows;
     std::string error;
 
-    bool Create(const platform::WindowSpec& spec) override {
+    bool Create(const platform::WindowSpec& windowSpec) override {
         ++creates;
         created = true;
-        fullscreen = spec.fullscreen;
+        fullscreen = windowSpec.fullscreen;
         handle = nextHandle++;
-        placement = {spec.x, spec.y, spec.width, spec.height};
+        placement = {windowSpec.x, windowSpec.y, windowSpec.width, windowSpec.height};
         return true;
     }
     void Destroy() override {
