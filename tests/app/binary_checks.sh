@@ -17,9 +17,12 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # The settings file as text (it is UTF-16 with a signature).
 settings_text() { iconv -f UTF-16 -t UTF-8 "$settings" 2>/dev/null; }
 
+# Running: the settings say so and the single-instance socket listens.
 wait_for_run() {
     for _ in $(seq 1 100); do
-        if settings_text | grep -q 'in-progress="1"'; then return 0; fi
+        if settings_text | grep -q 'in-progress="1"' && [ -S "$XDG_RUNTIME_DIR/Corvane BrindellNotify" ]; then
+            return 0
+        fi
         sleep 0.1
     done
     return 1
@@ -49,7 +52,7 @@ stop_and_check() {  # $1: signal, $2: log
 # 1. Start, run, end on SIGTERM; meanwhile a second start exits 0 and wakes the first.
 start_game "$work/first.log"
 wait_for_run || fail "the game did not start its run (no settings.xml with in-progress 1)"
-"$game" >"$work/second.log" 2>&1
+timeout 30 "$game" >"$work/second.log" 2>&1
 code=$?
 [ "$code" -eq 0 ] || fail "second instance: exit code $code, expected 0"
 sleep 0.5
@@ -62,7 +65,7 @@ wait_for_run || fail "the game did not start again"
 stop_and_check INT "$work/third.log"
 
 # 3. An unknown switch is refused with the program's text and exit code 2.
-"$game" -bogus >"$work/bogus.out" 2>"$work/bogus.err"
+timeout 30 "$game" -bogus >"$work/bogus.out" 2>"$work/bogus.err"
 code=$?
 [ "$code" -eq 2 ] || fail "unknown switch: exit code $code, expected 2"
 grep -q "Invalid command line parameter: -bogus" "$work/bogus.err" || fail "unknown switch: message missing on stderr"
