@@ -14,8 +14,9 @@
 #include "app/AppDevice.h"
 #include "app/GameApp.h"
 #include "platform/Clock.h"
-#include "platform/MessageBox.h"
-#include "platform/Window.h"
+#include "platform/FakeCursors.h"
+#include "platform/FakeMessageBox.h"
+#include "platform/FakeWindow.h"
 #include "ui/LoadingScreen.h"
 #include "ui/WidgetManager.h"
 
@@ -127,74 +128,6 @@ private:
     static std::string Pos(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
 };
 
-class FakeWindow final : public platform::Window {
-public:
-    platform::WindowHandle handle = 0;
-    platform::WindowHandle nextHandle = 7;
-    bool created = false, fullscreen = false, minimized = false, focused = true, inside = true;
-    int creates = 0;
-    platform::ScreenRect desktop{0, 0, 1920, 1080};
-    platform::ScreenRect work{0, 0, 1920, 1040};
-    platform::ScreenRect placement;
-    std::deque<platform::Message> messages;
-    std::vector<platform::ShowCommand> shows;
-    std::string error;
-
-    bool Create(const platform::WindowSpec& windowSpec) override {
-        ++creates;
-        created = true;
-        fullscreen = windowSpec.fullscreen;
-        handle = nextHandle++;
-        placement = {windowSpec.x, windowSpec.y, windowSpec.width, windowSpec.height};
-        return true;
-    }
-    void Destroy() override {
-        created = false;
-        handle = 0;
-    }
-    platform::WindowHandle Handle() const override { return handle; }
-    const std::string& LastError() const override { return error; }
-    void Show(platform::ShowCommand command) override { shows.push_back(command); }
-    void SetForeground() override {}
-    void SetTitle(const std::wstring&) override {}
-    void Move(int x, int y) override {
-        placement.x = x;
-        placement.y = y;
-    }
-    platform::ScreenRect GetPlacement() const override { return placement; }
-    platform::FrameBorders GetBorders() const override { return {}; }
-    bool IsFullscreen() const override { return fullscreen; }
-    bool IsMinimized() const override { return minimized; }
-    bool HasFocus() const override { return focused; }
-    bool PeekMessage(platform::Message& out) override {
-        if (messages.empty()) return false;
-        out = messages.front();
-        messages.pop_front();
-        return true;
-    }
-    void PostMessage(const platform::Message& message) override { messages.push_back(message); }
-    void SetTimer(uint64_t, int) override {}
-    void KillTimer(uint64_t) override {}
-    void GetCursorPosition(int& x, int& y) const override { x = y = 0; }
-    bool IsCursorInside() const override { return inside; }
-    void SetCapture(bool) override {}
-    platform::ScreenRect GetDesktop() const override { return desktop; }
-    platform::ScreenRect GetWorkArea() const override { return work; }
-    int GetRefreshRate() const override { return 60; }
-    bool Present(const uint32_t*, int, int, int, const platform::ScreenRect&) override { return true; }
-};
-
-class FakeMessageBox final : public platform::MessageBox {
-public:
-    std::vector<std::wstring> titles, texts;
-    int Show(const std::wstring& title, const std::wstring& text, std::span<const std::wstring>, int,
-             platform::MessageBoxIcon) override {
-        titles.push_back(title);
-        texts.push_back(text);
-        return 0;
-    }
-};
-
 // What a fatal exit throws in tests instead of ending the process.
 struct ExitCalled {
     int code;
@@ -218,8 +151,8 @@ struct AppRig {
     TestApp app;
     FakeWidgetManager* widgets;
     FakeDevice* device;
-    FakeWindow* window;
-    FakeMessageBox* box;
+    platform::FakeWindow* window;
+    platform::FakeMessageBox* box;
 
     AppRig() {
         auto w = std::make_unique<FakeWidgetManager>(&app);
@@ -229,12 +162,13 @@ struct AppRig {
         device = d.get();
         device->clock = &clock;
         app.SetDevice(std::move(d));
-        auto win = std::make_unique<FakeWindow>();
+        auto win = std::make_unique<platform::FakeWindow>();
         window = win.get();
-        window->handle = 7;
-        window->created = true;
+        window->cursorInside = true;
+        (void)window->Create(platform::WindowSpec{});
         app.SetWindow(std::move(win));
-        auto b = std::make_unique<FakeMessageBox>();
+        app.SetCursors(std::make_unique<platform::FakeCursors>());
+        auto b = std::make_unique<platform::FakeMessageBox>();
         box = b.get();
         app.SetMessageBox(std::move(b));
         ToviAppBase::SetExitFunction(ThrowExit);

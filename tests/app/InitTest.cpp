@@ -7,16 +7,9 @@
 
 #include "AppFakes.h"
 #include "app/FileUtil.h"
-#include "platform/Cursor.h"
 #include "platform/SingleInstance.h"
 
 namespace {
-
-class NoCursors final : public platform::Cursors {
-public:
-    void SetShape(platform::CursorShape) override {}
-    bool SetImage(const uint32_t*, int, int, int, int, int) override { return false; }
-};
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,7 +45,6 @@ struct StartRig : AppRig {
         std::ofstream(dataFolder + "settings.xml", std::ios::binary)
             << "\xFF\xFE" << Utf16("<settings version=\"2\" windowed=\"1\" sfx=\"40\"/>");
         app.m_programDirectory = temp.str() + "game";
-        app.SetCursors(std::make_unique<NoCursors>());
         ToviAppBase::SetCommandLine("corvane");
     }
     ~StartRig() {
@@ -73,7 +65,8 @@ TEST(InitTest, FirstStartReadsSettingsWipesOldDataOnceAndOpensTheWindow) {
     EXPECT_NE(settings.find(Utf16("sfx=\"40\"")), std::string::npos) << "what was read survives the wipe";
     EXPECT_NE(settings.find(Utf16("in-progress=\"1\"")), std::string::npos);
     EXPECT_EQ(rig.app.m_title, L"Shop");
-    EXPECT_TRUE(rig.window->created);
+    EXPECT_EQ(rig.window->created.size(), 2u) << "the test's own window, then the game's";
+    EXPECT_NE(rig.window->Handle(), 0u);
     EXPECT_TRUE(rig.app.IsWindowed());
     EXPECT_NE(rig.app.GetTrackInterface(), nullptr);
     EXPECT_NE(rig.app.GetLoadingScreen(), nullptr) << "no logo: straight to the loading screen";
@@ -93,7 +86,7 @@ TEST(InitTest, SecondStartWakesTheFirstAndExitsWithoutTouchingItsData) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(std::filesystem::exists(rig.dataFolder + "profiles/p1.dat"))
         << "the running instance's data must survive a second start";
-    EXPECT_EQ(rig.window->creates, 0) << "no window for a second start";
+    EXPECT_EQ(rig.window->created.size(), 1u) << "no window for a second start";
     int wakeups = 0;
     for (int i = 0; i < 100 && wakeups == 0; ++i) {
         wakeups = running.TakeWakeups();
@@ -105,7 +98,7 @@ TEST(InitTest, SecondStartWakesTheFirstAndExitsWithoutTouchingItsData) {
 TEST(InitTest, DesktopTooSmallIsFatal) {
     StartRig rig;
     rig.window->desktop = {0, 0, 640, 480};
-    rig.window->work = {0, 0, 640, 450};
+    rig.window->workArea = {0, 0, 640, 450};
     rig.app.Init();
     ASSERT_EQ(rig.box->texts.size(), 1u);
     EXPECT_EQ(rig.box->texts[0], L"Please set your desktop resolution to at least 800x600 pixels.");
@@ -116,7 +109,7 @@ TEST(InitTest, DesktopTooSmallIsFatal) {
 TEST(InitTest, DesktopBarelyBiggerForcesFullScreen) {
     StartRig rig;
     rig.window->desktop = {0, 0, 800, 600};
-    rig.window->work = {0, 0, 800, 580};
+    rig.window->workArea = {0, 0, 800, 580};
     rig.app.Init();
     EXPECT_TRUE(rig.app.IsInitialized());
     EXPECT_TRUE(rig.app.m_windowedUnavailable);

@@ -34,7 +34,7 @@ class QueueRuleTest : public testing::TestWithParam<QueueCase> {};
 
 TEST_P(QueueRuleTest, QueuesByTheRules) {
     AppRig rig;
-    for (uint32_t id : GetParam().in) rig.app.WindowProc(Message{rig.window->handle, id, 0, 0});
+    for (uint32_t id : GetParam().in) rig.app.WindowProc(Message{rig.window->Handle(), id, 0, 0});
     std::vector<uint32_t> queued;
     for (const Message& m : rig.app.GetQueuedInput()) queued.push_back(m.id);
     EXPECT_EQ(queued, GetParam().queued);
@@ -46,13 +46,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, QueueRuleTest, testing::ValuesIn(kQueueCases),
 TEST(InputQueueTest, NothingIsQueuedWhilePresentIsSuppressed) {
     AppRig rig;
     rig.app.m_suppressPresent = true;
-    rig.app.WindowProc(Message{rig.window->handle, WM_KEYDOWN, 'A', 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_KEYDOWN, 'A', 0});
     EXPECT_EQ(rig.app.GetQueuedInputCount(), 0u);
 }
 
 TEST(InputQueueTest, SizeMessageSetsMinimisedNowAtOnce) {
     AppRig rig;
-    rig.app.WindowProc(Message{rig.window->handle, WM_SIZE, SIZE_MINIMIZED, 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_SIZE, SIZE_MINIMIZED, 0});
     EXPECT_TRUE(rig.app.m_minimizedNow);
     EXPECT_FALSE(rig.app.m_minimized) << "the queued copy is applied later";
     rig.app.ProcessQueuedInput();
@@ -61,11 +61,11 @@ TEST(InputQueueTest, SizeMessageSetsMinimisedNowAtOnce) {
 
 TEST(InputQueueTest, ModifierFlagsFollowKeyMessagesBeforeQueueing) {
     AppRig rig;
-    rig.app.WindowProc(Message{rig.window->handle, WM_KEYDOWN, uint64_t(VK_CONTROL), 0});
-    rig.app.WindowProc(Message{rig.window->handle, WM_SYSKEYDOWN, uint64_t(VK_MENU), 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_KEYDOWN, uint64_t(VK_CONTROL), 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_SYSKEYDOWN, uint64_t(VK_MENU), 0});
     EXPECT_TRUE(rig.app.m_ctrlHeld);
     EXPECT_TRUE(rig.app.m_altHeld);
-    rig.app.WindowProc(Message{rig.window->handle, WM_KEYUP, uint64_t(VK_CONTROL), 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_KEYUP, uint64_t(VK_CONTROL), 0});
     EXPECT_FALSE(rig.app.m_ctrlHeld);
 }
 
@@ -104,7 +104,7 @@ class InputTranslationTest : public testing::TestWithParam<InputCase> {};
 TEST_P(InputTranslationTest, ReachesTheWidgets) {
     AppRig rig;
     rig.app.m_mouseInside = true;
-    rig.app.WindowProc(Message{rig.window->handle, GetParam().id, GetParam().wParam, GetParam().lParam});
+    rig.app.WindowProc(Message{rig.window->Handle(), GetParam().id, GetParam().wParam, GetParam().lParam});
     EXPECT_FALSE(rig.app.ProcessQueuedInput());
     EXPECT_EQ(rig.widgets->events, GetParam().events);
 }
@@ -115,14 +115,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputTranslationTest, testing::ValuesIn(kInputCa
 TEST(InputQueueTest, MouseInputIsDroppedWhileTheDeviceIsLost) {
     AppRig rig;
     rig.device->SetDeviceLost(true);
-    rig.app.WindowProc(Message{rig.window->handle, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(1, 1)});
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(1, 1)});
     rig.app.ProcessQueuedInput();
     EXPECT_TRUE(rig.widgets->events.empty());
 }
 
 TEST(InputQueueTest, OneMessageIsAppliedPerStep) {
     AppRig rig;
-    for (char c : std::string("abc")) rig.app.WindowProc(Message{rig.window->handle, WM_CHAR, uint64_t(c), 0});
+    for (char c : std::string("abc")) rig.app.WindowProc(Message{rig.window->Handle(), WM_CHAR, uint64_t(c), 0});
     EXPECT_TRUE(rig.app.RunApplicationStep(nullptr));
     EXPECT_EQ(rig.widgets->events.size(), 1u);
     EXPECT_EQ(rig.app.m_stepState, 0) << "more input waits: the next step pumps again";
@@ -135,14 +135,14 @@ TEST(InputQueueTest, OneMessageIsAppliedPerStep) {
 TEST(InputQueueTest, WindowPointsAreMappedToTheScreen) {
     AppRig rig;
     rig.widgets->SetScreenMapping({0, 0, 800, 600}, {0, 0, 400, 300});
-    rig.app.WindowProc(Message{rig.window->handle, WM_MOUSEMOVE, 0, MakeLParam(100, 150)});
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_MOUSEMOVE, 0, MakeLParam(100, 150)});
     rig.app.ProcessQueuedInput();
     EXPECT_EQ(rig.widgets->events, std::vector<std::string>{"move 200,300"});
 }
 
 TEST(InputQueueTest, CloseOfTheMainWindowShutsDown) {
     AppRig rig;
-    rig.app.WindowProc(Message{rig.window->handle, WM_CLOSE, 0, 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_CLOSE, 0, 0});
     EXPECT_FALSE(rig.app.IsShuttingDown()) << "the close waits in the queue";
     rig.app.ProcessQueuedInput();
     EXPECT_TRUE(rig.app.IsShuttingDown());
@@ -153,21 +153,21 @@ TEST(InputQueueTest, AltF4IsLeftToTheDefaultButOtherSystemKeysAreSwallowed) {
     AppRig rig;
     // Both answer 0 here (there is no default procedure that beeps); what matters is that the
     // close comes through as a queued WM_CLOSE, which the previous test covers.
-    EXPECT_EQ(rig.app.WindowProc(Message{rig.window->handle, WM_SYSKEYDOWN, uint64_t(VK_F4), 0}), 0);
+    EXPECT_EQ(rig.app.WindowProc(Message{rig.window->Handle(), WM_SYSKEYDOWN, uint64_t(VK_F4), 0}), 0);
     EXPECT_EQ(rig.app.GetQueuedInputCount(), 1u);
 }
 
 TEST(InputQueueTest, AltEnterTogglesTheScreenModeUnlessAModeIsUnusable) {
     AppRig rig;
     rig.app.m_windowedWanted = true;
-    rig.app.WindowProc(Message{rig.window->handle, WM_SYSKEYDOWN, uint64_t(VK_RETURN), 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_SYSKEYDOWN, uint64_t(VK_RETURN), 0});
     rig.app.ProcessQueuedInput();
     EXPECT_FALSE(rig.app.m_windowedWanted);
-    EXPECT_TRUE(rig.window->fullscreen);
+    EXPECT_TRUE(rig.window->IsFullscreen());
     EXPECT_TRUE(rig.widgets->events.empty()) << "the key goes no further";
 
     rig.app.m_windowedUnavailable = true;
-    rig.app.WindowProc(Message{rig.window->handle, WM_SYSKEYDOWN, uint64_t(VK_RETURN), 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_SYSKEYDOWN, uint64_t(VK_RETURN), 0});
     rig.app.ProcessQueuedInput();
     EXPECT_FALSE(rig.app.m_windowedWanted);
 }
@@ -175,16 +175,16 @@ TEST(InputQueueTest, AltEnterTogglesTheScreenModeUnlessAModeIsUnusable) {
 TEST(InputQueueTest, MaximisingGoesFullScreen) {
     AppRig rig;
     rig.app.m_windowedWanted = true;
-    rig.app.WindowProc(Message{rig.window->handle, WM_SIZE, SIZE_MAXIMIZED, 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_SIZE, SIZE_MAXIMIZED, 0});
     rig.app.ProcessQueuedInput();
     EXPECT_FALSE(rig.app.m_windowedWanted);
-    EXPECT_TRUE(rig.window->fullscreen);
+    EXPECT_TRUE(rig.window->IsFullscreen());
 }
 
 TEST(InputQueueTest, CtrlAltDTogglesTheDebugKeys) {
     AppRig rig;
     for (auto [id, key] : {std::pair{WM_KEYDOWN, VK_CONTROL}, {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, int('D')}}) {
-        rig.app.WindowProc(Message{rig.window->handle, id, uint64_t(key), 0});
+        rig.app.WindowProc(Message{rig.window->Handle(), id, uint64_t(key), 0});
     }
     while (rig.app.ProcessQueuedInput()) {
     }
@@ -194,14 +194,14 @@ TEST(InputQueueTest, CtrlAltDTogglesTheDebugKeys) {
 TEST(InputQueueTest, FocusLossReleasesHeldKeysAndMutes) {
     AppRig rig;
     rig.widgets->events.clear();
-    rig.app.WindowProc(Message{rig.window->handle, WM_KEYDOWN, 'Q', 0});
-    rig.app.WindowProc(Message{rig.window->handle, WM_ACTIVATEAPP, 0, 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_KEYDOWN, 'Q', 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_ACTIVATEAPP, 0, 0});
     while (rig.app.ProcessQueuedInput()) {
     }
     EXPECT_FALSE(rig.app.HasFocus());
     EXPECT_EQ(rig.app.m_muteCount, 1);
     EXPECT_EQ(rig.widgets->events, (std::vector<std::string>{"keydown 81", "keyup 81"}));
-    rig.app.WindowProc(Message{rig.window->handle, WM_ACTIVATEAPP, 1, 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_ACTIVATEAPP, 1, 0});
     rig.app.ProcessQueuedInput();
     EXPECT_TRUE(rig.app.HasFocus());
     EXPECT_EQ(rig.app.m_muteCount, 0);
@@ -210,8 +210,8 @@ TEST(InputQueueTest, FocusLossReleasesHeldKeysAndMutes) {
 TEST(InputQueueTest, TimerNoticesThePointerLeaving) {
     AppRig rig;
     rig.app.m_mouseInside = true;
-    rig.window->inside = false;
-    rig.app.WindowProc(Message{rig.window->handle, WM_TIMER, ToviAppBase::kFrameTimerId, 0});
+    rig.window->cursorInside = false;
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_TIMER, ToviAppBase::kFrameTimerId, 0});
     rig.app.ProcessQueuedInput();
     EXPECT_EQ(rig.widgets->events, std::vector<std::string>{"leave"});
     EXPECT_FALSE(rig.app.m_mouseInside);
@@ -221,7 +221,7 @@ TEST(InputQueueTest, NotifyMessageBringsTheWindowToTheFront) {
     AppRig rig;
     rig.app.m_notifyMessageId = RegisterMessageId(L"Test ProductNotify");
     rig.window->minimized = true;
-    rig.app.WindowProc(Message{rig.window->handle, rig.app.m_notifyMessageId, 0, 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), rig.app.m_notifyMessageId, 0, 0});
     ASSERT_FALSE(rig.window->shows.empty());
     EXPECT_EQ(rig.window->shows.back(), ShowCommand::Restore);
     EXPECT_EQ(rig.app.GetQueuedInputCount(), 0u);

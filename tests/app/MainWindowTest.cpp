@@ -12,12 +12,13 @@ struct PlacementCase {
 };
 void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 
-// Work area 1920 x 1040 at (0, 0); the window is 800 x 600 and has no frame here.
+// Work area 1920 x 1040 at (0, 0); the client area is 800 x 600 inside a frame of 2 pixels on the
+// sides and bottom and 24 on top (804 x 626 outside). The expected points are the client area's.
 const PlacementCase kPlacementCases[] = {
-    {"no_preference_centred_a_little_high", -1, -1, 560, 168},
-    {"inside_kept", 100, 200, 100, 200},
-    {"off_left_and_top_pulled_in", -500, -300, 4, 4},
-    {"off_right_and_bottom_pulled_in", 5000, 4000, 1116, 436},
+    {"no_preference_centred_a_little_high", -1, -1, 560, 182},
+    {"inside_kept", 100, 200, 102, 224},
+    {"off_left_and_top_pulled_in", -500, -300, 6, 28},
+    {"off_right_and_bottom_pulled_in", 5000, 4000, 1114, 434},
 };
 
 class PlacementTest : public testing::TestWithParam<PlacementCase> {};
@@ -28,7 +29,7 @@ TEST_P(PlacementTest, WindowedWindowStaysOnTheWorkArea) {
     rig.app.m_preferredX = GetParam().preferredX;
     rig.app.m_preferredY = GetParam().preferredY;
     rig.app.CreateMainWindow();
-    EXPECT_FALSE(rig.window->fullscreen);
+    EXPECT_FALSE(rig.window->IsFullscreen());
     EXPECT_TRUE(rig.app.IsWindowed());
     EXPECT_EQ(rig.window->placement.x, GetParam().x);
     EXPECT_EQ(rig.window->placement.y, GetParam().y);
@@ -137,19 +138,19 @@ TEST(MainWindowTest, SwitchingModesRecreatesTheWindowAndDevice) {
     AppRig rig;
     rig.app.m_windowedWanted = true;
     rig.app.CreateMainWindow();
-    const int creates = rig.window->creates;
+    const int creates = int(rig.window->created.size());
     const int inits = rig.device->inits;
     rig.app.SwitchScreenMode(true, false);
-    EXPECT_EQ(rig.window->creates, creates) << "same mode, not forced: nothing";
+    EXPECT_EQ(int(rig.window->created.size()), creates) << "same mode, not forced: nothing";
     rig.app.SwitchScreenMode(false, false);
-    EXPECT_EQ(rig.window->creates, creates + 1);
+    EXPECT_EQ(int(rig.window->created.size()), creates + 1);
     EXPECT_EQ(rig.device->inits, inits + 1);
-    EXPECT_TRUE(rig.window->fullscreen);
+    EXPECT_TRUE(rig.window->IsFullscreen());
     rig.app.RecreateWindow();
-    EXPECT_EQ(rig.window->creates, creates + 2);
+    EXPECT_EQ(int(rig.window->created.size()), creates + 2);
     rig.app.m_windowedUnavailable = true;
     rig.app.SwitchScreenMode(true, false);
-    EXPECT_TRUE(rig.window->fullscreen) << "windowed is unavailable";
+    EXPECT_TRUE(rig.window->IsFullscreen()) << "windowed is unavailable";
 }
 
 }  // namespace
