@@ -1,0 +1,694 @@
+#include "platform/sw3d/Rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/sw3d/PixelMath.h"
+
+namespace platform::sw3d {
+namespace {
+
+constexpr int kSub = 256;     // positions snap to 1/256 pixel
+constexpr int kChunk = 256;   // pixels shaded at once
+constexpr double kGuard = 16.0;  // clip-space guard band, in viewport halves
+
+int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+    int64_t q = a / b;
+    if ((a % b != 0) && (a < 0)) --q;
+    return q;
+}
+
+struct Plane {
+    double c = 0, dx = 0, dy = 0;
+    double At(double x, double y) const { return c + dx * x + dy * y; }
+};
+
+bool SamePlane(const Plane& a, const Plane& b) { return std::memcmp(&a, &b, sizeof(Plane)) == 0; }
+
+// floor(M / D) for M advancing by a constant each row, without a division per row.
+struct FloorStepper {
+    int64_t q = 0, r = 0, d = 1, dq = 0, dr = 0;
+    void Init(int64_t m0, int64_t den, int64_t dm) {
+        d = den;
+        q = FloorDiv(m0, d);
+        r = m0 - q * d;
+        dq = FloorDiv(dm, d);
+        dr = dm - dq * d;
+    }
+    void Step() {
+        q += dq;
+        r += dr;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
+};
+
+enum class BlendKind { Copy, Over, OverStraight, Add, RevSub, Generic };
+
+BlendKind KindOf(const RasterState& s) {
+    if (!s.blendEnable) return BlendKind::Copy;
+    const uint32_t sa = s.separateAlpha ? s.srcBlendAlpha : s.srcBlend;
+    const uint32_t da = s.separateAlpha ? s.destBlendAlpha : s.destBlend;
+    const uint32_t oa = s.separateAlpha ? s.blendOpAlpha : s.blendOp;
+    const bool alphaOver = sa == kBlendOne && da == kBlendInvSrcAlpha && oa == kBlendOpAdd;
+    if (s.srcBlend == kBlendOne && s.destBlend == kBlendInvSrcAlpha && s.blendOp == kBlendOpAdd && alphaOver)
+        return BlendKind::Over;
+    if (s.srcBlend == kBlendSrcAlpha && s.destBlend == kBlendInvSrcAlpha && s.blendOp == kBlendOpAdd && alphaOver)
+        return BlendKind::OverStraight;
+    if (s.srcBlend == kBlendOne && s.destBlend == kBlendOne && sa == kBlendOne && da == kBlendOne) {
+        if (s.blendOp == kBlendOpAdd && oa == kBlendOpAdd) return BlendKind::Add;
+        if (s.blendOp == kBlendOpRevSubtract && oa == kBlendOpRevSubtract) return BlendKind::RevSub;
+    }
+    return BlendKind::Generic;
+}
+
+uint32_t Factor(uint32_t f, uint32_t srcAlpha) {
+    switch (f) {
+    case kBlendZero: return 0;
+    case kBlendSrcAlpha: return srcAlpha;
+    case kBlendInvSrcAlpha: return 255 - srcAlpha;
+    default: return 255;  // one
+    }
+}
+
+// The reference blend: per channel (src * fs op dst * fd) / 255, rounded, clamped.
+uint32_t BlendReference(const RasterState& s, uint32_t src, uint32_t dst) {
+    if (!s.blendEnable) return src;
+    const uint32_t sa = src >> 24;
+    uint32_t out = 0;
+    for (int c = 0; c < 32; c += 8) {
+        const bool alpha = c == 24 && s.separateAlpha;
+        const int fs = static_cast<int>(Factor(alpha ? s.srcBlendAlpha : s.srcBlend, sa));
+        const int fd = static_cast<int>(Factor(alpha ? s.destBlendAlpha : s.destBlend, sa));
+        const uint32_t op = alpha ? s.blendOpAlpha : s.blendOp;
+        const int sc = static_cast<int>(Channel(src, c)), dc = static_cast<int>(Channel(dst, c));
+        int v = op == kBlendOpRevSubtract ? dc * fd - sc * fs : sc * fs + dc * fd;
+        v = std::clamp(v, 0, 65025);
+        out |= Div255(static_cast<uint32_t>(v)) << c;
+    }
+    return out;
+}
+
+// True when the stages compute diffuse x texture0 x texture1.
+bool IsProductCombiner(const RasterState& s) {
+    auto isTexAndCurrent = [](uint32_t a1, uint32_t a2, bool stage0) {
+        auto cur = [&](uint32_t a) { return a == kTaCurrent || (stage0 && a == kTaDiffuse); };
+        return (a1 == kTaTexture && cur(a2)) || (a2 == kTaTexture && cur(a1));
+    };
+    const StageState& s0 = s.stage[0];
+    if (s0.colorOp != kTopModulate || s0.alphaOp != kTopModulate) return false;
+    if (!isTexAndCurrent(s0.colorArg1, s0.colorArg2, true) || !isTexAndCurrent(s0.alphaArg1, s0.alphaArg2, true))
+        return false;
+    const StageState& s1 = s.stage[1];
+    if (s1.colorOp == kTopDisable) return true;
+    return s1.colorOp == kTopModulate && s1.alphaOp == kTopModulate &&
+           isTexAndCurrent(s1.colorArg1, s1.colorArg2, false) && isTexAndCurrent(s1.alphaArg1, s1.alphaArg2, false);
+}
+
+uint32_t ReadTexel(const Surface& t, int x, int y, bool wrapU, bool wrapV) {
+    const int w = t.Width(), h = t.Height();
+    if (wrapU) {
+        x %= w;
+        if (x < 0) x += w;
+    } else {
+        x = std::clamp(x, 0, w - 1);
+    }
+    if (wrapV) {
+        y %= h;
+        if (y < 0) y += h;
+    } else {
+        y = std::clamp(y, 0, h - 1);
+    }
+    const uint8_t* row = t.Bits() + static_cast<size_t>(y) * t.Pitch();
+    if (t.GetFormat() == kFormatA4R4G4B4) return Expand4444(reinterpret_cast<const uint16_t*>(row)[x]);
+    if (t.GetFormat() == kFormatX8R8G8B8) return reinterpret_cast<const uint32_t*>(row)[x] | 0xFF000000u;
+    return reinterpret_cast<const uint32_t*>(row)[x];
+}
+
+int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30)); }
+
+// Bilinear read at 16.16 texel coordinates, weights rounded to 1/256.
+uint32_t SampleReference(const Surface& t, bool wrapU, bool wrapV, int64_t u, int64_t v) {
+    const int64_t qu = (u + 128) >> 8, qv = (v + 128) >> 8;
+    const int x = ClampToInt(qu >> 8), y = ClampToInt(qv >> 8);
+    return Bilerp(ReadTexel(t, x, y, wrapU, wrapV), ReadTexel(t, x + 1, y, wrapU, wrapV),
+                  ReadTexel(t, x, y + 1, wrapU, wrapV), ReadTexel(t, x + 1, y + 1, wrapU, wrapV),
+                  static_cast<uint32_t>(qu & 255), static_cast<uint32_t>(qv & 255));
+}
+
+uint32_t StageOp(uint32_t op, uint32_t a1, uint32_t a2) {
+    switch (op) {
+    case kTopSelectArg2: return a2;
+    case kTopModulate: return Modulate(a1, a2);
+    default: return a1;
+    }
+}
+
+uint32_t CombineReference(const RasterState& s, uint32_t diffuse, const uint32_t tex[2]) {
+    uint32_t current = diffuse;
+    for (int k = 0; k < kMaxTextureStages; ++k) {
+        const StageState& st = s.stage[k];
+        if (st.colorOp == kTopDisable) break;
+        auto arg = [&](uint32_t a) {
+            switch (a & 0xF) {
+            case kTaTexture: return tex[k];
+            case kTaDiffuse: return diffuse;
+            default: return current;
+            }
+        };
+        const uint32_t rgb = StageOp(st.colorOp, arg(st.colorArg1), arg(st.colorArg2)) & 0x00FFFFFFu;
+        const uint32_t a = st.alphaOp == kTopDisable ? current : StageOp(st.alphaOp, arg(st.alphaArg1), arg(st.alphaArg2));
+        current = rgb | (a & 0xFF000000u);
+    }
+    return current;
+}
+
+uint32_t QuantizeColor(const int64_t c[4]) {
+    uint32_t out = 0;
+    const int shifts[4] = {16, 8, 0, 24};  // r, g, b, a slots
+    for (int i = 0; i < 4; ++i) {
+        const int64_t v = std::clamp<int64_t>((c[i] + 32768) >> 16, 0, 255);
+        out |= static_cast<uint32_t>(v) << shifts[i];
+    }
+    return out;
+}
+
+class StageSampler final : public TextureSampler {
+public:
+    explicit StageSampler(const RasterState& s) : m_s(s) {}
+    void Sample(int stage, float u, float v, float rgba[4]) const override {
+        const Surface* t = (stage >= 0 && stage < kMaxTextureStages) ? m_s.texture[stage] : nullptr;
+        uint32_t p = 0xFFFFFFFFu;
+        if (t)
+            p = SampleReference(*t, m_s.wrapU[stage], m_s.wrapV[stage], std::llround((u * t->Width() - 0.5) * 65536.0),
+                                std::llround((v * t->Height() - 0.5) * 65536.0));
+        rgba[0] = static_cast<float>(Channel(p, 16)) / 255.0f;
+        rgba[1] = static_cast<float>(Channel(p, 8)) / 255.0f;
+        rgba[2] = static_cast<float>(Channel(p, 0)) / 255.0f;
+        rgba[3] = static_cast<float>(Channel(p, 24)) / 255.0f;
+    }
+
+private:
+    const RasterState& m_s;
+};
+
+uint32_t RunPixelProgram(const RasterState& s, const float attr[kAttrCount], int x, int y) {
+    PixelInput in{};
+    for (int i = 0; i < 4; ++i) in.diffuse[i] = std::clamp(attr[i] / 255.0f, 0.0f, 1.0f);
+    in.tex[0][0] = attr[4];
+    in.tex[0][1] = attr[5];
+    in.tex[1][0] = attr[6];
+    in.tex[1][1] = attr[7];
+    in.x = static_cast<float>(x);
+    in.y = static_cast<float>(y);
+    static const ShaderConstants kZero{};
+    float rgba[4] = {0, 0, 0, 0};
+    s.pixelProgram->Run(in, s.pixelConstants ? *reinterpret_cast<const ShaderConstants*>(s.pixelConstants) : kZero,
+                        StageSampler(s), rgba);
+    auto b = [](float v) {
+        if (!(v > 0.0f)) return 0u;  // NaN too
+        return v >= 1.0f ? 255u : static_cast<uint32_t>(std::lround(v * 255.0f));
+    };
+    return Pack(b(rgba[3]), b(rgba[0]), b(rgba[1]), b(rgba[2]));
+}
+
+// Fixed-point values of one pixel: texel coordinates (16.16) and colour channels (8.16, r g b a).
+struct PixelValues {
+    int64_t u[kMaxTextureStages], v[kMaxTextureStages];
+    int64_t color[4];
+};
+
+uint32_t ShadeReference(const RasterState& s, const PixelValues& p, bool constColor, uint32_t color) {
+    const uint32_t diffuse = constColor ? color : QuantizeColor(p.color);
+    uint32_t tex[kMaxTextureStages];
+    for (int k = 0; k < kMaxTextureStages; ++k)
+        tex[k] = s.texture[k] ? SampleReference(*s.texture[k], s.wrapU[k], s.wrapV[k], p.u[k], p.v[k]) : 0xFFFFFFFFu;
+    return CombineReference(s, diffuse, tex);
+}
+
+uint32_t PackAttrColor(const float a[kAttrCount]) {
+    auto q = [](float v) { return static_cast<uint32_t>(std::clamp<int64_t>((std::llround(v * 65536.0) + 32768) >> 16, 0, 255)); };
+    return Pack(q(a[3]), q(a[0]), q(a[1]), q(a[2]));
+}
+
+}  // namespace
+
+struct Rasterizer::ScreenVertex {
+    int64_t X, Y;    // 1/256 pixel
+    float w;         // clip w, to tell affine triangles
+    double invW;
+    float attr[kAttrCount];
+};
+
+struct Rasterizer::Setup {
+    const RasterState* state;
+    int64_t X[3], Y[3];  // positive winding
+    bool perspective;
+    Plane invW;
+    Plane plane[kAttrCount];  // attribute, or attribute / w when perspective
+    bool constColor;
+    uint32_t color;
+    int texW[kMaxTextureStages], texH[kMaxTextureStages];
+    int64_t du[kMaxTextureStages], dv[kMaxTextureStages];  // 16.16 texels per pixel
+    int64_t dc[4];                                          // 8.16 colour per pixel
+    BlendKind blend;
+    bool product;
+};
+
+bool Rasterizer::ToScreen(const RasterState& s, const RasterVertex& in, ScreenVertex& out) const {
+    const float w = in.pos[3];
+    if (!(w > 0.0f)) return false;
+    const double iw = 1.0 / static_cast<double>(w);
+    const double sx = s.viewport.x + (1.0 + in.pos[0] * iw) * s.viewport.width * 0.5;
+    const double sy = s.viewport.y + (1.0 - in.pos[1] * iw) * s.viewport.height * 0.5;
+    out.X = std::llround(sx * kSub);
+    out.Y = std::llround(sy * kSub);
+    out.w = w;
+    out.invW = iw;
+    std::memcpy(out.attr, in.attr, sizeof out.attr);
+    return true;
+}
+
+namespace {
+
+// Signed distances to the clip planes: w > 0, near z >= 0, and a guard band around the viewport.
+constexpr int kPlaneCount = 6;
+double PlaneDistance(const RasterVertex& v, int plane) {
+    const double x = v.pos[0], y = v.pos[1], z = v.pos[2], w = v.pos[3];
+    switch (plane) {
+    case 0: return w - 1e-5;
+    case 1: return z;
+    case 2: return kGuard * w - x;
+    case 3: return kGuard * w + x;
+    case 4: return kGuard * w - y;
+    default: return kGuard * w + y;
+    }
+}
+
+bool Inside(const RasterVertex& v) {
+    for (int p = 0; p < kPlaneCount; ++p)
+        if (PlaneDistance(v, p) < 0) return false;
+    return true;
+}
+
+RasterVertex Lerp(const RasterVertex& a, const RasterVertex& b, float t) {
+    RasterVertex r;
+    for (int i = 0; i < 4; ++i) r.pos[i] = a.pos[i] + (b.pos[i] - a.pos[i]) * t;
+    for (int i = 0; i < kAttrCount; ++i) r.attr[i] = a.attr[i] + (b.attr[i] - a.attr[i]) * t;
+    return r;
+}
+
+}  // namespace
+
+void Rasterizer::DrawTriangle(const RasterState& s, const RasterVertex& a, const RasterVertex& b,
+                              const RasterVertex& c) {
+    if (Inside(a) && Inside(b) && Inside(c)) {
+        ScreenVertex sa, sb, sc;
+        if (!ToScreen(s, a, sa) || !ToScreen(s, b, sb) || !ToScreen(s, c, sc)) return;
+        Setup t;
+        if (SetupTriangle(s, sa, sb, sc, t)) ScanTriangle(t);
+        return;
+    }
+    RasterVertex poly[3 + kPlaneCount] = {a, b, c};
+    DrawPolygon(s, poly, 3);
+}
+
+void Rasterizer::DrawPolygon(const RasterState& s, RasterVertex* poly, int count) {
+    RasterVertex tmp[3 + kPlaneCount];
+    for (int p = 0; p < kPlaneCount && count >= 3; ++p) {
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            const RasterVertex& cur = poly[i];
+            const RasterVertex& next = poly[(i + 1) % count];
+            const double dc = PlaneDistance(cur, p), dn = PlaneDistance(next, p);
+            if (dc >= 0) tmp[n++] = cur;
+            if ((dc >= 0) != (dn >= 0)) tmp[n++] = Lerp(cur, next, static_cast<float>(dc / (dc - dn)));
+        }
+        std::copy(tmp, tmp + n, poly);
+        count = n;
+    }
+    if (count < 3) return;
+    ScreenVertex sv[3 + kPlaneCount];
+    for (int i = 0; i < count; ++i)
+        if (!ToScreen(s, poly[i], sv[i])) return;
+    for (int i = 1; i + 1 < count; ++i) {
+        Setup t;
+        if (SetupTriangle(s, sv[0], sv[i], sv[i + 1], t)) ScanTriangle(t);
+    }
+}
+
+bool Rasterizer::SetupTriangle(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b0,
+                               const ScreenVertex& c0, Setup& t) const {
+    const int64_t area = (b0.X - a.X) * (c0.Y - a.Y) - (c0.X - a.X) * (b0.Y - a.Y);
+    if (area == 0) return false;
+    // Screen y points down, so a positive area is clockwise on screen.
+    if (s.cullMode == kCullCw && area > 0) return false;
+    if (s.cullMode == kCullCcw && area < 0) return false;
+    const ScreenVertex& b = area > 0 ? b0 : c0;
+    const ScreenVertex& c = area > 0 ? c0 : b0;
+    const ScreenVertex* v[3] = {&a, &b, &c};
+    t.state = &s;
+    for (int i = 0; i < 3; ++i) {
+        t.X[i] = v[i]->X;
+        t.Y[i] = v[i]->Y;
+    }
+    t.perspective = !(a.w == b.w && b.w == c.w);
+    const double x0 = a.X / double(kSub), y0 = a.Y / double(kSub);
+    const double x1 = b.X / double(kSub) - x0, y1 = b.Y / double(kSub) - y0;
+    const double x2 = c.X / double(kSub) - x0, y2 = c.Y / double(kSub) - y0;
+    const double det = x1 * y2 - x2 * y1;
+    auto plane = [&](double v0, double v1, double v2) {
+        Plane p;
+        const double d1 = v1 - v0, d2 = v2 - v0;
+        p.dx = (d1 * y2 - d2 * y1) / det;
+        p.dy = (d2 * x1 - d1 * x2) / det;
+        p.c = v0 - p.dx * x0 - p.dy * y0;
+        return p;
+    };
+    if (t.perspective) {
+        t.invW = plane(a.invW, b.invW, c.invW);
+        for (int i = 0; i < kAttrCount; ++i)
+            t.plane[i] = plane(a.attr[i] * a.invW, b.attr[i] * b.invW, c.attr[i] * c.invW);
+    } else {
+        for (int i = 0; i < kAttrCount; ++i) t.plane[i] = plane(a.attr[i], b.attr[i], c.attr[i]);
+    }
+    t.constColor = std::memcmp(a.attr, b.attr, 4 * sizeof(float)) == 0 && std::memcmp(a.attr, c.attr, 4 * sizeof(float)) == 0;
+    t.color = t.constColor ? PackAttrColor(a.attr) : 0;
+    for (int k = 0; k < kMaxTextureStages; ++k) {
+        const Surface* tex = s.texture[k];
+        t.texW[k] = tex ? tex->Width() : 1;
+        t.texH[k] = tex ? tex->Height() : 1;
+        t.du[k] = std::llround(t.plane[4 + 2 * k].dx * t.texW[k] * 65536.0);
+        t.dv[k] = std::llround(t.plane[5 + 2 * k].dx * t.texH[k] * 65536.0);
+    }
+    for (int i = 0; i < 4; ++i) t.dc[i] = std::llround(t.plane[i].dx * 65536.0);
+    t.blend = s.fastPaths ? KindOf(s) : BlendKind::Generic;
+    t.product = IsProductCombiner(s);
+    return true;
+}
+
+void Rasterizer::ScanTriangle(const Setup& t) {
+    const RasterState& s = *t.state;
+    const int64_t minY = std::min({t.Y[0], t.Y[1], t.Y[2]}), maxY = std::max({t.Y[0], t.Y[1], t.Y[2]});
+    int64_t yTop = -FloorDiv(-minY, kSub), yBottom = FloorDiv(maxY, kSub) + 1;
+    yTop = std::max<int64_t>({yTop, s.clip.top, m_bandTop});
+    yBottom = std::min<int64_t>({yBottom, s.clip.bottom, m_bandBottom});
+    if (yTop >= yBottom) return;
+
+    // Edge i -> j: E(P) = (Xj - Xi)(Py - Yi) - (Yj - Yi)(Px - Xi), positive inside. Per row the
+    // bound on px is floor(M / D) with M stepping linearly.
+    FloorStepper left[3], right[3], flat[3];
+    int nLeft = 0, nRight = 0, nFlat = 0;
+    for (int e = 0; e < 3; ++e) {
+        const int i = e, j = (e + 1) % 3;
+        const int64_t A = -(t.Y[j] - t.Y[i]), B = t.X[j] - t.X[i];
+        const bool topLeft = A > 0 || (A == 0 && B > 0);
+        const int64_t bias = topLeft ? 0 : 1;
+        // Inside: A*(256 px - Xi) + B*(256 py - Yi) >= bias, i.e. 256 A px >= K with
+        // K = bias + A Xi - B (256 py - Yi); M = -K.
+        const int64_t m0 = -(bias + A * t.X[i] - B * (yTop * kSub - t.Y[i]));
+        const int64_t dm = B * kSub;
+        if (A > 0)
+            left[nLeft++].Init(m0, A * kSub, dm);
+        else if (A < 0)
+            right[nRight++].Init(m0, -A * kSub, dm);
+        else
+            flat[nFlat++].Init(m0, 1, dm);
+    }
+    for (int64_t y = yTop; y < yBottom; ++y) {
+        int64_t x0 = s.clip.left, x1 = s.clip.right;
+        bool rowOk = true;
+        for (int k = 0; k < nLeft; ++k) x0 = std::max(x0, -left[k].q);
+        for (int k = 0; k < nRight; ++k) x1 = std::min(x1, right[k].q + 1);
+        for (int k = 0; k < nFlat; ++k) rowOk = rowOk && flat[k].q >= 0;
+        if (rowOk && x0 < x1) Span(t, static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+        for (int k = 0; k < nLeft; ++k) left[k].Step();
+        for (int k = 0; k < nRight; ++k) right[k].Step();
+        for (int k = 0; k < nFlat; ++k) flat[k].Step();
+    }
+}
+
+void Rasterizer::DrawStripQuad(const RasterState& s, const RasterVertex& a, const RasterVertex& b,
+                               const RasterVertex& c, const RasterVertex& d) {
+    if (!(Inside(a) && Inside(b) && Inside(c) && Inside(d))) {
+        DrawTriangle(s, a, b, c);
+        DrawTriangle(s, b, d, c);
+        return;
+    }
+    ScreenVertex v[4];
+    if (!ToScreen(s, a, v[0]) || !ToScreen(s, b, v[1]) || !ToScreen(s, c, v[2]) || !ToScreen(s, d, v[3])) return;
+    Setup t0, t1;
+    const bool ok0 = SetupTriangle(s, v[0], v[1], v[2], t0);
+    const bool ok1 = SetupTriangle(s, v[1], v[3], v[2], t1);
+    // One rectangle when the two halves cover an axis-aligned box with the same attribute planes:
+    // the fill rule then gives the box exactly the pixels the two triangles would get.
+    const bool axisAligned = (v[0].X == v[1].X && v[2].X == v[3].X && v[0].Y == v[2].Y && v[1].Y == v[3].Y) ||
+                             (v[0].Y == v[1].Y && v[2].Y == v[3].Y && v[0].X == v[2].X && v[1].X == v[3].X);
+    if (ok0 && ok1 && axisAligned && !t0.perspective && !t1.perspective && t0.constColor == t1.constColor &&
+        t0.color == t1.color) {
+        bool same = true;
+        for (int i = 0; i < kAttrCount && same; ++i) same = SamePlane(t0.plane[i], t1.plane[i]);
+        if (same) {
+            const int64_t xl = std::min(v[0].X, v[3].X), xr = std::max(v[0].X, v[3].X);
+            const int64_t yt = std::min(v[0].Y, v[3].Y), yb = std::max(v[0].Y, v[3].Y);
+            auto ceilPx = [](int64_t p) { return -FloorDiv(-p, kSub); };
+            ScanRect(t0, static_cast<int>(std::max<int64_t>(ceilPx(xl), s.clip.left)),
+                     static_cast<int>(std::min<int64_t>(ceilPx(xr), s.clip.right)),
+                     static_cast<int>(std::max<int64_t>({ceilPx(yt), s.clip.top, m_bandTop})),
+                     static_cast<int>(std::min<int64_t>({ceilPx(yb), s.clip.bottom, m_bandBottom})));
+            return;
+        }
+    }
+    if (ok0) ScanTriangle(t0);
+    if (ok1) ScanTriangle(t1);
+}
+
+void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
+    if (x0 >= x1) return;
+    for (int y = y0; y < y1; ++y) Span(t, y, x0, x1);
+}
+
+void Rasterizer::Span(const Setup& t, int y, int x0, int x1) {
+    const RasterState& s = *t.state;
+    alignas(32) uint32_t buf[kChunk];
+    // Fixed-point values are a function of (x, y) alone: evaluated at x = 0 of the row and stepped,
+    // so that where a span starts never changes a pixel.
+    int64_t rowU[kMaxTextureStages], rowV[kMaxTextureStages], rowC[4];
+    const bool affine = !t.perspective;
+    if (affine) {
+        for (int k = 0; k < kMaxTextureStages; ++k) {
+            rowU[k] = std::llround((t.plane[4 + 2 * k].At(0, y) * t.texW[k] - 0.5) * 65536.0);
+            rowV[k] = std::llround((t.plane[5 + 2 * k].At(0, y) * t.texH[k] - 0.5) * 65536.0);
+        }
+        if (!t.constColor)
+            for (int i = 0; i < 4; ++i) rowC[i] = std::llround(t.plane[i].At(0, y) * 65536.0);
+    }
+    for (int cx = x0; cx < x1; cx += kChunk) {
+        const int n = std::min(kChunk, x1 - cx);
+        const uint32_t* src = buf;
+        bool done = false;
+        const Surface* tex0 = s.texture[0];
+        if (s.fastPaths && affine && t.product && t.constColor && !s.pixelProgram && !s.texture[1]) {
+            if (!tex0) {
+                s.kernels->fill(buf, t.color, n);
+                done = true;
+            } else if (tex0->GetFormat() == kFormatA8R8G8B8) {
+                const int64_t u = rowU[0] + cx * t.du[0], v = rowV[0] + cx * t.dv[0];
+                const int64_t uEnd = u + (n - 1) * t.du[0], vEnd = v + (n - 1) * t.dv[0];
+                const int64_t qu = (u + 128) >> 8, qv = (v + 128) >> 8;
+                const int64_t tx = qu >> 8, ty = qv >> 8;
+                const int64_t lim = int64_t{1} << 30;
+                if (t.du[0] == 65536 && t.dv[0] == 0 && (qu & 255) == 0 && (qv & 255) == 0 && tx >= 0 &&
+                    tx + n <= tex0->Width() && ty >= 0 && ty < tex0->Height()) {
+                    // Texels land on pixel centres one to one: the texel row is the source.
+                    const uint32_t* row = reinterpret_cast<const uint32_t*>(tex0->Bits() + ty * tex0->Pitch()) + tx;
+                    if (t.color == 0xFFFFFFFFu) {
+                        src = row;
+                    } else {
+                        s.kernels->modulate(buf, row, t.color, n);
+                    }
+                    done = true;
+                } else if (std::max({std::abs(u), std::abs(v), std::abs(uEnd), std::abs(vEnd)}) < lim) {
+                    const TexelSource ts{tex0->Bits(), tex0->Width(), tex0->Height(), tex0->Pitch(), s.wrapU[0], s.wrapV[0]};
+                    s.kernels->bilinear(buf, ts, static_cast<int32_t>(u), static_cast<int32_t>(v),
+                                        static_cast<int32_t>(t.du[0]), static_cast<int32_t>(t.dv[0]), n);
+                    if (t.color != 0xFFFFFFFFu) s.kernels->modulate(buf, buf, t.color, n);
+                    done = true;
+                }
+            }
+        }
+        if (!done) {
+            for (int i = 0; i < n; ++i) {
+                const int x = cx + i;
+                PixelValues p;
+                float attr[kAttrCount];
+                if (affine) {
+                    for (int k = 0; k < kMaxTextureStages; ++k) {
+                        p.u[k] = rowU[k] + x * t.du[k];
+                        p.v[k] = rowV[k] + x * t.dv[k];
+                    }
+                    if (!t.constColor)
+                        for (int c = 0; c < 4; ++c) p.color[c] = rowC[c] + x * t.dc[c];
+                    if (s.pixelProgram)
+                        for (int a = 0; a < kAttrCount; ++a) attr[a] = static_cast<float>(t.plane[a].At(x, y));
+                } else {
+                    const double w = 1.0 / t.invW.At(x, y);
+                    for (int a = 0; a < kAttrCount; ++a) attr[a] = static_cast<float>(t.plane[a].At(x, y) * w);
+                    for (int k = 0; k < kMaxTextureStages; ++k) {
+                        p.u[k] = std::llround((t.plane[4 + 2 * k].At(x, y) * w * t.texW[k] - 0.5) * 65536.0);
+                        p.v[k] = std::llround((t.plane[5 + 2 * k].At(x, y) * w * t.texH[k] - 0.5) * 65536.0);
+                    }
+                    for (int c = 0; c < 4; ++c) p.color[c] = std::llround(t.plane[c].At(x, y) * w * 65536.0);
+                }
+                buf[i] = s.pixelProgram ? RunPixelProgram(s, attr, x, y) : ShadeReference(s, p, t.constColor, t.color);
+            }
+        }
+        WritePixels(s, y, cx, n, src);
+    }
+}
+
+namespace {
+
+bool StencilPasses(uint32_t func, uint32_t ref, uint32_t value) {
+    switch (func) {
+    case kCmpNever: return false;
+    case kCmpEqual: return ref == value;
+    case kCmpNotEqual: return ref != value;
+    default: return true;
+    }
+}
+
+uint8_t StencilApply(uint32_t op, uint8_t value, uint32_t ref, uint32_t writeMask) {
+    uint32_t r = value;
+    if (op == kStencilReplace) r = ref;
+    if (op == kStencilInvert) r = ~static_cast<uint32_t>(value);
+    return static_cast<uint8_t>((value & ~writeMask) | (r & writeMask));
+}
+
+void BlendRun(const Kernels& k, BlendKind kind, const RasterState& s, uint32_t* dst, const uint32_t* src, int n) {
+    switch (kind) {
+    case BlendKind::Copy: std::memcpy(dst, src, static_cast<size_t>(n) * 4); break;
+    case BlendKind::Over: k.over(dst, src, n); break;
+    case BlendKind::OverStraight: k.overStraight(dst, src, n); break;
+    case BlendKind::Add: k.add(dst, src, n); break;
+    case BlendKind::RevSub: k.revSub(dst, src, n); break;
+    case BlendKind::Generic:
+        for (int i = 0; i < n; ++i) dst[i] = BlendReference(s, src[i], dst[i]);
+        break;
+    }
+}
+
+}  // namespace
+
+void Rasterizer::WritePixels(const RasterState& s, int y, int x0, int n, const uint32_t* src) {
+    Surface& target = *s.target;
+    uint8_t pass[kChunk];
+    bool masked = false;
+    Surface* ds = s.depthStencil;
+    if (s.stencilEnable && ds) {
+        const uint32_t mask = s.stencilMask & 0xFF, ref = s.stencilRef & 0xFF;
+        for (int i = 0; i < n; ++i) {
+            const int x = x0 + i;
+            pass[i] = 1;
+            if (x >= ds->Width() || y >= ds->Height()) continue;
+            uint8_t& st = ds->Row(y)[x];
+            const bool ok = StencilPasses(s.stencilFunc, ref & mask, st & mask);
+            st = StencilApply(ok ? s.stencilPass : s.stencilFail, st, ref, s.stencilWriteMask);
+            pass[i] = ok;
+            masked = masked || !ok;
+        }
+    }
+    const BlendKind kind = s.fastPaths ? KindOf(s) : BlendKind::Generic;
+    const Kernels& k = *s.kernels;
+    alignas(32) uint32_t wide[kChunk];
+    uint32_t* dst;
+    const bool narrow = target.GetFormat() == kFormatA4R4G4B4;
+    if (narrow) {
+        const uint16_t* row = reinterpret_cast<const uint16_t*>(target.Row(y)) + x0;
+        for (int i = 0; i < n; ++i) wide[i] = Expand4444(row[i]);
+        dst = wide;
+    } else {
+        dst = reinterpret_cast<uint32_t*>(target.Row(y)) + x0;
+    }
+    int written = 0;
+    if (!masked) {
+        BlendRun(k, kind, s, dst, src, n);
+        written = n;
+    } else {
+        for (int i = 0; i < n;) {
+            if (!pass[i]) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < n && pass[j]) ++j;
+            BlendRun(k, kind, s, dst + i, src + i, j - i);
+            written += j - i;
+            i = j;
+        }
+    }
+    if (narrow) {
+        uint16_t* row = reinterpret_cast<uint16_t*>(target.Row(y)) + x0;
+        for (int i = 0; i < n; ++i)
+            if (!masked || pass[i]) row[i] = Compress4444(wide[i]);
+    }
+    m_pixels += written;
+}
+
+void Rasterizer::DrawLine(const RasterState& s, const RasterVertex& a0, const RasterVertex& b0) {
+    // Clip the segment parametrically against the same planes as triangles.
+    double t0 = 0.0, t1 = 1.0;
+    for (int p = 0; p < kPlaneCount; ++p) {
+        const double da = PlaneDistance(a0, p), db = PlaneDistance(b0, p);
+        if (da < 0 && db < 0) return;
+        if (da < 0) t0 = std::max(t0, da / (da - db));
+        if (db < 0) t1 = std::min(t1, da / (da - db));
+    }
+    if (t0 >= t1) return;
+    const RasterVertex a = t0 > 0 ? Lerp(a0, b0, static_cast<float>(t0)) : a0;
+    const RasterVertex b = t1 < 1 ? Lerp(a0, b0, static_cast<float>(t1)) : b0;
+    ScreenVertex sa, sb;
+    if (!ToScreen(s, a, sa) || !ToScreen(s, b, sb)) return;
+    const double xa = sa.X / double(kSub), ya = sa.Y / double(kSub);
+    const double xb = sb.X / double(kSub), yb = sb.Y / double(kSub);
+    const double dx = xb - xa, dy = yb - ya;
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const double major0 = xMajor ? xa : ya, major1 = xMajor ? xb : yb, dMajor = xMajor ? dx : dy;
+    if (dMajor == 0) return;
+    // Pixels whose centre column (row) lies in [start, end): the last pixel is left to the next segment.
+    const int64_t start = static_cast<int64_t>(std::floor(major0 + 0.5));
+    const int64_t end = static_cast<int64_t>(std::floor(major1 + 0.5));
+    const int64_t step = dMajor > 0 ? 1 : -1;
+    const BlendKind kind = s.fastPaths ? KindOf(s) : BlendKind::Generic;
+    (void)kind;
+    for (int64_t m = start; m != end; m += step) {
+        const double f = (static_cast<double>(m) - major0) / dMajor;
+        const double minor = xMajor ? ya + f * dy : xa + f * dx;
+        const int64_t n = static_cast<int64_t>(std::floor(minor + 0.5));
+        const int64_t px = xMajor ? m : n, py = xMajor ? n : m;
+        if (px < s.clip.left || px >= s.clip.right || py < s.clip.top || py >= s.clip.bottom) continue;
+        if (py < m_bandTop || py >= m_bandBottom) continue;
+        const float tf = static_cast<float>(std::clamp(f, 0.0, 1.0));
+        float attr[kAttrCount];
+        for (int i = 0; i < kAttrCount; ++i) attr[i] = sa.attr[i] + (sb.attr[i] - sa.attr[i]) * tf;
+        uint32_t color;
+        if (s.pixelProgram) {
+            color = RunPixelProgram(s, attr, static_cast<int>(px), static_cast<int>(py));
+        } else {
+            PixelValues p;
+            for (int k = 0; k < kMaxTextureStages; ++k) {
+                const Surface* tex = s.texture[k];
+                p.u[k] = std::llround((attr[4 + 2 * k] * (tex ? tex->Width() : 1) - 0.5) * 65536.0);
+                p.v[k] = std::llround((attr[5 + 2 * k] * (tex ? tex->Height() : 1) - 0.5) * 65536.0);
+            }
+            for (int c = 0; c < 4; ++c) p.color[c] = std::llround(attr[c] * 65536.0);
+            color = ShadeReference(s, p, false, 0);
+        }
+        WritePixels(s, static_cast<int>(py), static_cast<int>(px), 1, &color);
+    }
+}
+
+}  // namespace platform::sw3d
