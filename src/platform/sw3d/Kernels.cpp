@@ -74,9 +74,9 @@ void BilinearScalar(uint32_t* out, const TexelSource& t, int32_t u, int32_t v, i
 
 // ---- SSE2 ----
 
+// round(x / 255) for x <= 65025: (x + 128) * 257 >> 16 equals ((x + 128) + ((x + 128) >> 8)) >> 8.
 inline __m128i Div255Epu16(__m128i x) {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Each pixel's alpha copied into its four 16-bit lanes.
@@ -176,31 +176,24 @@ inline const uint32_t* TexRow(const TexelSource& t, int y) {
     return reinterpret_cast<const uint32_t*>(t.bits + static_cast<size_t>(y) * t.pitch);
 }
 
-// Two rows and two columns of texels around (x, y), addressing applied.
-inline void Neighbours(const TexelSource& t, int x, int y, uint32_t out[4]) {
+// The texel pairs (x, y), (x + 1, y) and (x, y + 1), (x + 1, y + 1) as two 64-bit halves, addressing applied.
+inline __m128i Neighbours(const TexelSource& t, int x, int y) {
     if (static_cast<unsigned>(x) < static_cast<unsigned>(t.width - 1) &&
         static_cast<unsigned>(y) < static_cast<unsigned>(t.height - 1)) {
         const uint32_t* r0 = TexRow(t, y) + x;
         const uint32_t* r1 = TexRow(t, y + 1) + x;
-        out[0] = r0[0];
-        out[1] = r0[1];
-        out[2] = r1[0];
-        out[3] = r1[1];
-        return;
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)));
     }
-    out[0] = FetchTexel(t, x, y);
-    out[1] = FetchTexel(t, x + 1, y);
-    out[2] = FetchTexel(t, x, y + 1);
-    out[3] = FetchTexel(t, x + 1, y + 1);
+    return _mm_setr_epi32(static_cast<int>(FetchTexel(t, x, y)), static_cast<int>(FetchTexel(t, x + 1, y)),
+                          static_cast<int>(FetchTexel(t, x, y + 1)), static_cast<int>(FetchTexel(t, x + 1, y + 1)));
 }
 
 void BilinearSse2(uint32_t* out, const TexelSource& t, int32_t u, int32_t v, int32_t du, int32_t dv, int n) {
     const __m128i zero = _mm_setzero_si128(), k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
     for (int i = 0; i < n; ++i, u += du, v += dv) {
         const int32_t qu = (u + 128) >> 8, qv = (v + 128) >> 8;
-        alignas(16) uint32_t q[4];
-        Neighbours(t, qu >> 8, qv >> 8, q);
-        const __m128i texels = _mm_load_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i texels = Neighbours(t, qu >> 8, qv >> 8);
         const __m128i wx = _mm_set1_epi16(static_cast<short>(qu & 255));
         const __m128i wy = _mm_set1_epi16(static_cast<short>(qv & 255));
         // Lanes: low half weight (256 - w), high half weight w.

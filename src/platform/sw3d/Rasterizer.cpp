@@ -6,12 +6,17 @@
 
 #include "platform/sw3d/PixelMath.h"
 
+#include <emmintrin.h>
+
 namespace platform::sw3d {
 namespace {
 
 constexpr int kSub = 256;     // positions snap to 1/256 pixel
-constexpr int kChunk = 256;   // pixels shaded at once
+constexpr int kChunk = 1024;  // pixels shaded at once
 constexpr double kGuard = 16.0;  // clip-space guard band, in viewport halves
+
+// Nearest integer (ties to even), one instruction; every path converts through this.
+inline int64_t Round(double x) { return _mm_cvtsd_si64(_mm_set_sd(x)); }
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;
@@ -183,8 +188,8 @@ public:
         const Surface* t = (stage >= 0 && stage < kMaxTextureStages) ? m_s.texture[stage] : nullptr;
         uint32_t p = 0xFFFFFFFFu;
         if (t)
-            p = SampleReference(*t, m_s.wrapU[stage], m_s.wrapV[stage], std::llround((u * t->Width() - 0.5) * 65536.0),
-                                std::llround((v * t->Height() - 0.5) * 65536.0));
+            p = SampleReference(*t, m_s.wrapU[stage], m_s.wrapV[stage], Round((u * t->Width() - 0.5) * 65536.0),
+                                Round((v * t->Height() - 0.5) * 65536.0));
         rgba[0] = static_cast<float>(Channel(p, 16)) / 255.0f;
         rgba[1] = static_cast<float>(Channel(p, 8)) / 255.0f;
         rgba[2] = static_cast<float>(Channel(p, 0)) / 255.0f;
@@ -230,7 +235,7 @@ uint32_t ShadeReference(const RasterState& s, const PixelValues& p, bool constCo
 }
 
 uint32_t PackAttrColor(const float a[kAttrCount]) {
-    auto q = [](float v) { return static_cast<uint32_t>(std::clamp<int64_t>((std::llround(v * 65536.0) + 32768) >> 16, 0, 255)); };
+    auto q = [](float v) { return static_cast<uint32_t>(std::clamp<int64_t>((Round(v * 65536.0) + 32768) >> 16, 0, 255)); };
     return Pack(q(a[3]), q(a[0]), q(a[1]), q(a[2]));
 }
 
@@ -264,8 +269,8 @@ bool Rasterizer::ToScreen(const RasterState& s, const RasterVertex& in, ScreenVe
     const double iw = 1.0 / static_cast<double>(w);
     const double sx = s.viewport.x + (1.0 + in.pos[0] * iw) * s.viewport.width * 0.5;
     const double sy = s.viewport.y + (1.0 - in.pos[1] * iw) * s.viewport.height * 0.5;
-    out.X = std::llround(sx * kSub);
-    out.Y = std::llround(sy * kSub);
+    out.X = Round(sx * kSub);
+    out.Y = Round(sy * kSub);
     out.w = w;
     out.invW = iw;
     std::memcpy(out.attr, in.attr, sizeof out.attr);
@@ -342,6 +347,11 @@ void Rasterizer::DrawPolygon(const RasterState& s, RasterVertex* poly, int count
 
 bool Rasterizer::SetupTriangle(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b0,
                                const ScreenVertex& c0, Setup& t) const {
+    // Rows this rasterizer may touch; a triangle wholly outside them needs no set-up.
+    const int64_t minY = std::min({a.Y, b0.Y, c0.Y}), maxY = std::max({a.Y, b0.Y, c0.Y});
+    if (-FloorDiv(-minY, kSub) >= std::min<int64_t>(s.clip.bottom, m_bandBottom) ||
+        FloorDiv(maxY, kSub) < std::max<int64_t>(s.clip.top, m_bandTop))
+        return false;
     const int64_t area = (b0.X - a.X) * (c0.Y - a.Y) - (c0.X - a.X) * (b0.Y - a.Y);
     if (area == 0) return false;
     // Screen y points down, so a positive area is clockwise on screen.
@@ -359,32 +369,36 @@ bool Rasterizer::SetupTriangle(const RasterState& s, const ScreenVertex& a, cons
     const double x0 = a.X / double(kSub), y0 = a.Y / double(kSub);
     const double x1 = b.X / double(kSub) - x0, y1 = b.Y / double(kSub) - y0;
     const double x2 = c.X / double(kSub) - x0, y2 = c.Y / double(kSub) - y0;
-    const double det = x1 * y2 - x2 * y1;
+    const double inv = 1.0 / (x1 * y2 - x2 * y1);
     auto plane = [&](double v0, double v1, double v2) {
         Plane p;
         const double d1 = v1 - v0, d2 = v2 - v0;
-        p.dx = (d1 * y2 - d2 * y1) / det;
-        p.dy = (d2 * x1 - d1 * x2) / det;
+        p.dx = (d1 * y2 - d2 * y1) * inv;
+        p.dy = (d2 * x1 - d1 * x2) * inv;
         p.c = v0 - p.dx * x0 - p.dy * y0;
         return p;
     };
+    t.constColor = std::memcmp(a.attr, b.attr, 4 * sizeof(float)) == 0 && std::memcmp(a.attr, c.attr, 4 * sizeof(float)) == 0;
+    // Only the attributes something reads get planes; the rest stay zero.
+    bool used[kAttrCount];
+    for (int i = 0; i < 4; ++i) used[i] = !t.constColor || s.pixelProgram;
+    for (int k = 0; k < kMaxTextureStages; ++k) used[4 + 2 * k] = used[5 + 2 * k] = s.texture[k] || s.pixelProgram;
     if (t.perspective) {
         t.invW = plane(a.invW, b.invW, c.invW);
         for (int i = 0; i < kAttrCount; ++i)
-            t.plane[i] = plane(a.attr[i] * a.invW, b.attr[i] * b.invW, c.attr[i] * c.invW);
+            t.plane[i] = used[i] ? plane(a.attr[i] * a.invW, b.attr[i] * b.invW, c.attr[i] * c.invW) : Plane{};
     } else {
-        for (int i = 0; i < kAttrCount; ++i) t.plane[i] = plane(a.attr[i], b.attr[i], c.attr[i]);
+        for (int i = 0; i < kAttrCount; ++i) t.plane[i] = used[i] ? plane(a.attr[i], b.attr[i], c.attr[i]) : Plane{};
     }
-    t.constColor = std::memcmp(a.attr, b.attr, 4 * sizeof(float)) == 0 && std::memcmp(a.attr, c.attr, 4 * sizeof(float)) == 0;
     t.color = t.constColor ? PackAttrColor(a.attr) : 0;
     for (int k = 0; k < kMaxTextureStages; ++k) {
         const Surface* tex = s.texture[k];
         t.texW[k] = tex ? tex->Width() : 1;
         t.texH[k] = tex ? tex->Height() : 1;
-        t.du[k] = std::llround(t.plane[4 + 2 * k].dx * t.texW[k] * 65536.0);
-        t.dv[k] = std::llround(t.plane[5 + 2 * k].dx * t.texH[k] * 65536.0);
+        t.du[k] = Round(t.plane[4 + 2 * k].dx * t.texW[k] * 65536.0);
+        t.dv[k] = Round(t.plane[5 + 2 * k].dx * t.texH[k] * 65536.0);
     }
-    for (int i = 0; i < 4; ++i) t.dc[i] = std::llround(t.plane[i].dx * 65536.0);
+    for (int i = 0; i < 4; ++i) t.dc[i] = Round(t.plane[i].dx * 65536.0);
     t.blend = s.fastPaths ? KindOf(s) : BlendKind::Generic;
     t.product = IsProductCombiner(s);
     return true;
@@ -480,11 +494,11 @@ void Rasterizer::Span(const Setup& t, int y, int x0, int x1) {
     const bool affine = !t.perspective;
     if (affine) {
         for (int k = 0; k < kMaxTextureStages; ++k) {
-            rowU[k] = std::llround((t.plane[4 + 2 * k].At(0, y) * t.texW[k] - 0.5) * 65536.0);
-            rowV[k] = std::llround((t.plane[5 + 2 * k].At(0, y) * t.texH[k] - 0.5) * 65536.0);
+            rowU[k] = s.texture[k] ? Round((t.plane[4 + 2 * k].At(0, y) * t.texW[k] - 0.5) * 65536.0) : 0;
+            rowV[k] = s.texture[k] ? Round((t.plane[5 + 2 * k].At(0, y) * t.texH[k] - 0.5) * 65536.0) : 0;
         }
         if (!t.constColor)
-            for (int i = 0; i < 4; ++i) rowC[i] = std::llround(t.plane[i].At(0, y) * 65536.0);
+            for (int i = 0; i < 4; ++i) rowC[i] = Round(t.plane[i].At(0, y) * 65536.0);
     }
     for (int cx = x0; cx < x1; cx += kChunk) {
         const int n = std::min(kChunk, x1 - cx);
@@ -538,10 +552,10 @@ void Rasterizer::Span(const Setup& t, int y, int x0, int x1) {
                     const double w = 1.0 / t.invW.At(x, y);
                     for (int a = 0; a < kAttrCount; ++a) attr[a] = static_cast<float>(t.plane[a].At(x, y) * w);
                     for (int k = 0; k < kMaxTextureStages; ++k) {
-                        p.u[k] = std::llround((t.plane[4 + 2 * k].At(x, y) * w * t.texW[k] - 0.5) * 65536.0);
-                        p.v[k] = std::llround((t.plane[5 + 2 * k].At(x, y) * w * t.texH[k] - 0.5) * 65536.0);
+                        p.u[k] = Round((t.plane[4 + 2 * k].At(x, y) * w * t.texW[k] - 0.5) * 65536.0);
+                        p.v[k] = Round((t.plane[5 + 2 * k].At(x, y) * w * t.texH[k] - 0.5) * 65536.0);
                     }
-                    for (int c = 0; c < 4; ++c) p.color[c] = std::llround(t.plane[c].At(x, y) * w * 65536.0);
+                    for (int c = 0; c < 4; ++c) p.color[c] = Round(t.plane[c].At(x, y) * w * 65536.0);
                 }
                 buf[i] = s.pixelProgram ? RunPixelProgram(s, attr, x, y) : ShadeReference(s, p, t.constColor, t.color);
             }
@@ -681,10 +695,10 @@ void Rasterizer::DrawLine(const RasterState& s, const RasterVertex& a0, const Ra
             PixelValues p;
             for (int k = 0; k < kMaxTextureStages; ++k) {
                 const Surface* tex = s.texture[k];
-                p.u[k] = std::llround((attr[4 + 2 * k] * (tex ? tex->Width() : 1) - 0.5) * 65536.0);
-                p.v[k] = std::llround((attr[5 + 2 * k] * (tex ? tex->Height() : 1) - 0.5) * 65536.0);
+                p.u[k] = Round((attr[4 + 2 * k] * (tex ? tex->Width() : 1) - 0.5) * 65536.0);
+                p.v[k] = Round((attr[5 + 2 * k] * (tex ? tex->Height() : 1) - 0.5) * 65536.0);
             }
-            for (int c = 0; c < 4; ++c) p.color[c] = std::llround(attr[c] * 65536.0);
+            for (int c = 0; c < 4; ++c) p.color[c] = Round(attr[c] * 65536.0);
             color = ShadeReference(s, p, false, 0);
         }
         WritePixels(s, static_cast<int>(py), static_cast<int>(px), 1, &color);
