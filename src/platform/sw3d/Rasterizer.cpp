@@ -29,8 +29,6 @@ struct Plane {
     double At(double x, double y) const { return c + dx * x + dy * y; }
 };
 
-bool SamePlane(const Plane& a, const Plane& b) { return std::memcmp(&a, &b, sizeof(Plane)) == 0; }
-
 // floor(M / D) for M advancing by a constant each row, without a division per row.
 struct FloorStepper {
     int64_t q = 0, r = 0, d = 1, dq = 0, dr = 0;
@@ -346,11 +344,11 @@ void Rasterizer::DrawPolygon(const RasterState& s, RasterVertex* poly, int count
 }
 
 bool Rasterizer::SetupTriangle(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b0,
-                               const ScreenVertex& c0, Setup& t) const {
+                               const ScreenVertex& c0, Setup& t, bool bandReject) const {
     // Rows this rasterizer may touch; a triangle wholly outside them needs no set-up.
     const int64_t minY = std::min({a.Y, b0.Y, c0.Y}), maxY = std::max({a.Y, b0.Y, c0.Y});
-    if (-FloorDiv(-minY, kSub) >= std::min<int64_t>(s.clip.bottom, m_bandBottom) ||
-        FloorDiv(maxY, kSub) < std::max<int64_t>(s.clip.top, m_bandTop))
+    if (bandReject && (-FloorDiv(-minY, kSub) >= std::min<int64_t>(s.clip.bottom, m_bandBottom) ||
+        FloorDiv(maxY, kSub) < std::max<int64_t>(s.clip.top, m_bandTop)))
         return false;
     const int64_t area = (b0.X - a.X) * (c0.Y - a.Y) - (c0.X - a.X) * (b0.Y - a.Y);
     if (area == 0) return false;
@@ -454,18 +452,30 @@ void Rasterizer::DrawStripQuad(const RasterState& s, const RasterVertex& a, cons
     }
     ScreenVertex v[4];
     if (!ToScreen(s, a, v[0]) || !ToScreen(s, b, v[1]) || !ToScreen(s, c, v[2]) || !ToScreen(s, d, v[3])) return;
+    // Rows outside this rasterizer's band: nothing to do. Tested for the quad as a whole, so that
+    // the choice of planes below never depends on the band.
+    const int64_t minY = std::min({v[0].Y, v[1].Y, v[2].Y, v[3].Y}), maxY = std::max({v[0].Y, v[1].Y, v[2].Y, v[3].Y});
+    if (-FloorDiv(-minY, kSub) >= std::min<int64_t>(s.clip.bottom, m_bandBottom) ||
+        FloorDiv(maxY, kSub) < std::max<int64_t>(s.clip.top, m_bandTop))
+        return;
     Setup t0, t1;
-    const bool ok0 = SetupTriangle(s, v[0], v[1], v[2], t0);
-    const bool ok1 = SetupTriangle(s, v[1], v[3], v[2], t1);
-    // One rectangle when the two halves cover an axis-aligned box with the same attribute planes:
-    // the fill rule then gives the box exactly the pixels the two triangles would get.
-    const bool axisAligned = (v[0].X == v[1].X && v[2].X == v[3].X && v[0].Y == v[2].Y && v[1].Y == v[3].Y) ||
-                             (v[0].Y == v[1].Y && v[2].Y == v[3].Y && v[0].X == v[2].X && v[1].X == v[3].X);
-    if (ok0 && ok1 && axisAligned && !t0.perspective && !t1.perspective && t0.constColor == t1.constColor &&
-        t0.color == t1.color) {
-        bool same = true;
-        for (int i = 0; i < kAttrCount && same; ++i) same = SamePlane(t0.plane[i], t1.plane[i]);
-        if (same) {
+    const bool ok0 = SetupTriangle(s, v[0], v[1], v[2], t0, false);
+    const bool ok1 = SetupTriangle(s, v[1], v[3], v[2], t1, false);
+    // A parallelogram whose attributes are affine over it is interpolated with one plane for both
+    // halves (the first's), so that no seam can show along the diagonal.
+    bool affine = ok0 && ok1 && !t0.perspective && !t1.perspective && v[3].X == v[1].X + v[2].X - v[0].X &&
+                  v[3].Y == v[1].Y + v[2].Y - v[0].Y;
+    for (int i = 0; i < kAttrCount && affine; ++i) affine = v[3].attr[i] == v[1].attr[i] + v[2].attr[i] - v[0].attr[i];
+    if (affine) {
+        std::copy(t0.plane, t0.plane + kAttrCount, t1.plane);
+        std::copy(t0.du, t0.du + kMaxTextureStages, t1.du);
+        std::copy(t0.dv, t0.dv + kMaxTextureStages, t1.dv);
+        std::copy(t0.dc, t0.dc + 4, t1.dc);
+        t1.constColor = t0.constColor;
+        t1.color = t0.color;
+        // An axis-aligned one is one rectangle: the fill rule gives it exactly the two halves' pixels.
+        const bool axisAligned = (v[0].X == v[1].X && v[0].Y == v[2].Y) || (v[0].Y == v[1].Y && v[0].X == v[2].X);
+        if (axisAligned) {
             const int64_t xl = std::min(v[0].X, v[3].X), xr = std::max(v[0].X, v[3].X);
             const int64_t yt = std::min(v[0].Y, v[3].Y), yb = std::max(v[0].Y, v[3].Y);
             auto ceilPx = [](int64_t p) { return -FloorDiv(-p, kSub); };
@@ -480,9 +490,52 @@ void Rasterizer::DrawStripQuad(const RasterState& s, const RasterVertex& a, cons
     if (ok1) ScanTriangle(t1);
 }
 
+namespace {
+
+using RowKernel = void (*)(uint32_t* dst, const uint32_t* src, int n);
+
+void CopyRow(uint32_t* dst, const uint32_t* src, int n) { std::memcpy(dst, src, static_cast<size_t>(n) * 4); }
+
+RowKernel KernelFor(BlendKind kind, const Kernels& k) {
+    switch (kind) {
+    case BlendKind::Copy: return CopyRow;
+    case BlendKind::Over: return k.over;
+    case BlendKind::OverStraight: return k.overStraight;
+    case BlendKind::Add: return k.add;
+    case BlendKind::RevSub: return k.revSub;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
 void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
     if (x0 >= x1) return;
-    for (int y = y0; y < y1; ++y) Span(t, y, x0, x1);
+    const RasterState& s = *t.state;
+    const Surface* tex = s.texture[0];
+    const RowKernel kernel = s.fastPaths ? KernelFor(t.blend, *s.kernels) : nullptr;
+    // Sprites and full-screen layers drawn 1:1 in white: each row is a texel row through one kernel.
+    // The rows are the ones Span would find; any row that does not qualify goes through Span.
+    const bool direct = kernel && !t.perspective && t.product && t.constColor && t.color == 0xFFFFFFFFu &&
+                        !s.pixelProgram && tex && !s.texture[1] && tex->GetFormat() == kFormatA8R8G8B8 &&
+                        !(s.stencilEnable && s.depthStencil) && s.target->GetFormat() != kFormatA4R4G4B4 &&
+                        t.du[0] == 65536 && t.dv[0] == 0;
+    const int n = x1 - x0;
+    for (int y = y0; y < y1; ++y) {
+        if (direct) {
+            const int64_t u = Round((t.plane[4].At(0, y) * t.texW[0] - 0.5) * 65536.0) + int64_t{x0} * 65536;
+            const int64_t v = Round((t.plane[5].At(0, y) * t.texH[0] - 0.5) * 65536.0);
+            const int64_t qu = (u + 128) >> 8, qv = (v + 128) >> 8;
+            const int64_t tx = qu >> 8, ty = qv >> 8;
+            if ((qu & 255) == 0 && (qv & 255) == 0 && tx >= 0 && tx + n <= tex->Width() && ty >= 0 && ty < tex->Height()) {
+                const uint32_t* src = reinterpret_cast<const uint32_t*>(tex->Bits() + ty * tex->Pitch()) + tx;
+                kernel(reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0, src, n);
+                m_pixels += n;
+                continue;
+            }
+        }
+        Span(t, y, x0, x1);
+    }
 }
 
 void Rasterizer::Span(const Setup& t, int y, int x0, int x1) {

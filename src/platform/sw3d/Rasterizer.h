@@ -74,7 +74,7 @@ private:
     void DrawPolygon(const RasterState& state, RasterVertex* poly, int count);
     bool ToScreen(const RasterState& state, const RasterVertex& in, ScreenVertex& out) const;
     bool SetupTriangle(const RasterState& state, const ScreenVertex& a, const ScreenVertex& b,
-                       const ScreenVertex& c, Setup& out) const;
+                       const ScreenVertex& c, Setup& out, bool bandReject = true) const;
     void ScanTriangle(const Setup& t);
     void ScanRect(const Setup& t, int x0, int x1, int y0, int y1);
     void Span(const Setup& t, int y, int x0, int x1);

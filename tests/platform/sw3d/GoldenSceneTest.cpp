@@ -158,7 +158,9 @@ bool ReadPng(const std::string& path, std::vector<uint32_t>& px) {
 TEST(GoldenSceneTest, MatchesTheCommittedImage) {
     const std::vector<uint32_t> got = RenderScene();
     const std::string golden = std::string(CORVANE_FIXTURES) + "/sw3d/scene.png";
-    if (std::getenv("SW3D_WRITE_GOLDEN")) ASSERT_TRUE(WritePng(golden, got));
+    if (std::getenv("SW3D_WRITE_GOLDEN")) {
+        ASSERT_TRUE(WritePng(golden, got));
+    }
     std::vector<uint32_t> want;
     ASSERT_TRUE(ReadPng(golden, want)) << golden;
     size_t differing = 0;

@@ -60,7 +60,7 @@ TEST_P(OneToOneTest, TexelsLandOnPixelsUnchanged) {
         }
 }
 INSTANTIATE_TEST_SUITE_P(Cases, OneToOneTest, testing::ValuesIn(kOneToOne),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // ---- coverage of fills and lines ----
 
@@ -88,7 +88,7 @@ TEST_P(FillCoverageTest, CoversPixelCentresByTheTopLeftRule) {
     for (uint32_t p : px) EXPECT_TRUE(p == 0 || p == 0xFF102030u);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, FillCoverageTest, testing::ValuesIn(kFills),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(FillCoverageTest, TrianglesSharingEdgesCoverEachPixelOnce) {
     // A fan of triangles around an off-grid centre, added up: every pixel of the square exactly once.
@@ -139,7 +139,7 @@ TEST_P(LineCoverageTest, LightsEveryPixelButTheLast) {
     EXPECT_EQ(Coverage(t.Read(), 12, 6), c.want);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, LineCoverageTest, testing::ValuesIn(kLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // ---- blending in every draw mode ----
 
@@ -199,7 +199,7 @@ TEST_P(BlendTest, MatchesTheBlendEquationInEveryKernel) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Cases, BlendTest, testing::ValuesIn(kBlends),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(BlendTest, DiffuseTintMultipliesEachChannelRounded) {
     TestTarget t(4, 1);
