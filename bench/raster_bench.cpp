@@ -220,7 +220,7 @@ public:
         for (int top = 0; top < kH; top += bandHeight)
             bandImages.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, std::min(bandHeight, kH - top),
                                                           pixels.data() + static_cast<size_t>(top) * kW, kW * 4));
-        // Rotated sprites: one source per placement with its inverse transform, bilinear, edge pixels padded.
+        // Rotated sprites: one source per placement with its inverse transform, bilinear.
         for (const Placement& p : d.w2) {
             pixman_image_t* img = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite,
                                                            const_cast<uint32_t*>(d.premul[static_cast<size_t>(p.kind)].data()), kSprite * 4);
@@ -235,7 +235,8 @@ public:
             pixman_transform_from_pixman_f_transform(&t, &ft);
             pixman_image_set_transform(img, &t);
             pixman_image_set_filter(img, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-            pixman_image_set_repeat(img, PIXMAN_REPEAT_PAD);
+            // Transparent outside the sprite, as the device's quad covers only the sprite.
+            pixman_image_set_repeat(img, PIXMAN_REPEAT_NONE);
             rotated.push_back(img);
         }
     }
@@ -376,7 +377,12 @@ void Register(const std::string& peer, int threads, std::shared_ptr<Peer> p) {
 int main(int argc, char** argv) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SDL_Init(0);
-    benchmark::Initialize(&argc, argv);
+    // Peers take turns within the repetitions, so that load from elsewhere on the machine hits all alike.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     const int cores = Cores();
     std::printf("kernels: %s, cores: %d\n", BestKernels().name, cores);
     Register("ours", 1, std::make_shared<Ours>(1));

@@ -21,24 +21,29 @@ SW3D_AVX2 inline __m256i Load(const uint32_t* p) { return _mm256_loadu_si256(rei
 SW3D_AVX2 inline void Store(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
 SW3D_AVX2 void OverAvx2(uint32_t* dst, const uint32_t* src, int n) {
-    const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
+    // Byte shuffles that spread each pixel's inverted alpha byte over its four 16-bit lanes
+    // (0x80 clears the high byte), for the low and the high two pixels of each 128-bit lane.
+    const __m256i spreadLo = _mm256_setr_epi8(3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128,
+                                              3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128);
+    const __m256i spreadHi = _mm256_setr_epi8(11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128,
+                                              11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i s = Load(src + i);
         if (_mm256_testz_si256(s, s)) continue;  // fully transparent: nothing changes
-        const __m256i alpha = _mm256_srli_epi32(s, 24);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255))) == -1) {
+        const __m256i inv = _mm256_xor_si256(s, ones);  // alpha byte becomes 255 - alpha
+        if (_mm256_testz_si256(inv, _mm256_set1_epi32(static_cast<int>(0xFF000000u)))) {  // all opaque
             Store(dst + i, s);
             continue;
         }
         const __m256i d = Load(dst + i);
-        const __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
-        const __m256i ilo = _mm256_sub_epi16(k255, SplatAlpha(slo)), ihi = _mm256_sub_epi16(k255, SplatAlpha(shi));
+        const __m256i ilo = _mm256_shuffle_epi8(inv, spreadLo), ihi = _mm256_shuffle_epi8(inv, spreadHi);
         const __m256i dlo = Div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), ilo));
         const __m256i dhi = Div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), ihi));
         Store(dst + i, _mm256_adds_epu8(s, _mm256_packus_epi16(dlo, dhi)));
     }
-    Sse2Kernels().over(dst + i, src + i, n - i);
+    if (i < n) Sse2Kernels().over(dst + i, src + i, n - i);
 }
 
 SW3D_AVX2 void OverStraightAvx2(uint32_t* dst, const uint32_t* src, int n) {
@@ -57,26 +62,26 @@ SW3D_AVX2 void OverStraightAvx2(uint32_t* dst, const uint32_t* src, int n) {
         }
         Store(dst + i, _mm256_packus_epi16(out[0], out[1]));
     }
-    Sse2Kernels().overStraight(dst + i, src + i, n - i);
+    if (i < n) Sse2Kernels().overStraight(dst + i, src + i, n - i);
 }
 
 SW3D_AVX2 void AddAvx2(uint32_t* dst, const uint32_t* src, int n) {
     int i = 0;
     for (; i + 8 <= n; i += 8) Store(dst + i, _mm256_adds_epu8(Load(src + i), Load(dst + i)));
-    Sse2Kernels().add(dst + i, src + i, n - i);
+    if (i < n) Sse2Kernels().add(dst + i, src + i, n - i);
 }
 
 SW3D_AVX2 void RevSubAvx2(uint32_t* dst, const uint32_t* src, int n) {
     int i = 0;
     for (; i + 8 <= n; i += 8) Store(dst + i, _mm256_subs_epu8(Load(dst + i), Load(src + i)));
-    Sse2Kernels().revSub(dst + i, src + i, n - i);
+    if (i < n) Sse2Kernels().revSub(dst + i, src + i, n - i);
 }
 
 SW3D_AVX2 void FillAvx2(uint32_t* dst, uint32_t color, int n) {
     const __m256i c = _mm256_set1_epi32(static_cast<int>(color));
     int i = 0;
     for (; i + 8 <= n; i += 8) Store(dst + i, c);
-    Sse2Kernels().fill(dst + i, color, n - i);
+    if (i < n) Sse2Kernels().fill(dst + i, color, n - i);
 }
 
 SW3D_AVX2 void ModulateAvx2(uint32_t* out, const uint32_t* src, uint32_t color, int n) {
@@ -89,7 +94,7 @@ SW3D_AVX2 void ModulateAvx2(uint32_t* out, const uint32_t* src, uint32_t color, 
         const __m256i hi = Div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), c16));
         Store(out + i, _mm256_packus_epi16(lo, hi));
     }
-    Sse2Kernels().modulate(out + i, src + i, color, n - i);
+    if (i < n) Sse2Kernels().modulate(out + i, src + i, color, n - i);
 }
 
 inline const uint32_t* TexRow(const TexelSource& t, int y) {
@@ -137,7 +142,7 @@ SW3D_AVX2 void BilinearAvx2(uint32_t* out, const TexelSource& t, int32_t u, int3
         out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(packed)));
         out[i + 1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)));
     }
-    Sse2Kernels().bilinear(out + i, t, u, v, du, dv, n - i);
+    if (i < n) Sse2Kernels().bilinear(out + i, t, u, v, du, dv, n - i);
 }
 
 const Kernels kAvx2{"avx2", OverAvx2, OverStraightAvx2, AddAvx2, RevSubAvx2, FillAvx2, ModulateAvx2, BilinearAvx2};
