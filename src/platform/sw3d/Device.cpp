@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <deque>
 
@@ -95,6 +96,7 @@ struct Device::Deferred {
         size_t firstVertex, vertexCount;
         size_t firstIndex;
         bool indexed;
+        int top, bottom;  // rows the draw may touch, so bands skip it cheaply
     };
     BandWorkers workers;
     std::vector<Rasterizer> rasterizers;
@@ -744,7 +746,25 @@ void Device::Submit(const RasterState& s, PrimitiveType type, uint32_t count, co
     }
     Deferred& d = *m_deferred;
     d.states.push_back(s);
-    Deferred::Draw draw{d.states.size() - 1, type, count, d.vertices.size(), vertexCount, d.indices.size(), indices != nullptr};
+    Deferred::Draw draw{d.states.size() - 1, type, count, d.vertices.size(), vertexCount, d.indices.size(),
+                        indices != nullptr, s.clip.top, s.clip.bottom};
+    // Rows covered, from the vertices' screen positions; anything the clipper would cut keeps the whole clip.
+    double lo = 1e300, hi = -1e300;
+    bool bounded = true;
+    for (uint32_t i = 0; i < vertexCount && bounded; ++i) {
+        const float* p = verts[i].pos;
+        if (!(p[3] > 0.0f) || p[2] < 0.0f || std::abs(p[1]) > 16.0f * p[3]) {
+            bounded = false;
+            break;
+        }
+        const double y = s.viewport.y + (1.0 - p[1] / static_cast<double>(p[3])) * s.viewport.height * 0.5;
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    }
+    if (bounded && vertexCount > 0) {
+        draw.top = std::max(draw.top, static_cast<int>(std::floor(lo)) - 1);
+        draw.bottom = std::min(draw.bottom, static_cast<int>(std::ceil(hi)) + 2);
+    }
     d.vertices.insert(d.vertices.end(), verts, verts + vertexCount);
     if (indices) d.indices.insert(d.indices.end(), indices, indices + VertexCountOf(type, count));
     d.draws.push_back(draw);
@@ -764,8 +784,10 @@ void Device::Flush() {
         Rasterizer& r = d.rasterizers[static_cast<size_t>(worker)];
         const int64_t before = r.PixelsWritten();
         r.SetBand(piece * bandHeight, (piece + 1) * bandHeight);
+        const int top = piece * bandHeight, bottom = top + bandHeight;
         for (const Deferred::Draw& draw : d.draws)
-            Replay(r, d.states[draw.state], draw.type, draw.count, d.vertices.data() + draw.firstVertex,
+            if (draw.top < bottom && draw.bottom > top)
+                Replay(r, d.states[draw.state], draw.type, draw.count, d.vertices.data() + draw.firstVertex,
                    draw.indexed ? d.indices.data() + draw.firstIndex : nullptr);
         pixels[static_cast<size_t>(worker)] += r.PixelsWritten() - before;
     });
