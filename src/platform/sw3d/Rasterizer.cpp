@@ -15,8 +15,13 @@ constexpr int kSub = 256;     // positions snap to 1/256 pixel
 constexpr int kChunk = 1024;  // pixels shaded at once
 constexpr double kGuard = 16.0;  // clip-space guard band, in viewport halves
 
-// Nearest integer (ties to even), one instruction; every path converts through this.
-inline int64_t Round(double x) { return _mm_cvtsd_si64(_mm_set_sd(x)); }
+// Nearest integer (ties to even); every path converts through this. Values are held to +-2^40 (NaN to
+// 0) so that stepping them across any span stays far from overflow, whatever coordinates came in.
+inline int64_t Round(double x) {
+    constexpr double kLimit = 1099511627776.0;
+    x = x != x ? 0.0 : std::clamp(x, -kLimit, kLimit);
+    return _mm_cvtsd_si64(_mm_set_sd(x));
+}
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;
@@ -267,6 +272,7 @@ bool Rasterizer::ToScreen(const RasterState& s, const RasterVertex& in, ScreenVe
     const double iw = 1.0 / static_cast<double>(w);
     const double sx = s.viewport.x + (1.0 + in.pos[0] * iw) * s.viewport.width * 0.5;
     const double sy = s.viewport.y + (1.0 - in.pos[1] * iw) * s.viewport.height * 0.5;
+    if (!std::isfinite(sx) || !std::isfinite(sy)) return false;
     out.X = Round(sx * kSub);
     out.Y = Round(sy * kSub);
     out.w = w;
@@ -293,7 +299,7 @@ double PlaneDistance(const RasterVertex& v, int plane) {
 
 bool Inside(const RasterVertex& v) {
     for (int p = 0; p < kPlaneCount; ++p)
-        if (PlaneDistance(v, p) < 0) return false;
+        if (!(PlaneDistance(v, p) >= 0)) return false;  // NaN is outside
     return true;
 }
 

@@ -1,6 +1,9 @@
 // The three vertex layouts the drawing code sends, and the programmable vertex stage.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <random>
+
 #include "Sw3dTestHelpers.h"
 
 namespace {
@@ -75,6 +78,41 @@ TEST(VertexFormatTest, VertexProgramReplacesTheTransforms) {
     ApplyDrawMode(*t.device, 10);
     t.DrawQuad(nullptr, 0, 0, 1, 1, 0xFF00FF00);
     EXPECT_EQ(t.Read(), (std::vector<uint32_t>{0, 0, 0xFF00FF00, 0}));
+}
+
+
+TEST(VertexFormatTest, HostileCoordinatesDrawNothingHarmful) {
+    // NaN, infinities, huge and behind-the-eye positions and texture coordinates, through every primitive.
+    TestTarget t(16, 16);
+    Ref<Texture> tex = t.MakeTexture(2, 2, {0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF});
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f, 7.5f, -3.0f, 1e30f, -1e30f, nan, inf, -inf, 3e5f, 1e-30f};
+    std::mt19937 rng(5);
+    t.device->SetTexture(0, tex.Get());
+    // Well-placed triangles with one wild attribute each.
+    for (float wild : {1e30f, -1e30f, nan, inf, 3e9f}) {
+        const TexturedVertex tri[3] = {{0, 0, 0, 0xFFFFFFFF, 0, 0}, {15, 0, 0, 0xFFFFFFFF, wild, 0}, {0, 15, 0, 0xFF808080, 0, wild}};
+        EXPECT_EQ(t.device->DrawPrimitiveUP(kPrimTriangleList, 1, tri, sizeof tri[0]), kOk);
+        EXPECT_EQ(t.device->DrawPrimitiveUP(kPrimLineStrip, 2, tri, sizeof tri[0]), kOk);
+    }
+    for (int round = 0; round < 300; ++round) {
+        TexturedVertex v[6];
+        for (TexturedVertex& p : v) {
+            auto pick = [&] { return rng() % 3 ? static_cast<float>(rng() % 40) - 12.0f : values[rng() % 10]; };
+            p = {pick(), pick(), rng() % 4 ? 0.0f : pick(), static_cast<uint32_t>(rng()), pick(), pick()};
+        }
+        if (round % 50 == 0) {  // perspective with a tilted view puts vertices behind the eye too
+            Matrix view = Matrix::Identity();
+            view.m[0][2] = static_cast<float>(rng() % 200) - 100.0f;
+            t.device->SetTransform(kTransformView, view);
+        }
+        ApplyDrawMode(*t.device, round % 2 ? 0 : 9);
+        t.device->SetSamplerState(0, kSampAddressU, round % 3 ? kAddressWrap : kAddressClamp);
+        EXPECT_EQ(t.device->DrawPrimitiveUP(kPrimTriangleList, 2, v, sizeof v[0]), kOk);
+        EXPECT_EQ(t.device->DrawPrimitiveUP(kPrimTriangleStrip, 4, v, sizeof v[0]), kOk);
+        EXPECT_EQ(t.device->DrawPrimitiveUP(kPrimLineStrip, 5, v, sizeof v[0]), kOk);
+    }
+    t.Read();  // still readable; the sanitizers watch the arithmetic
 }
 
 }  // namespace
