@@ -1,8 +1,19 @@
 #pragma once
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstdint>
 
 // The exact integer arithmetic every drawing path shares; the vector kernels compute the same formulas.
 namespace platform::sw3d {
+
+// Nearest integer (ties to even); every path converts through this. Values are held to +-2^40 (NaN to
+// 0) so that stepping them across any span stays far from overflow, whatever coordinates came in.
+inline int64_t Round(double x) {
+    constexpr double kLimit = 1099511627776.0;
+    x = x != x ? 0.0 : std::clamp(x, -kLimit, kLimit);
+    return _mm_cvtsd_si64(_mm_set_sd(x));
+}
 
 // round(v / 255) for 0 <= v <= 65535.
 inline uint32_t Div255(uint32_t v) {
