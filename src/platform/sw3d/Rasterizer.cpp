@@ -45,7 +45,6 @@ struct FloorStepper {
     }
 };
 
-
 }  // namespace
 
 struct Rasterizer::ScreenVertex {
@@ -300,7 +299,6 @@ void Rasterizer::DrawStripQuad(const RasterState& s, const RasterVertex& a, cons
     if (ok1) ScanTriangle(t1);
 }
 
-
 void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
     if (x0 >= x1) return;
     const RasterState& s = *t.state;
@@ -408,7 +406,6 @@ void Rasterizer::Span(const Setup& t, int y, int x0, int x1) {
         WritePixels(s, y, cx, n, src);
     }
 }
-
 
 void Rasterizer::WritePixels(const RasterState& s, int y, int x0, int n, const uint32_t* src) {
     Surface& target = *s.target;
