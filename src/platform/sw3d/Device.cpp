@@ -4,11 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
-#include <deque>
 
-#include "platform/sw3d/BandWorkers.h"
 #include "platform/sw3d/PixelMath.h"
 
 namespace platform::sw3d {
@@ -82,62 +79,6 @@ void CopyRect(const Surface& src, const Rect& sr, Surface& dst, int dx, int dy) 
     }
     for (int y = sr.top; y < sr.bottom; ++y)
         for (int x = sr.left; x < sr.right; ++x) WritePixel(dst, dx + x - sr.left, dy + y - sr.top, ReadPixel(src, x, y));
-}
-
-}  // namespace
-
-// Draws queued while drawing is spread over threads; replayed band by band at the next flush.
-struct Device::Deferred {
-    explicit Deferred(int threads) : workers(threads), rasterizers(static_cast<size_t>(threads)) {}
-    struct Draw {
-        size_t state;
-        PrimitiveType type;
-        uint32_t count;
-        size_t firstVertex, vertexCount;
-        size_t firstIndex;
-        bool indexed;
-        int top, bottom;  // rows the draw may touch, so bands skip it cheaply
-    };
-    BandWorkers workers;
-    std::vector<Rasterizer> rasterizers;
-    std::deque<RasterState> states;
-    std::vector<RasterVertex> vertices;
-    std::vector<uint16_t> indices;
-    std::vector<Draw> draws;
-};
-
-namespace {
-
-void Replay(Rasterizer& r, const RasterState& s, PrimitiveType type, uint32_t count, const RasterVertex* v,
-            const uint16_t* idx) {
-    switch (type) {
-    case kPrimTriangleList:
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t a = idx ? idx[3 * i] : 3 * i, b = idx ? idx[3 * i + 1] : 3 * i + 1,
-                           c = idx ? idx[3 * i + 2] : 3 * i + 2;
-            r.DrawTriangle(s, v[a], v[b], v[c]);
-        }
-        break;
-    case kPrimTriangleStrip: {
-        auto at = [&](uint32_t i) -> const RasterVertex& { return v[idx ? idx[i] : i]; };
-        uint32_t i = 0;
-        for (; i + 1 < count; i += 2) r.DrawStripQuad(s, at(i), at(i + 1), at(i + 2), at(i + 3));
-        if (i < count) r.DrawTriangle(s, at(i), at(i + 1), at(i + 2));
-        break;
-    }
-    case kPrimLineStrip:
-        for (uint32_t i = 0; i < count; ++i) r.DrawLine(s, v[idx ? idx[i] : i], v[idx ? idx[i + 1] : i + 1]);
-        break;
-    }
-}
-
-uint32_t VertexCountOf(PrimitiveType type, uint32_t count) {
-    switch (type) {
-    case kPrimTriangleList: return 3 * count;
-    case kPrimTriangleStrip: return count + 2;
-    case kPrimLineStrip: return count + 1;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -740,62 +681,17 @@ void Device::Submit(const RasterState& s, PrimitiveType type, uint32_t count, co
     s.target->Touch();
     if (!m_deferred) {
         const int64_t before = m_rasterizer.PixelsWritten();
-        Replay(m_rasterizer, s, type, count, verts, indices);
+        ReplayPrimitives(m_rasterizer, s, type, count, verts, indices);
         m_shared->stats.pixelsWritten += m_rasterizer.PixelsWritten() - before;
         return;
     }
-    Deferred& d = *m_deferred;
-    d.states.push_back(s);
-    Deferred::Draw draw{d.states.size() - 1, type, count, d.vertices.size(), vertexCount, d.indices.size(),
-                        indices != nullptr, s.clip.top, s.clip.bottom};
-    // Rows covered, from the vertices' screen positions; anything the clipper would cut keeps the whole clip.
-    double lo = 1e300, hi = -1e300;
-    bool bounded = true;
-    for (uint32_t i = 0; i < vertexCount && bounded; ++i) {
-        const float* p = verts[i].pos;
-        if (!(p[3] > 0.0f) || p[2] < 0.0f || std::abs(p[1]) > 16.0f * p[3]) {
-            bounded = false;
-            break;
-        }
-        const double y = s.viewport.y + (1.0 - p[1] / static_cast<double>(p[3])) * s.viewport.height * 0.5;
-        lo = std::min(lo, y);
-        hi = std::max(hi, y);
-    }
-    if (bounded && vertexCount > 0) {
-        draw.top = std::max(draw.top, static_cast<int>(std::floor(lo)) - 1);
-        draw.bottom = std::min(draw.bottom, static_cast<int>(std::ceil(hi)) + 2);
-    }
-    d.vertices.insert(d.vertices.end(), verts, verts + vertexCount);
-    if (indices) d.indices.insert(d.indices.end(), indices, indices + VertexCountOf(type, count));
-    d.draws.push_back(draw);
+    m_deferred->Add(s, type, count, verts, vertexCount, indices);
 }
 
 void Device::Flush() {
     std::lock_guard lock(m_shared->mutex);
-    if (!m_deferred || m_deferred->draws.empty()) return;
-    Deferred& d = *m_deferred;
-    // Bands of rows, a few per thread so that uneven work evens out.
-    int height = 0;
-    for (const RasterState& s : d.states) height = std::max(height, s.clip.bottom);
-    const int pieces = d.workers.Threads() * 4;
-    const int bandHeight = std::max(8, (height + pieces - 1) / pieces);
-    std::vector<int64_t> pixels(d.rasterizers.size(), 0);
-    d.workers.Run((height + bandHeight - 1) / bandHeight, [&](int piece, int worker) {
-        Rasterizer& r = d.rasterizers[static_cast<size_t>(worker)];
-        const int64_t before = r.PixelsWritten();
-        r.SetBand(piece * bandHeight, (piece + 1) * bandHeight);
-        const int top = piece * bandHeight, bottom = top + bandHeight;
-        for (const Deferred::Draw& draw : d.draws)
-            if (draw.top < bottom && draw.bottom > top)
-                Replay(r, d.states[draw.state], draw.type, draw.count, d.vertices.data() + draw.firstVertex,
-                   draw.indexed ? d.indices.data() + draw.firstIndex : nullptr);
-        pixels[static_cast<size_t>(worker)] += r.PixelsWritten() - before;
-    });
-    for (int64_t p : pixels) m_shared->stats.pixelsWritten += p;
-    d.draws.clear();
-    d.states.clear();
-    d.vertices.clear();
-    d.indices.clear();
+    if (!m_deferred || m_deferred->Empty()) return;
+    m_shared->stats.pixelsWritten += m_deferred->Run();
 }
 
 void Device::SetRasterThreads(int threads) {
@@ -804,7 +700,7 @@ void Device::SetRasterThreads(int threads) {
     if (threads <= 1)
         m_deferred.reset();
     else
-        m_deferred = std::make_unique<Deferred>(threads);
+        m_deferred = std::make_unique<DrawQueue>(threads);
 }
 
 Result Device::Present() {

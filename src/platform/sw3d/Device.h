@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sw3d/DeviceShared.h"
+#include "platform/sw3d/DrawQueue.h"
 #include "platform/sw3d/Matrix.h"
 #include "platform/sw3d/PresentSink.h"
 #include "platform/sw3d/Programs.h"
@@ -123,8 +124,7 @@ private:
     std::vector<std::string> m_log;
     Rasterizer m_rasterizer;
     std::vector<RasterVertex> m_scratch;
-    struct Deferred;
-    std::unique_ptr<Deferred> m_deferred;  // set while drawing is spread over threads
+    std::unique_ptr<DrawQueue> m_deferred;  // set while drawing is spread over threads
 };
 
 }  // namespace platform::sw3d
