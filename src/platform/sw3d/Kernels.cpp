@@ -221,7 +221,7 @@ const Kernels& Sse2Kernels() { return kSse2; }
 
 const Kernels& BestKernels() {
     static const Kernels* best = [] {
-        const char* want = std::getenv("SW3D_KERNELS");
+        const char* want = std::getenv("CORVANE_SW3D_KERNELS");
         const Kernels* avx2 = Avx2Kernels();
         if (want && std::strcmp(want, "scalar") == 0) return &kScalar;
         if (want && std::strcmp(want, "sse2") == 0) return &kSse2;

@@ -29,7 +29,7 @@ struct Kernels {
 const Kernels& ScalarKernels();
 const Kernels& Sse2Kernels();
 const Kernels* Avx2Kernels();  // null when the processor lacks AVX2
-// The widest set this processor runs; SW3D_KERNELS=scalar|sse2|avx2 overrides it for measurements.
+// The widest set this processor runs; CORVANE_SW3D_KERNELS=scalar|sse2|avx2 overrides it for measurements.
 const Kernels& BestKernels();
 
 // One texel with the sampler's addressing.
