@@ -11,13 +11,29 @@ inline constexpr Result kOk = 0;
 inline constexpr Result kErrFail = static_cast<Result>(0x80004005u);
 inline constexpr Result kErrOutOfMemory = static_cast<Result>(0x8007000Eu);
 inline constexpr Result kErrInvalidArg = static_cast<Result>(0x80070057u);
+inline constexpr Result kErrNoInterface = static_cast<Result>(0x80004002u);
+inline constexpr Result kErrNoAggregation = static_cast<Result>(0x80040110u);
 inline constexpr Result kErrOutOfVideoMemory = static_cast<Result>(0x8876017Cu);
 inline constexpr Result kErrWrongTextureFormat = static_cast<Result>(0x88760818u);
+inline constexpr Result kErrUnsupportedColorOperation = static_cast<Result>(0x88760819u);
+inline constexpr Result kErrUnsupportedColorArg = static_cast<Result>(0x8876081Au);
+inline constexpr Result kErrUnsupportedAlphaOperation = static_cast<Result>(0x8876081Bu);
+inline constexpr Result kErrUnsupportedAlphaArg = static_cast<Result>(0x8876081Cu);
+inline constexpr Result kErrTooManyOperations = static_cast<Result>(0x8876081Du);
+inline constexpr Result kErrConflictingTextureFilter = static_cast<Result>(0x8876081Eu);
+inline constexpr Result kErrUnsupportedFactorValue = static_cast<Result>(0x8876081Fu);
+inline constexpr Result kErrConflictingRenderState = static_cast<Result>(0x88760821u);
+inline constexpr Result kErrUnsupportedTextureFilter = static_cast<Result>(0x88760822u);
+inline constexpr Result kErrConflictingTexturePalette = static_cast<Result>(0x88760826u);
+inline constexpr Result kErrDriverInternalError = static_cast<Result>(0x88760827u);
 inline constexpr Result kErrNotFound = static_cast<Result>(0x88760866u);
+inline constexpr Result kErrMoreData = static_cast<Result>(0x88760867u);
 inline constexpr Result kErrDeviceLost = static_cast<Result>(0x88760868u);
 inline constexpr Result kErrDeviceNotReset = static_cast<Result>(0x88760869u);
 inline constexpr Result kErrNotAvailable = static_cast<Result>(0x8876086Au);
+inline constexpr Result kErrInvalidDevice = static_cast<Result>(0x8876086Bu);
 inline constexpr Result kErrInvalidCall = static_cast<Result>(0x8876086Cu);
+inline constexpr Result kErrInvalidData = static_cast<Result>(0x88760B59u);  // of the matrix and shader helpers
 
 inline bool Failed(Result r) { return r < 0; }
 
