@@ -18,7 +18,8 @@
 namespace platform::sw3d {
 
 // The software device. Every call takes the device lock, so resources may be made on another thread
-// (the loader) while the main thread draws.
+// (the loader) while the main thread draws. CORVANE_SW3D_LOSE_AFTER=N in the environment loses the
+// process's first device after N presents (once), to exercise the rebuild path in a real run.
 class Device final : public RefCounted {
 public:
     Device(std::shared_ptr<DeviceShared> shared, const PresentParameters& params, const Caps& caps);
