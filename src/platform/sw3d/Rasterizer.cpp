@@ -486,8 +486,6 @@ void Rasterizer::DrawLine(const RasterState& s, const RasterVertex& a0, const Ra
     const int64_t start = static_cast<int64_t>(std::floor(major0 + 0.5));
     const int64_t end = static_cast<int64_t>(std::floor(major1 + 0.5));
     const int64_t step = dMajor > 0 ? 1 : -1;
-    const BlendKind kind = s.fastPaths ? KindOf(s) : BlendKind::Generic;
-    (void)kind;
     for (int64_t m = start; m != end; m += step) {
         const double f = (static_cast<double>(m) - major0) / dMajor;
         const double minor = xMajor ? ya + f * dy : xa + f * dx;
