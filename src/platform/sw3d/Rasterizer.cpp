@@ -311,18 +311,42 @@ void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
                         !(s.stencilEnable && s.depthStencil) && s.target->GetFormat() != kFormatA4R4G4B4 &&
                         t.du[0] == 65536 && t.dv[0] == 0;
     const int n = x1 - x0;
-    for (int y = y0; y < y1; ++y) {
-        if (direct) {
-            const int64_t u = Round((t.plane[4].At(0, y) * t.texW[0] - 0.5) * 65536.0) + int64_t{x0} * 65536;
-            const int64_t v = Round((t.plane[5].At(0, y) * t.texH[0] - 0.5) * 65536.0);
-            const int64_t qu = (u + 128) >> 8, qv = (v + 128) >> 8;
-            const int64_t tx = qu >> 8, ty = qv >> 8;
-            if ((qu & 255) == 0 && (qv & 255) == 0 && tx >= 0 && tx + n <= tex->Width() && ty >= 0 && ty < tex->Height()) {
-                const uint32_t* src = reinterpret_cast<const uint32_t*>(tex->Bits() + ty * tex->Pitch()) + tx;
-                kernel(reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0, src, n);
-                m_pixels += n;
-                continue;
+    // The texel row under pixel row y when it maps 1:1, else -1.
+    auto texelRow = [&](int y, int64_t& tx) -> int64_t {
+        const int64_t u = Round((t.plane[4].At(0, y) * t.texW[0] - 0.5) * 65536.0) + int64_t{x0} * 65536;
+        const int64_t v = Round((t.plane[5].At(0, y) * t.texH[0] - 0.5) * 65536.0);
+        const int64_t qu = (u + 128) >> 8, qv = (v + 128) >> 8;
+        tx = qu >> 8;
+        const int64_t ty = qv >> 8;
+        const bool ok = (qu & 255) == 0 && (qv & 255) == 0 && tx >= 0 && tx + n <= tex->Width() && ty >= 0 &&
+                        ty < tex->Height();
+        return ok ? ty : -1;
+    };
+    if (direct && t.blend == BlendKind::Copy && y1 > y0) {
+        // A whole-surface copy between surfaces whose rows follow each other is one block move.
+        int64_t tx0 = 0, tx1 = 0;
+        const int64_t first = texelRow(y0, tx0), last = texelRow(y1 - 1, tx1);
+        const size_t rowBytes = static_cast<size_t>(n) * 4;
+        if (first >= 0 && last == first + (y1 - 1 - y0) && tx0 == 0 && tx1 == 0 && x0 == 0 &&
+            static_cast<size_t>(tex->Pitch()) == rowBytes && static_cast<size_t>(s.target->Pitch()) == rowBytes) {
+            bool rows = true;
+            int64_t tx = 0;
+            for (int y = y0 + 1; y < y1 - 1 && rows; ++y) rows = texelRow(y, tx) == first + (y - y0) && tx == 0;
+            if (rows) {
+                std::memcpy(s.target->Row(y0), tex->Bits() + first * tex->Pitch(), rowBytes * static_cast<size_t>(y1 - y0));
+                m_pixels += int64_t{n} * (y1 - y0);
+                return;
             }
+        }
+    }
+    for (int y = y0; y < y1; ++y) {
+        int64_t tx = 0;
+        const int64_t ty = direct ? texelRow(y, tx) : -1;
+        if (ty >= 0) {
+            const uint32_t* src = reinterpret_cast<const uint32_t*>(tex->Bits() + ty * tex->Pitch()) + tx;
+            kernel(reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0, src, n);
+            m_pixels += n;
+            continue;
         }
         Span(t, y, x0, x1);
     }

@@ -39,6 +39,7 @@ const OneToOneCase kOneToOne[] = {
     {"copy_large", 37, 29, 1, 4, 10, true},
     {"reference_path", 5, 3, 3, 2, 10, false},
     {"clipped_at_edges", 20, 10, -4, 35, 10, true},
+    {"copy_full_width_rows", 40, 12, 0, 5, 10, true},
 };
 class OneToOneTest : public testing::TestWithParam<OneToOneCase> {};
 TEST_P(OneToOneTest, TexelsLandOnPixelsUnchanged) {
