@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -9,5 +10,9 @@ std::string ToPosixPath(const std::string& path);
 // The path as it exists on disk: the exact name when it exists, else the first match of each
 // component compared without regard to ASCII case. Empty when nothing matches.
 std::string FindPathCaseInsensitive(const std::string& path);
+
+// Writes the bytes to a temporary file in the same folder, flushes it to disk and renames it over
+// the target: readers see the old file or the new one, never a torn one.
+[[nodiscard]] bool WriteFileAtomic(const std::string& path, const void* bytes, size_t size);
 
 }  // namespace platform

@@ -1,0 +1,317 @@
+#include "app/StringUtil.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+
+#include "platform/Utf8.h"
+
+namespace {
+
+bool IsSpace(unsigned ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+
+// Latin letters of ASCII and Latin-1 change case; everything else stays (locale-independent).
+wchar_t UpperChar(wchar_t ch) {
+    if (ch >= L'a' && ch <= L'z') return ch - 32;
+    if (ch >= 0xE0 && ch <= 0xFE && ch != 0xF7) return ch - 32;
+    if (ch == 0xFF) return 0x178;
+    return ch;
+}
+
+wchar_t LowerChar(wchar_t ch) {
+    if (ch >= L'A' && ch <= L'Z') return ch + 32;
+    if (ch >= 0xC0 && ch <= 0xDE && ch != 0xD7) return ch + 32;
+    if (ch == 0x178) return 0xFF;
+    return ch;
+}
+
+}  // namespace
+
+std::wstring NarrowToWide(const std::string& text) {
+    std::wstring out = platform::Utf8ToWide(text);
+    // Wide text holds characters of the basic plane only.
+    for (wchar_t& c : out) {
+        if (static_cast<uint32_t>(c) > 0xFFFF) c = static_cast<wchar_t>(0xFFFD);
+    }
+    return out;
+}
+
+std::string WideToNarrow(const std::wstring& text) { return platform::WideToUtf8(text); }
+
+std::wstring CopyWideString(const std::wstring& text) { return text; }
+
+std::wstring ToUpperWide(const std::wstring& text) {
+    std::wstring out = text;
+    for (wchar_t& c : out) c = UpperChar(c);
+    return out;
+}
+
+std::wstring ToLowerWide(const std::wstring& text) {
+    std::wstring out = text;
+    for (wchar_t& c : out) c = LowerChar(c);
+    return out;
+}
+
+std::string ToLowerNarrow(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return out;
+}
+
+std::string ToUpperNarrow(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return out;
+}
+
+namespace {
+
+template <class S>
+S Trim(const S& text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    auto code = [](auto ch) { return static_cast<unsigned>(static_cast<std::make_unsigned_t<decltype(ch)>>(ch)); };
+    while (begin < end && IsSpace(code(text[begin]))) ++begin;
+    while (end > begin && IsSpace(code(text[end - 1]))) --end;
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+std::string TrimNarrow(const std::string& text) { return Trim(text); }
+std::wstring TrimWide(const std::wstring& text) { return Trim(text); }
+
+std::string EncodeUtf16Le(const std::wstring& text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (wchar_t wc : text) {
+        auto cp = static_cast<uint32_t>(wc);
+        auto unit = [&out](uint32_t u) {
+            out.push_back(static_cast<char>(u & 0xFF));
+            out.push_back(static_cast<char>((u >> 8) & 0xFF));
+        };
+        if (cp > 0xFFFF && cp <= 0x10FFFF) {
+            cp -= 0x10000;
+            unit(0xD800 | (cp >> 10));
+            unit(0xDC00 | (cp & 0x3FF));
+        } else if (cp > 0x10FFFF) {
+            unit(0xFFFD);
+        } else {
+            unit(cp);
+        }
+    }
+    return out;
+}
+
+// ---- number readers ----
+
+namespace {
+
+// The value of a digit in base 10 or 16, or -1.
+int DigitValue(uint32_t ch, uint32_t base) {
+    if (ch >= '0' && ch <= '9') return static_cast<int>(ch - '0');
+    if (base == 16 && ch >= 'a' && ch <= 'f') return static_cast<int>(ch - 'a' + 10);
+    if (base == 16 && ch >= 'A' && ch <= 'F') return static_cast<int>(ch - 'A' + 10);
+    return -1;
+}
+
+template <class S>
+bool ParseIntImpl(const S& text, int& out) {
+    out = 0;
+    if (text.empty()) return false;
+    size_t i = 0;
+    bool negative = false;
+    if (text[0] == '-') {
+        negative = true;
+        i = 1;
+    }
+    // Unsigned arithmetic: the value wraps in 32 bits without signed overflow.
+    uint32_t value = 0;
+    uint32_t base = 10;
+    for (; i < text.size(); ++i) {
+        auto ch = static_cast<uint32_t>(static_cast<std::make_unsigned_t<typename S::value_type>>(text[i]));
+        int digit = DigitValue(ch, base);
+        if (digit < 0) {
+            if ((ch == 'x' || ch == 'X') && i == 1 && value == 0 && base == 10 && !negative) {
+                base = 16;
+                continue;
+            }
+            break;
+        }
+        value = value * base + static_cast<uint32_t>(digit);
+    }
+    if (negative) value = 0u - value;
+    out = static_cast<int>(value);
+    return true;
+}
+
+template <class T, class S>
+bool ParseRealImpl(const S& text, T& out) {
+    out = 0;
+    if (text.empty()) return false;
+    size_t i = 0;
+    bool negative = false;
+    if (text[0] == '-') {
+        negative = true;
+        i = 1;
+    }
+    T value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * T(10) + T(text[i] - '0');
+    }
+    if (i < text.size() && text[i] == '.') {
+        T weight = T(0.1);
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            value += T(text[i] - '0') * weight;
+            weight /= T(10);
+        }
+    }
+    if (i != text.size()) return false;
+    out = negative ? -value : value;
+    return true;
+}
+
+}  // namespace
+
+bool ParseIntWide(const std::wstring& text, int& out) { return ParseIntImpl(text, out); }
+bool ParseIntNarrow(const std::string& text, int& out) { return ParseIntImpl(text, out); }
+bool ParseFloatWide(const std::wstring& text, float& out) { return ParseRealImpl(text, out); }
+bool ParseDoubleWide(const std::wstring& text, double& out) { return ParseRealImpl(text, out); }
+bool ParseFloatNarrow(const std::string& text, float& out) { return ParseRealImpl(text, out); }
+bool ParseDoubleNarrow(const std::string& text, double& out) { return ParseRealImpl(text, out); }
+
+bool ParseHexNarrow(const std::string& text, unsigned& out) {
+    out = 0;
+    if (text.empty()) return false;
+    unsigned value = 0;
+    for (char c : text) {
+        int digit = DigitValue(static_cast<unsigned char>(c), 16);
+        if (digit < 0) return false;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    out = value;
+    return true;
+}
+
+float StringToFloat(const std::wstring& text) {
+    double value = 0;
+    if (!ParseDoubleWide(text, value)) return 0.0f;
+    return static_cast<float>(value);
+}
+
+std::wstring FormatWithCommas(int value) {
+    if (value < 0) return std::wstring();
+    std::wstring digits = std::to_wstring(value);
+    std::wstring out;
+    out.reserve(digits.size() + digits.size() / 3);
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(L',');
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
+void OutputDebugText(const std::string& text) {
+    // There is no debugger channel here; developers opt in to seeing it on stderr.
+    static const bool enabled = std::getenv("CORVANE_DEBUG_OUTPUT") != nullptr;
+    if (enabled) std::fputs(text.c_str(), stderr);
+}
+
+void DebugPrintf(const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::wstring text = WideFormatV(format, args);
+    va_end(args);
+    OutputDebugText(WideToNarrow(text));
+}
+
+// ---- entities ----
+
+namespace {
+
+// A numeric reference body ("#65", "#x41") as a character; false when it is not one.
+bool DecodeNumericReference(const std::wstring& name, wchar_t& out) {
+    if (name.size() < 2 || name[0] != L'#') return false;
+    bool hex = name[1] == L'x' || name[1] == L'X';
+    size_t i = hex ? 2 : 1;
+    if (i >= name.size()) return false;
+    uint32_t value = 0;
+    for (; i < name.size(); ++i) {
+        int digit = DigitValue(static_cast<uint32_t>(name[i]), hex ? 16 : 10);
+        if (digit < 0) return false;
+        value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+        if (value > 0x10FFFF) value = 0x110000;  // saturate: long inputs stay out of range
+    }
+    // Characters past the basic plane, surrogates and NUL have no place in our wide text.
+    if (value == 0 || value > 0xFFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        out = static_cast<wchar_t>(0xFFFD);
+    } else {
+        out = static_cast<wchar_t>(value);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::wstring DecodeXmlEntities(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        wchar_t c = text[i];
+        if (c != L'&') {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        size_t semi = text.find(L';', i + 1);
+        if (semi == std::wstring::npos) {
+            out.push_back(L'&');
+            ++i;
+            continue;
+        }
+        std::wstring name = text.substr(i + 1, semi - i - 1);
+        wchar_t decoded;
+        if (name == L"lt") {
+            out.push_back(L'<');
+        } else if (name == L"amp") {
+            out.push_back(L'&');
+        } else if (name == L"gt") {
+            out.push_back(L'>');
+        } else if (name == L"quot") {
+            out.push_back(L'"');
+        } else if (name == L"apos") {
+            out.push_back(L'\'');
+        } else if (name == L"nbsp") {
+            out.push_back(L' ');
+        } else if (name == L"cr") {
+            out.push_back(L'\n');
+        } else if (DecodeNumericReference(name, decoded)) {
+            out.push_back(decoded);
+        } else {
+            out.push_back(L'&');
+        }
+        i = semi + 1;
+    }
+    return out;
+}
+
+std::wstring EncodeXmlEntities(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        switch (c) {
+            case L'&': out += L"&amp;"; break;
+            case L'<': out += L"&lt;"; break;
+            case L'>': out += L"&gt;"; break;
+            case L'"': out += L"&quot;"; break;
+            case L'\'': out += L"&apos;"; break;
+            default: out.push_back(c); break;
+        }
+    }
+    return out;
+}
