@@ -1,0 +1,153 @@
+// Typical attribute texts through our evaluator and through muparser (Debian's libmuparser):
+// parsed from text at every evaluation, and evaluated again and again from the same text.
+#include <benchmark/benchmark.h>
+
+#include <muParser.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/StringUtil.h"
+#include "data/ExpressionEvaluator.h"
+
+namespace {
+
+// Arithmetic, variables, function calls and ternaries, written so both languages read them alike.
+const char* const kTexts[] = {
+    "x * 2 + y",
+    "(a + b) / 2 - 1",
+    "width / 2 - x * 0.5",
+    "x > 5 ? x - 5 : 5 - x",
+    "sin(angle) * radius + 100",
+    "min(a, b) + max(x, 10)",
+    "sqrt(x * x + y * y)",
+    "a < b && x >= 3 ? width * 0.25 : height / 4",
+    "abs(y - x) * 3 + 1",
+    "((x + 1) * (y + 2) - a) * 0.5",
+};
+
+struct Variables {
+    double x = 7, y = 3, a = 12, b = 5, width = 640, height = 480, angle = 30, radius = 20;
+};
+
+VariableMap& OurVariables() {
+    static VariableMap map = [] {
+        Variables v;
+        VariableMap m;
+        m[L"x"] = PropertyValue(7);
+        m[L"y"] = PropertyValue(3);
+        m[L"a"] = PropertyValue(12);
+        m[L"b"] = PropertyValue(5);
+        m[L"width"] = PropertyValue(640);
+        m[L"height"] = PropertyValue(480);
+        m[L"angle"] = PropertyValue(static_cast<float>(v.angle));
+        m[L"radius"] = PropertyValue(20.0f);
+        return m;
+    }();
+    return map;
+}
+
+const std::vector<std::wstring>& WideTexts() {
+    static const std::vector<std::wstring> texts = [] {
+        std::vector<std::wstring> t;
+        for (const char* text : kTexts) t.push_back(NarrowToWide(text));
+        return t;
+    }();
+    return texts;
+}
+
+Variables gMuVariables;
+
+void DefineMuVariables(mu::Parser& parser) {
+    Variables& v = gMuVariables;
+    parser.DefineVar("x", &v.x);
+    parser.DefineVar("y", &v.y);
+    parser.DefineVar("a", &v.a);
+    parser.DefineVar("b", &v.b);
+    parser.DefineVar("width", &v.width);
+    parser.DefineVar("height", &v.height);
+    parser.DefineVar("angle", &v.angle);
+    parser.DefineVar("radius", &v.radius);
+}
+
+void OursFromText(benchmark::State& state) {
+    const auto& texts = WideTexts();
+    for (auto _ : state) {
+        for (const std::wstring& text : texts) {
+            ExpressionEvaluator evaluator(OurVariables());
+            benchmark::DoNotOptimize(evaluator.Evaluate(text));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
+}
+BENCHMARK(OursFromText);
+
+void MuParserFromText(benchmark::State& state) {
+    mu::Parser parser;
+    DefineMuVariables(parser);
+    for (auto _ : state) {
+        for (const char* text : kTexts) {
+            parser.SetExpr(text);
+            benchmark::DoNotOptimize(parser.Eval());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(std::size(kTexts)));
+}
+BENCHMARK(MuParserFromText);
+
+void OursRepeated(benchmark::State& state) {
+    const auto& texts = WideTexts();
+    ExpressionEvaluator evaluator(OurVariables());
+    for (const std::wstring& text : texts) evaluator.Evaluate(text);
+    for (auto _ : state) {
+        for (const std::wstring& text : texts) benchmark::DoNotOptimize(evaluator.Evaluate(text));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
+}
+BENCHMARK(OursRepeated);
+
+void MuParserRepeated(benchmark::State& state) {
+    std::vector<std::unique_ptr<mu::Parser>> parsers;
+    for (const char* text : kTexts) {
+        parsers.push_back(std::make_unique<mu::Parser>());
+        DefineMuVariables(*parsers.back());
+        parsers.back()->SetExpr(text);
+        parsers.back()->Eval();
+    }
+    for (auto _ : state) {
+        for (auto& parser : parsers) benchmark::DoNotOptimize(parser->Eval());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(parsers.size()));
+}
+BENCHMARK(MuParserRepeated);
+
+// Keeps each benchmark's time per iteration so that the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> nsPerIteration;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.iterations > 0) nsPerIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* peer, const char* ours) {
+        double p = reporter.nsPerIteration[peer], o = reporter.nsPerIteration[ours];
+        return o > 0 ? p / o : 0.0;
+    };
+    std::printf("ratio muparser/ours, from text each time: %.2f\n", ratio("MuParserFromText", "OursFromText"));
+    std::printf("ratio muparser/ours, repeated on the same text: %.2f\n", ratio("MuParserRepeated", "OursRepeated"));
+    std::printf("(above 1: ours is faster)\n");
+    return 0;
+}

@@ -1,0 +1,56 @@
+// Random text through the expression evaluator: one-pass and cached evaluation must neither crash
+// nor disagree.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "app/Random.h"
+#include "app/StringUtil.h"
+#include "data/ExpressionEvaluator.h"
+#include "data/ExtendedPropertyInterface.h"
+
+namespace {
+
+class Record : public ExtendedPropertyInterface {
+public:
+    Record* child = nullptr;
+    PropertyValue GetProperty(const std::wstring& name) override {
+        if (name == L"child") return PropertyValue(static_cast<ExtendedPropertyInterface*>(child));
+        if (name == L"name") return PropertyValue(L"rec");
+        if (!name.empty() && name[0] >= L'0' && name[0] <= L'9') return PropertyValue(name.size() < 3 ? L"item" : L"x(");
+        return ExtendedPropertyInterface::GetProperty(name);
+    }
+};
+
+std::string Describe(const PropertyValue& v) {
+    return std::to_string(static_cast<int>(v.GetTag())) + ":" + WideToNarrow(v.ToString());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Record leaf, root;
+    root.child = &leaf;
+    std::wstring text = NarrowToWide(std::string(reinterpret_cast<const char*>(data), size));
+
+    VariableMap variables;
+    variables[L"x"] = PropertyValue(5);
+    variables[L"r"] = PropertyValue(0.5f);
+    variables[L"s"] = PropertyValue(L"%d of %s");
+    variables[L"o"] = PropertyValue(&root);
+    variables[L"n"] = PropertyValue(static_cast<ExtendedPropertyInterface*>(nullptr));
+    variables[L"e"] = PropertyValue(L"eval(e)");
+
+    ExpressionEvaluator cached(variables);
+    std::string first;
+    for (int run = 0; run < 3; ++run) {
+        RandomReseed(1234);
+        std::string result = Describe(cached.Evaluate(text));
+        if (run == 0) first = result;
+        else if (result != first) std::abort();  // the cached form changed what the text means
+    }
+    ExpressionEvaluator lists(variables);
+    lists.EvaluateList(text);
+    lists.SplitArgumentList(text);
+    return 0;
+}

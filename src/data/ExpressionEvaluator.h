@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/PropertyValue.h"
+
+class ExpressionCache;
+
+// Evaluates the small expression language of scripts, constants and computed texts. Parsing and
+// evaluation are one pass over the text: any text yields a value, names resolve in the bound
+// variable map, unknown names stand for themselves. A text evaluated again on the same evaluator
+// runs from a cached parsed form with exactly the same effects.
+class ExpressionEvaluator {
+public:
+    explicit ExpressionEvaluator(VariableMap& variables);
+    ~ExpressionEvaluator();
+    ExpressionEvaluator(const ExpressionEvaluator&) = delete;
+    ExpressionEvaluator& operator=(const ExpressionEvaluator&) = delete;
+
+    PropertyValue Evaluate(const std::wstring& text);
+    // A comma-separated list of expressions.
+    std::vector<PropertyValue> EvaluateList(const std::wstring& text);
+    // The comma-separated parts as trimmed string values, nothing evaluated.
+    std::vector<PropertyValue> SplitArgumentList(const std::wstring& text);
+    // Raw text from pos (just after a "(") up to the matching ")" or, when commas split, a "," at
+    // the same depth; the terminator is consumed. Without one, the rest minus its last character.
+    static std::wstring ReadRawArgument(const std::wstring& text, size_t& pos, bool commasSplit);
+
+    // Set by the asset collector: "image" of a name with no loaded image then gives the name back.
+    void SetCollecting(bool collecting) { m_collecting = collecting; }
+    bool IsCollecting() const { return m_collecting; }
+    VariableMap& GetVariables() { return *m_variables; }
+
+private:
+    friend class ExpressionRuntime;
+
+    PropertyValue EvaluateDirect(const std::wstring& text);
+
+    bool m_collecting = false;
+    bool m_busy = false;
+    std::wstring m_text;
+    size_t m_pos = 0;
+    VariableMap* m_variables;
+    // Parsed forms of the texts seen more than once; made on the second sight so that one-off
+    // texts cost nothing extra.
+    std::unique_ptr<ExpressionCache> m_cache;
+    bool m_usedBefore = false;
+};

@@ -1,0 +1,34 @@
+#pragma once
+#include <map>
+#include <string>
+
+#include "app/CriticalSection.h"
+
+class LocalizedTextService;
+
+// The process-wide table from key to user-visible text. The loading thread fills it while the main
+// thread reads it, so every access takes the table's lock.
+class LocalizedText {
+public:
+    LocalizedText() = default;
+    LocalizedText(const LocalizedText&) = delete;
+    LocalizedText& operator=(const LocalizedText&) = delete;
+
+    // A copy of the text; a missing key is added with the empty text.
+    std::wstring Get(const std::wstring& key);
+    // Creates or overwrites the entry.
+    void Set(const std::wstring& key, std::wstring text);
+    // Asks without adding.
+    bool IsDefined(const std::wstring& key) const;
+    void Clear();
+    size_t Size() const;
+
+private:
+    mutable CriticalSection m_lock;
+    std::map<std::wstring, std::wstring> m_texts;
+};
+
+extern LocalizedText gLocalizedText;
+
+// The service through which the "localize" built-in reads gLocalizedText; installed at start-up.
+LocalizedTextService& GetLocalizedTextTableService();

@@ -1,0 +1,101 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "render/Color.h"
+
+class DynamicWidget;
+class Image;
+class ExtendedPropertyInterface;
+
+// The one dynamically typed value of the scripting layer: bool, int, real (float), owned string,
+// owned colour, or a non-owning pointer to a widget, an image or a property object. Conversions,
+// comparisons and arithmetic follow fixed rules that scripts observe.
+class PropertyValue {
+public:
+    enum Tag : int32_t { kBool = 0, kInt, kReal, kString, kColor, kWidget, kImage, kObject };
+
+    PropertyValue() = default;
+    PropertyValue(bool value) : m_tag(kBool) { m_bits = value ? 1 : 0; }
+    PropertyValue(int value) : m_tag(kInt) { m_bits = static_cast<uint32_t>(value); }
+    PropertyValue(float value);
+    PropertyValue(double value) : PropertyValue(static_cast<float>(value)) {}
+    PropertyValue(const std::wstring& text);
+    PropertyValue(std::wstring&& text);
+    PropertyValue(const wchar_t* text);
+    PropertyValue(wchar_t ch);
+    PropertyValue(const Color& color);
+    PropertyValue(DynamicWidget* widget) : m_tag(kWidget) { SetPointer(widget); }
+    PropertyValue(Image* image) : m_tag(kImage) { SetPointer(image); }
+    PropertyValue(ExtendedPropertyInterface* object) : m_tag(kObject) { SetPointer(object); }
+    // A narrow literal would otherwise become a bool through the pointer conversion.
+    PropertyValue(const char*) = delete;
+
+    PropertyValue(const PropertyValue& other);
+    PropertyValue(PropertyValue&& other) noexcept : m_bits(other.m_bits), m_tag(other.m_tag) {
+        other.m_bits = 0;
+        other.m_tag = kInt;
+    }
+    PropertyValue& operator=(const PropertyValue& other);
+    PropertyValue& operator=(PropertyValue&& other) noexcept;
+    ~PropertyValue() { Release(); }
+
+    Tag GetTag() const { return m_tag; }
+    bool IsObject() const { return m_tag >= kWidget; }
+    bool IsString() const { return m_tag == kString; }
+    bool IsReal() const { return m_tag == kReal; }
+
+    int ToInt() const;
+    float ToReal() const;
+    bool ToBool() const;
+    std::wstring ToString() const;
+    // First character of a string value; 0 for an empty string or another tag.
+    wchar_t ToChar() const;
+    // The colour of a colour value; a default colour for another tag.
+    Color ToColor() const;
+    DynamicWidget* ToWidget() const { return m_tag == kWidget ? Pointer<DynamicWidget>() : nullptr; }
+    Image* ToImage() const { return m_tag == kImage ? Pointer<Image>() : nullptr; }
+    ExtendedPropertyInterface* ToPropertyInterface() const;
+    // The payload unchanged: the value, or the address for pointer tags.
+    uint64_t GetRawPayload() const { return m_bits; }
+    // The string view in one of 16 rotating slots (per thread); valid for the next 15 calls.
+    const wchar_t* ToCString() const;
+    // Direct access for hot paths that already checked the tag.
+    const std::wstring& StringRef() const { return *Pointer<std::wstring>(); }
+
+    bool operator==(const PropertyValue& other) const;
+    bool operator!=(const PropertyValue& other) const { return !(*this == other); }
+    bool operator==(const wchar_t* text) const { return *this == PropertyValue(text); }
+    bool operator<(const PropertyValue& other) const;
+    bool operator>(const PropertyValue& other) const;
+    bool operator<=(const PropertyValue& other) const;
+    bool operator>=(const PropertyValue& other) const;
+
+    PropertyValue operator+(const PropertyValue& other) const;
+    PropertyValue operator-(const PropertyValue& other) const;
+    PropertyValue operator*(const PropertyValue& other) const;
+    // Integer division by 0 gives 0 and INT_MIN / -1 gives INT_MIN; reals follow IEEE.
+    PropertyValue operator/(const PropertyValue& other) const;
+    PropertyValue Negate() const;
+
+private:
+    template <class T>
+    void SetPointer(T* p) {
+        m_bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+    }
+    template <class T>
+    T* Pointer() const {
+        return reinterpret_cast<T*>(static_cast<uintptr_t>(m_bits));
+    }
+    int32_t LowWord() const { return static_cast<int32_t>(static_cast<uint32_t>(m_bits)); }
+    // The int view widened so that pointers compare by their full address.
+    int64_t WideInt() const;
+    void Release();
+
+    uint64_t m_bits = 0;
+    Tag m_tag = kInt;
+};
+
+// A variable map an expression evaluator is bound to (script variables, global values).
+using VariableMap = std::map<std::wstring, PropertyValue>;

@@ -1,0 +1,486 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/Random.h"
+#include "app/StringUtil.h"
+#include "data/ExpressionEvaluator.h"
+#include "data/ExtendedPropertyInterface.h"
+#include "data/HandleTable.h"
+#include "data/ScriptServices.h"
+
+namespace {
+
+// A record publishing fixed properties.
+class FakeObject : public ExtendedPropertyInterface {
+public:
+    std::map<std::wstring, PropertyValue> properties;
+    PropertyValue GetProperty(const std::wstring& name) override {
+        auto it = properties.find(name);
+        return it == properties.end() ? ExtendedPropertyInterface::GetProperty(name) : it->second;
+    }
+};
+
+int gWidgetStorage[2], gImageStorage;
+DynamicWidget* const kWidget = reinterpret_cast<DynamicWidget*>(&gWidgetStorage[0]);
+DynamicWidget* const kOtherWidget = reinterpret_cast<DynamicWidget*>(&gWidgetStorage[1]);
+Image* const kImage = reinterpret_cast<Image*>(&gImageStorage);
+
+// One animation widget "btn" with properties and script variables, one image "pic".
+class FakeObjects : public ScriptObjectService {
+public:
+    FakeObject widgetProperties, imageProperties;
+    VariableMap scriptVariables;
+    std::wstring GetWidgetName(DynamicWidget* w) override { return w == kWidget ? L"btn" : L"other"; }
+    ExtendedPropertyInterface* GetWidgetProperties(DynamicWidget*) override { return &widgetProperties; }
+    const PropertyValue* FindScriptVariable(DynamicWidget* w, const std::wstring& name) override {
+        auto it = scriptVariables.find(name);
+        return w == kWidget && it != scriptVariables.end() ? &it->second : nullptr;
+    }
+    std::wstring GetImageName(Image*) override { return L"pic"; }
+    ExtendedPropertyInterface* GetImageProperties(Image*) override { return &imageProperties; }
+};
+
+// Records every lookup so that tests see the order and number of effects.
+class RecordingGlobals : public GlobalValueService {
+public:
+    std::vector<std::wstring> asked;
+    PropertyValue GetGlobalValue(const std::wstring& name) override {
+        asked.push_back(name);
+        return PropertyValue(static_cast<int>(asked.size()));
+    }
+};
+
+class ExpressionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetScriptObjectService(&objects);
+        child.properties[L"v"] = PropertyValue(7);
+        object.properties[L"name"] = PropertyValue(L"box");
+        object.properties[L"child"] = PropertyValue(&child);
+        object.properties[L"2"] = PropertyValue(L"two");
+        object.properties[L"nul"] = PropertyValue(static_cast<ExtendedPropertyInterface*>(nullptr));
+        objects.widgetProperties.properties[L"width"] = PropertyValue(100);
+        objects.imageProperties.properties[L"width"] = PropertyValue(64);
+        objects.scriptVariables[L"label"] = PropertyValue(L"hi");
+        objects.scriptVariables[L"kid"] = PropertyValue(kOtherWidget);
+        variables[L"x"] = PropertyValue(5);
+        variables[L"r"] = PropertyValue(2.5f);
+        variables[L"s"] = PropertyValue(L"hello");
+        variables[L"obj"] = PropertyValue(&object);
+        variables[L"nul"] = PropertyValue(static_cast<ExtendedPropertyInterface*>(nullptr));
+        variables[L"w"] = PropertyValue(kWidget);
+        variables[L"img"] = PropertyValue(kImage);
+        // Format texts come from variables: a blank ends a bare word.
+        variables[L"f1"] = PropertyValue(L"%d of %d");
+        variables[L"f3"] = PropertyValue(L"%s!");
+        variables[L"f4"] = PropertyValue(L"%d-%d");
+        variables[L"f5"] = PropertyValue(L"a%nb");
+    }
+    void TearDown() override {
+        SetScriptObjectService(nullptr);
+        SetGlobalValueService(nullptr);
+        SetAssetService(nullptr);
+        SetCurrentPlayerSymbols(nullptr);
+    }
+
+    FakeObjects objects;
+    FakeObject object, child;
+    VariableMap variables;
+};
+
+// "tag:text" with a colour as its components: one string shows what a result is.
+std::string Describe(const PropertyValue& v) {
+    static const char* const kTags[] = {"bool", "int", "real", "string", "color", "widget", "image", "object"};
+    std::wstring text = v.ToString();
+    if (v.GetTag() == PropertyValue::kColor) {
+        Color c = v.ToColor();
+        text = std::to_wstring(c.red) + L"," + std::to_wstring(c.green) + L"," + std::to_wstring(c.blue) + L"," +
+               std::to_wstring(c.alpha);
+    }
+    return std::string(kTags[v.GetTag()]) + ":" + WideToNarrow(text);
+}
+
+struct EvalCase {
+    const char* name;
+    const wchar_t* text;
+    const char* result;  // as Describe gives it
+};
+void PrintTo(const EvalCase& c, std::ostream* os) { *os << c.name; }
+
+const EvalCase kEvalCases[] = {
+    // Texts and names
+    {"empty",              L"",                      "string:"},
+    {"blanks",             L"   ",                   "string:"},
+    {"bare_word",          L"a",                     "string:a"},
+    {"bare_word_joins",    L"a + 1",                 "string:a1"},
+    {"variable",           L"x",                     "int:5"},
+    {"variable_blanks",    L"  x  ",                 "int:5"},
+    {"true_word",          L"true",                  "bool:true"},
+    {"true_not_a_call",    L"true(1)",               "bool:true"},
+    {"single_equals",      L"a = 1",                 "string:a"},
+    {"trailing_ignored",   L"1 + 2 )junk",           "int:3"},
+    {"two_numbers",        L"2 3",                   "int:2"},
+    {"name_with_percent",  L"50%",                   "int:50"},
+    {"word_with_percent",  L"a%b",                   "string:a%b"},
+    {"letters_beyond_ascii", L"caf\u00e9 + 1",       "string:caf\u00e9" "1"},
+    {"quote_is_empty_name", L"\"a\"",                "string:"},
+    // Numbers
+    {"real_suffix",        L"1.5f + 1",              "real:2.5"},
+    {"leading_dot",        L".5",                    "real:0.5"},
+    {"trailing_dot",       L"5.",                    "real:5"},
+    {"leading_zero",       L"08",                    "int:8"},
+    {"two_dots",           L"1.2.3",                 "real:0"},
+    {"lone_dot",           L".",                     "real:0"},
+    {"int_wraps",          L"4294967297",            "int:1"},
+    {"no_exponent",        L"1e5",                   "int:1"},
+    {"long_real",          L"0.30000000000000000000001", "real:0.3"},
+    // Operators and precedence
+    {"ternary_true",       L"1 ? 2 : 3",             "int:2"},
+    {"ternary_false",      L"0 ? 2 : 3",             "int:3"},
+    {"ternary_no_else_true", L"x ? 2",               "int:2"},
+    {"ternary_no_else_false", L"0 ? 2",              "string:"},
+    {"ternary_nested_right", L"0 ? 1 : 0 ? 2 : 3",   "int:3"},
+    {"ternary_copies_object", L"1 ? obj : 0",        "object:"},
+    {"or",                 L"true || false",         "bool:true"},
+    {"or_false",           L"0 || 0",                "bool:false"},
+    {"and",                L"1 && 0",                "bool:false"},
+    {"xor_same",           L"1 ^^ 1",                "int:0"},
+    {"xor_differs",        L"1 ^^ 0",                "int:1"},
+    {"single_bar_stops",   L"1 | 0",                 "int:1"},
+    {"div_ints",           L"7 / 2",                 "int:3"},
+    {"div_real",           L"7.0 / 2",               "real:3.5"},
+    {"div_zero_skipped",   L"7 / 0",                 "int:7"},
+    {"div_half_skipped",   L"7 / 0.5",               "int:7"},
+    {"div_text_skipped",   L"7 / abc",               "int:7"},
+    {"div_negative",       L"-7 / 2",                "int:-3"},
+    {"div_int_min",        L"-2147483648 / -1",      "int:-2147483648"},
+    {"negate_times",       L"-2 * 3",                "int:-6"},
+    {"not_zero",           L"!0",                    "bool:true"},
+    {"not_not",            L"!!5",                   "bool:true"},
+    {"unary_plus",         L"+5",                    "int:5"},
+    {"double_plus_is_empty_name", L"++5",           "string:5"},
+    {"precedence",         L"2 + 3 * 4",             "int:14"},
+    {"brackets",           L"(2 + 3) * 4",           "int:20"},
+    {"left_assoc",         L"10 - 2 - 3",            "int:5"},
+    {"missing_bracket",    L"(2 + 3",                "int:5"},
+    {"chained_compare",    L"1 < 2 < 3",             "bool:true"},
+    {"less_equal",         L"2<=2",                  "bool:true"},
+    {"greater_equal",      L"1>=2",                  "bool:false"},
+    {"not_equal",          L"x != 5",                "bool:false"},
+    {"blank_splits_op",    L"2 < = 2",               "bool:false"},
+    {"text_equal",         L"s == hello",            "bool:true"},
+    {"text_order",         L"literal(10) < literal(9)", "bool:true"},
+    {"real_plus_int",      L"r + 1",                 "real:3.5"},
+    // Built-ins
+    {"int_of",             L"int(2.7)",              "int:2"},
+    {"int_of_nothing",     L"int()",                 "int:0"},
+    {"real_of",            L"real(3)",               "real:3"},
+    {"bool_of",            L"bool(true)",            "bool:true"},
+    {"string_of",          L"string(5)",             "string:5"},
+    {"color_three",        L"color(1, 2, 3)",        "color:1,2,3,255"},
+    {"color_four",         L"color(1, 2, 3, 4)",     "color:1,2,3,4"},
+    {"color_missing",      L"color(1, 2)",           "color:1,2,0,0"},
+    {"color_number_views", L"color(1, 2, 3) + 1",    "int:1"},
+    {"sqrt",               L"sqrt(16)",              "real:4"},
+    {"dist",               L"dist(0, 0, 3, 4)",      "real:5"},
+    {"dist_missing",       L"dist(3)",               "real:3"},
+    {"mod_negative",       L"mod(-7, 3)",            "int:-1"},
+    {"mod_zero",           L"mod(5, 0)",             "int:0"},
+    {"mod_int_min",        L"mod(-2147483648, -1)",  "int:0"},
+    {"mod_missing",        L"mod(5)",                "int:0"},
+    {"pow",                L"pow(2, 10)",            "real:1024"},
+    {"pow_missing",        L"pow(2)",                "real:1"},
+    {"ln",                 L"ln(1)",                 "real:0"},
+    {"log10",              L"log(100)",              "real:2"},
+    {"log_base",           L"log(8, 2)",             "real:3"},
+    {"log_three_args",     L"log(1, 2, 3)",          "string:log"},
+    {"abs_int",            L"abs(-3)",               "int:3"},
+    {"abs_int_min",        L"abs(-2147483648)",      "int:-2147483648"},
+    {"abs_real",           L"abs(-2.5)",             "real:2.5"},
+    {"abs_text",           L"abs(literal(-4))",      "real:4"},
+    {"sign",               L"sign(-0.1)",            "int:-1"},
+    {"sign_zero",          L"sign(0)",               "int:0"},
+    {"min_mixed",          L"min(3, 2.5)",           "real:2.5"},
+    {"max_ints",           L"max(2, 7)",             "int:7"},
+    {"min_extra_ignored",  L"min(5, 6, 1)",          "int:5"},
+    {"min_missing",        L"min(4)",                "int:0"},
+    {"sin",                L"sin(90)",               "real:1"},
+    {"cos",                L"cos(180)",              "real:-1"},
+    {"atan",               L"atan(1, 1)",            "real:45"},
+    {"atan_missing",       L"atan(1)",               "real:90"},
+    {"rand_zero",          L"rand(0)",               "int:0"},
+    {"noise_at_integer",   L"noise(3)",              "real:0"},
+    {"substring",          L"substring(abcdef, 2, 3)", "string:cde"},
+    {"substring_to_end",   L"substring(abcdef, 2)",  "string:cdef"},
+    {"substring_past_end", L"substring(abc, 5)",     "string:"},
+    {"substring_negative", L"substring(abc, -1)",    "string:"},
+    {"substring_long",     L"substring(abc, 1, 99)", "string:bc"},
+    {"strlen",             L"strlen(abc)",           "int:3"},
+    {"literal",            L"literal(a,b)",          "string:a,b"},
+    {"literal_blanks",     L"literal(a, (b))",       "string:a, (b)"},
+    {"literal_unclosed",   L"literal(abc",           "string:ab"},
+    {"unknown_function",   L"foo(1, 2)",             "string:foo"},
+    {"unknown_then_op",    L"foo(1) + 1",            "string:foo1"},
+    {"defined",            L"defined(x)",            "bool:true"},
+    {"defined_missing",    L"defined(nosuch)",       "bool:false"},
+    {"defined_raw_blanks", L"defined( x )",          "bool:false"},
+    {"format_percent",     L"format(%d%%, 50)",      "string:50%"},
+    {"format_plain",       L"format(abc)",           "string:abc"},
+    {"format_two",         L"format(f1, 3, 10)",    "string:3 of 10"},
+    {"format_real",        L"format(literal(%.1f%%), 12.26)", "string:12.3%"},
+    {"format_string_arg",  L"format(f3, s)",        "string:hello!"},
+    {"format_missing_arg", L"format(f4, 1)",        "string:1-0"},
+    {"format_refuses_n",   L"format(f5, 1)",        "string:ab"},
+    {"format_double_percent_text", L"format(%%d)",   "string:%d"},
+    {"constant_default",   L"constant(foo)",         "int:0"},
+    {"localize_default",   L"localize(key)",         "string:"},
+    {"sysvalue_default",   L"sysvalue(width)",       "bool:false"},
+    {"sound_default",      L"sound(click)",          "int:-1"},
+    {"track_default",      L"track(song)",           "int:-1"},
+    {"image_missing",      L"image(nothing)",        "image:"},
+    {"image_of_image",     L"image(img)",            "image:pic"},
+    {"global_no_player",   L"global(g)",             "int:0"},
+    {"globaldefined_no_player", L"globaldefined(g) || 0", "bool:false"},
+    {"eval",               L"eval(x)",               "int:5"},
+    {"eval_text",          L"eval(literal(1 + 2))",  "int:3"},
+    {"intptr_unknown",     L"intptr(123456)",        "int:0"},
+    {"realptr_text",       L"realptr(abc)",          "real:0"},
+    {"exists_widget",      L"exists(w)",             "bool:true"},
+    {"exists_not_widget",  L"exists(x)",             "bool:false"},
+    {"exists_variable",    L"exists(w, kid)",        "bool:true"},
+    {"exists_variable_not_widget", L"exists(w, label)", "bool:false"},
+    {"exists_three",       L"exists(1, 2, 3)",       "string:exists"},
+    // Member access
+    {"member",             L"obj.name",              "string:box"},
+    {"member_chain",       L"obj.child.v + 1",       "int:8"},
+    {"member_index",       L"obj[2]",                "string:two"},
+    {"member_index_expr",  L"obj[1 + 1]",            "string:two"},
+    {"member_missing",     L"obj.missing",           "bool:false"},
+    {"member_blank_before_dot", L"obj .name",        "string:box"},
+    {"member_blank_after_dot", L"obj. name",         "bool:false"},
+    {"member_on_null",     L"nul.name",              "bool:false"},
+    {"member_null_chain",  L"obj.nul.x",             "bool:false"},
+    {"member_on_int_stops", L"x.y + 1",              "int:5"},
+    {"index_on_int_stops", L"x[1] + 2",              "int:5"},
+    {"member_in_ternary",  L"1 ? x.y : 3",           "int:5"},
+    {"member_in_argument", L"max(x.y, 9)",           "int:5"},
+    {"widget_property",    L"w.width",               "int:100"},
+    {"widget_variable",    L"w[label]",              "string:hi"},
+    {"widget_property_by_index", L"w[width]",        "int:100"},
+    {"widget_name",        L"string(w)",             "string:btn"},
+    {"image_property",     L"img.width",             "int:64"},
+    {"object_equals_itself", L"obj == obj",          "bool:true"},
+    {"null_equals_zero",   L"nul == 0",              "bool:true"},
+    {"object_not_zero",    L"obj == 0",              "bool:false"},
+    {"null_is_false",      L"bool(nul)",             "bool:false"},
+    {"object_is_true",     L"!obj",                  "bool:false"},
+    {"null_to_text",       L"nul + 1",               "int:1"},
+};
+
+class EvaluateTest : public ExpressionTest, public testing::WithParamInterface<EvalCase> {};
+
+TEST_P(EvaluateTest, GivesTagAndValue) {
+    const EvalCase& c = GetParam();
+    ExpressionEvaluator evaluator(variables);
+    size_t variableCount = variables.size();
+    std::wstring text = c.text;
+    // The first run is the one-pass evaluation, later runs use the cached form when there is one.
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(Describe(evaluator.Evaluate(text)), c.result) << "run " << run;
+    std::wstring copy = c.text;  // another buffer with the same text
+    EXPECT_EQ(Describe(evaluator.Evaluate(copy)), c.result);
+    EXPECT_EQ(variables.size(), variableCount);  // names are only read
+}
+INSTANTIATE_TEST_SUITE_P(Cases, EvaluateTest, testing::ValuesIn(kEvalCases),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(ExpressionTest, EffectsRunInTextOrderWithBothBranches) {
+    RecordingGlobals globals;
+    SetGlobalValueService(&globals);
+    ExpressionEvaluator evaluator(variables);
+    const std::wstring text = L"(constant(a) ? constant(b) : constant(c)) + constant(d) * 0 + (0 ? 1 : constant(e))";
+    for (int run = 0; run < 3; ++run) {
+        globals.asked.clear();
+        PropertyValue result = evaluator.Evaluate(text);
+        EXPECT_EQ(globals.asked, (std::vector<std::wstring>{L"a", L"b", L"c", L"d", L"e"})) << "run " << run;
+        EXPECT_EQ(result.ToInt(), 2 + 5);
+    }
+}
+
+TEST_F(ExpressionTest, RandomDrawsMatchTheOnePassEvaluation) {
+    ExpressionEvaluator evaluator(variables);
+    const std::wstring text = L"0 ? rand(10) : rand(5, 9) + rand(1.0) * 0";
+    RandomReseed(77);
+    std::vector<int> values;
+    for (int run = 0; run < 4; ++run) values.push_back(evaluator.Evaluate(text).ToInt());
+    RandomReseed(77);
+    for (int run = 0; run < 4; ++run) {
+        RandomInt(10);
+        int expected = RandomIntRange(5, 9);
+        RandomFloat(1.0f);
+        EXPECT_EQ(values[static_cast<size_t>(run)], expected) << "run " << run;
+    }
+}
+
+TEST_F(ExpressionTest, CachedFormSeesVariableChanges) {
+    ExpressionEvaluator evaluator(variables);
+    const std::wstring text = L"x * 2 + (defined(y) ? y : 0)";
+    EXPECT_EQ(evaluator.Evaluate(text).ToInt(), 10);
+    EXPECT_EQ(evaluator.Evaluate(text).ToInt(), 10);
+    variables[L"x"] = PropertyValue(7);
+    variables[L"y"] = PropertyValue(1);
+    EXPECT_EQ(evaluator.Evaluate(text).ToInt(), 15);
+    variables.erase(L"x");
+    variables[L"y"] = PropertyValue(L"7");
+    EXPECT_EQ(Describe(evaluator.Evaluate(text)), "string:07");  // "x" * 2 is 0, joined with the text
+}
+
+TEST_F(ExpressionTest, ObjectValuedVariableChangesTheParse) {
+    ExpressionEvaluator evaluator(variables);
+    const std::wstring text = L"v.name + 1";
+    variables[L"v"] = PropertyValue(&object);
+    EXPECT_EQ(Describe(evaluator.Evaluate(text)), "string:box1");
+    EXPECT_EQ(Describe(evaluator.Evaluate(text)), "string:box1");
+    variables[L"v"] = PropertyValue(3);
+    EXPECT_EQ(Describe(evaluator.Evaluate(text)), "int:3");
+    variables[L"v"] = PropertyValue(&object);
+    EXPECT_EQ(Describe(evaluator.Evaluate(text)), "string:box1");
+}
+
+TEST_F(ExpressionTest, HostileTextsEndWithoutCrashing) {
+    ExpressionEvaluator evaluator(variables);
+    const std::wstring deep[] = {
+        std::wstring(100000, L'('), std::wstring(100000, L'-') + L"1", std::wstring(100000, L'!'),
+        std::wstring(50000, L'f') + std::wstring(50000, L'('), L"1" + std::wstring(100000, L'?'),
+        [] { std::wstring s; for (int i = 0; i < 30000; ++i) s += L"1+"; return s + L"1"; }(),
+        [] { std::wstring s; for (int i = 0; i < 30000; ++i) s += L"obj["; return s; }(),
+        [] { std::wstring s; for (int i = 0; i < 30000; ++i) s += L"max(1,"; return s; }(),
+    };
+    for (const std::wstring& text : deep) {
+        evaluator.Evaluate(text);
+        evaluator.Evaluate(text);
+    }
+    std::wstring sum;
+    for (int i = 0; i < 30000; ++i) sum += L"1+";
+    EXPECT_EQ(evaluator.Evaluate(sum + L"1").ToInt(), 30001);
+    EXPECT_EQ(evaluator.Evaluate(sum + L"1").ToInt(), 30001);
+
+    // A variable that evaluates itself stops at a nesting limit.
+    variables[L"loop"] = PropertyValue(L"eval(loop)");
+    EXPECT_EQ(Describe(evaluator.Evaluate(L"eval(loop)")), "string:");
+}
+
+TEST_F(ExpressionTest, HandlesReadPublishedAddressesOnly) {
+    int32_t counter = 41;
+    float time = 1.25f;
+    ExpressionEvaluator evaluator(variables);
+    {
+        PublishedAddress counterHandle(&counter);
+        PublishedAddress timeHandle(&time);
+        variables[L"counter_ptr"] = PropertyValue(counterHandle.Handle());
+        variables[L"time_ptr"] = PropertyValue(timeHandle.Handle());
+        EXPECT_EQ(Describe(evaluator.Evaluate(L"intptr(counter_ptr) + 1")), "int:42");
+        counter = 9;
+        EXPECT_EQ(Describe(evaluator.Evaluate(L"intptr(counter_ptr) + 1")), "int:10");
+        EXPECT_EQ(Describe(evaluator.Evaluate(L"realptr(time_ptr)")), "real:1.25");
+        // A handle is not an address: the object's own payload reads nothing.
+        EXPECT_EQ(Describe(evaluator.Evaluate(L"intptr(obj)")), "int:0");
+    }
+    EXPECT_EQ(Describe(evaluator.Evaluate(L"intptr(counter_ptr)")), "int:0");
+    EXPECT_EQ(Describe(evaluator.Evaluate(L"realptr(time_ptr)")), "real:0");
+}
+
+TEST_F(ExpressionTest, PlayerSymbolsAndServices) {
+    VariableMap symbols;
+    symbols[L"level"] = PropertyValue(3);
+    SetCurrentPlayerSymbols(&symbols);
+    ExpressionEvaluator evaluator(variables);
+    EXPECT_EQ(Describe(evaluator.Evaluate(L"global(level) + 1")), "int:4");
+    EXPECT_EQ(Describe(evaluator.Evaluate(L"globaldefined(fresh)")), "bool:false");
+    EXPECT_EQ(Describe(evaluator.Evaluate(L"global(fresh)")), "int:0");
+    EXPECT_EQ(Describe(evaluator.Evaluate(L"globaldefined(fresh)")), "bool:true");
+
+    struct Assets : AssetService {
+        Image* GetImage(const std::wstring& name) override { return name == L"pic" ? kImage : nullptr; }
+        int GetSoundId(const std::wstring& name) override { return name == L"click" ? 4 : -1; }
+    } assets;
+    SetAssetService(&assets);
+    EXPECT_EQ(Describe(evaluator.Evaluate(L"image(pic)")), "image:pic");
+    EXPECT_EQ(Describe(evaluator.Evaluate(L"image(none)")), "image:");
+    EXPECT_EQ(Describe(evaluator.Evaluate(L"sound(click)")), "int:4");
+    evaluator.SetCollecting(true);
+    EXPECT_EQ(Describe(evaluator.Evaluate(L"image(none)")), "string:none");
+    EXPECT_EQ(Describe(evaluator.Evaluate(L"image(none)")), "string:none");
+    EXPECT_EQ(Describe(evaluator.Evaluate(L"image(pic)")), "image:pic");
+}
+
+TEST_F(ExpressionTest, ReEnteredThroughAPropertyGetter) {
+    // A property whose getter evaluates through the very evaluator that asked for it.
+    struct Reentrant : ExtendedPropertyInterface {
+        ExpressionEvaluator* evaluator = nullptr;
+        PropertyValue GetProperty(const std::wstring& name) override { return evaluator->Evaluate(name + L" + 1"); }
+    } reentrant;
+    ExpressionEvaluator evaluator(variables);
+    reentrant.evaluator = &evaluator;
+    variables[L"re"] = PropertyValue(&reentrant);
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(Describe(evaluator.Evaluate(L"re.x * 2")), "int:12");
+}
+
+struct ListCase {
+    const char* name;
+    const wchar_t* text;
+    std::vector<std::string> evaluated;  // EvaluateList
+    std::vector<std::wstring> split;     // SplitArgumentList
+};
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+const ListCase kListCases[] = {
+    {"simple",   L"1, x, a + 1",    {"int:1", "int:5", "string:a1"},   {L"1", L"x", L"a + 1"}},
+    {"empty",    L"",               {"string:"},                       {L""}},
+    {"nested",   L" f(a, b) ,c ",   {"string:f", "string:c"},          {L"f(a, b)", L"c"}},
+    {"trailing_comma", L"1,",       {"int:1", "string:"},              {L"1", L""}},
+    {"unbalanced", L"a(b",          {"string:a"},                      {L"a(b"}},
+};
+
+class ListTest : public ExpressionTest, public testing::WithParamInterface<ListCase> {};
+TEST_P(ListTest, EvaluateAndSplit) {
+    const ListCase& c = GetParam();
+    ExpressionEvaluator evaluator(variables);
+    std::vector<std::string> evaluated;
+    for (const PropertyValue& v : evaluator.EvaluateList(c.text)) evaluated.push_back(Describe(v));
+    EXPECT_EQ(evaluated, c.evaluated);
+    std::vector<std::wstring> split;
+    for (const PropertyValue& v : evaluator.SplitArgumentList(c.text)) {
+        EXPECT_EQ(v.GetTag(), PropertyValue::kString);
+        split.push_back(v.ToString());
+    }
+    EXPECT_EQ(split, c.split);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ListTest, testing::ValuesIn(kListCases),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST(ReadRawArgumentTest, DepthCommasAndEnd) {
+    struct Case {
+        const wchar_t* text;
+        bool split;
+        const wchar_t* raw;
+        size_t end;
+    } cases[] = {
+        {L"abc)rest", false, L"abc", 4},
+        {L"a(b)c) ", false, L"a(b)c", 6},
+        {L"a,b)", true, L"a", 2},
+        {L"a,b)", false, L"a,b", 4},
+        {L"(a,b),c)", true, L"(a,b)", 6},
+        {L"abc", false, L"ab", 3},
+        {L"", false, L"", 0},
+    };
+    for (const Case& c : cases) {
+        size_t pos = 0;
+        EXPECT_EQ(ExpressionEvaluator::ReadRawArgument(c.text, pos, c.split), c.raw) << "text " << testing::PrintToString(std::wstring(c.text));
+        EXPECT_EQ(pos, c.end);
+    }
+}
+
+}  // namespace
