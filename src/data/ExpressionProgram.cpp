@@ -35,9 +35,8 @@ public:
     Value Name(std::wstring_view name) {
         m_p.m_names.emplace_back(name);
         m_p.m_constants.emplace_back(std::wstring(name));
-        m_p.m_bindings.emplace_back();
-        return Add({Kind::kVar, 0, true, true, 1, static_cast<int32_t>(m_p.m_names.size() - 1),
-                    static_cast<int32_t>(m_p.m_constants.size() - 1), static_cast<int32_t>(m_p.m_bindings.size() - 1)});
+        m_p.m_vars.push_back({static_cast<int32_t>(m_p.m_names.size() - 1), static_cast<int32_t>(m_p.m_constants.size() - 1)});
+        return Add({Kind::kVar, 0, true, true, 1, static_cast<int32_t>(m_p.m_vars.size() - 1)});
     }
     Value Negate(Value v) {
         if (IsConst(v)) return Constant(ConstOf(v).Negate());
@@ -136,42 +135,51 @@ public:
         }
         const Node n = m_p.m_nodes[static_cast<size_t>(index)];
         switch (n.kind) {
-        case Kind::kConst: Push({Op::kConst, 0, n.a}); break;
-        case Kind::kVar: Push({Op::kVar, 0, n.c, n.a, n.b}); break;
-        case Kind::kNegate: Emit(n.a); Add({Op::kNegate, 0}); break;
-        case Kind::kNot: Emit(n.a); Add({Op::kNot, 0}); break;
+        case Kind::kConst: Push({Op::kConst, 0, Operand::kStack, Operand::kStack, n.a}); break;
+        case Kind::kVar: Push({Op::kVar, 0, Operand::kStack, Operand::kStack, n.a}); break;
+        case Kind::kNegate: Emit(n.a); Add({Op::kNegate}); break;
+        case Kind::kNot: Emit(n.a); Add({Op::kNot}); break;
         case Kind::kBinary: {
-            Emit(n.a);
-            const Node& right = m_p.m_nodes[static_cast<size_t>(n.b)];
-            if (right.kind == Kind::kConst) {
-                Add({Op::kBinaryConst, n.op, right.a});
-            } else if (right.kind == Kind::kVar) {
-                Add({Op::kBinaryVar, n.op, right.c, right.a, right.b});
+            const Node left = m_p.m_nodes[static_cast<size_t>(n.a)];
+            const Node right = m_p.m_nodes[static_cast<size_t>(n.b)];
+            ExpressionProgram::Instr in{Op::kBinary, n.op};
+            // A variable on the left is read when the operator runs, after the right side: only
+            // when the right side cannot change the variables.
+            if (left.kind == Kind::kConst || (left.kind == Kind::kVar && right.effectFree)) {
+                in.left = left.kind == Kind::kConst ? Operand::kConst : Operand::kVar;
+                in.a = left.a;
+            } else {
+                Emit(n.a);
+            }
+            if (right.kind == Kind::kConst || right.kind == Kind::kVar) {
+                in.right = right.kind == Kind::kConst ? Operand::kConst : Operand::kVar;
+                in.b = right.a;
             } else {
                 Emit(n.b);
-                Add({Op::kBinary, n.op});
-                --m_depth;
             }
+            Add(in);
+            if (in.left == Operand::kStack && in.right == Operand::kStack) --m_depth;
+            if (in.left != Operand::kStack && in.right != Operand::kStack) ++m_depth;
             break;
         }
         case Kind::kTernary: {
             const Node& yes = m_p.m_nodes[static_cast<size_t>(n.b)];
             const Node& no = m_p.m_nodes[static_cast<size_t>(n.c)];
             Emit(n.a);
-            size_t jumpIfFalse = Add({Op::kJumpIfFalse, 0});
+            size_t jumpIfFalse = Add({Op::kJumpIfFalse});
             --m_depth;
             Emit(n.b);
             if (!no.effectFree) {
                 Emit(n.c);
-                Add({Op::kPop, 0});
+                Add({Op::kPop});
                 --m_depth;
             }
-            size_t jump = Add({Op::kJump, 0});
+            size_t jump = Add({Op::kJump});
             --m_depth;
             m_p.m_code[jumpIfFalse].a = static_cast<int32_t>(m_p.m_code.size());
             if (!yes.effectFree) {
                 Emit(n.b);
-                Add({Op::kPop, 0});
+                Add({Op::kPop});
                 --m_depth;
             }
             Emit(n.c);
@@ -180,12 +188,12 @@ public:
         }
         case Kind::kCall:
             for (int32_t i = 0; i < n.b; ++i) Emit(m_p.m_args[static_cast<size_t>(n.a + i)]);
-            Add({Op::kCall, n.op, n.b, n.c});
+            Add({Op::kCall, n.op, Operand::kStack, Operand::kStack, n.b, n.c});
             m_depth -= n.b;
             ++m_depth;
             break;
-        case Kind::kDefined: Push({Op::kDefined, 0, n.a}); break;
-        case Kind::kGlobalDefined: Push({Op::kGlobalDefined, 0, n.a}); break;
+        case Kind::kDefined: Push({Op::kDefined, 0, Operand::kStack, Operand::kStack, n.a}); break;
+        case Kind::kGlobalDefined: Push({Op::kGlobalDefined, 0, Operand::kStack, Operand::kStack, n.a}); break;
         }
         m_maxDepth = std::max(m_maxDepth, m_depth);
     }
@@ -195,6 +203,7 @@ private:
     using Kind = ExpressionProgram::Kind;
     using Node = ExpressionProgram::Node;
     using Op = ExpressionProgram::Op;
+    using Operand = ExpressionProgram::Operand;
     // Impure branches are emitted twice; nested ones could multiply without end.
     static constexpr size_t kMaxCode = 8192;
 
@@ -242,20 +251,36 @@ PropertyValue ExpressionProgram::Run(ExpressionRuntime& runtime) const {
         const Instr& in = code[pc];
         switch (in.op) {
         case Op::kConst: stack[sp++] = m_constants[static_cast<size_t>(in.a)]; break;
-        case Op::kVar: stack[sp++] = Lookup(runtime, in, generation); break;
+        case Op::kVar: stack[sp++] = Lookup(runtime, in.a, generation); break;
         case Op::kNegate: stack[sp - 1] = stack[sp - 1].Negate(); break;
-        case Op::kNot: stack[sp - 1] = PropertyValue(!stack[sp - 1].ToBool()); break;
-        case Op::kBinary:
-            --sp;
-            expr::ApplyBinaryTo(stack[sp - 1], static_cast<BinaryOp>(in.sub), stack[sp - 1], stack[sp]);
+        case Op::kNot: stack[sp - 1].SetBool(!stack[sp - 1].ToBool()); break;
+        case Op::kBinary: {
+            const PropertyValue* right;
+            const PropertyValue* left;
+            PropertyValue* out;
+            if (in.right == Operand::kStack) {
+                right = &stack[sp - 1];
+                if (in.left == Operand::kStack) {
+                    left = &stack[sp - 2];
+                    out = &stack[sp - 2];
+                    --sp;
+                } else {
+                    left = &Fetch(runtime, in.left, in.a, generation);
+                    out = &stack[sp - 1];
+                }
+            } else {
+                right = &Fetch(runtime, in.right, in.b, generation);
+                if (in.left == Operand::kStack) {
+                    left = &stack[sp - 1];
+                    out = &stack[sp - 1];
+                } else {
+                    left = &Fetch(runtime, in.left, in.a, generation);
+                    out = &stack[sp++];
+                }
+            }
+            expr::ApplyBinaryTo(*out, static_cast<BinaryOp>(in.sub), *left, *right);
             break;
-        case Op::kBinaryConst:
-            expr::ApplyBinaryTo(stack[sp - 1], static_cast<BinaryOp>(in.sub), stack[sp - 1],
-                                m_constants[static_cast<size_t>(in.a)]);
-            break;
-        case Op::kBinaryVar:
-            expr::ApplyBinaryTo(stack[sp - 1], static_cast<BinaryOp>(in.sub), stack[sp - 1], Lookup(runtime, in, generation));
-            break;
+        }
         case Op::kJumpIfFalse:
             --sp;
             if (!stack[sp].ToBool()) pc = static_cast<size_t>(in.a) - 1;

@@ -33,29 +33,35 @@ private:
         int32_t a = 0, b = 0, c = 0;
     };
 
-    // The code run on a value stack.
-    enum class Op : uint8_t {
-        kConst, kVar, kNegate, kNot, kBinary, kBinaryConst, kBinaryVar, kJumpIfFalse, kJump, kPop, kCall,
-        kDefined, kGlobalDefined,
-    };
+    // The code run on a value stack. A binary operator takes each operand from the stack, a
+    // constant or a variable, so that "x * 2 + y" is two instructions.
+    enum class Op : uint8_t { kConst, kVar, kNegate, kNot, kBinary, kJumpIfFalse, kJump, kPop, kCall, kDefined, kGlobalDefined };
+    enum class Operand : uint8_t { kStack, kConst, kVar };
     struct Instr {
         Op op;
-        uint8_t sub;  // BinaryOp or Builtin
-        int32_t a = 0, b = 0, c = 0;
+        uint8_t sub = 0;  // BinaryOp or Builtin
+        Operand left = Operand::kStack;
+        Operand right = Operand::kStack;
+        int32_t a = 0, b = 0;
     };
-    // Where each variable read found its value, valid while the map's set of names is unchanged.
-    struct Binding {
+    // A variable read: where it last found its value, valid while the map's set of names is unchanged.
+    struct VarRef {
+        int32_t name;
+        int32_t fallback;  // the name as a string value, for a name with no variable
         uint64_t generation = UINT64_MAX;
         const PropertyValue* value = nullptr;
     };
 
-    const PropertyValue& Lookup(ExpressionRuntime& runtime, const Instr& in, uint64_t generation) const {
-        Binding& binding = m_bindings[static_cast<size_t>(in.a)];
-        if (binding.generation != generation) {
-            binding.value = runtime.FindVariable(m_names[static_cast<size_t>(in.b)]);
-            binding.generation = generation;
+    const PropertyValue& Lookup(ExpressionRuntime& runtime, int32_t index, uint64_t generation) const {
+        VarRef& var = m_vars[static_cast<size_t>(index)];
+        if (var.generation != generation) {
+            var.value = runtime.FindVariable(m_names[static_cast<size_t>(var.name)]);
+            var.generation = generation;
         }
-        return binding.value ? *binding.value : m_constants[static_cast<size_t>(in.c)];
+        return var.value ? *var.value : m_constants[static_cast<size_t>(var.fallback)];
+    }
+    const PropertyValue& Fetch(ExpressionRuntime& runtime, Operand kind, int32_t index, uint64_t generation) const {
+        return kind == Operand::kConst ? m_constants[static_cast<size_t>(index)] : Lookup(runtime, index, generation);
     }
 
     std::vector<Node> m_nodes;
@@ -63,7 +69,7 @@ private:
     std::vector<Instr> m_code;
     std::vector<PropertyValue> m_constants;
     std::vector<std::wstring> m_names;
-    mutable std::vector<Binding> m_bindings;
+    mutable std::vector<VarRef> m_vars;
     mutable std::vector<PropertyValue> m_stack;
 };
 
@@ -101,15 +107,20 @@ private:
         const char* pa = reinterpret_cast<const char*>(a);
         const char* pb = reinterpret_cast<const char*>(b);
         size_t bytes = count * sizeof(wchar_t), i = 0;
-        for (; i + 8 <= bytes; i += 8) {
-            uint64_t x, y;
-            std::memcpy(&x, pa + i, 8);
-            std::memcpy(&y, pb + i, 8);
-            if (x != y) return false;
+        uint64_t difference = 0;  // no early exit: the loop stays branch-free
+        for (; i + 16 <= bytes; i += 16) {
+            uint64_t x[2], y[2];
+            std::memcpy(x, pa + i, 16);
+            std::memcpy(y, pb + i, 16);
+            difference |= (x[0] ^ y[0]) | (x[1] ^ y[1]);
         }
-        for (; i < bytes; ++i)
-            if (pa[i] != pb[i]) return false;
-        return true;
+        for (; i < bytes; i += 4) {
+            uint32_t x, y;
+            std::memcpy(&x, pa + i, 4);
+            std::memcpy(&y, pb + i, 4);
+            difference |= x ^ y;
+        }
+        return difference == 0;
     }
     Slot& SlotFor(const std::wstring& text) {
         auto p = reinterpret_cast<uintptr_t>(text.data());
