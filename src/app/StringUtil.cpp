@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "platform/Utf8.h"
+
 namespace {
 
 bool IsSpace(unsigned ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
@@ -26,68 +28,15 @@ wchar_t LowerChar(wchar_t ch) {
 }  // namespace
 
 std::wstring NarrowToWide(const std::string& text) {
-    std::wstring out;
-    out.reserve(text.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        unsigned c = p[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<wchar_t>(c));
-            ++i;
-            continue;
-        }
-        int extra = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xC2 && c <= 0xDF ? 1 : -1;
-        unsigned cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : (c & 0x1F);
-        bool valid = extra > 0;
-        for (int k = 1; valid && k <= extra; ++k) {
-            if (i + k >= n || (p[i + k] & 0xC0) != 0x80) {
-                valid = false;
-            } else {
-                cp = (cp << 6) | (p[i + k] & 0x3F);
-            }
-        }
-        // Overlong forms and surrogates are not valid UTF-8.
-        if (valid && ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                      (cp >= 0xD800 && cp <= 0xDFFF))) {
-            valid = false;
-        }
-        if (!valid) {
-            out.push_back(static_cast<wchar_t>(c));  // Latin-1 reading of a stray byte
-            ++i;
-            continue;
-        }
-        out.push_back(cp > 0xFFFF ? static_cast<wchar_t>(0xFFFD) : static_cast<wchar_t>(cp));
-        i += static_cast<size_t>(extra) + 1;
+    std::wstring out = platform::Utf8ToWide(text);
+    // Wide text holds characters of the basic plane only.
+    for (wchar_t& c : out) {
+        if (static_cast<uint32_t>(c) > 0xFFFF) c = static_cast<wchar_t>(0xFFFD);
     }
     return out;
 }
 
-std::string WideToNarrow(const std::wstring& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
-        auto cp = static_cast<uint32_t>(wc);
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-            out.push_back('?');
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
-}
+std::string WideToNarrow(const std::wstring& text) { return platform::WideToUtf8(text); }
 
 std::wstring CopyWideString(const std::wstring& text) { return text; }
 
@@ -162,6 +111,14 @@ std::string EncodeUtf16Le(const std::wstring& text) {
 
 namespace {
 
+// The value of a digit in base 10 or 16, or -1.
+int DigitValue(uint32_t ch, uint32_t base) {
+    if (ch >= '0' && ch <= '9') return static_cast<int>(ch - '0');
+    if (base == 16 && ch >= 'a' && ch <= 'f') return static_cast<int>(ch - 'a' + 10);
+    if (base == 16 && ch >= 'A' && ch <= 'F') return static_cast<int>(ch - 'A' + 10);
+    return -1;
+}
+
 template <class S>
 bool ParseIntImpl(const S& text, int& out) {
     out = 0;
@@ -177,20 +134,15 @@ bool ParseIntImpl(const S& text, int& out) {
     uint32_t base = 10;
     for (; i < text.size(); ++i) {
         auto ch = static_cast<uint32_t>(static_cast<std::make_unsigned_t<typename S::value_type>>(text[i]));
-        uint32_t digit;
-        if (ch >= '0' && ch <= '9') {
-            digit = ch - '0';
-        } else if (base == 16 && ch >= 'a' && ch <= 'f') {
-            digit = ch - 'a' + 10;
-        } else if (base == 16 && ch >= 'A' && ch <= 'F') {
-            digit = ch - 'A' + 10;
-        } else if ((ch == 'x' || ch == 'X') && i == 1 && value == 0 && base == 10 && !negative) {
-            base = 16;
-            continue;
-        } else {
+        int digit = DigitValue(ch, base);
+        if (digit < 0) {
+            if ((ch == 'x' || ch == 'X') && i == 1 && value == 0 && base == 10 && !negative) {
+                base = 16;
+                continue;
+            }
             break;
         }
-        value = value * base + digit;
+        value = value * base + static_cast<uint32_t>(digit);
     }
     if (negative) value = 0u - value;
     out = static_cast<int>(value);
@@ -237,17 +189,9 @@ bool ParseHexNarrow(const std::string& text, unsigned& out) {
     if (text.empty()) return false;
     unsigned value = 0;
     for (char c : text) {
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return false;
-        }
-        value = value * 16 + digit;
+        int digit = DigitValue(static_cast<unsigned char>(c), 16);
+        if (digit < 0) return false;
+        value = value * 16 + static_cast<unsigned>(digit);
     }
     out = value;
     return true;
@@ -297,18 +241,9 @@ bool DecodeNumericReference(const std::wstring& name, wchar_t& out) {
     if (i >= name.size()) return false;
     uint32_t value = 0;
     for (; i < name.size(); ++i) {
-        wchar_t c = name[i];
-        uint32_t digit;
-        if (c >= L'0' && c <= L'9') {
-            digit = static_cast<uint32_t>(c - L'0');
-        } else if (hex && c >= L'a' && c <= L'f') {
-            digit = static_cast<uint32_t>(c - L'a' + 10);
-        } else if (hex && c >= L'A' && c <= L'F') {
-            digit = static_cast<uint32_t>(c - L'A' + 10);
-        } else {
-            return false;
-        }
-        value = value * (hex ? 16 : 10) + digit;
+        int digit = DigitValue(static_cast<uint32_t>(name[i]), hex ? 16 : 10);
+        if (digit < 0) return false;
+        value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
         if (value > 0x10FFFF) value = 0x110000;  // saturate: long inputs stay out of range
     }
     // Characters past the basic plane, surrogates and NUL have no place in our wide text.
