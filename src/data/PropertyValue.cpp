@@ -113,7 +113,7 @@ void PropertyValue::Release() {
     else if (m_tag == kColor) delete Pointer<Color>();
 }
 
-int PropertyValue::ToInt() const {
+int PropertyValue::ToIntSlow() const {
     switch (m_tag) {
     case kBool: return (m_bits & 0xFF) != 0 ? 1 : 0;
     case kInt: return LowWord();
@@ -134,7 +134,7 @@ int PropertyValue::ToInt() const {
     }
 }
 
-float PropertyValue::ToReal() const {
+float PropertyValue::ToRealSlow() const {
     switch (m_tag) {
     case kBool: return (m_bits & 0xFF) != 0 ? 1.0f : 0.0f;
     case kInt: return static_cast<float>(LowWord());
@@ -145,7 +145,7 @@ float PropertyValue::ToReal() const {
     }
 }
 
-bool PropertyValue::ToBool() const {
+bool PropertyValue::ToBoolSlow() const {
     switch (m_tag) {
     case kBool: return (m_bits & 0xFF) != 0;
     case kInt: return LowWord() != 0;

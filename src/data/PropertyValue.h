@@ -65,9 +65,12 @@ public:
     bool IsString() const { return m_tag == kString; }
     bool IsReal() const { return m_tag == kReal; }
 
-    int ToInt() const;
-    float ToReal() const;
-    bool ToBool() const;
+    int ToInt() const { return m_tag == kInt ? LowWord() : ToIntSlow(); }
+    float ToReal() const {
+        if (m_tag == kReal) return RealPayload();
+        return m_tag == kInt ? static_cast<float>(LowWord()) : ToRealSlow();
+    }
+    bool ToBool() const { return m_tag <= kInt ? (m_tag == kInt ? LowWord() != 0 : (m_bits & 0xFF) != 0) : ToBoolSlow(); }
     std::wstring ToString() const;
     // First character of a string value; 0 for an empty string or another tag.
     wchar_t ToChar() const;
@@ -121,6 +124,9 @@ private:
         m_bits = bits;
         m_tag = tag;
     }
+    int ToIntSlow() const;
+    float ToRealSlow() const;
+    bool ToBoolSlow() const;
     bool Owns() const { return m_tag == kString || m_tag == kColor; }
     void Release();
     void CopyOwned(const PropertyValue& other);
