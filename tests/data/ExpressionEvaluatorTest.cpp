@@ -309,6 +309,23 @@ TEST_F(ExpressionTest, EffectsRunInTextOrderWithBothBranches) {
     }
 }
 
+TEST_F(ExpressionTest, VariableReadBeforeABuiltinThatCreatesIt) {
+    // The constants loader binds its evaluator to the very table "constant" inserts into.
+    struct Inserting : GlobalValueService {
+        VariableMap* table = nullptr;
+        PropertyValue GetGlobalValue(const std::wstring& name) override { return (*table)[name] = PropertyValue(7); }
+    } globals;
+    VariableMap table;
+    globals.table = &table;
+    SetGlobalValueService(&globals);
+    ExpressionEvaluator evaluator(table);
+    const std::wstring text = L"y + constant(y) + y";
+    for (int run = 0; run < 3; ++run) {
+        table.erase(L"y");
+        EXPECT_EQ(Describe(evaluator.Evaluate(text)), "string:y77") << "run " << run;
+    }
+}
+
 TEST_F(ExpressionTest, RandomDrawsMatchTheOnePassEvaluation) {
     ExpressionEvaluator evaluator(variables);
     const std::wstring text = L"0 ? rand(10) : rand(5, 9) + rand(1.0) * 0";
