@@ -56,6 +56,10 @@ public:
 class ExpressionTest : public testing::Test {
 protected:
     void SetUp() override {
+        m_previousObjects = &GetScriptObjectService();
+        m_previousGlobals = &GetGlobalValueService();
+        m_previousAssets = &GetAssetService();
+        m_previousSymbols = GetCurrentPlayerSymbols();
         SetScriptObjectService(&objects);
         child.properties[L"v"] = PropertyValue(7);
         object.properties[L"name"] = PropertyValue(L"box");
@@ -79,12 +83,18 @@ protected:
         variables[L"f4"] = PropertyValue(L"%d-%d");
         variables[L"f5"] = PropertyValue(L"a%nb");
     }
+    // Put back what was installed before, so the real tables stay connected for other suites.
     void TearDown() override {
-        SetScriptObjectService(nullptr);
-        SetGlobalValueService(nullptr);
-        SetAssetService(nullptr);
-        SetCurrentPlayerSymbols(nullptr);
+        SetScriptObjectService(m_previousObjects);
+        SetGlobalValueService(m_previousGlobals);
+        SetAssetService(m_previousAssets);
+        SetCurrentPlayerSymbols(m_previousSymbols);
     }
+
+    ScriptObjectService* m_previousObjects = nullptr;
+    GlobalValueService* m_previousGlobals = nullptr;
+    AssetService* m_previousAssets = nullptr;
+    VariableMap* m_previousSymbols = nullptr;
 
     FakeObjects objects;
     FakeObject object, child;
