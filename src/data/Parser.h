@@ -1,0 +1,50 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "data/XMLElement.h"
+
+class XMLParser;
+
+// Shows a fatal parse error. The default writes to stderr; the application routes it to its
+// message box, tests capture it.
+using ParserErrorHandler = std::function<void(const std::wstring& caption, const std::wstring& text)>;
+// Returns the handler it replaces. An empty handler restores the default.
+ParserErrorHandler SetParserErrorHandler(ParserErrorHandler handler);
+
+// Base of every XML reader: drives the reader over a file and hands each item to the callbacks.
+// The attributes of a start element are read through the getters while OnStartElement runs.
+class Parser {
+public:
+    virtual ~Parser();
+
+    virtual void OnStartElement(const std::wstring& name) {}
+    virtual void OnEndElement(const std::wstring& name) {}
+    virtual void OnText(const std::wstring& text) {}
+
+    // A file that cannot be opened ends the parse silently; callers that must know test for it.
+    // A syntax error, or an error text set by a handler, is shown through the error handler with
+    // the line and the file.
+    void ParseFile(const std::string& path);
+    void LoadPropertiesFile(const std::string& name);  // "properties/" + name
+
+    bool HasAttribute(std::wstring_view name) const;
+    const std::wstring& GetAttribute(std::wstring_view name) const;  // "" when absent
+    std::wstring GetAttributeOr(std::wstring_view name, const std::wstring& fallback) const;
+    int GetIntAttribute(std::wstring_view name) const;  // 0 when absent or empty
+    int GetIntAttributeOr(std::wstring_view name, int fallback) const;
+    float GetFloatAttribute(std::wstring_view name) const;  // 0 when absent
+    float GetFloatAttributeOr(std::wstring_view name, float fallback) const;
+    bool GetBoolAttribute(std::wstring_view name) const;  // exactly "true" or "1"
+    bool GetBoolAttributeOr(std::wstring_view name, bool fallback) const;
+
+    static int StringToInt(const std::wstring& text);
+
+protected:
+    void ParseElements(XMLParser& reader);
+
+    XMLElement m_element;
+    bool m_stop = false;       // set by a handler to end the parse
+    std::wstring m_errorText;  // set by a handler; shown after the parse
+};

@@ -1,0 +1,219 @@
+#include "data/XMLParser.h"
+
+#include "app/StringUtil.h"
+
+namespace {
+
+void DecodeEntitiesInPlace(std::wstring& text) {
+    if (text.find(L'&') != std::wstring::npos) text = DecodeXmlEntities(text);
+}
+
+bool IsTagSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
+
+bool IsInstructionSpace(wchar_t c) {
+    return c == L' ' || (c >= L'\t' && c <= L'\r');  // tab, LF, VT, FF, CR
+}
+
+}  // namespace
+
+void XMLParser::Reset() {
+    EncodingParser::Reset();
+    m_path.clear();
+}
+
+bool XMLParser::NextElement(XMLElement& element) {
+    for (;;) {
+        if (!ReadItem(element)) return false;
+        DecodeEntitiesInPlace(element.name);
+        if (element.type != XMLElement::kComment || m_keepComments) return true;
+    }
+}
+
+void XMLParser::FlushAttribute(XMLElement& element) {
+    DecodeEntitiesInPlace(m_attributeName);
+    DecodeEntitiesInPlace(m_attributeValue);
+    element.AddAttribute(m_attributeName, m_attributeValue);
+    m_attributeName.clear();
+    m_attributeValue.clear();
+}
+
+bool XMLParser::ReadItem(XMLElement& element) {
+    element.type = XMLElement::kNone;
+    element.section = m_path;
+    element.name.clear();
+    element.body.clear();
+    element.attributes.clear();
+    element.attributeOrder.clear();
+    m_attributeName.clear();
+    m_attributeValue.clear();
+    bool inQuote = false;
+    bool pendingSpace = false;
+    bool attributeStarted = false;
+    bool equalsSeen = false;
+    bool quoteClosed = false;
+
+    for (;;) {
+        wchar_t c;
+        if (!GetChar(c)) {
+            // An item in progress is lost; elements left open at the end are not an error.
+            if (element.type != XMLElement::kNone) SetError(L"Unexpected End of File");
+            return false;
+        }
+        const int type = element.type;
+
+        if (type == XMLElement::kComment) {
+            std::wstring& body = element.body;
+            body += c;
+            size_t n = body.size();
+            if (c == L'>' && n >= 3 && body[n - 2] == L'-' && body[n - 3] == L'-') {
+                body.resize(n - 3);
+                return true;
+            }
+            continue;
+        }
+        if (type == XMLElement::kInstruction) {
+            std::wstring& target =
+                (!element.body.empty() || IsInstructionSpace(c)) ? element.body : element.name;
+            target += c;
+            size_t n = target.size();
+            if (c == L'>' && n >= 2 && target[n - 2] == L'?') {
+                target.resize(n - 2);
+                return true;
+            }
+            continue;
+        }
+
+        bool store = inQuote;
+        if (c == L'"') {
+            inQuote = !inQuote;
+            if (!inQuote) quoteClosed = true;
+            if (type == XMLElement::kStart || type == XMLElement::kEnd) continue;
+            store = true;
+        }
+        if (!store) {
+            if (c == L'<') {
+                if (type == XMLElement::kText) {
+                    PushBack(c);
+                    return true;
+                }
+                if (type == XMLElement::kNone) {
+                    element.type = XMLElement::kStart;
+                    continue;
+                }
+                SetError(L"Unexpected '<'");
+                return false;
+            }
+            if (c == L'>') {
+                if (type == XMLElement::kStart) return FinishStartTag(element);
+                if (type == XMLElement::kEnd) return FinishEndTag(element);
+                SetError(L"Unexpected '>'");
+                return false;
+            }
+            if (type == XMLElement::kStart && element.name.empty()) {
+                if (c == L'/') {
+                    element.type = XMLElement::kEnd;
+                    continue;
+                }
+                if (c == L'?') {
+                    element.type = XMLElement::kInstruction;
+                    continue;
+                }
+            }
+            if (IsTagSpace(c)) {
+                if (!element.name.empty()) pendingSpace = true;
+                if (type == XMLElement::kStart && element.name == L"!--") element.type = XMLElement::kComment;
+                continue;
+            }
+            if (c < 0x20) {
+                SetError(L"Illegal Character");
+                return false;
+            }
+        }
+
+        // Store the character.
+        if (type == XMLElement::kNone) element.type = XMLElement::kText;
+        if (element.type != XMLElement::kStart) {
+            if (pendingSpace) {
+                element.name += L' ';
+                pendingSpace = false;
+            }
+            element.name += c;
+            continue;
+        }
+        if (pendingSpace) {
+            if (!attributeStarted) {
+                attributeStarted = true;
+                equalsSeen = false;
+            } else if (!equalsSeen && c == L'=') {
+                // "name =value": the '=' still belongs to the attribute being built.
+            } else if (!equalsSeen || !m_attributeValue.empty() || quoteClosed) {
+                FlushAttribute(element);
+                equalsSeen = false;
+            }
+            pendingSpace = false;
+        }
+        if (!attributeStarted) {
+            element.name += c;
+        } else if (c == L'=' && !equalsSeen) {
+            equalsSeen = true;
+            quoteClosed = false;
+        } else if (equalsSeen) {
+            m_attributeValue += c;
+        } else {
+            m_attributeName += c;
+        }
+    }
+}
+
+bool XMLParser::FinishStartTag(XMLElement& element) {
+    bool selfClosing = false;
+    bool flushed = false;
+    if (m_attributeName == L"/") {
+        // "<a />": the slash closes the element; it is no attribute.
+        selfClosing = true;
+        m_attributeName.clear();
+        m_attributeValue.clear();
+    } else {
+        if (!m_attributeName.empty()) {
+            m_flushedName = m_attributeName;
+            DecodeEntitiesInPlace(m_flushedName);
+            FlushAttribute(element);
+            flushed = true;
+        }
+        if (flushed) {
+            std::wstring& value = element.attributes[m_flushedName];
+            if (!value.empty() && value.back() == L'/') {
+                value.pop_back();
+                selfClosing = true;
+            }
+        } else if (!element.name.empty() && element.name.back() == L'/') {
+            element.name.pop_back();
+            selfClosing = true;
+        }
+    }
+    if (selfClosing) {
+        // Read next, in order: "</" name ">".
+        PushBack(L'>');
+        for (auto it = element.name.rbegin(); it != element.name.rend(); ++it) PushBack(*it);
+        PushBack(L'/');
+        PushBack(L'<');
+    }
+    if (!m_path.empty()) m_path += L'/';
+    m_path += element.name;
+    return true;
+}
+
+bool XMLParser::FinishEndTag(XMLElement& element) {
+    if (m_path.empty()) {
+        SetError(L"Unexpected End");
+        return false;
+    }
+    size_t slash = m_path.rfind(L'/');
+    size_t partStart = slash == std::wstring::npos ? 0 : slash + 1;
+    if (m_path.compare(partStart, std::wstring::npos, element.name) != 0) {
+        SetError(L"End '" + element.name + L"' Doesn't Match Start '" + m_path.substr(partStart) + L"'");
+        return false;
+    }
+    m_path.resize(slash == std::wstring::npos ? 0 : slash);
+    return true;
+}
