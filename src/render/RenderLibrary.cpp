@@ -1,1 +1,0 @@
-// The render library; its classes live in the files beside this one.
