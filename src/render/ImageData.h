@@ -6,9 +6,10 @@
 // A decoded picture: width x height pixels, rows top to bottom, each 0xAARRGGBB.
 class ImageData {
 public:
-    // Larger sides are refused: no image of the game comes near, and w x h must stay far from
-    // overflowing anything that multiplies it.
-    static constexpr int kMaxDimension = 16384;
+    // Larger images are refused: none of the game's comes near, w x h stays far from overflowing
+    // anything that multiplies it, and a damaged header cannot ask for gigabytes.
+    static constexpr int kMaxDimension = 8192;
+    static constexpr size_t kMaxPixels = size_t{4096} * 4096;
 
     ImageData() = default;
     virtual ~ImageData() = default;

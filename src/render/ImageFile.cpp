@@ -68,10 +68,10 @@ std::unique_ptr<ImageData> DecodeTGA(const uint8_t* bytes, size_t size) {
     if (imageType != 2 || bitsPerPixel != 32 || descriptor != 0x28) return nullptr;
     size_t offset = 18 + idLength;
     if (colorMapType == 1) offset += (static_cast<size_t>(colorMapLength) * colorMapEntryBits + 7) / 8;
+    size_t need = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    if (offset > size || size - offset < need) return nullptr;
     auto image = std::make_unique<ImageData>();
     if (!image->Allocate(width, height)) return nullptr;
-    size_t need = image->GetPixelCount() * 4;
-    if (offset > size || size - offset < need) return nullptr;
     const uint8_t* p = bytes + offset;
     uint32_t* out = image->GetBits();
     for (size_t i = 0; i < image->GetPixelCount(); ++i, p += 4) {

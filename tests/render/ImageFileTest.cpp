@@ -335,6 +335,7 @@ TEST(ImageDataTest, RefusesSizesOutOfRange) {
     EXPECT_FALSE(image.Allocate(0, 5));
     EXPECT_FALSE(image.Allocate(ImageData::kMaxDimension + 1, 1));
     EXPECT_FALSE(image.Allocate(-1, -1));
+    EXPECT_FALSE(image.Allocate(ImageData::kMaxDimension, ImageData::kMaxDimension));  // too many pixels
     EXPECT_TRUE(image.Allocate(3, 2));
     EXPECT_EQ(image.GetPixelCount(), 6u);
     EXPECT_EQ(image.GetBits()[5], 0u);
