@@ -124,6 +124,26 @@ void MuParserRepeated(benchmark::State& state) {
 }
 BENCHMARK(MuParserRepeated);
 
+// The same two, one text at a time, to show which kinds of text cost what.
+void OursRepeatedEach(benchmark::State& state) {
+    const std::wstring& text = WideTexts()[static_cast<size_t>(state.range(0))];
+    ExpressionEvaluator evaluator(OurVariables());
+    evaluator.Evaluate(text);
+    for (auto _ : state) benchmark::DoNotOptimize(evaluator.Evaluate(text));
+    state.SetLabel(kTexts[state.range(0)]);
+}
+BENCHMARK(OursRepeatedEach)->DenseRange(0, std::size(kTexts) - 1);
+
+void MuParserRepeatedEach(benchmark::State& state) {
+    mu::Parser parser;
+    DefineMuVariables(parser);
+    parser.SetExpr(kTexts[state.range(0)]);
+    parser.Eval();
+    for (auto _ : state) benchmark::DoNotOptimize(parser.Eval());
+    state.SetLabel(kTexts[state.range(0)]);
+}
+BENCHMARK(MuParserRepeatedEach)->DenseRange(0, std::size(kTexts) - 1);
+
 // Keeps each benchmark's time per iteration so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

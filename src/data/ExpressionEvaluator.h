@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "data/PropertyValue.h"
+#include "data/VariableMap.h"
 
 class ExpressionCache;
 

@@ -35,8 +35,8 @@ public:
     Value Name(std::wstring_view name) {
         m_p.m_names.emplace_back(name);
         m_p.m_constants.emplace_back(std::wstring(name));
-        return Add({Kind::kVar, 0, true, true, 1, static_cast<int32_t>(m_p.m_names.size() - 1),
-                    static_cast<int32_t>(m_p.m_constants.size() - 1)});
+        m_p.m_vars.push_back({static_cast<int32_t>(m_p.m_names.size() - 1), static_cast<int32_t>(m_p.m_constants.size() - 1)});
+        return Add({Kind::kVar, 0, true, true, 1, static_cast<int32_t>(m_p.m_vars.size() - 1)});
     }
     Value Negate(Value v) {
         if (IsConst(v)) return Constant(ConstOf(v).Negate());
@@ -121,6 +121,107 @@ PropertyValue ProgramBuilder::FoldCall(Builtin id, std::wstring_view name, const
     return runtime.Call(id, name, args);
 }
 
+// Turns the parse tree into stack code. Effect-free branches of a ternary are skipped at run time;
+// a branch with effects is also run, and its value dropped, on the path that does not use it.
+class ProgramEmitter {
+public:
+    explicit ProgramEmitter(ExpressionProgram& program) : m_p(program) {}
+    bool failed = false;
+
+    void Emit(int32_t index) {
+        if (m_p.m_code.size() > kMaxCode) {
+            failed = true;
+            return;
+        }
+        const Node n = m_p.m_nodes[static_cast<size_t>(index)];
+        switch (n.kind) {
+        case Kind::kConst: Push({Op::kConst, 0, Operand::kStack, Operand::kStack, n.a}); break;
+        case Kind::kVar: Push({Op::kVar, 0, Operand::kStack, Operand::kStack, n.a}); break;
+        case Kind::kNegate: Emit(n.a); Add({Op::kNegate}); break;
+        case Kind::kNot: Emit(n.a); Add({Op::kNot}); break;
+        case Kind::kBinary: {
+            const Node left = m_p.m_nodes[static_cast<size_t>(n.a)];
+            const Node right = m_p.m_nodes[static_cast<size_t>(n.b)];
+            ExpressionProgram::Instr in{Op::kBinary, n.op};
+            // A variable on the left is read when the operator runs, after the right side: only
+            // when the right side cannot change the variables.
+            if (left.kind == Kind::kConst || (left.kind == Kind::kVar && right.effectFree)) {
+                in.left = left.kind == Kind::kConst ? Operand::kConst : Operand::kVar;
+                in.a = left.a;
+            } else {
+                Emit(n.a);
+            }
+            if (right.kind == Kind::kConst || right.kind == Kind::kVar) {
+                in.right = right.kind == Kind::kConst ? Operand::kConst : Operand::kVar;
+                in.b = right.a;
+            } else {
+                Emit(n.b);
+            }
+            Add(in);
+            if (in.left == Operand::kStack && in.right == Operand::kStack) --m_depth;
+            if (in.left != Operand::kStack && in.right != Operand::kStack) ++m_depth;
+            break;
+        }
+        case Kind::kTernary: {
+            const Node& yes = m_p.m_nodes[static_cast<size_t>(n.b)];
+            const Node& no = m_p.m_nodes[static_cast<size_t>(n.c)];
+            Emit(n.a);
+            size_t jumpIfFalse = Add({Op::kJumpIfFalse});
+            --m_depth;
+            Emit(n.b);
+            if (!no.effectFree) {
+                Emit(n.c);
+                Add({Op::kPop});
+                --m_depth;
+            }
+            size_t jump = Add({Op::kJump});
+            --m_depth;
+            m_p.m_code[jumpIfFalse].a = static_cast<int32_t>(m_p.m_code.size());
+            if (!yes.effectFree) {
+                Emit(n.b);
+                Add({Op::kPop});
+                --m_depth;
+            }
+            Emit(n.c);
+            m_p.m_code[jump].a = static_cast<int32_t>(m_p.m_code.size());
+            break;
+        }
+        case Kind::kCall:
+            for (int32_t i = 0; i < n.b; ++i) Emit(m_p.m_args[static_cast<size_t>(n.a + i)]);
+            Add({Op::kCall, n.op, Operand::kStack, Operand::kStack, n.b, n.c});
+            m_depth -= n.b;
+            ++m_depth;
+            break;
+        case Kind::kDefined: Push({Op::kDefined, 0, Operand::kStack, Operand::kStack, n.a}); break;
+        case Kind::kGlobalDefined: Push({Op::kGlobalDefined, 0, Operand::kStack, Operand::kStack, n.a}); break;
+        }
+        m_maxDepth = std::max(m_maxDepth, m_depth);
+    }
+    int MaxDepth() const { return m_maxDepth; }
+
+private:
+    using Kind = ExpressionProgram::Kind;
+    using Node = ExpressionProgram::Node;
+    using Op = ExpressionProgram::Op;
+    using Operand = ExpressionProgram::Operand;
+    // Impure branches are emitted twice; nested ones could multiply without end.
+    static constexpr size_t kMaxCode = 8192;
+
+    size_t Add(ExpressionProgram::Instr in) {
+        m_p.m_code.push_back(in);
+        return m_p.m_code.size() - 1;
+    }
+    void Push(ExpressionProgram::Instr in) {
+        Add(in);
+        ++m_depth;
+        m_maxDepth = std::max(m_maxDepth, m_depth);
+    }
+
+    ExpressionProgram& m_p;
+    int m_depth = 0;
+    int m_maxDepth = 0;
+};
+
 std::unique_ptr<ExpressionProgram> ExpressionProgram::Compile(const std::wstring& text) {
     if (text.size() > kMaxCompiledLength) return nullptr;
     auto program = std::make_unique<ExpressionProgram>();
@@ -129,62 +230,81 @@ std::unique_ptr<ExpressionProgram> ExpressionProgram::Compile(const std::wstring
     expr::Parser<ProgramBuilder> parser(text, pos, builder);
     ProgramBuilder::Value root = parser.Conditional();
     if (builder.failed) return nullptr;
-    program->m_root = root.node;
+    ProgramEmitter emitter(*program);
+    emitter.Emit(root.node);
+    if (emitter.failed) return nullptr;
+    program->m_stack.resize(static_cast<size_t>(std::max(1, emitter.MaxDepth())));
+    program->m_nodes = {};
+    program->m_args = {};
     return program;
 }
 
-PropertyValue ExpressionProgram::RunNode(ExpressionRuntime& runtime, int32_t index) const {
-    const Node& n = m_nodes[static_cast<size_t>(index)];
-    switch (n.kind) {
-    case Kind::kConst: return m_constants[static_cast<size_t>(n.a)];
-    case Kind::kVar:
-        if (const PropertyValue* found = runtime.FindVariable(m_names[static_cast<size_t>(n.a)])) return *found;
-        return m_constants[static_cast<size_t>(n.b)];
-    case Kind::kNegate: return RunNode(runtime, n.a).Negate();
-    case Kind::kNot: return PropertyValue(!RunNode(runtime, n.a).ToBool());
-    case Kind::kBinary: {
-        PropertyValue left = RunNode(runtime, n.a);
-        PropertyValue right = RunNode(runtime, n.b);
-        return expr::ApplyBinary(static_cast<BinaryOp>(n.op), left, right);
-    }
-    case Kind::kTernary: {
-        bool condition = RunNode(runtime, n.a).ToBool();
-        const Node& yes = m_nodes[static_cast<size_t>(n.b)];
-        const Node& no = m_nodes[static_cast<size_t>(n.c)];
-        // Both branches always run; one without effects whose value is dropped need not.
-        if (condition) {
-            PropertyValue result = RunNode(runtime, n.b);
-            if (!no.effectFree) RunNode(runtime, n.c);
-            return result;
+PropertyValue ExpressionProgram::Run(ExpressionRuntime& runtime) const {
+    PropertyValue* stack = m_stack.data();
+    int sp = 0;
+    const Instr* code = m_code.data();
+    const size_t size = m_code.size();
+    // Only a built-in can add or remove a name while the code runs: read the count again after each.
+    const VariableMap& variables = runtime.Variables();
+    uint64_t generation = variables.Generation();
+    for (size_t pc = 0; pc < size; ++pc) {
+        const Instr& in = code[pc];
+        switch (in.op) {
+        case Op::kConst: stack[sp++] = m_constants[static_cast<size_t>(in.a)]; break;
+        case Op::kVar: stack[sp++] = Lookup(runtime, in.a, generation); break;
+        case Op::kNegate: stack[sp - 1] = stack[sp - 1].Negate(); break;
+        case Op::kNot: stack[sp - 1].SetBool(!stack[sp - 1].ToBool()); break;
+        case Op::kBinary: {
+            const PropertyValue* right;
+            const PropertyValue* left;
+            PropertyValue* out;
+            if (in.right == Operand::kStack) {
+                right = &stack[sp - 1];
+                if (in.left == Operand::kStack) {
+                    left = &stack[sp - 2];
+                    out = &stack[sp - 2];
+                    --sp;
+                } else {
+                    left = &Fetch(runtime, in.left, in.a, generation);
+                    out = &stack[sp - 1];
+                }
+            } else {
+                right = &Fetch(runtime, in.right, in.b, generation);
+                if (in.left == Operand::kStack) {
+                    left = &stack[sp - 1];
+                    out = &stack[sp - 1];
+                } else {
+                    left = &Fetch(runtime, in.left, in.a, generation);
+                    out = &stack[sp++];
+                }
+            }
+            expr::ApplyBinaryTo(*out, static_cast<BinaryOp>(in.sub), *left, *right);
+            break;
         }
-        if (!yes.effectFree) RunNode(runtime, n.b);
-        return RunNode(runtime, n.c);
-    }
-    case Kind::kCall: {
-        constexpr int kInline = 6;
-        const std::wstring& name = m_names[static_cast<size_t>(n.c)];
-        if (n.b <= kInline) {
-            PropertyValue args[kInline];
-            for (int32_t i = 0; i < n.b; ++i) args[i] = RunNode(runtime, m_args[static_cast<size_t>(n.a + i)]);
-            return runtime.Call(static_cast<Builtin>(n.op), name, std::span<const PropertyValue>(args, static_cast<size_t>(n.b)));
+        case Op::kJumpIfFalse:
+            --sp;
+            if (!stack[sp].ToBool()) pc = static_cast<size_t>(in.a) - 1;
+            break;
+        case Op::kJump: pc = static_cast<size_t>(in.a) - 1; break;
+        case Op::kPop: --sp; break;
+        case Op::kCall: {
+            sp -= in.a;
+            PropertyValue result = runtime.Call(static_cast<Builtin>(in.sub), m_names[static_cast<size_t>(in.b)],
+                                                std::span<const PropertyValue>(stack + sp, static_cast<size_t>(in.a)));
+            stack[sp++] = std::move(result);
+            generation = variables.Generation();
+            break;
         }
-        std::vector<PropertyValue> args;
-        args.reserve(static_cast<size_t>(n.b));
-        for (int32_t i = 0; i < n.b; ++i) args.push_back(RunNode(runtime, m_args[static_cast<size_t>(n.a + i)]));
-        return runtime.Call(static_cast<Builtin>(n.op), name, args);
+        case Op::kDefined: stack[sp++] = PropertyValue(runtime.IsDefined(m_names[static_cast<size_t>(in.a)])); break;
+        case Op::kGlobalDefined:
+            stack[sp++] = PropertyValue(ExpressionRuntime::IsGlobalDefined(m_names[static_cast<size_t>(in.a)]));
+            break;
+        }
     }
-    case Kind::kDefined: return PropertyValue(runtime.IsDefined(m_names[static_cast<size_t>(n.a)]));
-    case Kind::kGlobalDefined: return PropertyValue(ExpressionRuntime::IsGlobalDefined(m_names[static_cast<size_t>(n.a)]));
-    }
-    return PropertyValue();
+    return std::move(stack[0]);
 }
 
-ExpressionCache::Entry* ExpressionCache::Find(const std::wstring& text) {
-    Slot& slot = SlotFor(text);
-    if (slot.data == text.data() && slot.size == text.size() && slot.key &&
-        std::wmemcmp(slot.key->data(), text.data(), text.size()) == 0) {
-        return slot.entry;
-    }
+ExpressionCache::Entry* ExpressionCache::FindByContent(const std::wstring& text, Slot& slot) {
     auto it = m_entries.find(text);
     if (it == m_entries.end()) return nullptr;
     slot = Slot{text.data(), text.size(), &it->first, &it->second};

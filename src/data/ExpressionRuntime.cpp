@@ -80,9 +80,10 @@ const BuiltinInfo& Info(Builtin id) {
 
 // A built-in called with fewer arguments than it reads sees the empty string for the rest, as
 // for an empty argument list.
+const PropertyValue kMissingArgument{std::wstring()};
+
 const PropertyValue& Arg(std::span<const PropertyValue> args, size_t i) {
-    static const PropertyValue empty{std::wstring()};
-    return i < args.size() ? args[i] : empty;
+    return i < args.size() ? args[i] : kMissingArgument;
 }
 
 int Remainder(int a, int b) {

@@ -1,6 +1,7 @@
 #pragma once
 // Operators and built-in functions of the expression language, shared by the one-pass evaluator
 // and the runner of cached forms so that both give the same values and effects.
+#include <cmath>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,55 @@ bool MayGiveObject(Builtin id);
 
 PropertyValue ApplyBinary(BinaryOp op, const PropertyValue& a, const PropertyValue& b);
 
+// out = ApplyBinary(op, a, b) with the common number cases computed in place; the same results
+// by construction. out may be a.
+[[gnu::always_inline]] inline void ApplyBinaryTo(PropertyValue& out, BinaryOp op, const PropertyValue& a,
+                                                 const PropertyValue& b) {
+    using T = PropertyValue;
+    T::Tag ta = a.GetTag(), tb = b.GetTag();
+    if (ta == T::kInt && tb == T::kInt) {
+        int x = a.IntPayload(), y = b.IntPayload();
+        auto wrap = [](int64_t v) { return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v))); };
+        switch (op) {
+        case BinaryOp::kAdd: out.SetInt(wrap(int64_t{x} + y)); return;
+        case BinaryOp::kSub: out.SetInt(wrap(int64_t{x} - y)); return;
+        case BinaryOp::kMul: out.SetInt(wrap(int64_t{x} * y)); return;
+        case BinaryOp::kDiv: out.SetInt(y == 0 ? x : wrap(int64_t{x} / y)); return;
+        case BinaryOp::kEq: out.SetBool(x == y); return;
+        case BinaryOp::kNe: out.SetBool(x != y); return;
+        case BinaryOp::kLt: out.SetBool(x < y); return;
+        case BinaryOp::kGt: out.SetBool(x > y); return;
+        case BinaryOp::kLe: out.SetBool(x <= y); return;
+        case BinaryOp::kGe: out.SetBool(x >= y); return;
+        default: break;
+        }
+    } else if ((ta == T::kReal || ta == T::kInt) && (tb == T::kReal || tb == T::kInt) && op >= BinaryOp::kEq) {
+        float x = ta == T::kReal ? a.RealPayload() : static_cast<float>(a.IntPayload());
+        float y = tb == T::kReal ? b.RealPayload() : static_cast<float>(b.IntPayload());
+        switch (op) {
+        case BinaryOp::kDiv:
+            // Skipped when the divisor's int view is 0: every real strictly between -1 and 1, and NaN.
+            if (tb == T::kInt ? b.IntPayload() == 0 : !(std::fabs(y) >= 1.0f)) {
+                if (&out != &a) out = a;
+                return;
+            }
+            out.SetReal(static_cast<float>(static_cast<double>(x) / static_cast<double>(y)));
+            return;
+        case BinaryOp::kAdd: out.SetReal(static_cast<float>(static_cast<double>(x) + static_cast<double>(y))); return;
+        case BinaryOp::kSub: out.SetReal(static_cast<float>(static_cast<double>(x) - static_cast<double>(y))); return;
+        case BinaryOp::kMul: out.SetReal(static_cast<float>(static_cast<double>(x) * static_cast<double>(y))); return;
+        case BinaryOp::kEq: out.SetBool(x == y); return;
+        case BinaryOp::kNe: out.SetBool(x != y); return;
+        case BinaryOp::kLt: out.SetBool(x < y); return;
+        case BinaryOp::kGt: out.SetBool(x > y); return;
+        case BinaryOp::kLe: out.SetBool(x <= y); return;
+        case BinaryOp::kGe: out.SetBool(x >= y); return;
+        default: break;
+        }
+    }
+    out = ApplyBinary(op, a, b);
+}
+
 }  // namespace expr
 
 class ExpressionRuntime {
@@ -39,6 +89,7 @@ public:
 
     PropertyValue Call(expr::Builtin id, std::wstring_view name, std::span<const PropertyValue> args);
     const PropertyValue* FindVariable(const std::wstring& name) const;
+    const VariableMap& Variables() const { return *m_evaluator.m_variables; }
     bool IsDefined(const std::wstring& name) const { return m_evaluator.m_variables->count(name) != 0; }
     static bool IsGlobalDefined(const std::wstring& name);
     // "." and "[ ]" while the value is an object.
@@ -74,7 +125,10 @@ public:
     }
     Value Negate(Value v) { return v.Negate(); }
     Value Not(Value v) { return PropertyValue(!v.ToBool()); }
-    Value Binary(BinaryOp op, Value a, Value b) { return ApplyBinary(op, a, b); }
+    Value Binary(BinaryOp op, Value a, Value b) {
+        ApplyBinaryTo(a, op, a, b);
+        return a;
+    }
     Value Ternary(Value c, Value yes, Value no) { return c.ToBool() ? std::move(yes) : std::move(no); }
     Value Call(Builtin id, std::wstring_view name, std::vector<Value>&& args) {
         return m_runtime.Call(id, name, args);

@@ -3,6 +3,7 @@
 
 #include "app/CriticalSection.h"
 #include "data/PropertyValue.h"
+#include "data/VariableMap.h"
 
 class GlobalValueService;
 

@@ -1,7 +1,7 @@
 #include "data/HandleTable.h"
 
-#include <bit>
 #include <cstring>
+#include <limits>
 
 HandleTable& GetHandleTable() {
     static HandleTable table;
@@ -10,9 +10,11 @@ HandleTable& GetHandleTable() {
 
 int HandleTable::Add(const void* address) {
     std::lock_guard lock(m_mutex);
-    // Wrapping past the int range would reuse handles still held by old scripts; skip those.
-    while (m_next <= 0 || m_addresses.count(m_next)) m_next = m_next <= 0 ? 1 : m_next + 1;
-    int handle = m_next++;
+    // After the int range wraps, skip handles that are still published.
+    auto advance = [](int h) { return h == std::numeric_limits<int>::max() ? 1 : h + 1; };
+    while (m_addresses.count(m_next)) m_next = advance(m_next);
+    int handle = m_next;
+    m_next = advance(m_next);
     m_addresses[handle] = address;
     return handle;
 }

@@ -8,7 +8,7 @@
 // withdrawn handle gives 0, so no script text can make the program read an arbitrary address.
 class HandleTable {
 public:
-    // Handles start at 1 and are never reused; 0 is never a handle.
+    // Handles count up from 1 and are not reused before the int range wraps; 0 is never a handle.
     int Publish(const int32_t* address) { return Add(address); }
     int Publish(const float* address) { return Add(address); }
     void Withdraw(int handle);

@@ -32,10 +32,10 @@ void NormalizeVector3InPlace(float* v) {
     v[2] = v[2] / length;
 }
 
-NoiseVector3 NormalizeVector3(const float* v) {
-    float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length > 0) return {v[0] / length, v[1] / length, v[2] / length};
-    return {v[0], v[1], v[2]};
+Vector3 NormalizeVector3(const Vector3& v) {
+    float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (length > 0) return {v.x / length, v.y / length, v.z / length};
+    return v;
 }
 
 void InitNoise() {

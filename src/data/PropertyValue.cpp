@@ -93,34 +93,19 @@ PropertyValue::PropertyValue(const wchar_t* text) : m_tag(kString) {
 PropertyValue::PropertyValue(wchar_t ch) : m_tag(kString) { SetPointer(new std::wstring(1, ch)); }
 PropertyValue::PropertyValue(const Color& color) : m_tag(kColor) { SetPointer(new Color(color)); }
 
-PropertyValue::PropertyValue(const PropertyValue& other) : m_bits(other.m_bits), m_tag(other.m_tag) {
+void PropertyValue::CopyOwned(const PropertyValue& other) {
     if (m_tag == kString) SetPointer(new std::wstring(other.StringRef()));
-    else if (m_tag == kColor) SetPointer(new Color(*other.Pointer<Color>()));
+    else SetPointer(new Color(*other.Pointer<Color>()));
 }
 
-PropertyValue& PropertyValue::operator=(const PropertyValue& other) {
+PropertyValue& PropertyValue::AssignSlow(const PropertyValue& other) {
     if (this == &other) return *this;
     if (m_tag == kString && other.m_tag == kString) {
         *Pointer<std::wstring>() = other.StringRef();  // reuses the buffer
         return *this;
     }
     PropertyValue copy(other);
-    Release();
-    m_bits = copy.m_bits;
-    m_tag = copy.m_tag;
-    copy.m_bits = 0;
-    copy.m_tag = kInt;
-    return *this;
-}
-
-PropertyValue& PropertyValue::operator=(PropertyValue&& other) noexcept {
-    if (this == &other) return *this;
-    Release();
-    m_bits = other.m_bits;
-    m_tag = other.m_tag;
-    other.m_bits = 0;
-    other.m_tag = kInt;
-    return *this;
+    return *this = std::move(copy);
 }
 
 void PropertyValue::Release() {
@@ -128,7 +113,7 @@ void PropertyValue::Release() {
     else if (m_tag == kColor) delete Pointer<Color>();
 }
 
-int PropertyValue::ToInt() const {
+int PropertyValue::ToIntSlow() const {
     switch (m_tag) {
     case kBool: return (m_bits & 0xFF) != 0 ? 1 : 0;
     case kInt: return LowWord();
@@ -149,7 +134,7 @@ int PropertyValue::ToInt() const {
     }
 }
 
-float PropertyValue::ToReal() const {
+float PropertyValue::ToRealSlow() const {
     switch (m_tag) {
     case kBool: return (m_bits & 0xFF) != 0 ? 1.0f : 0.0f;
     case kInt: return static_cast<float>(LowWord());
@@ -160,7 +145,7 @@ float PropertyValue::ToReal() const {
     }
 }
 
-bool PropertyValue::ToBool() const {
+bool PropertyValue::ToBoolSlow() const {
     switch (m_tag) {
     case kBool: return (m_bits & 0xFF) != 0;
     case kInt: return LowWord() != 0;

@@ -1,6 +1,6 @@
 #pragma once
+#include <bit>
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "render/Color.h"
@@ -32,23 +32,45 @@ public:
     // A narrow literal would otherwise become a bool through the pointer conversion.
     PropertyValue(const char*) = delete;
 
-    PropertyValue(const PropertyValue& other);
+    PropertyValue(const PropertyValue& other) : m_bits(other.m_bits), m_tag(other.m_tag) {
+        if (Owns()) CopyOwned(other);
+    }
     PropertyValue(PropertyValue&& other) noexcept : m_bits(other.m_bits), m_tag(other.m_tag) {
         other.m_bits = 0;
         other.m_tag = kInt;
     }
-    PropertyValue& operator=(const PropertyValue& other);
-    PropertyValue& operator=(PropertyValue&& other) noexcept;
-    ~PropertyValue() { Release(); }
+    PropertyValue& operator=(const PropertyValue& other) {
+        if (!Owns() && !other.Owns()) {
+            m_bits = other.m_bits;
+            m_tag = other.m_tag;
+            return *this;
+        }
+        return AssignSlow(other);
+    }
+    PropertyValue& operator=(PropertyValue&& other) noexcept {
+        if (this == &other) return *this;
+        if (Owns()) Release();
+        m_bits = other.m_bits;
+        m_tag = other.m_tag;
+        other.m_bits = 0;
+        other.m_tag = kInt;
+        return *this;
+    }
+    ~PropertyValue() {
+        if (Owns()) Release();
+    }
 
     Tag GetTag() const { return m_tag; }
     bool IsObject() const { return m_tag >= kWidget; }
     bool IsString() const { return m_tag == kString; }
     bool IsReal() const { return m_tag == kReal; }
 
-    int ToInt() const;
-    float ToReal() const;
-    bool ToBool() const;
+    int ToInt() const { return m_tag == kInt ? LowWord() : ToIntSlow(); }
+    float ToReal() const {
+        if (m_tag == kReal) return RealPayload();
+        return m_tag == kInt ? static_cast<float>(LowWord()) : ToRealSlow();
+    }
+    bool ToBool() const { return m_tag <= kInt ? (m_tag == kInt ? LowWord() != 0 : (m_bits & 0xFF) != 0) : ToBoolSlow(); }
     std::wstring ToString() const;
     // First character of a string value; 0 for an empty string or another tag.
     wchar_t ToChar() const;
@@ -63,6 +85,12 @@ public:
     const wchar_t* ToCString() const;
     // Direct access for hot paths that already checked the tag.
     const std::wstring& StringRef() const { return *Pointer<std::wstring>(); }
+    int IntPayload() const { return LowWord(); }
+    // Replace the value in place, without a temporary.
+    void SetInt(int value) { SetPlain(kInt, static_cast<uint32_t>(value)); }
+    void SetReal(float value) { SetPlain(kReal, std::bit_cast<uint32_t>(value)); }
+    void SetBool(bool value) { SetPlain(kBool, value ? 1u : 0u); }
+    float RealPayload() const { return std::bit_cast<float>(static_cast<uint32_t>(m_bits)); }
 
     bool operator==(const PropertyValue& other) const;
     bool operator!=(const PropertyValue& other) const { return !(*this == other); }
@@ -91,11 +119,19 @@ private:
     int32_t LowWord() const { return static_cast<int32_t>(static_cast<uint32_t>(m_bits)); }
     // The int view widened so that pointers compare by their full address.
     int64_t WideInt() const;
+    void SetPlain(Tag tag, uint32_t bits) {
+        if (Owns()) Release();
+        m_bits = bits;
+        m_tag = tag;
+    }
+    int ToIntSlow() const;
+    float ToRealSlow() const;
+    bool ToBoolSlow() const;
+    bool Owns() const { return m_tag == kString || m_tag == kColor; }
     void Release();
+    void CopyOwned(const PropertyValue& other);
+    PropertyValue& AssignSlow(const PropertyValue& other);
 
     uint64_t m_bits = 0;
     Tag m_tag = kInt;
 };
-
-// A variable map an expression evaluator is bound to (script variables, global values).
-using VariableMap = std::map<std::wstring, PropertyValue>;

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "data/PropertyValue.h"
+#include "data/VariableMap.h"
 
 class DynamicWidget;
 class Image;

@@ -1,5 +1,5 @@
 #pragma once
-#include "data/PropertyValue.h"
+#include "data/VariableMap.h"
 
 // The part of a player's state that scripts reach: persistent script globals and play time.
 // One player state at a time is current.

@@ -56,6 +56,10 @@ public:
 class ExpressionTest : public testing::Test {
 protected:
     void SetUp() override {
+        m_previousObjects = &GetScriptObjectService();
+        m_previousGlobals = &GetGlobalValueService();
+        m_previousAssets = &GetAssetService();
+        m_previousSymbols = GetCurrentPlayerSymbols();
         SetScriptObjectService(&objects);
         child.properties[L"v"] = PropertyValue(7);
         object.properties[L"name"] = PropertyValue(L"box");
@@ -79,12 +83,18 @@ protected:
         variables[L"f4"] = PropertyValue(L"%d-%d");
         variables[L"f5"] = PropertyValue(L"a%nb");
     }
+    // Put back what was installed before, so the real tables stay connected for other suites.
     void TearDown() override {
-        SetScriptObjectService(nullptr);
-        SetGlobalValueService(nullptr);
-        SetAssetService(nullptr);
-        SetCurrentPlayerSymbols(nullptr);
+        SetScriptObjectService(m_previousObjects);
+        SetGlobalValueService(m_previousGlobals);
+        SetAssetService(m_previousAssets);
+        SetCurrentPlayerSymbols(m_previousSymbols);
     }
+
+    ScriptObjectService* m_previousObjects = nullptr;
+    GlobalValueService* m_previousGlobals = nullptr;
+    AssetService* m_previousAssets = nullptr;
+    VariableMap* m_previousSymbols = nullptr;
 
     FakeObjects objects;
     FakeObject object, child;
@@ -306,6 +316,23 @@ TEST_F(ExpressionTest, EffectsRunInTextOrderWithBothBranches) {
         PropertyValue result = evaluator.Evaluate(text);
         EXPECT_EQ(globals.asked, (std::vector<std::wstring>{L"a", L"b", L"c", L"d", L"e"})) << "run " << run;
         EXPECT_EQ(result.ToInt(), 2 + 5);
+    }
+}
+
+TEST_F(ExpressionTest, VariableReadBeforeABuiltinThatCreatesIt) {
+    // The constants loader binds its evaluator to the very table "constant" inserts into.
+    struct Inserting : GlobalValueService {
+        VariableMap* table = nullptr;
+        PropertyValue GetGlobalValue(const std::wstring& name) override { return (*table)[name] = PropertyValue(7); }
+    } globals;
+    VariableMap table;
+    globals.table = &table;
+    SetGlobalValueService(&globals);
+    ExpressionEvaluator evaluator(table);
+    const std::wstring text = L"y + constant(y) + y";
+    for (int run = 0; run < 3; ++run) {
+        table.erase(L"y");
+        EXPECT_EQ(Describe(evaluator.Evaluate(text)), "string:y77") << "run " << run;
     }
 }
 

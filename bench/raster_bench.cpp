@@ -1,0 +1,422 @@
+// The software device against pixman (the compositor under X and cairo) and SDL2's software renderer,
+// on the same four workloads over a 1024 x 768 premultiplied ARGB target:
+//   W1  1000 premultiplied 64 x 64 sprites of varied alpha blended 1:1 at random integer positions
+//   W2  200 such sprites scaled to 96 x 96 and rotated, bilinear filtering
+//   W3  a full-screen opaque copy (memcpy of the same bytes is the floor)
+//   W4  a full-screen alpha-blended layer
+// First on one thread, then spread over the cores in row bands. Prints the median of the repetitions
+// and each ratio to pixman.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sw3d/BandWorkers.h"
+#include "platform/sw3d/Direct3D.h"
+
+namespace {
+
+using namespace platform::sw3d;
+
+constexpr int kW = 1024, kH = 768, kSprite = 64, kSpriteKinds = 8;
+constexpr int kW1Count = 1000, kW2Count = 200, kScaled = 96;
+
+struct Placement {
+    int kind, x, y;
+    float angle;  // radians, W2 only
+};
+
+struct Data {
+    std::vector<std::vector<uint32_t>> premul, straight;  // kSpriteKinds sprites
+    std::vector<uint32_t> fullOpaque, fullLayer, fullLayerStraight;
+    std::vector<Placement> w1, w2;
+};
+
+uint32_t Premultiply(uint32_t p) {
+    const uint32_t a = p >> 24;
+    auto c = [&](int s) { return (((p >> s) & 0xFF) * a + 127) / 255; };
+    return (a << 24) | (c(16) << 16) | (c(8) << 8) | c(0);
+}
+
+Data MakeData() {
+    Data d;
+    std::mt19937 rng(12345);
+    for (int k = 0; k < kSpriteKinds; ++k) {
+        std::vector<uint32_t> s(kSprite * kSprite);
+        const uint32_t base = rng() | 0x404040;
+        const int style = k % 4;
+        for (int y = 0; y < kSprite; ++y)
+            for (int x = 0; x < kSprite; ++x) {
+                const double r = std::hypot(x - 31.5, y - 31.5) / 32.0;
+                uint32_t a;
+                if (style == 0) a = r >= 1 ? 0 : static_cast<uint32_t>(255 * (1 - r));  // soft disc
+                else if (style == 1) a = r >= 1 ? 0 : 255;                               // hard disc
+                else if (style == 2) a = 40 + static_cast<uint32_t>(x * 3);              // ramp
+                else a = (x / 8 + y / 8) % 2 ? 255 : 96;                                  // checker
+                s[static_cast<size_t>(y * kSprite + x)] = (a << 24) | (base & 0xFFFFFF);
+            }
+        d.straight.push_back(s);
+        for (uint32_t& p : s) p = Premultiply(p);
+        d.premul.push_back(s);
+    }
+    d.fullOpaque.resize(kW * kH);
+    d.fullLayerStraight.resize(kW * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            d.fullOpaque[static_cast<size_t>(y * kW + x)] = 0xFF000000u | static_cast<uint32_t>(x * 7 + y * 13) * 2654435761u >> 8;
+            const uint32_t a = static_cast<uint32_t>((x + y) % 256);
+            d.fullLayerStraight[static_cast<size_t>(y * kW + x)] = (a << 24) | 0x3080C0;
+        }
+    d.fullLayer = d.fullLayerStraight;
+    for (uint32_t& p : d.fullLayer) p = Premultiply(p);
+    for (int i = 0; i < kW1Count; ++i)
+        d.w1.push_back({static_cast<int>(rng() % kSpriteKinds), static_cast<int>(rng() % (kW - kSprite)),
+                        static_cast<int>(rng() % (kH - kSprite)), 0});
+    for (int i = 0; i < kW2Count; ++i)
+        d.w2.push_back({static_cast<int>(rng() % kSpriteKinds), static_cast<int>(rng() % (kW - 2 * kScaled)) + kScaled / 2,
+                        static_cast<int>(rng() % (kH - 2 * kScaled)) + kScaled / 2,
+                        static_cast<float>(rng() % 3600) * 0.1f * 3.14159265f / 180.0f});
+    return d;
+}
+
+const Data& TheData() {
+    static const Data d = MakeData();
+    return d;
+}
+
+int Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// ---- our device ----
+
+struct TexturedVertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+
+class Ours {
+public:
+    explicit Ours(int threads) {
+        d3d = Ref<Direct3D>(CreateDirect3D(DefaultAdapterConfig()));
+        PresentParameters pp;
+        pp.backBufferWidth = kW;
+        pp.backBufferHeight = kH;
+        d3d->CreateDevice(0, kDeviceHal, nullptr, kCreateMultithreaded, &pp, dev.Out());
+        dev->CreateRenderTarget(kW, kH, kFormatA8R8G8B8, 0, 0, false, target.Out());
+        dev->SetRenderTarget(0, target.Get());
+        const Matrix proj = Matrix::Translation(-kW / 2.0f, -kH / 2.0f, 2.0f * kW) *
+                            Matrix::PerspectiveOffCenterLH(-0.25f, 0.25f, kH / (4.0f * kW), -0.25f * kH / kW, 1, 100.0f * kW);
+        dev->SetTransform(kTransformProjection, proj);
+        for (uint32_t s = 0; s < 2; ++s) {
+            dev->SetSamplerState(s, kSampMinFilter, kFilterLinear);
+            dev->SetSamplerState(s, kSampMagFilter, kFilterLinear);
+            dev->SetSamplerState(s, kSampAddressU, kAddressClamp);
+            dev->SetSamplerState(s, kSampAddressV, kAddressClamp);
+        }
+        dev->SetTextureStageState(0, kTssAlphaOp, kTopModulate);
+        dev->SetRenderState(kRsCullMode, kCullNone);
+        dev->SetFVF(kFvfXyz | kFvfDiffuse | kFvfTex1);
+        dev->SetRasterThreads(threads);
+        const Data& d = TheData();
+        for (const auto& s : d.premul) sprites.push_back(Upload(kSprite, kSprite, s));
+        opaque = Upload(kW, kH, d.fullOpaque);
+        layer = Upload(kW, kH, d.fullLayer);
+    }
+
+    Ref<Texture> Upload(int w, int h, const std::vector<uint32_t>& px) {
+        Ref<Texture> t;
+        dev->CreateTexture(w, h, 1, 0, kFormatA8R8G8B8, kPoolManaged, t.Out());
+        LockedRect lr;
+        t->LockRect(0, &lr, nullptr, 0);
+        for (int y = 0; y < h; ++y) std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, &px[static_cast<size_t>(y * w)], w * 4u);
+        t->UnlockRect(0);
+        return t;
+    }
+
+    void Blend(bool on) {
+        dev->SetRenderState(kRsAlphaBlendEnable, on ? 1 : 0);
+        dev->SetRenderState(kRsSrcBlend, kBlendOne);
+        dev->SetRenderState(kRsDestBlend, kBlendInvSrcAlpha);
+    }
+
+    // Corners mapped on the CPU, as matrix draws send them.
+    void Quad(Texture* t, const float c[4][2]) {
+        dev->SetTexture(0, t);
+        const TexturedVertex v[4] = {{c[0][0], c[0][1], 0, 0xFFFFFFFF, 0, 0}, {c[1][0], c[1][1], 0, 0xFFFFFFFF, 0, 1},
+                                     {c[2][0], c[2][1], 0, 0xFFFFFFFF, 1, 0}, {c[3][0], c[3][1], 0, 0xFFFFFFFF, 1, 1}};
+        dev->DrawPrimitiveUP(kPrimTriangleStrip, 2, v, sizeof v[0]);
+    }
+    void Rect(Texture* t, float x, float y, float w, float h) {
+        const float c[4][2] = {{x - 0.5f, y - 0.5f}, {x - 0.5f, y + h - 0.5f}, {x + w - 0.5f, y - 0.5f}, {x + w - 0.5f, y + h - 0.5f}};
+        Quad(t, c);
+    }
+
+    void W1() {
+        dev->BeginScene();
+        Blend(true);
+        for (const Placement& p : TheData().w1) Rect(sprites[p.kind].Get(), p.x, p.y, kSprite, kSprite);
+        dev->EndScene();
+        dev->Flush();
+    }
+    void W2() {
+        dev->BeginScene();
+        Blend(true);
+        for (const Placement& p : TheData().w2) {
+            const float ca = std::cos(p.angle), sa = std::sin(p.angle), h = kScaled / 2.0f;
+            const float corner[4][2] = {{-h, -h}, {-h, h}, {h, -h}, {h, h}};
+            float c[4][2];
+            for (int i = 0; i < 4; ++i) {
+                c[i][0] = corner[i][0] * ca - corner[i][1] * sa + p.x - 0.5f;
+                c[i][1] = corner[i][0] * sa + corner[i][1] * ca + p.y - 0.5f;
+            }
+            Quad(sprites[p.kind].Get(), c);
+        }
+        dev->EndScene();
+        dev->Flush();
+    }
+    void W3() {
+        dev->BeginScene();
+        Blend(false);
+        Rect(opaque.Get(), 0, 0, kW, kH);
+        dev->EndScene();
+        dev->Flush();
+    }
+    void W4() {
+        dev->BeginScene();
+        Blend(true);
+        Rect(layer.Get(), 0, 0, kW, kH);
+        dev->EndScene();
+        dev->Flush();
+    }
+
+    Ref<Direct3D> d3d;
+    Ref<Device> dev;
+    Ref<Surface> target;
+    std::vector<Ref<Texture>> sprites;
+    Ref<Texture> opaque, layer;
+};
+
+// ---- pixman ----
+
+class Pixman {
+public:
+    explicit Pixman(int threads) : workers(threads), pixels(kW * kH, 0xFF204060) {
+        const Data& d = TheData();
+        for (const auto& s : d.premul)
+            sprites.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, const_cast<uint32_t*>(s.data()), kSprite * 4));
+        opaque = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, const_cast<uint32_t*>(d.fullOpaque.data()), kW * 4);
+        layer = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, const_cast<uint32_t*>(d.fullLayer.data()), kW * 4);
+        // One destination image per band, over the band's rows of the one buffer.
+        const int bands = workers.Threads() * 4;
+        bandHeight = (kH + bands - 1) / bands;
+        for (int top = 0; top < kH; top += bandHeight)
+            bandImages.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, std::min(bandHeight, kH - top),
+                                                          pixels.data() + static_cast<size_t>(top) * kW, kW * 4));
+        // Rotated sprites: one source per placement with its inverse transform, bilinear.
+        for (const Placement& p : d.w2) {
+            pixman_image_t* img = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite,
+                                                           const_cast<uint32_t*>(d.premul[static_cast<size_t>(p.kind)].data()), kSprite * 4);
+            pixman_f_transform ft;
+            pixman_f_transform_init_identity(&ft);
+            // destination pixel -> sprite texel: translate to centre, rotate back, scale down, recentre.
+            pixman_f_transform_translate(&ft, nullptr, -p.x, -p.y);
+            pixman_f_transform_rotate(&ft, nullptr, std::cos(-p.angle), std::sin(-p.angle));
+            pixman_f_transform_scale(&ft, nullptr, kSprite / double(kScaled), kSprite / double(kScaled));
+            pixman_f_transform_translate(&ft, nullptr, kSprite / 2.0, kSprite / 2.0);
+            pixman_transform t;
+            pixman_transform_from_pixman_f_transform(&t, &ft);
+            pixman_image_set_transform(img, &t);
+            pixman_image_set_filter(img, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+            // Transparent outside the sprite, as the device's quad covers only the sprite.
+            pixman_image_set_repeat(img, PIXMAN_REPEAT_NONE);
+            rotated.push_back(img);
+        }
+    }
+    ~Pixman() {
+        for (auto* i : sprites) pixman_image_unref(i);
+        for (auto* i : rotated) pixman_image_unref(i);
+        for (auto* i : bandImages) pixman_image_unref(i);
+        pixman_image_unref(opaque);
+        pixman_image_unref(layer);
+    }
+
+    template <class F>
+    void Bands(F f) {
+        workers.Run(static_cast<int>(bandImages.size()), [&](int band, int) { f(bandImages[static_cast<size_t>(band)], band * bandHeight); });
+    }
+
+    void W1() {
+        Bands([&](pixman_image_t* dst, int top) {
+            for (const Placement& p : TheData().w1)
+                pixman_image_composite32(PIXMAN_OP_OVER, sprites[static_cast<size_t>(p.kind)], nullptr, dst, 0, 0, 0, 0, p.x,
+                                         p.y - top, kSprite, kSprite);
+        });
+    }
+    void W2() {
+        Bands([&](pixman_image_t* dst, int top) {
+            const auto& w2 = TheData().w2;
+            const int r = static_cast<int>(std::ceil(kScaled * 0.7072));  // half the diagonal
+            for (size_t i = 0; i < w2.size(); ++i) {
+                const Placement& p = w2[i];
+                // The source transform maps destination pixels, so the source origin is the box corner.
+                pixman_image_composite32(PIXMAN_OP_OVER, rotated[i], nullptr, dst, p.x - r, p.y - r, 0, 0, p.x - r,
+                                         p.y - r - top, 2 * r, 2 * r);
+            }
+        });
+    }
+    void W3() {
+        Bands([&](pixman_image_t* dst, int top) {
+            pixman_image_composite32(PIXMAN_OP_SRC, opaque, nullptr, dst, 0, top, 0, 0, 0, 0, kW, kH);
+        });
+    }
+    void W4() {
+        Bands([&](pixman_image_t* dst, int top) {
+            pixman_image_composite32(PIXMAN_OP_OVER, layer, nullptr, dst, 0, top, 0, 0, 0, 0, kW, kH);
+        });
+    }
+
+    BandWorkers workers;
+    std::vector<uint32_t> pixels;
+    std::vector<pixman_image_t*> sprites, rotated, bandImages;
+    pixman_image_t *opaque, *layer;
+    int bandHeight;
+};
+
+// ---- SDL2 software renderer (straight alpha only, so it gets the straight sprites) ----
+
+class SdlSoft {
+public:
+    SdlSoft() {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+        target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = SDL_CreateSoftwareRenderer(target);
+        const Data& d = TheData();
+        for (const auto& s : d.straight) sprites.push_back(Make(kSprite, kSprite, s, SDL_BLENDMODE_BLEND));
+        opaque = Make(kW, kH, d.fullOpaque, SDL_BLENDMODE_NONE);
+        layer = Make(kW, kH, d.fullLayerStraight, SDL_BLENDMODE_BLEND);
+    }
+    ~SdlSoft() {
+        for (auto* t : sprites) SDL_DestroyTexture(t);
+        SDL_DestroyTexture(opaque);
+        SDL_DestroyTexture(layer);
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(target);
+    }
+    SDL_Texture* Make(int w, int h, const std::vector<uint32_t>& px, SDL_BlendMode mode) {
+        SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
+        SDL_SetTextureBlendMode(t, mode);
+        return t;
+    }
+    void W1() {
+        for (const Placement& p : TheData().w1) {
+            const SDL_Rect r{p.x, p.y, kSprite, kSprite};
+            SDL_RenderCopy(renderer, sprites[static_cast<size_t>(p.kind)], nullptr, &r);
+        }
+        SDL_RenderFlush(renderer);
+    }
+    void W2() {
+        for (const Placement& p : TheData().w2) {
+            const SDL_Rect r{p.x - kScaled / 2, p.y - kScaled / 2, kScaled, kScaled};
+            SDL_RenderCopyEx(renderer, sprites[static_cast<size_t>(p.kind)], nullptr, &r, p.angle * 180.0 / 3.14159265, nullptr,
+                             SDL_FLIP_NONE);
+        }
+        SDL_RenderFlush(renderer);
+    }
+    void W3() {
+        SDL_RenderCopy(renderer, opaque, nullptr, nullptr);
+        SDL_RenderFlush(renderer);
+    }
+    void W4() {
+        SDL_RenderCopy(renderer, layer, nullptr, nullptr);
+        SDL_RenderFlush(renderer);
+    }
+    SDL_Surface* target;
+    SDL_Renderer* renderer;
+    std::vector<SDL_Texture*> sprites;
+    SDL_Texture *opaque, *layer;
+};
+
+// ---- registration and the ratio table ----
+
+std::map<std::string, double> gMedians;  // name -> median ms
+
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median") gMedians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+template <class Peer>
+void Register(const std::string& peer, int threads, std::shared_ptr<Peer> p) {
+    const std::string suffix = threads > 1 ? "/mt" : "";
+    auto reg = [&](const char* w, void (Peer::*fn)()) {
+        benchmark::RegisterBenchmark((std::string(w) + "/" + peer + suffix).c_str(), [p, fn](benchmark::State& st) {
+            for (auto _ : st) ((*p).*fn)();
+        })->Repetitions(11)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.05);
+    };
+    reg("W1", &Peer::W1);
+    reg("W2", &Peer::W2);
+    reg("W3", &Peer::W3);
+    reg("W4", &Peer::W4);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_Init(0);
+    // Peers take turns within the repetitions, so that load from elsewhere on the machine hits all alike.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    const int cores = Cores();
+    std::printf("kernels: %s, cores: %d\n", BestKernels().name, cores);
+    Register("ours", 1, std::make_shared<Ours>(1));
+    Register("pixman", 1, std::make_shared<Pixman>(1));
+    Register("sdl", 1, std::make_shared<SdlSoft>());
+    {
+        static std::vector<uint8_t> a(kW * kH * 4, 1), b(kW * kH * 4);
+        benchmark::RegisterBenchmark("W3/memcpy", [](benchmark::State& st) {
+            for (auto _ : st) {
+                std::memcpy(b.data(), a.data(), a.size());
+                benchmark::DoNotOptimize(b.data());
+            }
+        })->Repetitions(11)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.05);
+    }
+    Register("ours", cores, std::make_shared<Ours>(cores));
+    Register("pixman", cores, std::make_shared<Pixman>(cores));
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nmedian ms (ratio to pixman; below 1 is faster than pixman)\n");
+    std::printf("%-4s %10s %10s %10s %8s %8s | %10s %10s %8s %8s\n", "", "ours", "pixman", "sdl", "ours/px", "sdl/px",
+                "ours mt", "pixman mt", "ours/px", "mt gain");
+    for (const char* w : {"W1", "W2", "W3", "W4"}) {
+        auto m = [&](const std::string& peer) {
+            auto it = gMedians.find(std::string(w) + "/" + peer);
+            return it == gMedians.end() ? 0.0 : it->second;
+        };
+        const double ours = m("ours"), px = m("pixman"), sdl = m("sdl"), oursMt = m("ours/mt"), pxMt = m("pixman/mt");
+        std::printf("%-4s %10.3f %10.3f %10.3f %8.2f %8.2f | %10.3f %10.3f %8.2f %8.2f\n", w, ours, px, sdl,
+                    px ? ours / px : 0, px ? sdl / px : 0, oursMt, pxMt, pxMt ? oursMt / pxMt : 0, oursMt ? ours / oursMt : 0);
+    }
+    const double mc = gMedians.count("W3/memcpy") ? gMedians["W3/memcpy"] : 0;
+    if (mc) std::printf("W3 memcpy %.3f ms; ours/memcpy %.2f\n", mc, gMedians["W3/ours"] / mc);
+    benchmark::Shutdown();
+    SDL_Quit();
+    return 0;
+}

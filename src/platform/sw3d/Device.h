@@ -1,0 +1,131 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sw3d/DeviceShared.h"
+#include "platform/sw3d/DrawQueue.h"
+#include "platform/sw3d/Matrix.h"
+#include "platform/sw3d/PresentSink.h"
+#include "platform/sw3d/Programs.h"
+#include "platform/sw3d/Rasterizer.h"
+#include "platform/sw3d/RefCounted.h"
+#include "platform/sw3d/Surface.h"
+#include "platform/sw3d/Texture.h"
+#include "platform/sw3d/Types.h"
+
+namespace platform::sw3d {
+
+// The software device. Every call takes the device lock, so resources may be made on another thread
+// (the loader) while the main thread draws. CORVANE_SW3D_LOSE_AFTER=N in the environment loses the
+// process's first device after N presents (once), to exercise the rebuild path in a real run.
+class Device final : public RefCounted {
+public:
+    Device(std::shared_ptr<DeviceShared> shared, const PresentParameters& params, const Caps& caps);
+
+    // Resources.
+    Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
+                         Texture** texture);
+    Result CreateRenderTarget(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
+                              uint32_t quality, bool lockable, Surface** surface);
+    Result CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
+                                     uint32_t quality, bool discard, Surface** surface);
+    Result CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool, Surface** surface);
+    Result GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type, Surface** surface);
+
+    // Copies between surfaces.
+    Result UpdateSurface(Surface* source, const Rect* sourceRect, Surface* dest, const int32_t* destPoint);
+    Result GetRenderTargetData(Surface* renderTarget, Surface* dest);
+    Result StretchRect(Surface* source, const Rect* sourceRect, Surface* dest, const Rect* destRect, uint32_t filter);
+    Result ColorFill(Surface* surface, const Rect* rect, uint32_t color);
+
+    // Pipeline state.
+    Result SetRenderTarget(uint32_t index, Surface* surface);
+    Result GetRenderTarget(uint32_t index, Surface** surface);
+    Result SetDepthStencilSurface(Surface* surface);
+    Result SetViewport(const Viewport& viewport);
+    Result GetViewport(Viewport* viewport) const;
+    Result SetTransform(TransformState state, const Matrix& matrix);
+    Result GetTransform(TransformState state, Matrix* matrix) const;
+    Result SetRenderState(RenderState state, uint32_t value);
+    Result GetRenderState(RenderState state, uint32_t* value) const;
+    Result SetSamplerState(uint32_t sampler, SamplerState type, uint32_t value);
+    Result SetTextureStageState(uint32_t stage, TextureStageState type, uint32_t value);
+    Result SetTexture(uint32_t stage, Texture* texture);
+    Result SetFVF(uint32_t fvf);
+    Result SetScissorRect(const Rect& rect);
+    Result SetPixelShader(PixelProgram* program);
+    Result SetVertexShader(VertexProgram* program);
+    Result SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count);
+    Result SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count);
+
+    // Drawing.
+    Result BeginScene();
+    Result EndScene();
+    Result Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z, uint32_t stencil);
+    Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
+    Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t primitiveCount,
+                                  const void* indices, Format indexFormat, const void* vertices, uint32_t stride);
+    Result Present();
+
+    Result GetDeviceCaps(Caps* caps) const;
+    uint32_t GetAvailableTextureMem() const;
+
+    // For tests, the video statistics and headless runs.
+    void SimulateDeviceLoss();  // the next Present fails and every one after it
+    bool IsLost() const { return m_lost; }
+    DeviceStats Stats() const;
+    void EnableCallLog(bool on);
+    std::vector<std::string> TakeCallLog();
+    void SetFastPaths(bool on) { m_fastPaths = on; }   // off: the reference path for every pixel
+    void SetKernels(const Kernels& kernels) { m_kernels = &kernels; }
+    // Draws spread over this many threads in row bands (1: on the calling thread).
+    void SetRasterThreads(int threads);
+    // Finishes queued drawing (done by every call that reads pixels).
+    void Flush();
+
+private:
+    ~Device() override;
+    void Log(const char* format, ...);
+    bool BuildRasterState(RasterState& out);
+    bool FetchVertex(const uint8_t* data, RasterVertex& out) const;
+    const Matrix& Combined();
+    Result CheckDraw(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
+    void Submit(const RasterState& state, PrimitiveType type, uint32_t primitiveCount, const RasterVertex* verts,
+                uint32_t vertexCount, const uint16_t* indices);
+
+    std::shared_ptr<DeviceShared> m_shared;
+    Caps m_caps;
+    PresentParameters m_params;
+    std::unique_ptr<PresentSink> m_ownSink;
+    PresentSink* m_sink = nullptr;
+
+    Ref<Surface> m_backBuffer, m_renderTarget, m_depthStencil;
+    Ref<Texture> m_textures[kMaxTextureStages];
+    Ref<PixelProgram> m_pixelProgram;
+    Ref<VertexProgram> m_vertexProgram;
+    uint32_t m_renderStates[kRenderStateCount] = {};
+    uint32_t m_samplerStates[kMaxTextureStages][kSamplerStateCount] = {};
+    uint32_t m_stageStates[kMaxTextureStages][kTextureStageStateCount] = {};
+    Matrix m_world, m_view, m_projection, m_combined;
+    bool m_combinedDirty = true;
+    Viewport m_viewport;
+    Rect m_scissor;
+    uint32_t m_fvf = 0;
+    ShaderConstants m_psConstants = {}, m_vsConstants = {};
+
+    bool m_inScene = false;
+    bool m_lost = false;
+    int m_lossAfter = -1;  // presents before a simulated loss, from the environment
+    uint64_t m_presentedVersion = ~uint64_t{0};
+    bool m_fastPaths = true;
+    const Kernels* m_kernels;
+    bool m_logging = false;
+    std::vector<std::string> m_log;
+    Rasterizer m_rasterizer;
+    std::vector<RasterVertex> m_scratch;
+    std::unique_ptr<DrawQueue> m_deferred;  // set while drawing is spread over threads
+};
+
+}  // namespace platform::sw3d

@@ -1,0 +1,233 @@
+#include "platform/sw3d/Kernels.h"
+
+#include <emmintrin.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/sw3d/PixelMath.h"
+
+namespace platform::sw3d {
+namespace {
+
+// ---- reference versions ----
+
+void OverScalar(uint32_t* dst, const uint32_t* src, int n) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t s = src[i], d = dst[i], inv = 255 - (s >> 24);
+        uint32_t out = 0;
+        for (int c = 0; c < 32; c += 8) {
+            const uint32_t v = Channel(s, c) + Div255(Channel(d, c) * inv);
+            out |= (v > 255 ? 255 : v) << c;
+        }
+        dst[i] = out;
+    }
+}
+
+void OverStraightScalar(uint32_t* dst, const uint32_t* src, int n) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t s = src[i], d = dst[i], sa = s >> 24, inv = 255 - sa;
+        uint32_t out = (sa + Div255(Channel(d, 24) * inv)) << 24;
+        for (int c = 0; c < 24; c += 8) out |= Div255(Channel(s, c) * sa + Channel(d, c) * inv) << c;
+        dst[i] = out;
+    }
+}
+
+void AddScalar(uint32_t* dst, const uint32_t* src, int n) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t out = 0;
+        for (int c = 0; c < 32; c += 8) {
+            const uint32_t v = Channel(src[i], c) + Channel(dst[i], c);
+            out |= (v > 255 ? 255 : v) << c;
+        }
+        dst[i] = out;
+    }
+}
+
+void RevSubScalar(uint32_t* dst, const uint32_t* src, int n) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t out = 0;
+        for (int c = 0; c < 32; c += 8) {
+            const uint32_t s = Channel(src[i], c), d = Channel(dst[i], c);
+            out |= (d > s ? d - s : 0) << c;
+        }
+        dst[i] = out;
+    }
+}
+
+void FillScalar(uint32_t* dst, uint32_t color, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = color;
+}
+
+void ModulateScalar(uint32_t* out, const uint32_t* src, uint32_t color, int n) {
+    for (int i = 0; i < n; ++i) out[i] = Modulate(src[i], color);
+}
+
+void BilinearScalar(uint32_t* out, const TexelSource& t, int32_t u, int32_t v, int32_t du, int32_t dv, int n) {
+    for (int i = 0; i < n; ++i, u += du, v += dv) {
+        const int32_t qu = (u + 128) >> 8, qv = (v + 128) >> 8;
+        const int x = qu >> 8, y = qv >> 8;
+        out[i] = Bilerp(FetchTexel(t, x, y), FetchTexel(t, x + 1, y), FetchTexel(t, x, y + 1),
+                        FetchTexel(t, x + 1, y + 1), static_cast<uint32_t>(qu & 255), static_cast<uint32_t>(qv & 255));
+    }
+}
+
+// ---- SSE2 ----
+
+// round(x / 255) for x <= 65025: (x + 128) * 257 >> 16 equals ((x + 128) + ((x + 128) >> 8)) >> 8.
+inline __m128i Div255Epu16(__m128i x) {
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+// Each pixel's alpha copied into its four 16-bit lanes.
+inline __m128i SplatAlpha16(__m128i p16) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+inline __m128i Over4(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+    const __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+    const __m128i ilo = _mm_sub_epi16(k255, SplatAlpha16(slo)), ihi = _mm_sub_epi16(k255, SplatAlpha16(shi));
+    const __m128i dlo = Div255Epu16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ilo));
+    const __m128i dhi = Div255Epu16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ihi));
+    return _mm_adds_epu8(s, _mm_packus_epi16(dlo, dhi));
+}
+
+void OverSse2(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        // Fully transparent and fully opaque groups are common in sprites and cost nothing to shortcut.
+        const int alphaMask = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128()));
+        if (alphaMask == 0xFFFF && _mm_movemask_epi8(_mm_cmpeq_epi32(s, _mm_setzero_si128())) == 0xFFFF) continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_set1_epi32(255))) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Over4(s, d));
+    }
+    OverScalar(dst + i, src + i, n - i);
+}
+
+void OverStraightSse2(uint32_t* dst, const uint32_t* src, int n) {
+    const __m128i zero = _mm_setzero_si128(), k255 = _mm_set1_epi16(255);
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i out[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i s16 = h ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
+            const __m128i d16 = h ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+            const __m128i a = SplatAlpha16(s16);
+            // Colour takes the source alpha as factor, alpha takes one.
+            const __m128i f = _mm_or_si128(_mm_andnot_si128(alphaLanes, a), _mm_and_si128(alphaLanes, k255));
+            const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s16, f), _mm_mullo_epi16(d16, _mm_sub_epi16(k255, a)));
+            out[h] = Div255Epu16(sum);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(out[0], out[1]));
+    }
+    OverStraightScalar(dst + i, src + i, n - i);
+}
+
+void AddSse2(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_adds_epu8(s, d));
+    }
+    AddScalar(dst + i, src + i, n - i);
+}
+
+void RevSubSse2(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_subs_epu8(d, s));
+    }
+    RevSubScalar(dst + i, src + i, n - i);
+}
+
+void FillSse2(uint32_t* dst, uint32_t color, int n) {
+    const __m128i c = _mm_set1_epi32(static_cast<int>(color));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), c);
+    FillScalar(dst + i, color, n - i);
+}
+
+void ModulateSse2(uint32_t* out, const uint32_t* src, uint32_t color, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color)), zero);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i lo = Div255Epu16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), c16));
+        const __m128i hi = Div255Epu16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), c16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+    ModulateScalar(out + i, src + i, color, n - i);
+}
+
+inline const uint32_t* TexRow(const TexelSource& t, int y) {
+    return reinterpret_cast<const uint32_t*>(t.bits + static_cast<size_t>(y) * t.pitch);
+}
+
+// The texel pairs (x, y), (x + 1, y) and (x, y + 1), (x + 1, y + 1) as two 64-bit halves, addressing applied.
+inline __m128i Neighbours(const TexelSource& t, int x, int y) {
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(t.width - 1) &&
+        static_cast<unsigned>(y) < static_cast<unsigned>(t.height - 1)) {
+        const uint32_t* r0 = TexRow(t, y) + x;
+        const uint32_t* r1 = TexRow(t, y + 1) + x;
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)));
+    }
+    return _mm_setr_epi32(static_cast<int>(FetchTexel(t, x, y)), static_cast<int>(FetchTexel(t, x + 1, y)),
+                          static_cast<int>(FetchTexel(t, x, y + 1)), static_cast<int>(FetchTexel(t, x + 1, y + 1)));
+}
+
+void BilinearSse2(uint32_t* out, const TexelSource& t, int32_t u, int32_t v, int32_t du, int32_t dv, int n) {
+    const __m128i zero = _mm_setzero_si128(), k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
+    for (int i = 0; i < n; ++i, u += du, v += dv) {
+        const int32_t qu = (u + 128) >> 8, qv = (v + 128) >> 8;
+        const __m128i texels = Neighbours(t, qu >> 8, qv >> 8);
+        const __m128i wx = _mm_set1_epi16(static_cast<short>(qu & 255));
+        const __m128i wy = _mm_set1_epi16(static_cast<short>(qv & 255));
+        // Lanes: low half weight (256 - w), high half weight w.
+        const __m128i fx = _mm_unpacklo_epi64(_mm_sub_epi16(k256, wx), wx);
+        const __m128i fy = _mm_unpacklo_epi64(_mm_sub_epi16(k256, wy), wy);
+        const __m128i top = _mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), fx);     // t00, t10
+        const __m128i bottom = _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), fx);  // t01, t11
+        __m128i h = _mm_add_epi16(_mm_unpacklo_epi64(top, bottom), _mm_unpackhi_epi64(top, bottom));
+        h = _mm_srli_epi16(_mm_add_epi16(h, k128), 8);  // h0, h1
+        __m128i r = _mm_mullo_epi16(h, fy);
+        r = _mm_add_epi16(r, _mm_unpackhi_epi64(r, r));
+        r = _mm_srli_epi16(_mm_add_epi16(r, k128), 8);
+        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+    }
+}
+
+const Kernels kScalar{"scalar", OverScalar, OverStraightScalar, AddScalar, RevSubScalar,
+                      FillScalar, ModulateScalar, BilinearScalar};
+const Kernels kSse2{"sse2", OverSse2, OverStraightSse2, AddSse2, RevSubSse2, FillSse2, ModulateSse2, BilinearSse2};
+
+}  // namespace
+
+const Kernels& ScalarKernels() { return kScalar; }
+const Kernels& Sse2Kernels() { return kSse2; }
+
+const Kernels& BestKernels() {
+    static const Kernels* best = [] {
+        const char* want = std::getenv("CORVANE_SW3D_KERNELS");
+        const Kernels* avx2 = Avx2Kernels();
+        if (want && std::strcmp(want, "scalar") == 0) return &kScalar;
+        if (want && std::strcmp(want, "sse2") == 0) return &kSse2;
+        return avx2 ? avx2 : &kSse2;
+    }();
+    return *best;
+}
+
+}  // namespace platform::sw3d

@@ -1,0 +1,52 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Row kernels of the rasterizer. Each has a plain version (the reference) and vector versions picked at
+// run time; all versions give the same bits.
+namespace platform::sw3d {
+
+struct TexelSource {
+    const uint8_t* bits;
+    int width, height, pitch;  // A8R8G8B8 texels
+    bool wrapU, wrapV;         // otherwise clamp
+};
+
+struct Kernels {
+    const char* name;
+    // dst = src + dst * (255 - src alpha): premultiplied "over".
+    void (*over)(uint32_t* dst, const uint32_t* src, int n);
+    // colour: src * src alpha + dst * (255 - src alpha); alpha: as over. Straight-alpha source.
+    void (*overStraight)(uint32_t* dst, const uint32_t* src, int n);
+    void (*add)(uint32_t* dst, const uint32_t* src, int n);     // min(dst + src, 255)
+    void (*revSub)(uint32_t* dst, const uint32_t* src, int n);  // max(dst - src, 0)
+    void (*fill)(uint32_t* dst, uint32_t color, int n);
+    void (*modulate)(uint32_t* out, const uint32_t* src, uint32_t color, int n);
+    // Bilinear samples along an affine span; coordinates in 16.16 texel units (0 = centre of texel 0).
+    void (*bilinear)(uint32_t* out, const TexelSource& tex, int32_t u, int32_t v, int32_t du, int32_t dv, int n);
+};
+
+const Kernels& ScalarKernels();
+const Kernels& Sse2Kernels();
+const Kernels* Avx2Kernels();  // null when the processor lacks AVX2
+// The widest set this processor runs; CORVANE_SW3D_KERNELS=scalar|sse2|avx2 overrides it for measurements.
+const Kernels& BestKernels();
+
+// One texel with the sampler's addressing.
+inline uint32_t FetchTexel(const TexelSource& t, int x, int y) {
+    if (t.wrapU) {
+        x %= t.width;
+        if (x < 0) x += t.width;
+    } else {
+        x = x < 0 ? 0 : (x >= t.width ? t.width - 1 : x);
+    }
+    if (t.wrapV) {
+        y %= t.height;
+        if (y < 0) y += t.height;
+    } else {
+        y = y < 0 ? 0 : (y >= t.height ? t.height - 1 : y);
+    }
+    return reinterpret_cast<const uint32_t*>(t.bits + static_cast<size_t>(y) * t.pitch)[x];
+}
+
+}  // namespace platform::sw3d

@@ -1,0 +1,157 @@
+// The AVX2 versions of the row kernels, compiled for that target only and chosen at run time, so the
+// build still runs on any x86-64 processor. Each computes exactly what the plain version computes.
+#include <immintrin.h>
+
+#include "platform/sw3d/Kernels.h"
+
+#define SW3D_AVX2 __attribute__((target("avx2")))
+
+namespace platform::sw3d {
+namespace {
+
+SW3D_AVX2 inline __m256i Div255(__m256i x) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+SW3D_AVX2 inline __m256i SplatAlpha(__m256i p16) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p16, 0xFF), 0xFF);
+}
+
+SW3D_AVX2 inline __m256i Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+SW3D_AVX2 inline void Store(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+SW3D_AVX2 void OverAvx2(uint32_t* dst, const uint32_t* src, int n) {
+    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
+    // Byte shuffles that spread each pixel's inverted alpha byte over its four 16-bit lanes
+    // (0x80 clears the high byte), for the low and the high two pixels of each 128-bit lane.
+    const __m256i spreadLo = _mm256_setr_epi8(3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128,
+                                              3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128);
+    const __m256i spreadHi = _mm256_setr_epi8(11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128,
+                                              11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = Load(src + i);
+        if (_mm256_testz_si256(s, s)) continue;  // fully transparent: nothing changes
+        const __m256i inv = _mm256_xor_si256(s, ones);  // alpha byte becomes 255 - alpha
+        if (_mm256_testz_si256(inv, _mm256_set1_epi32(static_cast<int>(0xFF000000u)))) {  // all opaque
+            Store(dst + i, s);
+            continue;
+        }
+        const __m256i d = Load(dst + i);
+        const __m256i ilo = _mm256_shuffle_epi8(inv, spreadLo), ihi = _mm256_shuffle_epi8(inv, spreadHi);
+        const __m256i dlo = Div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), ilo));
+        const __m256i dhi = Div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), ihi));
+        Store(dst + i, _mm256_adds_epu8(s, _mm256_packus_epi16(dlo, dhi)));
+    }
+    if (i < n) Sse2Kernels().over(dst + i, src + i, n - i);
+}
+
+SW3D_AVX2 void OverStraightAvx2(uint32_t* dst, const uint32_t* src, int n) {
+    const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+    const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = Load(src + i), d = Load(dst + i);
+        __m256i out[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i s16 = h ? _mm256_unpackhi_epi8(s, zero) : _mm256_unpacklo_epi8(s, zero);
+            const __m256i d16 = h ? _mm256_unpackhi_epi8(d, zero) : _mm256_unpacklo_epi8(d, zero);
+            const __m256i a = SplatAlpha(s16);
+            const __m256i f = _mm256_blendv_epi8(a, k255, alphaLanes);
+            out[h] = Div255(_mm256_add_epi16(_mm256_mullo_epi16(s16, f), _mm256_mullo_epi16(d16, _mm256_sub_epi16(k255, a))));
+        }
+        Store(dst + i, _mm256_packus_epi16(out[0], out[1]));
+    }
+    if (i < n) Sse2Kernels().overStraight(dst + i, src + i, n - i);
+}
+
+SW3D_AVX2 void AddAvx2(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) Store(dst + i, _mm256_adds_epu8(Load(src + i), Load(dst + i)));
+    if (i < n) Sse2Kernels().add(dst + i, src + i, n - i);
+}
+
+SW3D_AVX2 void RevSubAvx2(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) Store(dst + i, _mm256_subs_epu8(Load(dst + i), Load(src + i)));
+    if (i < n) Sse2Kernels().revSub(dst + i, src + i, n - i);
+}
+
+SW3D_AVX2 void FillAvx2(uint32_t* dst, uint32_t color, int n) {
+    const __m256i c = _mm256_set1_epi32(static_cast<int>(color));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) Store(dst + i, c);
+    if (i < n) Sse2Kernels().fill(dst + i, color, n - i);
+}
+
+SW3D_AVX2 void ModulateAvx2(uint32_t* out, const uint32_t* src, uint32_t color, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(color)), zero);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = Load(src + i);
+        const __m256i lo = Div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), c16));
+        const __m256i hi = Div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), c16));
+        Store(out + i, _mm256_packus_epi16(lo, hi));
+    }
+    if (i < n) Sse2Kernels().modulate(out + i, src + i, color, n - i);
+}
+
+inline const uint32_t* TexRow(const TexelSource& t, int y) {
+    return reinterpret_cast<const uint32_t*>(t.bits + static_cast<size_t>(y) * t.pitch);
+}
+
+// t00, t10, t01, t11 around (x, y), addressing applied.
+SW3D_AVX2 inline __m128i Quad(const TexelSource& t, int x, int y) {
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(t.width - 1) &&
+        static_cast<unsigned>(y) < static_cast<unsigned>(t.height - 1)) {
+        const uint32_t* r0 = TexRow(t, y) + x;
+        const uint32_t* r1 = TexRow(t, y + 1) + x;
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)));
+    }
+    return _mm_setr_epi32(static_cast<int>(FetchTexel(t, x, y)), static_cast<int>(FetchTexel(t, x + 1, y)),
+                          static_cast<int>(FetchTexel(t, x, y + 1)), static_cast<int>(FetchTexel(t, x + 1, y + 1)));
+}
+
+SW3D_AVX2 inline __m128i Weights(int w) {
+    const __m128i v = _mm_set1_epi16(static_cast<short>(w));
+    return _mm_unpacklo_epi64(_mm_sub_epi16(_mm_set1_epi16(256), v), v);
+}
+
+// Two pixels at once, one in each 128-bit lane; the arithmetic is the one-pixel formula.
+SW3D_AVX2 void BilinearAvx2(uint32_t* out, const TexelSource& t, int32_t u, int32_t v, int32_t du, int32_t dv, int n) {
+    const __m256i zero = _mm256_setzero_si256(), k128 = _mm256_set1_epi16(128);
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const int32_t qu0 = (u + 128) >> 8, qv0 = (v + 128) >> 8;
+        const int32_t qu1 = (u + du + 128) >> 8, qv1 = (v + dv + 128) >> 8;
+        u += 2 * du;
+        v += 2 * dv;
+        const __m256i tex = _mm256_set_m128i(Quad(t, qu1 >> 8, qv1 >> 8), Quad(t, qu0 >> 8, qv0 >> 8));
+        const __m256i fx = _mm256_set_m128i(Weights(qu1 & 255), Weights(qu0 & 255));
+        const __m256i fy = _mm256_set_m128i(Weights(qv1 & 255), Weights(qv0 & 255));
+        const __m256i top = _mm256_mullo_epi16(_mm256_unpacklo_epi8(tex, zero), fx);
+        const __m256i bottom = _mm256_mullo_epi16(_mm256_unpackhi_epi8(tex, zero), fx);
+        __m256i h = _mm256_add_epi16(_mm256_unpacklo_epi64(top, bottom), _mm256_unpackhi_epi64(top, bottom));
+        h = _mm256_srli_epi16(_mm256_add_epi16(h, k128), 8);
+        __m256i r = _mm256_mullo_epi16(h, fy);
+        r = _mm256_add_epi16(r, _mm256_unpackhi_epi64(r, r));
+        r = _mm256_srli_epi16(_mm256_add_epi16(r, k128), 8);
+        const __m256i packed = _mm256_packus_epi16(r, r);
+        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(packed)));
+        out[i + 1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)));
+    }
+    if (i < n) Sse2Kernels().bilinear(out + i, t, u, v, du, dv, n - i);
+}
+
+const Kernels kAvx2{"avx2", OverAvx2, OverStraightAvx2, AddAvx2, RevSubAvx2, FillAvx2, ModulateAvx2, BilinearAvx2};
+
+}  // namespace
+
+const Kernels* Avx2Kernels() {
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported ? &kAvx2 : nullptr;
+}
+
+}  // namespace platform::sw3d

@@ -1,0 +1,540 @@
+#include "platform/sw3d/Rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/sw3d/PixelMath.h"
+#include "platform/sw3d/PixelShading.h"
+
+namespace platform::sw3d {
+namespace {
+
+constexpr int kSub = 256;     // positions snap to 1/256 pixel
+constexpr int kChunk = 1024;  // pixels shaded at once
+constexpr double kGuard = 16.0;  // clip-space guard band, in viewport halves
+
+int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+    int64_t q = a / b;
+    if ((a % b != 0) && (a < 0)) --q;
+    return q;
+}
+
+struct Plane {
+    double c = 0, dx = 0, dy = 0;
+    double At(double x, double y) const { return c + dx * x + dy * y; }
+};
+
+// floor(M / D) for M advancing by a constant each row, without a division per row.
+struct FloorStepper {
+    int64_t q = 0, r = 0, d = 1, dq = 0, dr = 0;
+    void Init(int64_t m0, int64_t den, int64_t dm) {
+        d = den;
+        q = FloorDiv(m0, d);
+        r = m0 - q * d;
+        dq = FloorDiv(dm, d);
+        dr = dm - dq * d;
+    }
+    void Step() {
+        q += dq;
+        r += dr;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
+};
+
+}  // namespace
+
+struct Rasterizer::ScreenVertex {
+    int64_t X, Y;    // 1/256 pixel
+    float w;         // clip w, to tell affine triangles
+    double invW;
+    float attr[kAttrCount];
+};
+
+struct Rasterizer::Setup {
+    const RasterState* state;
+    int64_t X[3], Y[3];  // positive winding
+    bool perspective;
+    Plane invW;
+    Plane plane[kAttrCount];  // attribute, or attribute / w when perspective
+    bool constColor;
+    uint32_t color;
+    int texW[kMaxTextureStages], texH[kMaxTextureStages];
+    int64_t du[kMaxTextureStages], dv[kMaxTextureStages];  // 16.16 texels per pixel
+    int64_t dc[4];                                          // 8.16 colour per pixel
+    BlendKind blend;
+    bool product;
+};
+
+bool Rasterizer::ToScreen(const RasterState& s, const RasterVertex& in, ScreenVertex& out) const {
+    const float w = in.pos[3];
+    if (!(w > 0.0f)) return false;
+    const double iw = 1.0 / static_cast<double>(w);
+    const double sx = s.viewport.x + (1.0 + in.pos[0] * iw) * s.viewport.width * 0.5;
+    const double sy = s.viewport.y + (1.0 - in.pos[1] * iw) * s.viewport.height * 0.5;
+    if (!std::isfinite(sx) || !std::isfinite(sy)) return false;
+    out.X = Round(sx * kSub);
+    out.Y = Round(sy * kSub);
+    out.w = w;
+    out.invW = iw;
+    std::memcpy(out.attr, in.attr, sizeof out.attr);
+    return true;
+}
+
+namespace {
+
+// Signed distances to the clip planes: w > 0, near z >= 0, and a guard band around the viewport.
+constexpr int kPlaneCount = 6;
+double PlaneDistance(const RasterVertex& v, int plane) {
+    const double x = v.pos[0], y = v.pos[1], z = v.pos[2], w = v.pos[3];
+    switch (plane) {
+    case 0: return w - 1e-5;
+    case 1: return z;
+    case 2: return kGuard * w - x;
+    case 3: return kGuard * w + x;
+    case 4: return kGuard * w - y;
+    default: return kGuard * w + y;
+    }
+}
+
+bool Inside(const RasterVertex& v) {
+    for (int p = 0; p < kPlaneCount; ++p)
+        if (!(PlaneDistance(v, p) >= 0)) return false;  // NaN is outside
+    return true;
+}
+
+RasterVertex Lerp(const RasterVertex& a, const RasterVertex& b, float t) {
+    RasterVertex r;
+    for (int i = 0; i < 4; ++i) r.pos[i] = a.pos[i] + (b.pos[i] - a.pos[i]) * t;
+    for (int i = 0; i < kAttrCount; ++i) r.attr[i] = a.attr[i] + (b.attr[i] - a.attr[i]) * t;
+    return r;
+}
+
+}  // namespace
+
+void Rasterizer::DrawTriangle(const RasterState& s, const RasterVertex& a, const RasterVertex& b,
+                              const RasterVertex& c) {
+    if (Inside(a) && Inside(b) && Inside(c)) {
+        ScreenVertex sa, sb, sc;
+        if (!ToScreen(s, a, sa) || !ToScreen(s, b, sb) || !ToScreen(s, c, sc)) return;
+        Setup t;
+        if (SetupTriangle(s, sa, sb, sc, t)) ScanTriangle(t);
+        return;
+    }
+    RasterVertex poly[3 + kPlaneCount] = {a, b, c};
+    DrawPolygon(s, poly, 3);
+}
+
+void Rasterizer::DrawPolygon(const RasterState& s, RasterVertex* poly, int count) {
+    RasterVertex tmp[3 + kPlaneCount];
+    for (int p = 0; p < kPlaneCount && count >= 3; ++p) {
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            const RasterVertex& cur = poly[i];
+            const RasterVertex& next = poly[(i + 1) % count];
+            const double dc = PlaneDistance(cur, p), dn = PlaneDistance(next, p);
+            if (dc >= 0) tmp[n++] = cur;
+            if ((dc >= 0) != (dn >= 0)) tmp[n++] = Lerp(cur, next, static_cast<float>(dc / (dc - dn)));
+        }
+        std::copy(tmp, tmp + n, poly);
+        count = n;
+    }
+    if (count < 3) return;
+    ScreenVertex sv[3 + kPlaneCount];
+    for (int i = 0; i < count; ++i)
+        if (!ToScreen(s, poly[i], sv[i])) return;
+    for (int i = 1; i + 1 < count; ++i) {
+        Setup t;
+        if (SetupTriangle(s, sv[0], sv[i], sv[i + 1], t)) ScanTriangle(t);
+    }
+}
+
+bool Rasterizer::SetupTriangle(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b0,
+                               const ScreenVertex& c0, Setup& t, bool bandReject) const {
+    // Rows this rasterizer may touch; a triangle wholly outside them needs no set-up.
+    const int64_t minY = std::min({a.Y, b0.Y, c0.Y}), maxY = std::max({a.Y, b0.Y, c0.Y});
+    if (bandReject && (-FloorDiv(-minY, kSub) >= std::min<int64_t>(s.clip.bottom, m_bandBottom) ||
+        FloorDiv(maxY, kSub) < std::max<int64_t>(s.clip.top, m_bandTop)))
+        return false;
+    const int64_t area = (b0.X - a.X) * (c0.Y - a.Y) - (c0.X - a.X) * (b0.Y - a.Y);
+    if (area == 0) return false;
+    // Screen y points down, so a positive area is clockwise on screen.
+    if (s.cullMode == kCullCw && area > 0) return false;
+    if (s.cullMode == kCullCcw && area < 0) return false;
+    const ScreenVertex& b = area > 0 ? b0 : c0;
+    const ScreenVertex& c = area > 0 ? c0 : b0;
+    const ScreenVertex* v[3] = {&a, &b, &c};
+    t.state = &s;
+    for (int i = 0; i < 3; ++i) {
+        t.X[i] = v[i]->X;
+        t.Y[i] = v[i]->Y;
+    }
+    t.perspective = !(a.w == b.w && b.w == c.w);
+    const double x0 = a.X / double(kSub), y0 = a.Y / double(kSub);
+    const double x1 = b.X / double(kSub) - x0, y1 = b.Y / double(kSub) - y0;
+    const double x2 = c.X / double(kSub) - x0, y2 = c.Y / double(kSub) - y0;
+    const double inv = 1.0 / (x1 * y2 - x2 * y1);
+    auto plane = [&](double v0, double v1, double v2) {
+        Plane p;
+        const double d1 = v1 - v0, d2 = v2 - v0;
+        p.dx = (d1 * y2 - d2 * y1) * inv;
+        p.dy = (d2 * x1 - d1 * x2) * inv;
+        p.c = v0 - p.dx * x0 - p.dy * y0;
+        return p;
+    };
+    t.constColor = std::memcmp(a.attr, b.attr, 4 * sizeof(float)) == 0 && std::memcmp(a.attr, c.attr, 4 * sizeof(float)) == 0;
+    // Only the attributes something reads get planes; the rest stay zero.
+    bool used[kAttrCount];
+    for (int i = 0; i < 4; ++i) used[i] = !t.constColor || s.pixelProgram;
+    for (int k = 0; k < kMaxTextureStages; ++k) used[4 + 2 * k] = used[5 + 2 * k] = s.texture[k] || s.pixelProgram;
+    if (t.perspective) {
+        t.invW = plane(a.invW, b.invW, c.invW);
+        for (int i = 0; i < kAttrCount; ++i)
+            t.plane[i] = used[i] ? plane(a.attr[i] * a.invW, b.attr[i] * b.invW, c.attr[i] * c.invW) : Plane{};
+    } else {
+        for (int i = 0; i < kAttrCount; ++i) t.plane[i] = used[i] ? plane(a.attr[i], b.attr[i], c.attr[i]) : Plane{};
+    }
+    t.color = t.constColor ? PackAttrColor(a.attr) : 0;
+    for (int k = 0; k < kMaxTextureStages; ++k) {
+        const Surface* tex = s.texture[k];
+        t.texW[k] = tex ? tex->Width() : 1;
+        t.texH[k] = tex ? tex->Height() : 1;
+        t.du[k] = Round(t.plane[4 + 2 * k].dx * t.texW[k] * 65536.0);
+        t.dv[k] = Round(t.plane[5 + 2 * k].dx * t.texH[k] * 65536.0);
+    }
+    for (int i = 0; i < 4; ++i) t.dc[i] = Round(t.plane[i].dx * 65536.0);
+    t.blend = s.fastPaths ? KindOf(s) : BlendKind::Generic;
+    t.product = IsProductCombiner(s);
+    return true;
+}
+
+void Rasterizer::ScanTriangle(const Setup& t) {
+    const RasterState& s = *t.state;
+    const int64_t minY = std::min({t.Y[0], t.Y[1], t.Y[2]}), maxY = std::max({t.Y[0], t.Y[1], t.Y[2]});
+    int64_t yTop = -FloorDiv(-minY, kSub), yBottom = FloorDiv(maxY, kSub) + 1;
+    yTop = std::max<int64_t>({yTop, s.clip.top, m_bandTop});
+    yBottom = std::min<int64_t>({yBottom, s.clip.bottom, m_bandBottom});
+    if (yTop >= yBottom) return;
+
+    // Edge i -> j: E(P) = (Xj - Xi)(Py - Yi) - (Yj - Yi)(Px - Xi), positive inside. Per row the
+    // bound on px is floor(M / D) with M stepping linearly.
+    FloorStepper left[3], right[3], flat[3];
+    int nLeft = 0, nRight = 0, nFlat = 0;
+    for (int e = 0; e < 3; ++e) {
+        const int i = e, j = (e + 1) % 3;
+        const int64_t A = -(t.Y[j] - t.Y[i]), B = t.X[j] - t.X[i];
+        const bool topLeft = A > 0 || (A == 0 && B > 0);
+        const int64_t bias = topLeft ? 0 : 1;
+        // Inside: A*(256 px - Xi) + B*(256 py - Yi) >= bias, i.e. 256 A px >= K with
+        // K = bias + A Xi - B (256 py - Yi); M = -K.
+        const int64_t m0 = -(bias + A * t.X[i] - B * (yTop * kSub - t.Y[i]));
+        const int64_t dm = B * kSub;
+        if (A > 0)
+            left[nLeft++].Init(m0, A * kSub, dm);
+        else if (A < 0)
+            right[nRight++].Init(m0, -A * kSub, dm);
+        else
+            flat[nFlat++].Init(m0, 1, dm);
+    }
+    for (int64_t y = yTop; y < yBottom; ++y) {
+        int64_t x0 = s.clip.left, x1 = s.clip.right;
+        bool rowOk = true;
+        for (int k = 0; k < nLeft; ++k) x0 = std::max(x0, -left[k].q);
+        for (int k = 0; k < nRight; ++k) x1 = std::min(x1, right[k].q + 1);
+        for (int k = 0; k < nFlat; ++k) rowOk = rowOk && flat[k].q >= 0;
+        if (rowOk && x0 < x1) Span(t, static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+        for (int k = 0; k < nLeft; ++k) left[k].Step();
+        for (int k = 0; k < nRight; ++k) right[k].Step();
+        for (int k = 0; k < nFlat; ++k) flat[k].Step();
+    }
+}
+
+void Rasterizer::DrawStripQuad(const RasterState& s, const RasterVertex& a, const RasterVertex& b,
+                               const RasterVertex& c, const RasterVertex& d) {
+    if (!(Inside(a) && Inside(b) && Inside(c) && Inside(d))) {
+        DrawTriangle(s, a, b, c);
+        DrawTriangle(s, b, d, c);
+        return;
+    }
+    ScreenVertex v[4];
+    if (!ToScreen(s, a, v[0]) || !ToScreen(s, b, v[1]) || !ToScreen(s, c, v[2]) || !ToScreen(s, d, v[3])) return;
+    // Rows outside this rasterizer's band: nothing to do. Tested for the quad as a whole, so that
+    // the choice of planes below never depends on the band.
+    const int64_t minY = std::min({v[0].Y, v[1].Y, v[2].Y, v[3].Y}), maxY = std::max({v[0].Y, v[1].Y, v[2].Y, v[3].Y});
+    if (-FloorDiv(-minY, kSub) >= std::min<int64_t>(s.clip.bottom, m_bandBottom) ||
+        FloorDiv(maxY, kSub) < std::max<int64_t>(s.clip.top, m_bandTop))
+        return;
+    Setup t0, t1;
+    const bool ok0 = SetupTriangle(s, v[0], v[1], v[2], t0, false);
+    const bool ok1 = SetupTriangle(s, v[1], v[3], v[2], t1, false);
+    // A parallelogram whose attributes are affine over it is interpolated with one plane for both
+    // halves (the first's), so that no seam can show along the diagonal.
+    bool affine = ok0 && ok1 && !t0.perspective && !t1.perspective && v[3].X == v[1].X + v[2].X - v[0].X &&
+                  v[3].Y == v[1].Y + v[2].Y - v[0].Y;
+    for (int i = 0; i < kAttrCount && affine; ++i) affine = v[3].attr[i] == v[1].attr[i] + v[2].attr[i] - v[0].attr[i];
+    if (affine) {
+        std::copy(t0.plane, t0.plane + kAttrCount, t1.plane);
+        std::copy(t0.du, t0.du + kMaxTextureStages, t1.du);
+        std::copy(t0.dv, t0.dv + kMaxTextureStages, t1.dv);
+        std::copy(t0.dc, t0.dc + 4, t1.dc);
+        t1.constColor = t0.constColor;
+        t1.color = t0.color;
+        // An axis-aligned one is one rectangle: the fill rule gives it exactly the two halves' pixels.
+        const bool axisAligned = (v[0].X == v[1].X && v[0].Y == v[2].Y) || (v[0].Y == v[1].Y && v[0].X == v[2].X);
+        if (axisAligned) {
+            const int64_t xl = std::min(v[0].X, v[3].X), xr = std::max(v[0].X, v[3].X);
+            const int64_t yt = std::min(v[0].Y, v[3].Y), yb = std::max(v[0].Y, v[3].Y);
+            auto ceilPx = [](int64_t p) { return -FloorDiv(-p, kSub); };
+            ScanRect(t0, static_cast<int>(std::max<int64_t>(ceilPx(xl), s.clip.left)),
+                     static_cast<int>(std::min<int64_t>(ceilPx(xr), s.clip.right)),
+                     static_cast<int>(std::max<int64_t>({ceilPx(yt), s.clip.top, m_bandTop})),
+                     static_cast<int>(std::min<int64_t>({ceilPx(yb), s.clip.bottom, m_bandBottom})));
+            return;
+        }
+    }
+    if (ok0) ScanTriangle(t0);
+    if (ok1) ScanTriangle(t1);
+}
+
+void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
+    if (x0 >= x1) return;
+    const RasterState& s = *t.state;
+    const Surface* tex = s.texture[0];
+    const RowKernel kernel = s.fastPaths ? KernelFor(t.blend, *s.kernels) : nullptr;
+    // Sprites and full-screen layers drawn 1:1 in white: each row is a texel row through one kernel.
+    // The rows are the ones Span would find; any row that does not qualify goes through Span.
+    const bool direct = kernel && !t.perspective && t.product && t.constColor && t.color == 0xFFFFFFFFu &&
+                        !s.pixelProgram && tex && !s.texture[1] && tex->GetFormat() == kFormatA8R8G8B8 &&
+                        !(s.stencilEnable && s.depthStencil) && s.target->GetFormat() != kFormatA4R4G4B4 &&
+                        t.du[0] == 65536 && t.dv[0] == 0;
+    const int n = x1 - x0;
+    // The texel row under pixel row y when it maps 1:1, else -1.
+    auto texelRow = [&](int y, int64_t& tx) -> int64_t {
+        const int64_t u = Round((t.plane[4].At(0, y) * t.texW[0] - 0.5) * 65536.0) + int64_t{x0} * 65536;
+        const int64_t v = Round((t.plane[5].At(0, y) * t.texH[0] - 0.5) * 65536.0);
+        const int64_t qu = (u + 128) >> 8, qv = (v + 128) >> 8;
+        tx = qu >> 8;
+        const int64_t ty = qv >> 8;
+        const bool ok = (qu & 255) == 0 && (qv & 255) == 0 && tx >= 0 && tx + n <= tex->Width() && ty >= 0 &&
+                        ty < tex->Height();
+        return ok ? ty : -1;
+    };
+    if (direct && t.blend == BlendKind::Copy && y1 > y0) {
+        // A whole-surface copy between surfaces whose rows follow each other is one block move.
+        int64_t tx0 = 0, tx1 = 0;
+        const int64_t first = texelRow(y0, tx0), last = texelRow(y1 - 1, tx1);
+        const size_t rowBytes = static_cast<size_t>(n) * 4;
+        if (first >= 0 && last == first + (y1 - 1 - y0) && tx0 == 0 && tx1 == 0 && x0 == 0 &&
+            static_cast<size_t>(tex->Pitch()) == rowBytes && static_cast<size_t>(s.target->Pitch()) == rowBytes) {
+            bool rows = true;
+            int64_t tx = 0;
+            for (int y = y0 + 1; y < y1 - 1 && rows; ++y) rows = texelRow(y, tx) == first + (y - y0) && tx == 0;
+            if (rows) {
+                std::memcpy(s.target->Row(y0), tex->Bits() + first * tex->Pitch(), rowBytes * static_cast<size_t>(y1 - y0));
+                m_pixels += int64_t{n} * (y1 - y0);
+                return;
+            }
+        }
+    }
+    for (int y = y0; y < y1; ++y) {
+        int64_t tx = 0;
+        const int64_t ty = direct ? texelRow(y, tx) : -1;
+        if (ty >= 0) {
+            const uint32_t* src = reinterpret_cast<const uint32_t*>(tex->Bits() + ty * tex->Pitch()) + tx;
+            kernel(reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0, src, n);
+            m_pixels += n;
+            continue;
+        }
+        Span(t, y, x0, x1);
+    }
+}
+
+void Rasterizer::Span(const Setup& t, int y, int x0, int x1) {
+    const RasterState& s = *t.state;
+    alignas(32) uint32_t buf[kChunk];
+    // Fixed-point values are a function of (x, y) alone: evaluated at x = 0 of the row and stepped,
+    // so that where a span starts never changes a pixel.
+    int64_t rowU[kMaxTextureStages], rowV[kMaxTextureStages], rowC[4];
+    const bool affine = !t.perspective;
+    if (affine) {
+        for (int k = 0; k < kMaxTextureStages; ++k) {
+            rowU[k] = s.texture[k] ? Round((t.plane[4 + 2 * k].At(0, y) * t.texW[k] - 0.5) * 65536.0) : 0;
+            rowV[k] = s.texture[k] ? Round((t.plane[5 + 2 * k].At(0, y) * t.texH[k] - 0.5) * 65536.0) : 0;
+        }
+        if (!t.constColor)
+            for (int i = 0; i < 4; ++i) rowC[i] = Round(t.plane[i].At(0, y) * 65536.0);
+    }
+    for (int cx = x0; cx < x1; cx += kChunk) {
+        const int n = std::min(kChunk, x1 - cx);
+        const uint32_t* src = buf;
+        bool done = false;
+        const Surface* tex0 = s.texture[0];
+        if (s.fastPaths && affine && t.product && t.constColor && !s.pixelProgram && !s.texture[1]) {
+            if (!tex0) {
+                s.kernels->fill(buf, t.color, n);
+                done = true;
+            } else if (tex0->GetFormat() == kFormatA8R8G8B8) {
+                const int64_t u = rowU[0] + cx * t.du[0], v = rowV[0] + cx * t.dv[0];
+                const int64_t uEnd = u + (n - 1) * t.du[0], vEnd = v + (n - 1) * t.dv[0];
+                const int64_t qu = (u + 128) >> 8, qv = (v + 128) >> 8;
+                const int64_t tx = qu >> 8, ty = qv >> 8;
+                const int64_t lim = int64_t{1} << 30;
+                if (t.du[0] == 65536 && t.dv[0] == 0 && (qu & 255) == 0 && (qv & 255) == 0 && tx >= 0 &&
+                    tx + n <= tex0->Width() && ty >= 0 && ty < tex0->Height()) {
+                    // Texels land on pixel centres one to one: the texel row is the source.
+                    const uint32_t* row = reinterpret_cast<const uint32_t*>(tex0->Bits() + ty * tex0->Pitch()) + tx;
+                    if (t.color == 0xFFFFFFFFu) {
+                        src = row;
+                    } else {
+                        s.kernels->modulate(buf, row, t.color, n);
+                    }
+                    done = true;
+                } else if (std::max({std::abs(u), std::abs(v), std::abs(uEnd), std::abs(vEnd)}) < lim) {
+                    const TexelSource ts{tex0->Bits(), tex0->Width(), tex0->Height(), tex0->Pitch(), s.wrapU[0], s.wrapV[0]};
+                    s.kernels->bilinear(buf, ts, static_cast<int32_t>(u), static_cast<int32_t>(v),
+                                        static_cast<int32_t>(t.du[0]), static_cast<int32_t>(t.dv[0]), n);
+                    if (t.color != 0xFFFFFFFFu) s.kernels->modulate(buf, buf, t.color, n);
+                    done = true;
+                }
+            }
+        }
+        if (!done) {
+            for (int i = 0; i < n; ++i) {
+                const int x = cx + i;
+                PixelValues p;
+                float attr[kAttrCount];
+                if (affine) {
+                    for (int k = 0; k < kMaxTextureStages; ++k) {
+                        p.u[k] = rowU[k] + x * t.du[k];
+                        p.v[k] = rowV[k] + x * t.dv[k];
+                    }
+                    if (!t.constColor)
+                        for (int c = 0; c < 4; ++c) p.color[c] = rowC[c] + x * t.dc[c];
+                    if (s.pixelProgram)
+                        for (int a = 0; a < kAttrCount; ++a) attr[a] = static_cast<float>(t.plane[a].At(x, y));
+                } else {
+                    const double w = 1.0 / t.invW.At(x, y);
+                    for (int a = 0; a < kAttrCount; ++a) attr[a] = static_cast<float>(t.plane[a].At(x, y) * w);
+                    for (int k = 0; k < kMaxTextureStages; ++k) {
+                        p.u[k] = Round((t.plane[4 + 2 * k].At(x, y) * w * t.texW[k] - 0.5) * 65536.0);
+                        p.v[k] = Round((t.plane[5 + 2 * k].At(x, y) * w * t.texH[k] - 0.5) * 65536.0);
+                    }
+                    for (int c = 0; c < 4; ++c) p.color[c] = Round(t.plane[c].At(x, y) * w * 65536.0);
+                }
+                buf[i] = s.pixelProgram ? RunPixelProgram(s, attr, x, y) : ShadeReference(s, p, t.constColor, t.color);
+            }
+        }
+        WritePixels(s, y, cx, n, src);
+    }
+}
+
+void Rasterizer::WritePixels(const RasterState& s, int y, int x0, int n, const uint32_t* src) {
+    Surface& target = *s.target;
+    uint8_t pass[kChunk];
+    bool masked = false;
+    Surface* ds = s.depthStencil;
+    if (s.stencilEnable && ds) {
+        const uint32_t mask = s.stencilMask & 0xFF, ref = s.stencilRef & 0xFF;
+        for (int i = 0; i < n; ++i) {
+            const int x = x0 + i;
+            pass[i] = 1;
+            if (x >= ds->Width() || y >= ds->Height()) continue;
+            uint8_t& st = ds->Row(y)[x];
+            const bool ok = StencilPasses(s.stencilFunc, ref & mask, st & mask);
+            st = StencilApply(ok ? s.stencilPass : s.stencilFail, st, ref, s.stencilWriteMask);
+            pass[i] = ok;
+            masked = masked || !ok;
+        }
+    }
+    const BlendKind kind = s.fastPaths ? KindOf(s) : BlendKind::Generic;
+    const Kernels& k = *s.kernels;
+    alignas(32) uint32_t wide[kChunk];
+    uint32_t* dst;
+    const bool narrow = target.GetFormat() == kFormatA4R4G4B4;
+    if (narrow) {
+        const uint16_t* row = reinterpret_cast<const uint16_t*>(target.Row(y)) + x0;
+        for (int i = 0; i < n; ++i) wide[i] = Expand4444(row[i]);
+        dst = wide;
+    } else {
+        dst = reinterpret_cast<uint32_t*>(target.Row(y)) + x0;
+    }
+    int written = 0;
+    if (!masked) {
+        BlendRun(k, kind, s, dst, src, n);
+        written = n;
+    } else {
+        for (int i = 0; i < n;) {
+            if (!pass[i]) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < n && pass[j]) ++j;
+            BlendRun(k, kind, s, dst + i, src + i, j - i);
+            written += j - i;
+            i = j;
+        }
+    }
+    if (narrow) {
+        uint16_t* row = reinterpret_cast<uint16_t*>(target.Row(y)) + x0;
+        for (int i = 0; i < n; ++i)
+            if (!masked || pass[i]) row[i] = Compress4444(wide[i]);
+    }
+    m_pixels += written;
+}
+
+void Rasterizer::DrawLine(const RasterState& s, const RasterVertex& a0, const RasterVertex& b0) {
+    // Clip the segment parametrically against the same planes as triangles.
+    double t0 = 0.0, t1 = 1.0;
+    for (int p = 0; p < kPlaneCount; ++p) {
+        const double da = PlaneDistance(a0, p), db = PlaneDistance(b0, p);
+        if (da < 0 && db < 0) return;
+        if (da < 0) t0 = std::max(t0, da / (da - db));
+        if (db < 0) t1 = std::min(t1, da / (da - db));
+    }
+    if (t0 >= t1) return;
+    const RasterVertex a = t0 > 0 ? Lerp(a0, b0, static_cast<float>(t0)) : a0;
+    const RasterVertex b = t1 < 1 ? Lerp(a0, b0, static_cast<float>(t1)) : b0;
+    ScreenVertex sa, sb;
+    if (!ToScreen(s, a, sa) || !ToScreen(s, b, sb)) return;
+    const double xa = sa.X / double(kSub), ya = sa.Y / double(kSub);
+    const double xb = sb.X / double(kSub), yb = sb.Y / double(kSub);
+    const double dx = xb - xa, dy = yb - ya;
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const double major0 = xMajor ? xa : ya, major1 = xMajor ? xb : yb, dMajor = xMajor ? dx : dy;
+    if (dMajor == 0) return;
+    // Pixels whose centre column (row) lies in [start, end): the last pixel is left to the next segment.
+    const int64_t start = static_cast<int64_t>(std::floor(major0 + 0.5));
+    const int64_t end = static_cast<int64_t>(std::floor(major1 + 0.5));
+    const int64_t step = dMajor > 0 ? 1 : -1;
+    for (int64_t m = start; m != end; m += step) {
+        const double f = (static_cast<double>(m) - major0) / dMajor;
+        const double minor = xMajor ? ya + f * dy : xa + f * dx;
+        const int64_t n = static_cast<int64_t>(std::floor(minor + 0.5));
+        const int64_t px = xMajor ? m : n, py = xMajor ? n : m;
+        if (px < s.clip.left || px >= s.clip.right || py < s.clip.top || py >= s.clip.bottom) continue;
+        if (py < m_bandTop || py >= m_bandBottom) continue;
+        const float tf = static_cast<float>(std::clamp(f, 0.0, 1.0));
+        float attr[kAttrCount];
+        for (int i = 0; i < kAttrCount; ++i) attr[i] = sa.attr[i] + (sb.attr[i] - sa.attr[i]) * tf;
+        uint32_t color;
+        if (s.pixelProgram) {
+            color = RunPixelProgram(s, attr, static_cast<int>(px), static_cast<int>(py));
+        } else {
+            PixelValues p;
+            for (int k = 0; k < kMaxTextureStages; ++k) {
+                const Surface* tex = s.texture[k];
+                p.u[k] = Round((attr[4 + 2 * k] * (tex ? tex->Width() : 1) - 0.5) * 65536.0);
+                p.v[k] = Round((attr[5 + 2 * k] * (tex ? tex->Height() : 1) - 0.5) * 65536.0);
+            }
+            for (int c = 0; c < 4; ++c) p.color[c] = Round(attr[c] * 65536.0);
+            color = ShadeReference(s, p, false, 0);
+        }
+        WritePixels(s, static_cast<int>(py), static_cast<int>(px), 1, &color);
+    }
+}
+
+}  // namespace platform::sw3d

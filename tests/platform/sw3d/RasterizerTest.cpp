@@ -1,0 +1,470 @@
+// Pixel rules of the software device: coverage, blending, stencil, culling, sampling and formats.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Sw3dTestHelpers.h"
+#include "platform/sw3d/Kernels.h"
+
+namespace {
+
+using namespace sw3dtest;
+
+std::vector<uint32_t> Pattern(int w, int h, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint32_t> px(static_cast<size_t>(w * h));
+    for (uint32_t& p : px) {
+        const uint32_t a = rng() & 0xFF;
+        auto c = [&] { return a ? rng() % (a + 1) : 0u; };  // premultiplied: channels <= alpha
+        p = (a << 24) | (c() << 16) | (c() << 8) | c();
+    }
+    return px;
+}
+
+// ---- 1:1 textured quads are exact ----
+
+struct OneToOneCase {
+    const char* name;
+    int texW, texH, x, y, mode;
+    bool fast;
+};
+void PrintTo(const OneToOneCase& c, std::ostream* os) { *os << c.name; }
+const OneToOneCase kOneToOne[] = {
+    {"copy_odd_size", 5, 3, 3, 2, 10, true},
+    {"over_on_black", 5, 3, 3, 2, 0, true},
+    {"copy_large", 37, 29, 1, 4, 10, true},
+    {"reference_path", 5, 3, 3, 2, 10, false},
+    {"clipped_at_edges", 20, 10, -4, 35, 10, true},
+    {"copy_full_width_rows", 40, 12, 0, 5, 10, true},
+};
+class OneToOneTest : public testing::TestWithParam<OneToOneCase> {};
+TEST_P(OneToOneTest, TexelsLandOnPixelsUnchanged) {
+    const OneToOneCase& c = GetParam();
+    TestTarget t(40, 40);
+    t.device->SetFastPaths(c.fast);
+    const std::vector<uint32_t> tex = Pattern(c.texW, c.texH, 7);
+    Ref<Texture> texture = t.MakeTexture(c.texW, c.texH, tex);
+    ApplyDrawMode(*t.device, c.mode);
+    t.DrawQuad(texture.Get(), static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.texW),
+               static_cast<float>(c.texH));
+    const std::vector<uint32_t> px = t.Read();
+    for (int y = 0; y < t.height; ++y)
+        for (int x = 0; x < t.width; ++x) {
+            const int tx = x - c.x, ty = y - c.y;
+            const bool inside = tx >= 0 && ty >= 0 && tx < c.texW && ty < c.texH;
+            const uint32_t want = inside ? tex[static_cast<size_t>(ty * c.texW + tx)] : 0u;
+            ASSERT_EQ(t.At(px, x, y), want) << "pixel " << x << "," << y;
+        }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, OneToOneTest, testing::ValuesIn(kOneToOne),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// ---- coverage of fills and lines ----
+
+struct CoverageCase {
+    const char* name;
+    float x, y, w, h;
+    std::vector<std::string> want;  // 6 x 4 target
+};
+void PrintTo(const CoverageCase& c, std::ostream* os) { *os << c.name; }
+const CoverageCase kFills[] = {
+    {"integer", 1, 1, 3, 2, {"......", ".###..", ".###..", "......"}},
+    {"quarter_offset_rounds_same", 1.25f, 1.25f, 3, 2, {"......", ".###..", ".###..", "......"}},
+    {"three_quarter_offset_moves", 1.75f, 0.75f, 3, 2, {"......", "..###.", "..###.", "......"}},
+    {"edge_on_centre_left_top_in", 1.5f, 1.5f, 2, 1, {"......", ".##...", "......", "......"}},
+    {"thin_misses_centres", 1.1f, 1.1f, 0.3f, 3, {"......", "......", "......", "......"}},
+    {"clipped_by_target", -2, -1, 4, 3, {"##....", "##....", "......", "......"}},
+};
+class FillCoverageTest : public testing::TestWithParam<CoverageCase> {};
+TEST_P(FillCoverageTest, CoversPixelCentresByTheTopLeftRule) {
+    const CoverageCase& c = GetParam();
+    TestTarget t(6, 4);
+    t.DrawQuad(nullptr, c.x, c.y, c.w, c.h, 0xFF102030);
+    const std::vector<uint32_t> px = t.Read();
+    EXPECT_EQ(Coverage(px, 6, 4), c.want);
+    for (uint32_t p : px) EXPECT_TRUE(p == 0 || p == 0xFF102030u);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, FillCoverageTest, testing::ValuesIn(kFills),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(FillCoverageTest, TrianglesSharingEdgesCoverEachPixelOnce) {
+    // A fan of triangles around an off-grid centre, added up: every pixel of the square exactly once.
+    TestTarget t(16, 16);
+    ApplyDrawMode(*t.device, 1);
+    const float cx = 7.3f, cy = 6.6f;
+    const float ring[][2] = {{0.5f, 0.5f}, {8.25f, 0.5f}, {15.5f, 0.5f}, {15.5f, 9.7f}, {15.5f, 15.5f},
+                             {4.1f, 15.5f}, {0.5f, 15.5f}, {0.5f, 3.3f}, {0.5f, 0.5f}};
+    std::vector<TexturedVertex> v;
+    for (int i = 0; i + 1 < 9; ++i) {
+        v.push_back({cx, cy, 0, 0x01010101, 0, 0});
+        v.push_back({ring[i][0], ring[i][1], 0, 0x01010101, 0, 0});
+        v.push_back({ring[i + 1][0], ring[i + 1][1], 0, 0x01010101, 0, 0});
+    }
+    ASSERT_EQ(t.device->DrawPrimitiveUP(kPrimTriangleList, 8, v.data(), sizeof(TexturedVertex)), kOk);
+    const std::vector<uint32_t> px = t.Read();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(t.At(px, x, y), (x >= 1 && y >= 1) ? 0x01010101u : 0u) << x << "," << y;
+}
+
+struct LineCase {
+    const char* name;
+    std::vector<std::pair<float, float>> points;
+    std::vector<std::string> want;  // 12 x 6 target
+};
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+const LineCase kLines[] = {
+    {"last_pixel_left_out", {{0, 0}, {10, 0}}, {"##########..", "............", "............", "............", "............", "............"}},
+    {"single_line_with_end_nudge",  // a one-line draw adds a half-pixel step to light its end
+     {{0, 1}, {10, 1}, {10.5f, 1.5f}},
+     {"............", "###########.", "............", "............", "............", "............"}},
+    {"closed_frame", {{0, 0}, {9, 0}, {9, 4}, {0, 4}, {0, 0}},
+     {"##########..", "#........#..", "#........#..", "#........#..", "##########..", "............"}},
+    {"diagonal", {{1, 0}, {6, 5}}, {".#..........", "..#.........", "...#........", "....#.......", ".....#......", "............"}},
+    {"backwards_vertical", {{3, 5}, {3, 1}}, {"............", "............", "...#........", "...#........", "...#........", "...#........"}},
+};
+class LineCoverageTest : public testing::TestWithParam<LineCase> {};
+TEST_P(LineCoverageTest, LightsEveryPixelButTheLast) {
+    const LineCase& c = GetParam();
+    TestTarget t(12, 6);
+    t.device->SetTexture(0, nullptr);
+    std::vector<TexturedVertex> v;
+    for (auto [x, y] : c.points) v.push_back({x, y, 0, 0xFFFFFFFF, 0, 0});
+    ASSERT_EQ(t.device->DrawPrimitiveUP(kPrimLineStrip, static_cast<uint32_t>(v.size() - 1), v.data(),
+                                        sizeof(TexturedVertex)),
+              kOk);
+    EXPECT_EQ(Coverage(t.Read(), 12, 6), c.want);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, LineCoverageTest, testing::ValuesIn(kLines),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// ---- blending in every draw mode ----
+
+uint32_t Expected(int mode, uint32_t s, uint32_t d) {
+    uint32_t out = 0;
+    const double sa = s >> 24;
+    for (int c = 0; c < 32; c += 8) {
+        const double sc = (s >> c) & 0xFF, dc = (d >> c) & 0xFF;
+        double v = 0;
+        switch (mode) {
+        case 0: v = sc + dc * (255 - sa) / 255; break;
+        case 1: v = sc + dc; break;
+        case 5: v = dc - sc; break;
+        case 9: v = c == 24 ? sc + dc * (255 - sa) / 255 : (sc * sa + dc * (255 - sa)) / 255; break;
+        case 10: v = sc; break;
+        }
+        out |= static_cast<uint32_t>(std::clamp(std::lround(v), 0L, 255L)) << c;
+    }
+    return out;
+}
+
+struct BlendCase {
+    const char* name;
+    int mode;
+};
+void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.name; }
+const BlendCase kBlends[] = {{"premultiplied_over", 0}, {"additive", 1}, {"subtractive", 5},
+                             {"straight_over", 9},      {"copy", 10}};
+class BlendTest : public testing::TestWithParam<BlendCase> {};
+TEST_P(BlendTest, MatchesTheBlendEquationInEveryKernel) {
+    const int mode = GetParam().mode;
+    // Sources and destinations including the extremes; 16 x 16 of every pairing.
+    std::vector<uint32_t> src = Pattern(16, 16, 3), dst = Pattern(16, 16, 4);
+    src[0] = 0;
+    src[1] = 0xFFFFFFFF;
+    src[2] = 0x80FF0000;  // not premultiplied: colour above alpha
+    src[3] = 0x00FFFFFF;
+    dst[0] = dst[1] = dst[2] = dst[3] = 0xFF808080;
+    const std::vector<const Kernels*> kernels = {&ScalarKernels(), &Sse2Kernels(), Avx2Kernels()};
+    for (const Kernels* k : kernels) {
+        if (!k) continue;
+        for (bool fast : {true, false}) {
+            TestTarget t(16, 16);
+            t.device->SetKernels(*k);
+            t.device->SetFastPaths(fast);
+            Ref<Texture> bg = t.MakeTexture(16, 16, dst), fg = t.MakeTexture(16, 16, src);
+            ApplyDrawMode(*t.device, 10);
+            t.DrawQuad(bg.Get(), 0, 0, 16, 16);
+            ApplyDrawMode(*t.device, mode);
+            t.DrawQuad(fg.Get(), 0, 0, 16, 16);
+            const std::vector<uint32_t> px = t.Read();
+            for (size_t i = 0; i < px.size(); ++i)
+                ASSERT_EQ(px[i], Expected(mode, src[i], dst[i]))
+                    << k->name << (fast ? " fast" : " reference") << " pixel " << i << std::hex << " src " << src[i]
+                    << " dst " << dst[i];
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, BlendTest, testing::ValuesIn(kBlends),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST(BlendTest, DiffuseTintMultipliesEachChannelRounded) {
+    TestTarget t(4, 1);
+    Ref<Texture> tex = t.MakeTexture(4, 1, {0xFFFFFFFF, 0x80808080, 0xFF102030, 0x00000000});
+    ApplyDrawMode(*t.device, 10);
+    t.DrawQuad(tex.Get(), 0, 0, 4, 1, 0x80FF4000);
+    const std::vector<uint32_t> px = t.Read();
+    // round(a * b / 255) per channel
+    EXPECT_EQ(px, (std::vector<uint32_t>{0x80FF4000, 0x40802000, 0x80100800, 0x00000000}));
+}
+
+// ---- stencil ----
+
+TEST(StencilTest, WrittenShapeLimitsLaterDraws) {
+    TestTarget t(8, 4);
+    ApplyDrawMode(*t.device, 6);  // writes 1 where drawn, no colour
+    t.DrawQuad(nullptr, 2, 1, 3, 2, 0xFFFFFFFF);
+    ApplyDrawMode(*t.device, 10, 1);  // where the stencil is not 0
+    t.DrawQuad(nullptr, 0, 0, 8, 4, 0xFF0000FF);
+    ApplyDrawMode(*t.device, 10, 2);  // where it is 0
+    t.DrawQuad(nullptr, 0, 0, 8, 2, 0xFF00FF00);
+    const std::vector<uint32_t> px = t.Read();
+    const std::vector<std::string> want = {"GGGGGGGG", "GGBBBGGG", "..BBB...", "........"};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const char w = want[static_cast<size_t>(y)][static_cast<size_t>(x)];
+            EXPECT_EQ(t.At(px, x, y), w == 'G' ? 0xFF00FF00u : w == 'B' ? 0xFF0000FFu : 0u) << x << "," << y;
+        }
+    // Invert over part of it, and clear back to 0 with mode 7.
+    ApplyDrawMode(*t.device, 8);
+    t.DrawQuad(nullptr, 4, 0, 2, 4);
+    std::vector<uint8_t> s = t.ReadStencil();
+    EXPECT_EQ(s[1 * 8 + 3], 1);
+    EXPECT_EQ(s[1 * 8 + 4], 0xFE);
+    EXPECT_EQ(s[0 * 8 + 5], 0xFF);
+    ApplyDrawMode(*t.device, 7);
+    t.DrawQuad(nullptr, 0, 0, 8, 4);
+    s = t.ReadStencil();
+    EXPECT_EQ(std::count(s.begin(), s.end(), 0), 32);
+}
+
+// ---- culling ----
+
+TEST(CullTest, ClockwiseCullingDropsOnlyTheMirroredQuad) {
+    for (uint32_t cull : {kCullCw, kCullNone}) {
+        TestTarget t(8, 4);
+        t.device->SetRenderState(kRsCullMode, cull);
+        t.DrawQuad(nullptr, 0, 0, 3, 3, 0xFFFFFFFF);
+        // Mirrored: left and right swapped, as a matrix with a negative x scale makes it.
+        const TexturedVertex v[4] = {{7.5f, -0.5f, 0, 0xFFFFFFFF, 0, 0}, {7.5f, 2.5f, 0, 0xFFFFFFFF, 0, 1},
+                                     {4.5f, -0.5f, 0, 0xFFFFFFFF, 1, 0}, {4.5f, 2.5f, 0, 0xFFFFFFFF, 1, 1}};
+        ASSERT_EQ(t.device->DrawPrimitiveUP(kPrimTriangleStrip, 2, v, sizeof(TexturedVertex)), kOk);
+        const std::vector<uint32_t> px = t.Read();
+        EXPECT_EQ(t.At(px, 1, 1), 0xFFFFFFFFu);
+        EXPECT_EQ(t.At(px, 6, 1), cull == kCullCw ? 0u : 0xFFFFFFFFu);
+    }
+}
+
+// ---- sampling ----
+
+TEST(SamplingTest, WrapRepeatsWhereClampHoldsTheEdge) {
+    // Two texels, red then blue, stretched over u 0..2 across 8 pixels.
+    for (bool wrap : {false, true}) {
+        TestTarget t(8, 1);
+        Ref<Texture> tex = t.MakeTexture(2, 1, {0xFFFF0000, 0xFF0000FF});
+        t.device->SetSamplerState(0, kSampAddressU, wrap ? kAddressWrap : kAddressClamp);
+        ApplyDrawMode(*t.device, 10);
+        t.DrawQuad(tex.Get(), 0, 0, 8, 1, 0xFFFFFFFF, 0, 0, 2, 1);
+        const std::vector<uint32_t> px = t.Read();
+        // Pixel i samples texel coordinate i/2 - 1/4 (weights in 1/256).
+        const std::vector<uint32_t> clamp = {0xFFFF0000, 0xFFBF0040, 0xFF4000BF, 0xFF0000FF,
+                                             0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF};
+        const std::vector<uint32_t> repeat = {0xFFBF0040, 0xFFBF0040, 0xFF4000BF, 0xFF4000BF,
+                                              0xFFBF0040, 0xFFBF0040, 0xFF4000BF, 0xFF4000BF};
+        EXPECT_EQ(px, wrap ? repeat : clamp) << (wrap ? "wrap" : "clamp");
+    }
+}
+
+// Bilinear sample in doubles, for the perspective reference.
+double SampleChannel(const std::vector<uint32_t>& tex, int w, int h, double u, double v, int shift) {
+    const double x = u * w - 0.5, y = v * h - 0.5;
+    const double fx = std::floor(x), fy = std::floor(y);
+    auto at = [&](int tx, int ty) {
+        tx = std::clamp(tx, 0, w - 1);
+        ty = std::clamp(ty, 0, h - 1);
+        return static_cast<double>((tex[static_cast<size_t>(ty * w + tx)] >> shift) & 0xFF);
+    };
+    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+    const double ax = x - fx, ay = y - fy;
+    return (at(ix, iy) * (1 - ax) + at(ix + 1, iy) * ax) * (1 - ay) + (at(ix, iy + 1) * (1 - ax) + at(ix + 1, iy + 1) * ax) * ay;
+}
+
+TEST(SamplingTest, PerspectiveQuadIsWithinOneOfReference) {
+    const int W = 48, H = 48, texW = 8, texH = 8;
+    TestTarget t(W, H);
+    std::vector<uint32_t> tex(texW * texH);
+    for (int i = 0; i < texW * texH; ++i) tex[static_cast<size_t>(i)] = 0xFF000000u | ((i * 37 % 256) << 16) | ((i * 11 % 256) << 8) | (255 - i * 4);
+    Ref<Texture> texture = t.MakeTexture(texW, texH, tex);
+    ApplyDrawMode(*t.device, 10);
+    // Rotated 50 degrees about the vertical axis through the target centre: strongly foreshortened.
+    const double angle = 50.0 * 3.14159265358979 / 180.0;
+    Matrix view = Matrix::Translation(-24, -24, 0);
+    Matrix rot = Matrix::Identity();
+    rot.m[0][0] = static_cast<float>(std::cos(angle));
+    rot.m[0][2] = static_cast<float>(-std::sin(angle));
+    rot.m[2][0] = static_cast<float>(std::sin(angle));
+    rot.m[2][2] = static_cast<float>(std::cos(angle));
+    view = view * rot * Matrix::Translation(24, 24, 0);
+    t.device->SetTransform(kTransformView, view);
+    t.DrawQuad(texture.Get(), 4, 4, 40, 40);
+    const std::vector<uint32_t> px = t.Read();
+
+    // Reference: map each pixel centre back onto the quad's plane through the same matrices.
+    const Matrix full = view * TargetProjection(W, H);
+    auto project = [&](double x, double y, double& sx, double& sy) {
+        double o[4];
+        for (int j = 0; j < 4; ++j) o[j] = x * full.m[0][j] + y * full.m[1][j] + full.m[3][j];
+        sx = (1 + o[0] / o[3]) * W / 2;
+        sy = (1 - o[1] / o[3]) * H / 2;
+    };
+    int compared = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            // Newton search for quad coordinates (s, q) in 0..1 whose projection is the pixel centre.
+            double s = 0.5, q = 0.5;
+            for (int it = 0; it < 30; ++it) {
+                double px0, py0, pxs, pys, pxq, pyq;
+                const double e = 1e-6;
+                project(3.5 + 40 * s, 3.5 + 40 * q, px0, py0);
+                project(3.5 + 40 * (s + e), 3.5 + 40 * q, pxs, pys);
+                project(3.5 + 40 * s, 3.5 + 40 * (q + e), pxq, pyq);
+                const double a = (pxs - px0) / e, b = (pxq - px0) / e, c = (pys - py0) / e, d = (pyq - py0) / e;
+                const double rx = x - px0, ry = y - py0, det = a * d - b * c;
+                s += (d * rx - b * ry) / det;
+                q += (a * ry - c * rx) / det;
+            }
+            if (s < 0.03 || s > 0.97 || q < 0.03 || q > 0.97) continue;  // edge pixels depend on the fill rule
+            ++compared;
+            const uint32_t got = t.At(px, x, y);
+            for (int shift : {16, 8, 0}) {
+                const double want = std::round(SampleChannel(tex, texW, texH, s, q, shift));
+                EXPECT_NEAR(static_cast<double>((got >> shift) & 0xFF), want, 1.0) << x << "," << y << " shift " << shift;
+            }
+        }
+    EXPECT_GT(compared, 600);
+}
+
+// ---- formats ----
+
+TEST(FormatTest, A4R4G4B4TexturesExpandAndTargetsRoundTrip) {
+    TestTarget t(4, 1);
+    Ref<Texture> tex = t.MakeTexture(4, 1, {0x12345678, 0xFFFFFFFF, 0xF0E0D0C0, 0x00000000}, kFormatA4R4G4B4);
+    ApplyDrawMode(*t.device, 10);
+    t.DrawQuad(tex.Get(), 0, 0, 4, 1);
+    EXPECT_EQ(t.Read(), (std::vector<uint32_t>{0x11335577, 0xFFFFFFFF, 0xFFEEDDCC, 0x00000000}));
+
+    TestTarget narrow(3, 1, kFormatA4R4G4B4);
+    ApplyDrawMode(*narrow.device, 10);
+    narrow.DrawQuad(nullptr, 0, 0, 1, 1, 0xFF808080);  // 128 * 15 / 255 = 7.5 -> 8
+    narrow.DrawQuad(nullptr, 1, 0, 1, 1, 0x11223344);
+    ApplyDrawMode(*narrow.device, 0);
+    narrow.DrawQuad(nullptr, 2, 0, 1, 1, 0x88888888);  // over a cleared pixel: itself
+    EXPECT_EQ(narrow.Read(), (std::vector<uint32_t>{0xF888, 0x1234, 0x8888}));
+
+    // Upload from system memory into a texture of the same format and read it back.
+    Ref<Surface> mem, level;
+    Ref<Texture> dest;
+    ASSERT_EQ(t.device->CreateOffscreenPlainSurface(2, 1, kFormatA4R4G4B4, kPoolSystemMem, mem.Out()), kOk);
+    ASSERT_EQ(t.device->CreateTexture(2, 1, 1, kUsageRenderTarget, kFormatA4R4G4B4, kPoolDefault, dest.Out()), kOk);
+    LockedRect lr;
+    ASSERT_EQ(mem->LockRect(&lr, nullptr, kLockNoSysLock), kOk);
+    static_cast<uint16_t*>(lr.bits)[0] = 0xABCD;
+    static_cast<uint16_t*>(lr.bits)[1] = 0x0123;
+    mem->UnlockRect();
+    ASSERT_EQ(dest->GetSurfaceLevel(0, level.Out()), kOk);
+    ASSERT_EQ(t.device->UpdateSurface(mem.Get(), nullptr, level.Get(), nullptr), kOk);
+    Ref<Surface> back;
+    ASSERT_EQ(t.device->CreateOffscreenPlainSurface(2, 1, kFormatA4R4G4B4, kPoolSystemMem, back.Out()), kOk);
+    ASSERT_EQ(t.device->GetRenderTargetData(level.Get(), back.Get()), kOk);
+    ASSERT_EQ(back->LockRect(&lr, nullptr, kLockReadOnly), kOk);
+    EXPECT_EQ(static_cast<uint16_t*>(lr.bits)[0], 0xABCD);
+    EXPECT_EQ(static_cast<uint16_t*>(lr.bits)[1], 0x0123);
+    back->UnlockRect();
+}
+
+// ---- indexed lists ----
+
+TEST(IndexedTest, IndexedListDrawsLikeTheStripAndRejectsBadIndices) {
+    TestTarget strip(12, 8), list(12, 8);
+    const std::vector<uint32_t> texels = Pattern(4, 4, 9);
+    Ref<Texture> a = strip.MakeTexture(4, 4, texels), b = list.MakeTexture(4, 4, texels);
+    strip.DrawQuad(a.Get(), 1.3f, 0.6f, 9.5f, 6.2f, 0xFFC08040);
+    list.device->SetTexture(0, b.Get());
+    const float l = 0.8f, tp = 0.1f, r = 10.3f, bt = 6.3f;
+    const TexturedVertex v[4] = {{l, tp, 0, 0xFFC08040, 0, 0}, {l, bt, 0, 0xFFC08040, 0, 1},
+                                 {r, tp, 0, 0xFFC08040, 1, 0}, {r, bt, 0, 0xFFC08040, 1, 1}};
+    const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    ASSERT_EQ(list.device->DrawIndexedPrimitiveUP(kPrimTriangleList, 0, 4, 2, idx, kFormatIndex16, v,
+                                                  sizeof(TexturedVertex)),
+              kOk);
+    EXPECT_EQ(list.Read(), strip.Read());
+
+    const uint16_t bad[3] = {0, 1, 4};
+    EXPECT_EQ(list.device->DrawIndexedPrimitiveUP(kPrimTriangleList, 0, 4, 1, bad, kFormatIndex16, v,
+                                                  sizeof(TexturedVertex)),
+              kErrInvalidCall);
+}
+
+// ---- fast paths, kernels and threads give the reference's bits ----
+
+void DrawRandomScene(TestTarget& t, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<Ref<Texture>> textures;
+    for (int i = 0; i < 4; ++i) {
+        const int w = 3 + static_cast<int>(rng() % 20), h = 3 + static_cast<int>(rng() % 20);
+        textures.push_back(t.MakeTexture(w, h, Pattern(w, h, rng()), i == 3 ? kFormatA4R4G4B4 : kFormatA8R8G8B8));
+    }
+    const int modes[] = {0, 1, 5, 9, 10, 0, 0};
+    for (int i = 0; i < 60; ++i) {
+        ApplyDrawMode(*t.device, modes[rng() % 7]);
+        t.device->SetSamplerState(0, kSampAddressU, rng() % 2 ? kAddressWrap : kAddressClamp);
+        Texture* tex = rng() % 6 == 0 ? nullptr : textures[rng() % textures.size()].Get();
+        SurfaceDesc d{};
+        if (tex) tex->GetLevelDesc(0, &d);
+        const bool oneToOne = tex && rng() % 2;
+        const float x = static_cast<float>(static_cast<int>(rng() % 70) - 10) + (oneToOne ? 0.0f : (rng() % 8) / 8.0f);
+        const float y = static_cast<float>(static_cast<int>(rng() % 50) - 10) + (oneToOne ? 0.0f : (rng() % 8) / 8.0f);
+        const float w = oneToOne ? static_cast<float>(d.width) : 2.0f + rng() % 30;
+        const float h = oneToOne ? static_cast<float>(d.height) : 2.0f + rng() % 30;
+        const uint32_t colors[] = {0xFFFFFFFF, 0x80808080, 0xFF40C0FF, 0x20FFFFFF};
+        Matrix view = Matrix::Identity();
+        if (rng() % 4 == 0) {  // rotated about the quad's corner
+            const float a = static_cast<float>(rng() % 360) * 0.0174533f;
+            view.m[0][0] = std::cos(a);
+            view.m[0][1] = std::sin(a);
+            view.m[1][0] = -std::sin(a);
+            view.m[1][1] = std::cos(a);
+            view = Matrix::Translation(-x, -y, 0) * view * Matrix::Translation(x, y, 0);
+        }
+        t.device->SetTransform(kTransformView, view);
+        t.DrawQuad(tex, x, y, w, h, colors[rng() % 4], 0, 0, rng() % 3 ? 1.0f : 2.5f, 1.0f);
+    }
+}
+
+TEST(FastPathTest, EveryKernelAndThreadCountMatchesTheReference) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        TestTarget ref(64, 48);
+        ref.device->SetFastPaths(false);
+        DrawRandomScene(ref, seed);
+        const std::vector<uint32_t> want = ref.Read();
+        struct Variant {
+            const Kernels* kernels;
+            int threads;
+        };
+        for (const Variant& v : {Variant{&ScalarKernels(), 1}, Variant{&Sse2Kernels(), 1}, Variant{Avx2Kernels(), 1},
+                                 Variant{&BestKernels(), 3}}) {
+            if (!v.kernels) continue;
+            TestTarget t(64, 48);
+            t.device->SetKernels(*v.kernels);
+            t.device->SetRasterThreads(v.threads);
+            DrawRandomScene(t, seed);
+            EXPECT_EQ(t.Read(), want) << v.kernels->name << " threads " << v.threads << " seed " << seed;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+#include "render/ImageFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A GIF built by hand: literal LZW codes only, with a clear code before the table would grow, so
+// the test needs no encoder of its own.
+std::vector<uint8_t> MakeGif(int width, int height, const std::vector<uint8_t>& indices, int colors,
+                             int transparent = -1, bool interlaced = false) {
+    int bits = 1;
+    while ((1 << bits) < colors) ++bits;
+    if (bits < 2) bits = 2;
+    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    auto word = [&out](int v) {
+        out.push_back(static_cast<uint8_t>(v & 0xFF));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    word(width);
+    word(height);
+    out.push_back(static_cast<uint8_t>(0x80 | (bits - 1)));
+    out.push_back(0);
+    out.push_back(0);
+    for (int i = 0; i < (1 << bits); ++i) {  // colour i = (i, 2i, 3i)
+        out.push_back(static_cast<uint8_t>(i));
+        out.push_back(static_cast<uint8_t>(2 * i));
+        out.push_back(static_cast<uint8_t>(3 * i));
+    }
+    if (transparent >= 0) {
+        out.insert(out.end(), {0x21, 0xF9, 4, 1, 0, 0, static_cast<uint8_t>(transparent), 0});
+    }
+    out.insert(out.end(), {0x21, 0xFE, 3, 'h', 'i', '!', 0});  // a comment is skipped
+    out.push_back(0x2C);
+    word(0);
+    word(0);
+    word(width);
+    word(height);
+    out.push_back(interlaced ? 0x40 : 0);
+    out.push_back(static_cast<uint8_t>(bits));
+    const int clear = 1 << bits;
+    const int codeSize = bits + 1;
+    std::vector<uint8_t> data;
+    uint32_t acc = 0;
+    int accBits = 0;
+    auto emit = [&](int code) {
+        acc |= static_cast<uint32_t>(code) << accBits;
+        accBits += codeSize;
+        while (accBits >= 8) {
+            data.push_back(static_cast<uint8_t>(acc & 0xFF));
+            acc >>= 8;
+            accBits -= 8;
+        }
+    };
+    int sinceClear = 0;
+    emit(clear);
+    for (uint8_t index : indices) {
+        if (sinceClear == clear - 2) {
+            emit(clear);
+            sinceClear = 0;
+        }
+        emit(index);
+        ++sinceClear;
+    }
+    emit(clear + 1);
+    if (accBits > 0) data.push_back(static_cast<uint8_t>(acc & 0xFF));
+    for (size_t pos = 0; pos < data.size(); pos += 255) {
+        size_t n = std::min<size_t>(255, data.size() - pos);
+        out.push_back(static_cast<uint8_t>(n));
+        out.insert(out.end(), data.begin() + static_cast<long>(pos), data.begin() + static_cast<long>(pos + n));
+    }
+    out.push_back(0);
+    out.push_back(0x3B);
+    return out;
+}
+
+uint32_t GifColor(int i) { return 0xFF000000u | (uint32_t(i) << 16) | (uint32_t(2 * i) << 8) | uint32_t(3 * i); }
+
+TEST(GifDecoderTest, PlainImageWithTransparentIndex) {
+    std::vector<uint8_t> indices = {0, 1, 2, 3, 3, 2, 1, 0, 3, 3, 3, 3};
+    std::vector<uint8_t> file = MakeGif(4, 3, indices, 4, 3);
+    auto image = DecodeGIF(file.data(), file.size());
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->GetWidth(), 4);
+    ASSERT_EQ(image->GetHeight(), 3);
+    for (size_t i = 0; i < indices.size(); ++i) {
+        EXPECT_EQ(image->GetBits()[i], indices[i] == 3 ? 0u : GifColor(indices[i])) << i;
+    }
+}
+
+TEST(GifDecoderTest, LongerThanOneTableStillDecodes) {
+    std::vector<uint8_t> indices;
+    for (int i = 0; i < 40 * 30; ++i) indices.push_back(static_cast<uint8_t>((i * 7) % 16));
+    std::vector<uint8_t> file = MakeGif(40, 30, indices, 16);
+    auto image = DecodeGIF(file.data(), file.size());
+    ASSERT_TRUE(image);
+    for (size_t i = 0; i < indices.size(); ++i) ASSERT_EQ(image->GetBits()[i], GifColor(indices[i])) << i;
+}
+
+TEST(GifDecoderTest, InterlacedRowsComeInPassOrder) {
+    std::vector<uint8_t> indices;  // stored row k is filled with index k
+    for (int row = 0; row < 10; ++row) indices.insert(indices.end(), 2, static_cast<uint8_t>(row));
+    std::vector<uint8_t> file = MakeGif(2, 10, indices, 16, -1, true);
+    auto image = DecodeGIF(file.data(), file.size());
+    ASSERT_TRUE(image);
+    const int order[10] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(image->GetBits()[order[k] * 2], GifColor(k)) << "stored row " << k;
+}
+
+TEST(GifDecoderTest, DamagedFilesYieldNoImage) {
+    std::vector<uint8_t> good = MakeGif(2, 2, {0, 1, 1, 0}, 2);
+    ASSERT_TRUE(DecodeGIF(good.data(), good.size()));
+    for (size_t cut = 0; cut + 1 < good.size(); ++cut) {
+        auto image = DecodeGIF(good.data(), cut);  // must not read past the end
+        (void)image;
+    }
+    std::vector<uint8_t> badSignature = good;
+    badSignature[3] = '7';
+    badSignature[4] = '0';
+    EXPECT_FALSE(DecodeGIF(badSignature.data(), badSignature.size()));
+
+    std::vector<uint8_t> noTable = good;
+    noTable[10] = 0;  // no global table, and the image has none
+    EXPECT_FALSE(DecodeGIF(noTable.data(), noTable.size()));
+
+    // Index 3 with a two-colour table.
+    std::vector<uint8_t> outside = MakeGif(2, 1, {0, 3}, 4);
+    outside[10] = 0x80;  // table of 2 entries...
+    outside.erase(outside.begin() + 13 + 6, outside.begin() + 13 + 12);  // ...and only 2 stored
+    EXPECT_FALSE(DecodeGIF(outside.data(), outside.size()));
+
+    std::vector<uint8_t> zeroSize = MakeGif(0, 2, {}, 2);
+    EXPECT_FALSE(DecodeGIF(zeroSize.data(), zeroSize.size()));
+}
+
+std::vector<uint8_t> MakeTga(int width, int height, int bits, int descriptor, int idLength, int type = 2) {
+    std::vector<uint8_t> out(18, 0);
+    out[0] = static_cast<uint8_t>(idLength);
+    out[2] = static_cast<uint8_t>(type);
+    out[12] = static_cast<uint8_t>(width);
+    out[14] = static_cast<uint8_t>(height);
+    out[16] = static_cast<uint8_t>(bits);
+    out[17] = static_cast<uint8_t>(descriptor);
+    out.insert(out.end(), static_cast<size_t>(idLength), 0xEE);
+    for (int i = 0; i < width * height; ++i) out.insert(out.end(), {0x10, 0x20, 0x30, static_cast<uint8_t>(i)});
+    return out;
+}
+
+TEST(TgaDecoderTest, AcceptsOnlyTopLeftThirtyTwoBitAndSkipsTheId) {
+    std::vector<uint8_t> file = MakeTga(2, 2, 32, 0x28, 3);
+    auto image = DecodeTGA(file.data(), file.size());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetBits()[0], 0x00302010u);
+    EXPECT_EQ(image->GetBits()[3], 0x03302010u);
+
+    std::vector<uint8_t> rgb = MakeTga(2, 2, 24, 0x28, 0);
+    EXPECT_FALSE(DecodeTGA(rgb.data(), rgb.size()));
+    std::vector<uint8_t> bottomUp = MakeTga(2, 2, 32, 0x08, 0);
+    EXPECT_FALSE(DecodeTGA(bottomUp.data(), bottomUp.size()));
+    std::vector<uint8_t> rle = MakeTga(2, 2, 32, 0x28, 0, 10);
+    EXPECT_FALSE(DecodeTGA(rle.data(), rle.size()));
+    std::vector<uint8_t> shortFile = MakeTga(2, 2, 32, 0x28, 0);
+    shortFile.pop_back();
+    EXPECT_FALSE(DecodeTGA(shortFile.data(), shortFile.size()));
+}
+
+class ImageFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/corvane-images-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_root = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+    std::string Path(const std::string& name) const { return m_root + "/" + name; }
+    void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+    }
+    // A PNG of any layout, written with libpng directly.
+    void WriteRawPng(const std::string& name, int width, int height, int colorType, int depth, bool interlaced,
+                     const std::vector<uint8_t>& samples) const {
+        FILE* f = std::fopen(Path(name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, f);
+        png_set_IHDR(png, info, width, height, depth, colorType,
+                     interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        if (depth == 16) png_set_swap(png);
+        int passes = png_set_interlace_handling(png);
+        size_t rowBytes = png_get_rowbytes(png, info);
+        for (int pass = 0; pass < passes; ++pass) {
+            for (int y = 0; y < height; ++y) png_write_row(png, samples.data() + y * rowBytes);
+        }
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+    }
+    std::string m_root;
+};
+
+TEST_F(ImageFolder, PngRoundTripKeepsEveryChannel) {
+    const uint32_t pixels[6] = {0xFF112233, 0x80445566, 0x00000000, 0x7F010203, 0xFFFFFFFF, 0x01FEDCBA};
+    ASSERT_TRUE(WritePNGImage(Path("out/rt.png"), 3, 2, pixels));
+    auto image = ReadPNGImage(Path("out/rt.png"));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->GetWidth(), 3);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(image->GetBits()[i], pixels[i]) << i;
+}
+
+TEST_F(ImageFolder, PngGreyInterlacedAndSixteenBitArriveAsOpaqueEightBit) {
+    std::vector<uint8_t> grey;
+    for (int i = 0; i < 9 * 9; ++i) grey.push_back(static_cast<uint8_t>(i * 3));
+    WriteRawPng("grey.png", 9, 9, PNG_COLOR_TYPE_GRAY, 8, true, grey);
+    auto g = ReadPNGImage(Path("grey.png"));
+    ASSERT_TRUE(g);
+    for (int i = 0; i < 81; ++i) {
+        uint32_t v = static_cast<uint32_t>(i * 3);
+        ASSERT_EQ(g->GetBits()[i], 0xFF000000u | v << 16 | v << 8 | v) << i;
+    }
+    std::vector<uint8_t> deep;  // 2x1 RGB, 16 bits per sample, little-endian as written
+    for (uint16_t s : {0x1200, 0x3400, 0x5600, 0xAB00, 0xCD00, 0xEF00}) {
+        deep.push_back(static_cast<uint8_t>(s & 0xFF));
+        deep.push_back(static_cast<uint8_t>(s >> 8));
+    }
+    WriteRawPng("deep.png", 2, 1, PNG_COLOR_TYPE_RGB, 16, false, deep);
+    auto d = ReadPNGImage(Path("deep.png"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->GetBits()[0], 0xFF123456u);
+    EXPECT_EQ(d->GetBits()[1], 0xFFABCDEFu);
+}
+
+TEST_F(ImageFolder, JpegColourRoundTripAndGreyScale) {
+    std::vector<uint32_t> flat(16 * 16, 0xFF336699u);
+    ASSERT_TRUE(WriteJPEGImage(Path("flat.jpg"), 16, 16, flat.data()));
+    auto image = ReadJPEGImage(Path("flat.jpg"));
+    ASSERT_TRUE(image);
+    for (uint32_t p : std::vector<uint32_t>(image->GetBits(), image->GetBits() + 256)) {
+        ASSERT_EQ(p >> 24, 0xFFu);
+        ASSERT_NEAR(static_cast<int>((p >> 16) & 0xFF), 0x33, 3);
+        ASSERT_NEAR(static_cast<int>(p & 0xFF), 0x99, 3);
+    }
+
+    // A grey-scale file, made with libjpeg directly.
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    FILE* f = std::fopen(Path("grey.jpg").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_stdio_dest(&info, f);
+    info.image_width = 8;
+    info.image_height = 8;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    uint8_t row[8];
+    std::fill(row, row + 8, 0x80);
+    for (int y = 0; y < 8; ++y) {
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(f);
+    auto grey = ReadJPEGImage(Path("grey.jpg"));
+    ASSERT_TRUE(grey);
+    uint32_t p = grey->GetBits()[0];
+    EXPECT_EQ(p >> 24, 0xFFu);
+    EXPECT_EQ((p >> 16) & 0xFF, p & 0xFF);
+    EXPECT_NEAR(static_cast<int>(p & 0xFF), 0x80, 2);
+}
+
+TEST_F(ImageFolder, ExtensionRulesPickTheFormat) {
+    const uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu;
+    ASSERT_TRUE(WritePNGImage(Path("logo.png"), 1, 1, &red));
+    std::vector<uint32_t> blues(8 * 8, blue);
+    ASSERT_TRUE(WriteJPEGImage(Path("logo.jpg"), 8, 8, blues.data()));
+    ASSERT_TRUE(WritePNGImage(Path("only.png"), 1, 1, &red));
+
+    auto bare = LoadImageData(Path("logo"), false);
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->GetBits()[0], red);  // PNG is tried first
+    auto jpg = LoadImageData(Path("logo.jpg"), false);
+    ASSERT_TRUE(jpg);
+    EXPECT_EQ(jpg->GetWidth(), 8);
+    EXPECT_FALSE(LoadImageData(Path("only.jpg"), false));  // never falls back to the PNG
+    EXPECT_FALSE(LoadImageData(Path("only.PNG"), false));  // extensions are case-sensitive
+    EXPECT_FALSE(LoadImageData(Path("logo.bmp"), false));
+    EXPECT_FALSE(LoadImageData(Path("missing"), false));
+}
+
+TEST_F(ImageFolder, CompanionImageGivesTheAlpha) {
+    const uint32_t colours[2] = {0xFF102030, 0xFF405060};
+    const uint32_t mask[2] = {0xFF0000AA, 0xFF000011};
+    ASSERT_TRUE(WritePNGImage(Path("button.png"), 2, 1, colours));
+    ASSERT_TRUE(WritePNGImage(Path("_button.png"), 2, 1, mask));
+    auto image = LoadImageData(Path("button"), true);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetBits()[0], 0xAA102030u);
+    EXPECT_EQ(image->GetBits()[1], 0x11405060u);
+
+    // Only the mask: white with the mask as alpha; found under the "name_" form too.
+    ASSERT_TRUE(WritePNGImage(Path("ghost_.png"), 2, 1, mask));
+    auto ghost = LoadImageData(Path("ghost"), true);
+    ASSERT_TRUE(ghost);
+    EXPECT_EQ(ghost->GetBits()[0], 0xAAFFFFFFu);
+
+    // A mask of another size changes nothing.
+    const uint32_t one = 0xFF000001;
+    ASSERT_TRUE(WritePNGImage(Path("_odd.png"), 1, 1, &one));
+    ASSERT_TRUE(WritePNGImage(Path("odd.png"), 2, 1, colours));
+    auto odd = LoadImageData(Path("odd"), true);
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->GetBits()[0], colours[0]);
+}
+
+TEST(ImageDataTest, RefusesSizesOutOfRange) {
+    ImageData image;
+    EXPECT_FALSE(image.Allocate(0, 5));
+    EXPECT_FALSE(image.Allocate(ImageData::kMaxDimension + 1, 1));
+    EXPECT_FALSE(image.Allocate(-1, -1));
+    EXPECT_FALSE(image.Allocate(ImageData::kMaxDimension, ImageData::kMaxDimension));  // too many pixels
+    EXPECT_TRUE(image.Allocate(3, 2));
+    EXPECT_EQ(image.GetPixelCount(), 6u);
+    EXPECT_EQ(image.GetBits()[5], 0u);
+}
+
+}  // namespace
