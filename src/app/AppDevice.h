@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Window;
@@ -32,6 +34,8 @@ public:
     // Width at which the picture is shown on the screen, over the application width.
     virtual double GetPresentationRatio() const { return 1.0; }
     virtual std::string GetLastErrorText() const { return {}; }
+    // The picture last drawn, as 0xAARRGGBB pixels. False without one.
+    virtual bool CaptureScreen(std::vector<uint32_t>& pixels, int& width, int& height) { return false; }
 
     // Cursor: the position comes from the cursor thread.
     virtual void SetCursorPosition(int x, int y) {}

@@ -146,6 +146,9 @@ public:
     void ShowFatalError(const std::wstring& text);
     static void WriteErrorLog(const std::string& text);
     void ExitWithCode(int code);
+    // Saves the screen as "_screenshots/image<N>.png", N one above the highest there; the path, or
+    // empty when there is no picture or it could not be written.
+    std::string TakeScreenshot();
 
     // ---- state the other layers read ----
     bool IsShuttingDown() const { return m_shuttingDown.load(); }

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 
@@ -10,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "render/ImageFile.h"
 #include "ui/WidgetManager.h"
 
 namespace {
@@ -96,4 +98,36 @@ std::string ToviAppBase::GetCrashInfo() {
            NarrowFormat("%02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60)) +
            "\r\nFullscreen: " + (m_runningWindowed ? "No" : "Yes") + "\r\nPrimary ThreadId: " +
            NarrowFormat("%X", static_cast<unsigned>(threadId)) + "\r\n";
+}
+
+namespace {
+
+// The number in "image<N>.png", or -1 for any other name.
+int ScreenshotNumber(const std::string& name) {
+    const std::string prefix = "image", suffix = ".png";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return -1;
+    }
+    int number = 0;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return ParseIntNarrow(digits, number) && number >= 0 ? number : -1;
+}
+
+}  // namespace
+
+std::string ToviAppBase::TakeScreenshot() {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!m_device || !m_device->CaptureScreen(pixels, width, height) || width <= 0 || height <= 0) return {};
+    const std::string folder = "_screenshots";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        highest = std::max(highest, ScreenshotNumber(entry.path().filename().string()));
+    }
+    const std::string path = folder + "/" + NarrowFormat("image%d.png", highest + 1);
+    if (!WritePNGImage(path, width, height, pixels.data())) return {};
+    return path;
 }

@@ -262,7 +262,8 @@ bool ToviAppBase::HandleDebugKey(int key) {
             }
             return true;
         case VK_F11:
-            // Capturing the screen needs the device layer; the dumps come with it.
+            // The image-list dump (with Shift) needs the live-image set, which comes with images.
+            if (!shift) TakeScreenshot();
             ResetElapsed();
             return true;
         default:

@@ -43,6 +43,13 @@ public:
 
     void ReleaseDeviceObjects() override {}
 
+    bool CaptureScreen(std::vector<uint32_t>& pixels, int& width, int& height) override {
+        pixels = m_pixels;
+        width = m_width;
+        height = m_height;
+        return true;
+    }
+
     double GetPresentationRatio() const override {
         return m_width > 0 ? double(Target().width) / double(m_width) : 1.0;
     }
