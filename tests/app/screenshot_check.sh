@@ -25,31 +25,30 @@ mkdir -p "$folder" "$XDG_RUNTIME_DIR" "$HOME"
 
 export GAME="$game" SHOT="$shot"
 xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
+    # The xwd header is big-endian 32-bit words: the pixmap width at byte 16, the height at 20.
+    word() { od -A n -t u1 -j "$1" -N 4 "$SHOT" | awk "{ print \$1*16777216+\$2*65536+\$3*256+\$4 }"; }
+    # The picture inside must be the game'"'"'s, not an empty window: the pixel in the middle has the
+    # colour the game clears its screen with (0x20242C).
+    centre_pixel() {
+        local offset=$(( $(word 0) + $(word 76) * 12 + 384 * $(word 48) + 512 * 4 ))
+        od -A n -t x1 -j "$offset" -N 4 "$SHOT" | tr -d " \n"
+    }
     "$GAME" & pid=$!
     for _ in $(seq 1 100); do
         xwininfo -name "Corvane Brindell" >/dev/null 2>&1 && break
         sleep 0.1
     done
-    sleep 1
-    xwd -silent -name "Corvane Brindell" >"$SHOT"; shot_code=$?
+    ok=0
+    # The first picture may take a moment on a busy machine.
+    for _ in $(seq 1 40); do
+        sleep 0.25
+        xwd -silent -name "Corvane Brindell" >"$SHOT" || continue
+        case "$(centre_pixel)" in *2c2420* | *20242c*) ok=1; break ;; esac
+    done
     kill -TERM $pid; wait $pid; game_code=$?
-    [ $shot_code -eq 0 ] || { echo "FAIL: xwd could not capture the window"; exit 1; }
+    width=$(word 16); height=$(word 20)
+    echo "screenshot $SHOT: ${width} x ${height}, centre pixel $(centre_pixel)"
+    [ $ok -eq 1 ] || { echo "FAIL: the window never showed the game'"'"'s picture"; exit 1; }
+    [ "$width" = 1024 ] && [ "$height" = 768 ] || { echo "FAIL: expected 1024 x 768"; exit 1; }
     [ $game_code -eq 0 ] || { echo "FAIL: the game ended with $game_code"; exit 1; }
 '
-[ $? -eq 0 ] || exit 1
-# The xwd header is big-endian 32-bit words: the pixmap width at byte 16, the height at 20.
-read -r width height < <(od -A n -t u1 -j 16 -N 8 "$shot" | awk '{ print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }')
-echo "screenshot $shot: ${width} x ${height}"
-[ "$width" = 1024 ] && [ "$height" = 768 ] || { echo "FAIL: expected 1024 x 768"; exit 1; }
-# The picture inside is the game's, not an empty window: the pixel in the middle has the colour
-# the game clears its screen with (0x20242C).
-word() { od -A n -t u1 -j "$1" -N 4 "$shot" | awk '{ print $1*16777216+$2*65536+$3*256+$4 }'; }
-header_size=$(word 0)
-bytes_per_line=$(word 48)
-colours=$(word 76)
-offset=$((header_size + colours * 12 + 384 * bytes_per_line + 512 * 4))
-pixel=$(od -A n -t x1 -j "$offset" -N 4 "$shot" | tr -d ' \n')
-case "$pixel" in
-    *2c2420* | *20242c*) echo "centre pixel $pixel: the game's picture" ;;
-    *) echo "FAIL: centre pixel $pixel is not the game's background"; exit 1 ;;
-esac
