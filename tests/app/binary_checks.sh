@@ -55,14 +55,26 @@ wait_for_run || fail "the game did not start its run (no settings.xml with in-pr
 timeout 30 "$game" >"$work/second.log" 2>&1
 code=$?
 [ "$code" -eq 0 ] || fail "second instance: exit code $code, expected 0"
-sleep 0.5
-grep -q "Brought to front by a second start" "$work/first.log" || fail "the first instance was not woken"
+woken=0
+for _ in $(seq 1 50); do
+    grep -q "Brought to front by a second start" "$work/first.log" && { woken=1; break; }
+    sleep 0.1
+done
+[ "$woken" -eq 1 ] || fail "the first instance was not woken"
 stop_and_check TERM "$work/first.log"
 
-# 2. The same with SIGINT (the desktop's close request reaches the program the same way).
+# 2. The same with SIGINT (the desktop's close request reaches the program the same way). A shell
+# started in the background passes SIGINT on as ignored, and no program can take it back; then
+# there is nothing to check.
 start_game "$work/third.log"
 wait_for_run || fail "the game did not start again"
-stop_and_check INT "$work/third.log"
+ignored=$(awk '/^SigIgn:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+if [ -n "$ignored" ] && [ $(( 0x$ignored & 2 )) -ne 0 ]; then
+    echo "SIGINT is ignored in this environment: that case is not checked"
+    stop_and_check TERM "$work/third.log"
+else
+    stop_and_check INT "$work/third.log"
+fi
 
 # 3. An unknown switch is refused with the program's text and exit code 2.
 timeout 30 "$game" -bogus >"$work/bogus.out" 2>"$work/bogus.err"
