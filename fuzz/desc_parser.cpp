@@ -2,15 +2,13 @@
 // every value helper on every argument, as a descriptor loader does.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "app/StringUtil.h"
 #include "data/DescParser.h"
 #include "data/Parser.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -50,29 +48,16 @@ protected:
     }
 };
 
-const std::string& ScratchPath() {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("corvane_fuzz_desc_" + std::to_string(std::random_device{}())))
-            .string();
-    return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        SetParserErrorHandler([](const std::wstring&, const std::wstring&) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzz::SilenceParserErrors();
+    const std::string path = fuzz::ScratchFile("desc.txt");
     // The first byte picks the command mode, so both ways of ending a command are explored.
     const int mode = size > 0 ? (data[0] & 3) : 1;
-    {
-        std::ofstream out(ScratchPath(), std::ios::binary | std::ios::trunc);
-        if (size > 1) out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-    }
+    fuzz::WriteBytes(path, size > 1 ? data + 1 : data, size > 1 ? size - 1 : 0);
     FuzzDescParser parser(mode);
-    const bool loaded = parser.LoadDescriptor(ScratchPath());
+    const bool loaded = parser.LoadDescriptor(path);
     // A load that failed on a reader error says which; a successful one recorded nothing.
     if (loaded && parser.HasError()) __builtin_trap();
     return 0;

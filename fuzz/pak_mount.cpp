@@ -3,22 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "data/PakFormat.h"
 #include "data/PakInterface.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
-
-const std::string& ScratchPath() {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("corvane_fuzz_pak_" + std::to_string(std::random_device()()))).string();
-    return path;
-}
 
 // The names the directory lists, read independently of the mount, up to the first overrun.
 std::vector<std::string> ListedNames(const uint8_t* data, size_t size) {
@@ -65,13 +57,11 @@ void Exercise(PakInterface& pak, const std::string& name, size_t fileSize) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    {
-        std::ofstream out(ScratchPath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const std::string path = fuzz::ScratchFile("fuzz.pak");
+    fuzz::WriteBytes(path, data, size);
     PakInterface pak;
     std::string error;
-    if (pak.MountArchive(ScratchPath(), &error)) {
+    if (pak.MountArchive(path, &error)) {
         for (const std::string& name : ListedNames(data, size)) Exercise(pak, name, size);
         PakFindFileData found;
         if (PakFindData* search = pak.FindFirst("*", &found)) {

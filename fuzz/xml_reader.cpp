@@ -3,31 +3,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include "data/PakInterface.h"
 #include "data/PakWriter.h"
 #include "data/Parser.h"
 #include "data/XMLParser.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
-
-const std::filesystem::path& ScratchFolder() {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("corvane_fuzz_xml_" + std::to_string(std::random_device()()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 class Reader : public Parser {
 public:
@@ -59,14 +43,10 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        SetParserErrorHandler([](const std::wstring&, const std::wstring&) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzz::SilenceParserErrors();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const std::string diskPath = (ScratchFolder() / "fuzz.xml").string();
-    WriteBytes(diskPath, bytes);
+    const std::string diskPath = fuzz::ScratchFile("fuzz.xml");
+    fuzz::WriteBytes(diskPath, bytes);
 
     Reader fromDisk;
     fromDisk.ParseFile(diskPath);
@@ -82,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same bytes from an archive must give the same items.
     PakWriter writer;
     if (writer.AddFile("ARCHIVED.XML", bytes, 0)) {
-        const std::string pakPath = (ScratchFolder() / "fuzz.pak").string();
-        WriteBytes(pakPath, writer.Build());
+        const std::string pakPath = fuzz::ScratchFile("fuzz.pak");
+        fuzz::WriteBytes(pakPath, writer.Build());
         PakInterface pak;
         if (!pak.MountArchive(pakPath)) __builtin_trap();
         Reader fromArchive;
