@@ -254,6 +254,12 @@ void ToviAppBase::EndRun() {
     DeleteDueWidgets(m_stepDepth);
     m_running = false;
     WaitForLoadingThread();
+    OutputDebugText(GetRunStatistics());
+    OnRunEnding();
+    WriteSettings();
+}
+
+std::string ToviAppBase::GetRunStatistics() const {
     const int64_t ms = platform::TickCountMs() - m_startTime;
     std::string stats = NarrowFormat("Seconds       = %g\r\n", double(ms) / 1000.0);
     stats += NarrowFormat("Sleep Count   = %lld\r\n", static_cast<long long>(m_sleepCount));
@@ -266,9 +272,7 @@ void ToviAppBase::EndRun() {
         stats += NarrowFormat("Avg FPS       = %lld\r\n",
                               static_cast<long long>(m_drawCount * 1000 / (m_drawTime + m_presentTime)));
     }
-    OutputDebugText(stats);
-    OnRunEnding();
-    WriteSettings();
+    return stats;
 }
 
 void ToviAppBase::Shutdown() {

@@ -115,6 +115,8 @@ public:
 
     // ---- main loop ----
     void ResetElapsed();
+    // The end-of-run figures EndRun prints.
+    std::string GetRunStatistics() const;
     void QueueWidgetDelete(Widget* widget);
     void FlushDeferredDeletes();
     void AccumulateElapsed();

@@ -1,19 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "AppFakes.h"
 #include "app/FileUtil.h"
 
 namespace {
-
-// The end-of-run statistics go to the debug output, which is stderr once enabled.
-std::string EndRunOutput(AppRig& rig) {
-    setenv("CORVANE_DEBUG_OUTPUT", "1", 1);
-    testing::internal::CaptureStderr();
-    rig.app.EndRun();
-    return testing::internal::GetCapturedStderr();
-}
 
 struct StatsCase {
     const char* name;
@@ -39,7 +29,8 @@ TEST_P(EndRunStatsTest, PrintsTheAverageOnlyWhenSomethingWasDrawn) {
     rig.app.m_drawCount = GetParam().draws;
     rig.app.m_drawTime = GetParam().drawTime;
     rig.app.m_presentTime = GetParam().presentTime;
-    const std::string out = EndRunOutput(rig);
+    const std::string out = rig.app.GetRunStatistics();
+    rig.app.EndRun();
     SetAppDataFolder("");
     EXPECT_NE(out.find("Seconds       = 2.5\r\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Draw Count    = " + std::to_string(GetParam().draws) + "\r\n"), std::string::npos) << out;
