@@ -147,6 +147,8 @@ public:
     void ShowFatalErrorNarrow(const std::string& text);
     void ShowFatalError(const std::wstring& text);
     static void WriteErrorLog(const std::string& text);
+    // The next report starts the error file afresh, as the first of a run does.
+    static void RestartErrorLog();
     void ExitWithCode(int code);
     // Saves the screen as "_screenshots/image<N>.png", N one above the highest there; the path, or
     // empty when there is no picture or it could not be written.

@@ -41,6 +41,8 @@ void ToviAppBase::WriteErrorLog(const std::string& text) {
     std::fclose(file);
 }
 
+void ToviAppBase::RestartErrorLog() { gErrorFileStarted = false; }
+
 void ToviAppBase::ModalCleanup() {
     ResetElapsed();
     m_widgetManager->ClearKeyTable();

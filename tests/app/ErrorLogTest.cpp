@@ -46,11 +46,11 @@ private:
     std::filesystem::path m_old;
 };
 
-// The first report of a process starts the file afresh; each test runs in its own process.
 TEST(ErrorFileTest, ScreenSaverReportsGoToScrErrorInsteadOfBoxes) {
     TempFolder temp;
     WorkingFolder cwd(temp.path);
     std::ofstream("ScrError.txt") << "left over from the last run\n";
+    ToviAppBase::RestartErrorLog();  // as at the start of a run
     AppRig rig;
     rig.app.m_screenSaverMode = true;
     rig.app.ShowFatalError(L"first failure");
