@@ -1,0 +1,111 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/sw3d/Surface.h"
+#include "render/Image.h"
+#include "render/ImageRenderTarget.h"
+
+// One frame of a trimmed sheet: where its pixels lie in the buffer and where they sit in the frame.
+struct CelFrame {
+    float sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;
+    float trimX = 0, trimY = 0;
+    float width = 0, height = 0;  // untrimmed
+};
+
+struct AtlasPieceInfo {
+    std::wstring name;
+    int columns = 1, rows = 1;
+    int firstCel = 0;
+    std::vector<CelFrame> frames;
+};
+
+// The only image that owns pixels. They live in memory, in a device surface, or both; drawing onto
+// it happens on the device.
+class ImageSurface : public Image, public ImageRenderTarget {
+public:
+    explicit ImageSurface(bool renderTarget = false);
+    ~ImageSurface() override;
+    ImageSurface(const ImageSurface&) = delete;
+    ImageSurface& operator=(const ImageSurface&) = delete;
+
+    // Image.
+    int GetCelWidth() override;
+    int GetCelHeight() override;
+    int GetCelSourceWidth() override;
+    int GetCelSourceHeight() override;
+    int GetFlags() override { return m_flags; }
+    bool IsAtlas() override { return !m_atlasPieces.empty() && !m_atlasPieces[0].name.empty(); }
+    ImageSurface* GetSurface() override { return this; }
+    ImageSurface* ResolveCel(int cel, float* x, float* y, FRect* source, Matrix4* matrix) override;
+    uint32_t GetPixel(int x, int y, int cel) override;
+    bool CanGetBits() override { return !m_deviceOnly; }
+    ImageChild* CreateChild() override;
+    Rect GetCelRect(int column, int row) override;
+    Rect GetCelRectByIndex(int index) override;
+    Rect GetCelSourceRect(int column, int row) override;
+    Rect GetCelSourceRectByIndex(int index) override;
+    virtual ImageSurface* GetOwnerSurface() { return this; }
+    virtual void ReduceMemory();
+
+    // ImageRenderTarget.
+    int GetWidth() override { return m_width; }
+    int GetHeight() override { return m_height; }
+
+    void Create(int width, int height);
+    void SetBits(const uint32_t* pixels, int width, int height, bool premultiply);
+    uint32_t* GetBits();
+    void BitsChanged();
+    void InvalidateBits();
+    void ReleaseTextures();
+    void ReleaseDeviceSurface();
+    void PurgeBits();
+    void ReleaseDeviceObjects();
+    bool CreateDeviceSurface();
+    platform::sw3d::Surface* EnsureDeviceSurface();
+    void CreateDepthStencil();
+    void AttachDeviceSurface(platform::sw3d::Surface* surface);
+    void CopyImageInfo(Image& image);
+    void SetAtlasPieces(std::vector<AtlasPieceInfo> pieces);
+    void Clear();
+
+    platform::sw3d::Surface* DeviceSurface() const { return m_deviceSurface; }
+    platform::sw3d::Surface* DepthStencilSurface() const { return m_depthStencil; }
+    bool IsRenderTarget() const { return m_renderTarget; }
+    bool IsDeviceOnly() const { return m_deviceOnly; }
+    bool IsDeviceNewer() const { return m_deviceNewer; }
+    int ChangeCount() const { return m_changeCount; }
+    const Matrix4& Projection() const { return m_projection; }
+    void SetProjection(const Matrix4& m) { m_projection = m; }
+    void SetDeviceOwned(bool owned) { m_deviceOwned = owned; }
+    bool IsDeviceOwned() const { return m_deviceOwned; }
+    // Set when a device rebuild dropped drawing that lived only on the device; the owner redraws
+    // and clears it.
+    bool ContentsLost() const { return m_contentsLost; }
+    void SetContentsLost(bool lost) { m_contentsLost = lost; }
+    // The largest buffer edge accepted: keeps width x height x 4 far from overflowing.
+    static constexpr int kMaxDimension = 16384;
+
+    int m_flags = 0;
+    std::vector<CelFrame> m_frames;
+    std::vector<AtlasPieceInfo> m_atlasPieces;
+
+protected:
+    bool ReadBackDevice();
+
+    std::unique_ptr<uint32_t[]> m_pixels;
+    int m_changeCount = 0;
+    bool m_purgePending = false;
+    platform::sw3d::Surface* m_deviceSurface = nullptr;
+    platform::sw3d::SurfaceDesc m_desc;
+    platform::sw3d::Format m_format;
+    platform::sw3d::Surface* m_depthStencil = nullptr;
+    bool m_attached = false;
+    bool m_deviceOnly = false;
+    bool m_deviceOwned = false;
+    bool m_deviceNewer = false;
+    bool m_contentsLost = false;
+    Matrix4 m_projection;
+    bool m_renderTarget;
+};
