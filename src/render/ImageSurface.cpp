@@ -41,11 +41,11 @@ ImageSurface::~ImageSurface() {
         CriticalSectionGuard guard(gD3DInterface->DeviceLock());
         if (gD3DInterface->CurrentRenderTarget() == this) gD3DInterface->EndScene();
     }
+    ReleaseTextures();
     if (m_deviceSurface) m_deviceSurface->Release();
     m_deviceSurface = nullptr;
     if (m_depthStencil) m_depthStencil->Release();
     m_depthStencil = nullptr;
-    ReleaseTextures();
     if (gD3DInterface) gD3DInterface->RemoveImageSurface(this);
 }
 
@@ -161,6 +161,10 @@ void ImageSurface::SetBits(const uint32_t* pixels, int width, int height, bool p
     if (pixels && pixels == m_pixels.get()) return;
     if (!ValidSize(width, height)) return;
     m_premultiplied = premultiply;
+    if (m_flags & kImageCompactCels) {
+        SetCompactBits(pixels, width, height, premultiply);
+        return;
+    }
     if (!m_pixels || width != m_bufferWidth || height != m_bufferHeight) {
         m_pixels.reset(new uint32_t[PixelCount(width, height)]());
         m_width = m_bufferWidth = width;
@@ -176,12 +180,52 @@ void ImageSurface::SetBits(const uint32_t* pixels, int width, int height, bool p
     BitsChanged();
 }
 
+void ImageSurface::SetCompactBits(const uint32_t* pixels, int width, int height, bool premultiply) {
+    m_width = m_bufferWidth = width;
+    m_height = m_bufferHeight = height;
+    m_pixels.reset();
+    if (m_frames.empty()) {
+        m_compactCelWidth = m_columns > 0 ? width / m_columns : 0;
+        m_compactCelHeight = m_rows > 0 ? height / m_rows : 0;
+    } else {
+        m_compactCelWidth = static_cast<int>(m_frames[0].width);
+        m_compactCelHeight = static_cast<int>(m_frames[0].height);
+    }
+    m_compactCels.clear();
+    const int cw = std::max(m_compactCelWidth, 0), ch = std::max(m_compactCelHeight, 0);
+    std::vector<uint32_t> cel(PixelCount(cw, ch));
+    const int cels = std::max(m_columns, 0) * std::max(m_rows, 0);
+    for (int i = 0; i < cels; ++i) {
+        std::fill(cel.begin(), cel.end(), 0u);
+        const Rect r = GetCelSourceRectByIndex(i);
+        int dx = 0, dy = 0;
+        if (!m_frames.empty() && static_cast<size_t>(i) < m_frames.size()) {
+            dx = static_cast<int>(m_frames[static_cast<size_t>(i)].trimX);
+            dy = static_cast<int>(m_frames[static_cast<size_t>(i)].trimY);
+        }
+        // Only pixels inside both the buffer and the cel are read.
+        for (int y = 0; y < r.height; ++y) {
+            const int sy = r.y + y, ty = dy + y;
+            if (!pixels || sy < 0 || sy >= height || ty < 0 || ty >= ch) continue;
+            for (int x = 0; x < r.width; ++x) {
+                const int sx = r.x + x, tx = dx + x;
+                if (sx < 0 || sx >= width || tx < 0 || tx >= cw) continue;
+                const uint32_t p = pixels[static_cast<size_t>(sy) * static_cast<size_t>(width) + static_cast<size_t>(sx)];
+                cel[static_cast<size_t>(ty) * cw + static_cast<size_t>(tx)] = premultiply ? Premultiply(p) : p;
+            }
+        }
+        m_compactCels.push_back(EncodeCompactCel(cel.data(), cel.size(), m_flags));
+    }
+    BitsChanged();
+}
+
 uint32_t* ImageSurface::GetBits() {
     if (m_pixels) return m_pixels.get();
     if (m_flags & kImageCompactCels) return nullptr;
     if (m_deviceOnly) return nullptr;
     if (!m_deviceSurface) {
         m_pixels.reset(new uint32_t[PixelCount(m_bufferWidth, m_bufferHeight)]());
+        if (m_textures) RecoverBits();
         return m_pixels.get();
     }
     if (!ReadBackDevice()) return m_pixels.get();
@@ -244,7 +288,59 @@ void ImageSurface::InvalidateBits() {
     m_pixels.reset();
 }
 
-void ImageSurface::ReleaseTextures() { m_flags &= ~kImageSurfaceIsTexture; }
+void ImageSurface::ReleaseTextures() {
+    if ((m_flags & kImageSurfaceIsTexture) && m_deviceSurface) {
+        // The device surface is a level of the texture going away.
+        m_deviceSurface->Release();
+        m_deviceSurface = nullptr;
+    }
+    m_textures.reset();
+    m_flags &= ~kImageSurfaceIsTexture;
+}
+
+bool ImageSurface::RecoverBits() {
+    if (!m_textures || m_textures->Pieces().empty() || m_deviceOwned) return false;
+    if ((m_flags & kImageRenderTarget) && m_deviceSurface) return false;
+    if (m_textures->ChangeCount() != m_changeCount || !gD3DInterface) return false;
+    if (!m_pixels) m_pixels.reset(new uint32_t[PixelCount(m_bufferWidth, m_bufferHeight)]());
+    TextureData& t = *m_textures;
+    for (int r = 0; r < t.Rows(); ++r) {
+        for (int c = 0; c < t.Columns(); ++c) {
+            const TextureData::Piece& piece = t.Pieces()[static_cast<size_t>(r * t.Columns() + c)];
+            if (!piece.texture) continue;
+            platform::sw3d::LockedRect locked;
+            if (gD3DInterface->CheckD3DError("RecoverBits::LockRect",
+                                             piece.texture->LockRect(0, &locked, nullptr, d3d::kLockReadOnly)))
+                continue;
+            const int x0 = c * t.PieceWidth(), y0 = r * t.PieceHeight();
+            const int w = std::min(piece.width, m_bufferWidth - x0), h = std::min(piece.height, m_bufferHeight - y0);
+            for (int y = 0; y < h; ++y) {
+                const auto* row = static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch;
+                uint32_t* out = m_pixels.get() + static_cast<size_t>(y0 + y) * m_bufferWidth + x0;
+                for (int x = 0; x < w; ++x) {
+                    if (t.Format() == d3d::kFormatA4R4G4B4) {
+                        uint16_t p;
+                        std::memcpy(&p, row + x * 2, 2);
+                        out[x] = (uint32_t(p >> 12) * 16 << 24) | (uint32_t((p >> 8) & 15) * 16 << 16) |
+                                 (uint32_t((p >> 4) & 15) * 16 << 8) | uint32_t(p & 15) * 16;
+                    } else {
+                        std::memcpy(&out[x], row + x * 4, 4);
+                    }
+                }
+            }
+            gD3DInterface->CheckD3DError("RecoverBits::UnlockRect", piece.texture->UnlockRect(0));
+        }
+    }
+    return true;
+}
+
+bool ImageSurface::CreateTextures(const FPoint* source) {
+    if (!gD3DInterface || !gD3DInterface->Device()) return false;
+    if (!m_textures) m_textures = std::make_unique<TextureData>(this);
+    const bool ok = m_textures->CreateTextures(this, gD3DInterface->Device(), source);
+    if (ok && m_purgePending) PurgeBits();
+    return ok;
+}
 
 void ImageSurface::ReleaseDeviceSurface() {
     if (!m_deviceSurface) return;
@@ -257,20 +353,20 @@ void ImageSurface::PurgeBits() {
     if (m_attached || (m_flags & kImageCompactCels)) return;
     m_purgePending = true;
     if (m_deviceSurface) ReleaseDeviceSurface();
+    if (m_textures && !m_textures->Pieces().empty()) {
+        m_pixels.reset();
+        m_purgePending = false;
+    }
 }
 
 void ImageSurface::ReleaseDeviceObjects() {
+    const bool held = m_deviceSurface || m_textures;
+    // Drawing that lived only on the device is gone with it; the owner learns to draw it again.
     if (m_deviceOnly) {
-        // Drawing that lived only on the device is gone; the owner must draw it again.
-        if (m_deviceSurface && !m_deviceOwned) m_contentsLost = true;
-        if (m_deviceSurface) m_deviceSurface->Release();
-        m_deviceSurface = nullptr;
-        if (m_depthStencil) m_depthStencil->Release();
-        m_depthStencil = nullptr;
-        ReleaseTextures();
-        return;
+        if (held && !m_attached) m_contentsLost = true;
+    } else if (held) {
+        GetBits();
     }
-    if (m_deviceSurface) GetBits();
     ReleaseTextures();
     if (m_deviceSurface) m_deviceSurface->Release();
     m_deviceSurface = nullptr;
@@ -280,7 +376,17 @@ void ImageSurface::ReleaseDeviceObjects() {
 
 void ImageSurface::ReduceMemory() {
     if (m_deviceOnly) return;
-    if (m_pixels && m_deviceSurface) ReleaseDeviceSurface();
+    const bool textures = m_textures && !m_textures->Pieces().empty();
+    if (int(m_pixels != nullptr) + int(m_deviceSurface != nullptr) + int(textures) < 2) return;
+    if (m_frames.empty()) {
+        if (m_pixels && m_deviceSurface) ReleaseDeviceSurface();
+        if (!m_pixels || !textures) return;
+        if (static_cast<size_t>(m_textures->Memory()) < PixelCount(m_bufferWidth, m_bufferHeight) * 4) {
+            PurgeBits();
+            return;
+        }
+    }
+    ReleaseTextures();
 }
 
 bool ImageSurface::CreateDeviceSurface() {
@@ -326,6 +432,19 @@ bool ImageSurface::CreateDeviceSurface() {
             }
         }
     } else {
+        if (m_deviceSurface) m_deviceSurface->Release();
+        m_deviceSurface = nullptr;
+        ReleaseTextures();
+        if (!m_textures) m_textures = std::make_unique<TextureData>(this);
+        m_textures->CreateTextures(this, di.Device(), nullptr);
+        if (m_textures->Pieces().size() == 1 && m_textures->Pieces()[0].texture) {
+            if (!di.CheckD3DError("GetSurfaceLevel", m_textures->Pieces()[0].texture->GetSurfaceLevel(0, &m_deviceSurface))) {
+                m_flags |= kImageSurfaceIsTexture;
+                m_desc = m_deviceSurface->GetDesc();
+                return true;
+            }
+            m_deviceSurface = nullptr;
+        }
         std::snprintf(text, sizeof text, "Error creating render target [%d,%d]", m_bufferWidth, m_bufferHeight);
         if (di.CheckD3DError(text, di.CreateDeviceRenderTarget(m_bufferWidth, m_bufferHeight, d3d::kFormatA8R8G8B8,
                                                                &m_deviceSurface))) {

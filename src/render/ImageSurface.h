@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "platform/sw3d/Surface.h"
+#include "render/CompactCel.h"
 #include "render/Image.h"
 #include "render/ImageRenderTarget.h"
+#include "render/TextureData.h"
 
 // One frame of a trimmed sheet: where its pixels lie in the buffer and where they sit in the frame.
 struct CelFrame {
@@ -40,7 +42,7 @@ public:
     ImageSurface* GetSurface() override { return this; }
     ImageSurface* ResolveCel(int cel, float* x, float* y, FRect* source, Matrix4* matrix) override;
     uint32_t GetPixel(int x, int y, int cel) override;
-    bool CanGetBits() override { return !m_deviceOnly; }
+    bool CanGetBits() override { return !m_deviceOnly && m_compactCels.empty(); }
     ImageChild* CreateChild() override;
     Rect GetCelRect(int column, int row) override;
     Rect GetCelRectByIndex(int index) override;
@@ -70,6 +72,17 @@ public:
     void SetAtlasPieces(std::vector<AtlasPieceInfo> pieces);
     void Clear();
 
+    // Makes the textures current for drawing the cel under `source` (null: as they are); frees the
+    // memory copy afterwards when a purge is pending.
+    bool CreateTextures(const FPoint* source);
+    bool RecoverBits();
+    TextureData* Textures() const { return m_textures.get(); }
+    const std::vector<CompactCel>& CompactCels() const { return m_compactCels; }
+    int CompactCelWidth() const { return m_compactCelWidth; }
+    int CompactCelHeight() const { return m_compactCelHeight; }
+    bool HasMemoryPixels() const { return m_pixels != nullptr; }
+    bool IsPurgePending() const { return m_purgePending; }
+
     platform::sw3d::Surface* DeviceSurface() const { return m_deviceSurface; }
     platform::sw3d::Surface* DepthStencilSurface() const { return m_depthStencil; }
     bool IsRenderTarget() const { return m_renderTarget; }
@@ -94,7 +107,12 @@ public:
 protected:
     bool ReadBackDevice();
 
+    void SetCompactBits(const uint32_t* pixels, int width, int height, bool premultiply);
+
     std::unique_ptr<uint32_t[]> m_pixels;
+    std::unique_ptr<TextureData> m_textures;
+    std::vector<CompactCel> m_compactCels;
+    int m_compactCelWidth = 0, m_compactCelHeight = 0;
     int m_changeCount = 0;
     bool m_purgePending = false;
     platform::sw3d::Surface* m_deviceSurface = nullptr;
