@@ -5,6 +5,7 @@
 #include "app/StringUtil.h"
 #include "platform/Cursor.h"
 #include "render/DeviceHost.h"
+#include "render/Graphics.h"
 #include "render/ImageSurface.h"
 
 namespace d3d = platform::sw3d;
@@ -298,34 +299,42 @@ void D3DInterface::LogDisplayInfo(bool stretch) {
 bool D3DInterface::Present() {
     CriticalSectionGuard guard(m_deviceLock);
     if (!m_ready || (!m_windowed && m_host.SuppressPresent())) return false;
-    if (m_softwareCursor && m_cursorBuffer && m_drawBuffer) CopySurface(m_drawBuffer, m_drawRect, m_cursorBuffer, m_drawRect);
+    if (m_softwareCursor && m_cursorBuffer && m_drawBuffer) {
+        Graphics g(m_cursorBuffer);
+        g.SetDrawMode(10);
+        g.DrawImageRegion(m_drawBuffer, 0, 0, FRect(0, 0, float(m_drawRect.width), float(m_drawRect.height)));
+    }
     return PresentToScreen() >= 0;
-}
-
-// A plain copy between two device surfaces, scaled when the rectangles differ.
-bool D3DInterface::CopySurface(ImageSurface* from, const Rect& fromRect, ImageSurface* to, const Rect& toRect) {
-    d3d::Surface* source = from->EnsureDeviceSurface();
-    d3d::Surface* dest = to->EnsureDeviceSurface();
-    if (!source || !dest) return false;
-    EndScene();
-    const d3d::Rect sr{fromRect.x, fromRect.y, fromRect.x + fromRect.width, fromRect.y + fromRect.height};
-    const d3d::Rect dr{toRect.x, toRect.y, toRect.x + toRect.width, toRect.y + toRect.height};
-    if (CheckD3DError("StretchRect", m_device->StretchRect(source, &sr, dest, &dr, d3d::kFilterNone))) return false;
-    to->InvalidateBits();
-    return true;
 }
 
 int D3DInterface::PresentToScreen() {
     if (!m_ready) return -1;
     if (m_separatePresent) {
-        if (d3d::Surface* screen = m_screenSurface->EnsureDeviceSurface())
+        if (d3d::Surface* screen = m_screenSurface->EnsureDeviceSurface()) {
+            EndScene();
             CheckD3DError("Clear Screen", m_device->ColorFill(screen, nullptr, 0));
+        }
     }
     ImageSurface* source = m_softwareCursor ? m_cursorBuffer : m_drawBuffer;
-    CopySurface(source, m_drawRect, m_screenSurface, m_presentRect);
-    if (m_softwareCursor) {
-        m_lastPresentCursorX = m_cursorX.load(std::memory_order_relaxed);
-        m_lastPresentCursorY = m_cursorY.load(std::memory_order_relaxed);
+    {
+        Graphics g(m_screenSurface);
+        g.SetDrawMode(10);
+        const FRect drawRect(0, 0, float(m_drawRect.width), float(m_drawRect.height));
+        if (!m_stretchNeeded)
+            g.DrawImageRegion(source, float(m_presentRect.x), float(m_presentRect.y), drawRect);
+        else
+            g.DrawImageStretched(source, drawRect,
+                                 FRect(float(m_presentRect.x), float(m_presentRect.y), float(m_presentRect.width),
+                                       float(m_presentRect.height)));
+        if (m_softwareCursor) {
+            m_lastPresentCursorX = m_cursorX.load(std::memory_order_relaxed);
+            m_lastPresentCursorY = m_cursorY.load(std::memory_order_relaxed);
+            if (m_cursorImage) {
+                g.SetDrawMode(0);
+                g.DrawImageCel(m_cursorImage, 0, float(m_lastPresentCursorX - m_hotX),
+                               float(m_lastPresentCursorY - m_hotY));
+            }
+        }
     }
     EndScene();
     return m_device->Present();
@@ -483,8 +492,11 @@ ImageSurface* D3DInterface::CaptureScreen() {
     if (!m_drawBuffer) return nullptr;
     auto* capture = new ImageSurface(false);
     capture->Create(m_drawBuffer->GetWidth(), m_drawBuffer->GetHeight());
-    const Rect whole(0, 0, m_drawBuffer->GetWidth(), m_drawBuffer->GetHeight());
-    CopySurface(m_drawBuffer, whole, capture, whole);
+    Graphics g(capture);
+    g.SetDrawMode(10);
+    g.DrawImageRegion(m_drawBuffer, 0, 0,
+                      FRect(0, 0, float(m_drawBuffer->GetWidth()), float(m_drawBuffer->GetHeight())));
+    EndScene();
     return capture;
 }
 

@@ -108,12 +108,16 @@ public:
     bool m_scissorEnabled = false;
     FRect m_scissorRect;
     void InvalidateDrawState();
+    // The draw back end: select a target with its projection, apply a state for a kind of draw
+    // (0 untextured, 1 one texture, 2 two textures, 3 mesh), set or clear the scissor.
+    bool SetRenderTarget(ImageSurface* surface);
+    void ApplyDrawState(int kind, ImageSurface* image, const DrawState& state);
+    void SetScissor(const FRect* rect);
 
 private:
     bool ChooseFormats();
     void ChooseDisplayMode();
     int PresentToScreen();
-    bool CopySurface(ImageSurface* from, const Rect& fromRect, ImageSurface* to, const Rect& toRect);
     void SetFixedRenderStates();
     void SetTextureLimits();
     void ReleaseCursors();

@@ -54,6 +54,32 @@ public:
     // ImageRenderTarget.
     int GetWidth() override { return m_width; }
     int GetHeight() override { return m_height; }
+    void FillRect(const Rect& rect, const Color& color, const DrawState& state) override;
+    void ClearRect(const Rect& rect) override;
+    void ClearStencil() override;
+    void DrawLine(float x1, float y1, float x2, float y2, const Color& color, const DrawState& state) override;
+    void DrawLines(const std::vector<FPoint>& points, const FRect& clip, const Color& color,
+                   const DrawState& state) override;
+    void DrawLineAA(float x1, float y1, float x2, float y2, const Color& color, const DrawState& state) override;
+    void DrawImage(ImageSurface* surface, float x, float y, const FRect& source, const Color& color,
+                   const DrawState& state) override;
+    void DrawImageClipped(ImageSurface* surface, float x, float y, const FRect& source, const FRect& clip,
+                          const Color& color, const DrawState& state) override;
+    void DrawImageMatrix(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect& clip,
+                         const Color& color, const DrawState& state, const FRect& source) override;
+    void DrawTexturedPolygon(ImageSurface* surface, const std::vector<TexturedPoint>& points,
+                             const std::vector<uint16_t>& indices, const FRect& clip, float dx, float dy,
+                             const Color& color, const DrawState& state) override;
+    void FillPolygon(const std::vector<FPoint>& points, const std::vector<uint16_t>& indices, const FRect& clip,
+                     float dx, float dy, const Color& color, const DrawState& state) override;
+    void DrawImageMasked(ImageSurface* surface, float x, float y, const FRect& source, ImageSurface* second,
+                         const FRect& secondSource, const Color& color, const DrawState& state) override;
+    void DrawImageMaskedClipped(ImageSurface* surface, float x, float y, const FRect& source, ImageSurface* second,
+                                const FRect& secondSource, const FRect& clip, const Color& color,
+                                const DrawState& state) override;
+    void DrawImageMatrixEx(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect& clip,
+                           const Color& color, const DrawState& state, const FRect& source, int columns,
+                           int rows) override;
 
     void Create(int width, int height);
     void SetBits(const uint32_t* pixels, int width, int height, bool premultiply);
@@ -106,6 +132,12 @@ public:
 
 protected:
     bool ReadBackDevice();
+    // Steps shared by every draw: target, scene, state and scissor. False: draw nothing.
+    bool BeginDraw(int kind, ImageSurface* image, const DrawState& state, const FRect* scissor);
+    void DrawLineStrip(const std::vector<FPoint>& points, const FRect* clip, const Color& color,
+                       const DrawState& state);
+    void DrawTransformed(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect* clip,
+                         const Color& color, const DrawState& state, const FRect& source, bool centred);
 
     void SetCompactBits(const uint32_t* pixels, int width, int height, bool premultiply);
 
