@@ -83,7 +83,9 @@ TEST(SceneGoldenTest, EveryModeMatchesTheGoldenBeforeAndAfterARebuild) {
     ASSERT_EQ(host.sink.pixels.size(), first.size());
     for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(host.sink.pixels[i] & 0xFFFFFF, first[i] & 0xFFFFFF) << i;
 
-    if (std::getenv("CORVANE_UPDATE_GOLDEN")) ASSERT_TRUE(WritePNGImage(kGolden, 64, 48, first.data()));
+    if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(WritePNGImage(kGolden, 64, 48, first.data()));
+    }
     const std::unique_ptr<ImageData> golden = ReadPNGImage(kGolden);
     ASSERT_NE(golden, nullptr) << kGolden;
     ASSERT_EQ(golden->GetWidth(), 64);
