@@ -147,3 +147,25 @@ TEST_F(BackEnd, DrawsOnANotReadyDeviceDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BackEnd, RenderTargetsLosingTheirDrawingOnARebuildAreMarked) {
+    ImageSurface layer(true);
+    layer.Create(4, 4);
+    {
+        Graphics g(&layer);
+        g.SetColor(Color(255, 0, 0, 255));
+        g.FillRect(0, 0, 4, 4);
+    }
+    EXPECT_FALSE(layer.ContentsLost());
+    di.Cleanup();
+    ASSERT_EQ(di.Init(nullptr, true, false), 0);
+    EXPECT_TRUE(layer.ContentsLost());
+    layer.SetContentsLost(false);
+    Graphics g(&layer);
+    g.FillRect(0, 0, 4, 4);
+    EXPECT_NE(layer.DeviceSurface(), nullptr);
+}
+
+}  // namespace

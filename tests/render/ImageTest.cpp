@@ -87,3 +87,40 @@ TEST(ImageTest, TrimmedFrameMovesTheDrawAndBadIndicesDrawNothing) {
 }
 
 }  // namespace
+
+#include "render/ImageAtlasPiece.h"
+
+namespace {
+
+TEST(ImageAtlasPieceTest, PiecesIndexTheirOwnFramesAndStayInBounds) {
+    ImageSurface atlas;
+    atlas.Create(64, 64);
+    atlas.m_path = "images/atlas";
+    AtlasPieceInfo a{L"coin", 2, 1, 0, {CelFrame{0, 0, 8, 8, 0, 0, 8, 8}, CelFrame{8, 0, 8, 8, 0, 0, 8, 8}}};
+    AtlasPieceInfo b{L"gem", 1, 1, 0, {CelFrame{16, 32, 6, 5, 1, 2, 10, 10}}};
+    atlas.SetAtlasPieces({a, b});
+    ASSERT_EQ(atlas.m_frames.size(), 3u);
+    EXPECT_EQ(atlas.m_atlasPieces[1].firstCel, 2);
+    EXPECT_TRUE(atlas.IsAtlas());
+
+    ImageAtlasPiece gem(1, &atlas);
+    EXPECT_EQ(gem.m_path, "images/atlas/gem");
+    EXPECT_EQ(gem.GetWidth(), 10);
+    EXPECT_EQ(gem.GetCelSourceRectByIndex(0), Rect(16, 32, 6, 5));
+    float x = 0, y = 0;
+    FRect src(0, 0, 10, 10);
+    EXPECT_EQ(gem.ResolveCel(0, &x, &y, &src, nullptr), &atlas);
+    EXPECT_EQ(src, FRect(16, 32, 6, 5));
+    EXPECT_FLOAT_EQ(x, 1);
+
+    ImageAtlasPiece coin(0, &atlas);
+    EXPECT_EQ(coin.GetCelRect(1, 0), Rect(8, 0, 8, 8));
+    // Cels past the piece never reach a neighbour's frames.
+    EXPECT_EQ(coin.GetCelRectByIndex(2), Rect());
+    EXPECT_EQ(coin.GetPixel(0, 0, 5), 0u);
+    ImageAtlasPiece none(9, &atlas);
+    EXPECT_EQ(none.GetWidth(), 0);
+    EXPECT_EQ(none.GetCelRectByIndex(0), Rect());
+}
+
+}  // namespace
