@@ -1,0 +1,64 @@
+#include "app/DebugLog.h"
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "app/FileUtil.h"
+#include "app/GameApp.h"
+#include "app/StringUtil.h"
+#include "platform/FileSystem.h"
+#include "platform/UserFolders.h"
+
+namespace {
+
+std::atomic<bool> gLogging{false};
+std::mutex gLogLock;
+std::string gLogPath;
+
+}  // namespace
+
+void OpenLogAt(const std::string& path) {
+    std::lock_guard guard(gLogLock);
+    gLogPath = path;
+    gLogging = true;
+}
+
+void OpenLog() {
+    if (!gGameApp || !gGameApp->m_logging) return;
+    const std::string desktop = platform::UserFolders().DesktopFolder(GetAppDataFolder());
+    OpenLogAt(AddTrailingSlash(desktop) + gGameApp->m_productName + ".log");
+}
+
+void CloseLog() { gLogging = false; }
+bool IsLogging() { return gLogging; }
+
+const std::string& GetLogPath() { return gLogPath; }
+
+void WriteLogLine(const std::wstring& text, bool withTimestamp) {
+    if (!gLogging) return;
+    std::wstring line;
+    if (withTimestamp) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        {
+            static std::mutex timeLock;
+            std::lock_guard guard(timeLock);
+            local = *std::localtime(&now);
+        }
+        line = WideFormat(L"[%02d/%02d/%02d %02d:%02d:%02d] ", local.tm_mon + 1, local.tm_mday, local.tm_year % 100,
+                          local.tm_hour, local.tm_min, local.tm_sec);
+    }
+    line += text + L"\r\n";
+
+    std::lock_guard guard(gLogLock);
+    const std::string path = platform::ToPosixPath(gLogPath);
+    std::string bytes;
+    if (!FileExists(path)) bytes = "\xFF\xFE";
+    bytes += EncodeUtf16Le(line);
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (!file) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}

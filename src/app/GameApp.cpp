@@ -1,0 +1,103 @@
+#include "app/GameApp.h"
+
+#include "app/DebugLog.h"
+#include "app/StringUtil.h"
+#include "data/Constants.h"
+#include "data/GlobalValues.h"
+#include "media/SoundPlayer.h"
+#include "ui/DistributorScreen.h"
+#include "ui/LoadingScreen.h"
+#include "ui/LogoScreen.h"
+
+GameApp* gGameApp = nullptr;
+
+GameApp::GameApp(const std::string& productName, const std::string& version, int width, int height)
+    : m_showLogo(!m_screenSaverMode) {
+    gGameApp = this;
+    m_productName = productName;
+    m_productVersion = version;
+    m_title = NarrowToWide(productName);
+    m_companyName = "Kelvro";
+    m_width = width;
+    m_height = height;
+    m_windowedWanted = false;
+    m_customCursorsEnabled = true;
+}
+
+GameApp::~GameApp() {
+    // The loading thread runs this object's loading procedure: it must be over before the game's
+    // parts of the object go.
+    WaitForLoadingThread();
+    WriteLogLine(L"Stopped Game", true);
+    WriteLogLine(L"", false);
+    CloseLog();
+    m_menus.clear();
+    m_soundPlayer.reset();
+    if (!m_exitUrl.empty()) OpenURL(m_exitUrl);
+    if (gGameApp == this) gGameApp = nullptr;
+}
+
+void GameApp::Init() {
+    ToviAppBase::Init();
+    if (IsShuttingDown()) return;
+    m_soundPlayer = std::make_unique<SoundPlayer>(this);
+    m_loadingStepsTotal = GetExtraLoadingSteps() + m_countedLoadingSteps + 1;
+    m_loadingScreenFinished = false;
+    if (m_showLogo) {
+        AddDialog(new LogoScreen());
+    } else {
+        m_splashCounter = 100;
+        ShowNextSplashScreen();
+    }
+}
+
+void GameApp::ShowNextSplashScreen() {
+    ++m_splashCounter;
+    if (m_splashCounter == 1) {
+        AddDialog(new DistributorScreen(L"splash"));
+    } else if (m_splashCounter == 2) {
+        AddDialog(new DistributorScreen(L"splash2"));
+    } else {
+        m_loadingScreen = CreateLoadingScreen();
+        AddDialog(m_loadingScreen);
+        if (m_loadingScreen && m_loadingScreenFinished) m_loadingScreen->LoadingFinished();
+    }
+}
+
+void GameApp::UpdateOnce() {
+    if (m_soundPlayer) m_soundPlayer->Update();
+    ToviAppBase::UpdateOnce();
+}
+
+void GameApp::LoadResources() {
+    ToviAppBase::LoadResources();
+    SetSfxVolume(GetSfxVolume());
+    {
+        Constants constants;  // "constants.xml" into the global values
+    }
+    AdvanceLoadingProgress();
+    if (GetGlobalInt(L"logging") > 0) m_logging = true;
+    OpenLog();
+    WriteLogLine(NarrowToWide(NarrowFormat("Started %s, version %s", m_productName.c_str(), m_productVersion.c_str())),
+                 true);
+}
+
+void GameApp::AdvanceLoadingProgress() {
+    ++m_loadingStepsDone;
+    // The loading screen redraws on its own tick; a redraw request from this thread would race
+    // with the main thread's drawing.
+}
+
+void GameApp::OnLoadingCompleted() {
+    ToviAppBase::OnLoadingCompleted();
+    if (IsDeferredShutdownRequested()) return;
+    if (m_loadingScreen) {
+        m_loadingScreen->LoadingFinished();
+        m_loadingScreen->MarkDirty();
+    }
+    m_loadingScreenFinished = true;
+}
+
+void GameApp::LoadingScreenFinished() { m_loadingScreen = nullptr; }
+
+std::wstring GameApp::GetSettingsAttributes() { return ToviAppBase::GetSettingsAttributes(); }

@@ -1,0 +1,61 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ToviAppBase.h"
+
+class SoundPlayer;
+class LoadingScreen;
+class Board;
+class Menu;
+
+// The game-side application: the sound player, the start-up screens and the loading screen, the
+// custom cursor images and the hooks the game's own class fills in.
+class GameApp : public ToviAppBase {
+public:
+    GameApp(const std::string& productName, const std::string& version, int width, int height);
+    ~GameApp() override;
+
+    void UpdateOnce() override;
+    void OnLoadingCompleted() override;
+    void LoadResources() override;
+    std::wstring GetSettingsAttributes() override;
+    void Init() override;
+
+    virtual int GetExtraLoadingSteps() { return 0; }
+    virtual void LoadingScreenFinished();
+    virtual Widget* WrapScreenChange(Widget* screen) { return screen; }
+    virtual void HandleTypedCode(const std::wstring& text) {}
+    virtual bool GetSystemValue(const std::wstring& name) { return false; }
+    virtual int HandleScriptCommand(const void* command, Widget* widget) { return 0; }
+    virtual LoadingScreen* CreateLoadingScreen() = 0;
+
+    void ShowNextSplashScreen();
+    void AdvanceLoadingProgress();
+    // The counts of the start-up pass; the asset, font and animation readers add theirs here.
+    void AddCountedLoadingSteps(int steps) { m_countedLoadingSteps += steps; }
+
+    SoundPlayer* GetSoundPlayer() const { return m_soundPlayer.get(); }
+    LoadingScreen* GetLoadingScreen() const { return m_loadingScreen; }
+    int GetSplashCounter() const { return m_splashCounter; }
+
+    std::wstring m_exitUrl;
+    bool m_showLogo;
+    bool m_saveOnExit = true;
+    bool m_pauseWhenInactive = true;
+    int m_pauseCount = 0;
+    Board* m_scriptRoot = nullptr;
+    int m_splashCounter = 0;
+    LoadingScreen* m_loadingScreen = nullptr;
+    bool m_loadingScreenFinished = false;
+    bool m_logging = false;
+    std::vector<Menu*> m_menus;
+    Menu* m_activeMenu = nullptr;
+
+protected:
+    std::unique_ptr<SoundPlayer> m_soundPlayer;
+    int m_countedLoadingSteps = 0;
+};
+
+extern GameApp* gGameApp;

@@ -1,0 +1,447 @@
+#include "app/ToviAppBase.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "app/FileUtil.h"
+#include "app/Random.h"
+#include "app/StringUtil.h"
+#include "data/PakInterface.h"
+#include "media/SoundManager.h"
+#include "media/TrackInterface.h"
+#include "platform/Clock.h"
+#include "platform/Cursor.h"
+#include "platform/MessageBox.h"
+#include "platform/MouseSpeed.h"
+#include "platform/SingleInstance.h"
+#include "platform/UserFolders.h"
+#include "platform/Window.h"
+#include "ui/Widget.h"
+#include "ui/WidgetManager.h"
+
+ToviAppBase* gAppBase = nullptr;
+
+namespace {
+
+std::string& ProgramPathSlot() {
+    static std::string path;
+    return path;
+}
+
+std::string& CommandLineSlot() {
+    static std::string text;
+    return text;
+}
+
+void DefaultExit(int code) { std::exit(code); }
+ToviAppBase::ExitFunction gExitFunction = DefaultExit;
+
+bool EqualsNoCase(const std::string& a, const std::string& b) { return ToLowerNarrow(a) == ToLowerNarrow(b); }
+
+}  // namespace
+
+std::map<std::wstring, std::pair<int, int>>& GetCursorHotSpots() {
+    static std::map<std::wstring, std::pair<int, int>> hotSpots;
+    return hotSpots;
+}
+
+void ToviAppBase::SetProgramPath(const std::string& path) { ProgramPathSlot() = path; }
+void ToviAppBase::SetCommandLine(const std::string& text) { CommandLineSlot() = text; }
+const std::string& ToviAppBase::GetCommandLineText() { return CommandLineSlot(); }
+void ToviAppBase::SetExitFunction(ExitFunction exitFunction) { gExitFunction = exitFunction ? exitFunction : DefaultExit; }
+
+ToviAppBase::ToviAppBase() {
+    m_constructionTick = platform::TickCountMs();
+    m_lastDrawTime = m_constructionTick;
+    m_nextDrawTime = m_constructionTick;
+    m_fastWindowStart = m_constructionTick;
+    gAppBase = this;
+    m_programPath = ProgramPathSlot();
+    m_programDirectory = GetDirectoryPart(m_programPath);
+    m_systemMouseSpeed = platform::GetSystemMouseSpeed();
+    m_widgetManager = new WidgetManager(this);
+    const std::string fileName = GetFileNamePart(m_programPath);
+    const size_t dot = fileName.rfind('.');
+    m_screenSaverMode = dot != std::string::npos && EqualsNoCase(fileName.substr(dot + 1), "scr");
+}
+
+ToviAppBase::~ToviAppBase() {
+    Shutdown();
+    for (Widget* dialog : m_dialogs) m_widgetManager->RemoveWidget(dialog);
+    // The dialogs go with the rest of the deferred deletions.
+    for (Widget* dialog : m_dialogs) m_deferredDeletes.emplace_back(dialog, 0);
+    m_dialogs.clear();
+    // Widgets may still reach the manager while they are destroyed: delete them first.
+    DeleteDueWidgets(0);
+    delete m_widgetManager;
+    m_widgetManager = nullptr;
+    m_device.reset();
+    m_trackInterface.reset();
+    m_soundManager.reset();
+    m_pakInterface.reset();
+    if (m_window) m_window->Destroy();
+    WaitForLoadingThread();
+    if (m_cursorThread.joinable()) m_cursorThread.join();
+    m_singleInstance.reset();
+    if (gAppBase == this) gAppBase = nullptr;
+}
+
+void ToviAppBase::SetWindow(std::unique_ptr<platform::Window> window) { m_window = std::move(window); }
+void ToviAppBase::SetMessageBox(std::unique_ptr<platform::MessageBox> box) { m_messageBox = std::move(box); }
+void ToviAppBase::SetDevice(std::unique_ptr<AppDevice> device) { m_device = std::move(device); }
+void ToviAppBase::SetCursors(std::unique_ptr<platform::Cursors> cursors) { m_cursors = std::move(cursors); }
+
+void ToviAppBase::SetWidgetManager(std::unique_ptr<WidgetManager> manager) {
+    delete m_widgetManager;
+    m_widgetManager = manager.release();
+}
+
+bool ToviAppBase::IsMainThread() const {
+    return !m_primaryThreadRecorded || std::this_thread::get_id() == m_primaryThread;
+}
+
+void ToviAppBase::Init() {
+    m_primaryThread = std::this_thread::get_id();
+    m_primaryThreadRecorded = true;
+    if (IsShuttingDown()) return;
+    if (!m_messageBox) m_messageBox = platform::MakeMessageBox();
+    SetParserErrorHandler([](const std::wstring&, const std::wstring& text) {
+        if (gAppBase) gAppBase->ShowFatalError(text);
+    });
+
+    const platform::UserFolders folders;
+    SetAppDataFolder(folders.DataFolder(m_companyName, m_productName));
+
+    ReadSettings();
+    if (!m_commandLineParsed) ParseCommandLine();
+
+    if (m_screenSaverMode) {
+        m_singleInstanceOnly = false;
+        if (IsShuttingDown()) return;
+        if (m_previewParentWindow) {
+            m_windowedUnavailable = false;
+            m_windowedWanted = true;
+            m_customCursorsEnabled = false;
+        } else {
+            m_windowedUnavailable = true;
+            m_windowedWanted = false;
+        }
+    }
+    if (IsShuttingDown()) return;
+
+    if (!ChangeDirectory(m_programDirectory) && !m_programDirectory.empty()) {
+        std::error_code ignored;
+        std::filesystem::current_path(m_programDirectory, ignored);
+    }
+
+    m_pakInterface = std::make_unique<PakInterface>();
+    (void)m_pakInterface->MountArchive("main.pak");
+
+    m_notifyMessageId = platform::RegisterMessageId(NarrowToWide(m_productName) + L"Notify");
+    // The lock comes before the configuration check: a second start must never wipe the folder
+    // of the instance that runs.
+    if (!m_screenSaverMode) {
+        m_singleInstance = std::make_unique<platform::SingleInstance>(folders.RuntimeFolder(), m_productName);
+        if (!m_singleInstance->Acquire()) {
+            OnSecondInstance();
+            if (IsShuttingDown()) return;
+        }
+    }
+
+    ReadConfig();
+
+    const uint32_t seed = static_cast<uint32_t>(platform::TickCountMs());
+    RandomReseed(seed);
+    std::srand(seed);
+    m_unicodeWindow = true;
+
+    if (!m_window) m_window = platform::MakeWindow();
+    if (!m_cursors) m_cursors = platform::MakeCursors();
+    OnCursorsCreated();
+
+    m_widgetManager->SetScreenMapping({0, 0, m_width, m_height}, {0, 0, m_width, m_height});
+
+    const platform::ScreenRect work = m_window->GetWorkArea();
+    const platform::ScreenRect desktop = m_window->GetDesktop();
+    // A display that reports no size leaves the decision to the window creation.
+    if (desktop.width > 0 && desktop.height > 0) {
+        if (!(m_width < work.width - 10 && m_height < work.height - 10)) {
+            m_windowedWanted = false;
+            m_windowedUnavailable = true;
+        }
+        if (m_width > desktop.width || m_height > desktop.height) {
+            ShowFatalErrorNarrow(
+                NarrowFormat("Please set your desktop resolution to at least %dx%d pixels.", m_width, m_height));
+            Shutdown();
+            return;
+        }
+    }
+
+    CreateMainWindow();
+    if (IsShuttingDown()) return;
+
+    if (!m_soundManager) m_soundManager = MakeSoundManager(m_soundOff ? 0 : m_window->Handle());
+    SetSfxVolume(m_sfxVolume);
+
+    m_trackInterface = CreateTrackInterface(kInvisibleWindow);
+    for (const auto& [name, volume] : m_namedVolumes) m_trackInterface->SetGroupVolume(name, volume);
+
+    if (m_screenSaverMode && !m_previewParentWindow) SetCursor(11);
+
+    OnInitFinishing();
+    m_initialized = true;
+}
+
+std::unique_ptr<TrackInterface> ToviAppBase::CreateTrackInterface(platform::WindowHandle) {
+    // The silent interface serves both cases until the music streams exist.
+    return std::make_unique<TrackInterface>();
+}
+
+void ToviAppBase::Start() {
+    if (IsShuttingDown()) return;
+    StartCursorThread();
+    if (m_loadInThread) StartLoadingThread();
+    if (m_window) {
+        m_window->Show(platform::ShowCommand::Show);
+        m_window->SetForeground();
+    }
+    m_startTime = platform::TickCountMs();
+    m_lastInputTime = m_startTime;
+    m_lastTimerTick = m_startTime;
+    m_running = true;
+    RunMainLoop();
+    EndRun();
+}
+
+void ToviAppBase::StartLoadingThread() {
+    if (m_loadingThreadStarted) return;
+    m_drawDelayWhileLoading = true;
+    m_loadingThreadStarted = true;
+    m_loadingThread = std::thread([this] {
+        LoadResources();
+        OutputDebugText(NarrowFormat("Resource Loading Time: %lld\r\n",
+                                     static_cast<long long>(platform::TickCountMs() - m_constructionTick)));
+        m_resourcesLoaded = true;
+    });
+}
+
+void ToviAppBase::StartCursorThread() {
+    if (m_cursorThreadRunning || !m_window) return;
+    m_cursorThreadRunning = true;
+    if (m_cursorThread.joinable()) m_cursorThread.join();
+    m_cursorThread = std::thread([this] {
+        while (!IsShuttingDown()) {
+            int x = 0, y = 0;
+            m_window->GetCursorPosition(x, y);
+            if ((x != m_lastCursorX || y != m_lastCursorY) && m_device) {
+                m_device->SetCursorPosition(x, y);
+                m_lastCursorX = x;
+                m_lastCursorY = y;
+            }
+            platform::SleepMs(10);
+        }
+        m_cursorThreadRunning = false;
+    });
+}
+
+void ToviAppBase::WaitForLoadingThread() {
+    if (m_loadingThread.joinable()) m_loadingThread.join();
+}
+
+void ToviAppBase::EndRun() {
+    DeleteDueWidgets(m_stepDepth);
+    m_running = false;
+    WaitForLoadingThread();
+    const int64_t ms = platform::TickCountMs() - m_startTime;
+    std::string stats = NarrowFormat("Seconds       = %g\r\n", double(ms) / 1000.0);
+    stats += NarrowFormat("Sleep Count   = %lld\r\n", static_cast<long long>(m_sleepCount));
+    stats += NarrowFormat("Update Count  = %lld\r\n", static_cast<long long>(m_updateCount));
+    stats += NarrowFormat("Draw Count    = %lld\r\n", static_cast<long long>(m_drawCount));
+    stats += NarrowFormat("Draw Time     = %lld\r\n", static_cast<long long>(m_drawTime));
+    stats += NarrowFormat("Screen Blt    = %lld\r\n", static_cast<long long>(m_presentTime));
+    // 64-bit arithmetic: a long run must not overflow the product.
+    if (m_drawTime + m_presentTime > 0) {
+        stats += NarrowFormat("Avg FPS       = %lld\r\n",
+                              static_cast<long long>(m_drawCount * 1000 / (m_drawTime + m_presentTime)));
+    }
+    OutputDebugText(stats);
+    OnRunEnding();
+    WriteSettings();
+}
+
+void ToviAppBase::Shutdown() {
+    if (m_primaryThreadRecorded && std::this_thread::get_id() != m_primaryThread) {
+        m_deferredShutdownRequested = true;
+        return;
+    }
+    if (IsShuttingDown()) return;
+    m_shuttingDown = true;
+    m_stepInterrupted = true;
+    OnShutdownStarting();
+    while (m_cursorThreadRunning) platform::SleepMs(10);
+    if (m_cursorThread.joinable()) m_cursorThread.join();
+    if (m_trackInterface) m_trackInterface->StopAllTracks();
+    if (m_window) m_window->Show(platform::ShowCommand::Hide);
+    m_displayModeChanged = false;
+    ApplyMouseSpeed(true);
+    m_runInProgress = false;
+    if (m_settingsRead) WriteSettings();
+}
+
+void ToviAppBase::ExitWithCode(int code) {
+    m_exitCode = code;
+    m_displayModeChanged = false;
+    ApplyMouseSpeed(true);
+    gExitFunction(code);
+}
+
+void ToviAppBase::HideApplication() {
+    if (m_trackInterface) m_trackInterface->SetMasterVolume(0.0);
+    if (m_window) m_window->Show(platform::ShowCommand::Hide);
+    m_hidden = true;
+    EnforceCursor();
+}
+
+bool ToviAppBase::OpenURL(const std::wstring&, bool) { return false; }
+
+void ToviAppBase::OnSecondInstance() {
+    if (!m_singleInstanceOnly) return;
+    if (m_singleInstance) m_singleInstance->WakeRunning();
+    ExitWithCode(0);
+}
+
+void ToviAppBase::BringToFront(uint64_t wParam, int64_t) {
+    if (wParam != 0 || !m_window) return;
+    OutputDebugText("Brought to front by a second start\r\n");
+    if (m_window->IsMinimized()) m_window->Show(platform::ShowCommand::Restore);
+    m_window->SetForeground();
+}
+
+double ToviAppBase::GetLoadingProgress() {
+    if (m_loadingCompletionHandled) return 1.0;
+    const int total = m_loadingStepsTotal;
+    if (!m_loadingThreadStarted || total == 0) return 0.0;
+    return std::min(1.0, double(m_loadingStepsDone) / double(total));
+}
+
+// ---- command line ----
+
+void ToviAppBase::ParseCommandLine() {
+    const std::string& text = GetCommandLineText();
+    size_t pos = 0;
+    bool complete = true;
+    if (!text.empty() && text[0] == '"') {
+        const size_t close = text.find('"', 1);
+        if (close == std::string::npos) complete = false;
+        pos = close == std::string::npos ? text.size() : close + 1;
+    }
+    if (complete) {
+        const size_t blank = text.find(' ', pos);
+        if (blank != std::string::npos) TokenizeCommandLine(text.substr(blank));
+    }
+    m_commandLineParsed = true;
+}
+
+void ToviAppBase::TokenizeCommandLine(const std::string& text) {
+    std::string name, value;
+    bool quoted = false, inValue = false;
+    auto finish = [&] {
+        if (!name.empty() || inValue) HandleSwitch(name, value);
+        name.clear();
+        value.clear();
+        inValue = false;
+    };
+    for (char c : text) {
+        if (IsShuttingDown()) return;
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && !inValue && (c == '=' || c == ':')) {
+            inValue = true;
+        } else if (!quoted && c == ' ') {
+            if (m_screenSaverMode && !inValue && EqualsNoCase(name, "/p")) {
+                inValue = true;
+            } else {
+                finish();
+            }
+        } else {
+            (inValue ? value : name) += c;
+        }
+    }
+    if (!IsShuttingDown()) finish();
+}
+
+void ToviAppBase::HandleSwitch(const std::string& name, const std::string& value) {
+    if (name == "-crash") {
+        // No report window exists yet: end as an unhandled fault ends.
+        std::abort();
+    }
+    if (name == "-screensaver") {
+        m_screenSaverMode = true;
+        return;
+    }
+    if (m_screenSaverMode) {
+        // There is no screen-saver host here: preview and settings are both unsupported.
+        if (EqualsNoCase(name, "/p") || EqualsNoCase(name, "/c")) {
+            if (EqualsNoCase(name, "/p")) {
+                int parent = 0;
+                ParseIntNarrow(value, parent);
+                m_previewParentWindow = parent;
+            }
+            if (m_messageBox) {
+                m_messageBox->Show(L"", L"N/A", {}, 0, platform::MessageBoxIcon::Information);
+            }
+            Shutdown();
+        }
+        return;
+    }
+    if (name == "-changedir") {
+        m_programDirectory = value;
+        return;
+    }
+    ShowFatalErrorNarrow("Invalid command line parameter: " + name);
+    // A refused start is not a success for whoever launched the program.
+    ExitWithCode(2);
+}
+
+// ---- sound facade, as far as the frame uses it ----
+
+void ToviAppBase::SetSfxVolume(double volume) {
+    m_sfxVolume = volume;
+    if (m_soundManager) m_soundManager->SetVolume(m_muteCount > 0 ? 0.0 : volume);
+}
+
+void ToviAppBase::SetNamedVolume(const std::wstring& name, double volume) {
+    m_namedVolumes[name] = volume;
+    // Settings are read before the music interface exists; Init passes the map on when it does.
+    if (m_trackInterface) m_trackInterface->SetGroupVolume(name, volume);
+}
+
+void ToviAppBase::Mute() {
+    if (++m_muteCount != 1) return;
+    if (m_trackInterface) m_trackInterface->SetMasterVolume(0.0);
+    if (m_soundManager) m_soundManager->SetVolume(0.0);
+}
+
+void ToviAppBase::Unmute() {
+    if (m_muteCount == 0 || --m_muteCount != 0) return;
+    if (m_trackInterface) m_trackInterface->SetMasterVolume(1.0);
+    if (m_soundManager) m_soundManager->SetVolume(m_sfxVolume);
+}
+
+// ---- dialogs, as far as the start-up screens need them ----
+
+void ToviAppBase::AddDialog(Widget* dialog) {
+    if (!dialog) return;
+    m_dialogs.push_back(dialog);
+    m_widgetManager->AddWidget(dialog);
+}
+
+void ToviAppBase::RemoveDialog(Widget* dialog) {
+    auto it = std::find(m_dialogs.begin(), m_dialogs.end(), dialog);
+    if (it == m_dialogs.end()) return;
+    m_dialogs.erase(it);
+    m_widgetManager->RemoveWidget(dialog);
+    QueueWidgetDelete(dialog);
+}

@@ -1,0 +1,341 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/AppDevice.h"
+#include "data/Parser.h"
+#include "platform/Messages.h"
+#include "ui/ButtonListener.h"
+
+namespace platform {
+class Window;
+class MessageBox;
+class Cursors;
+class SingleInstance;
+}  // namespace platform
+class WidgetManager;
+class Widget;
+class SoundManager;
+class TrackInterface;
+class PakInterface;
+class Image;
+
+// The framework's application: window, device, widget root, sound, archive and dialogs; start-up,
+// the main loop and shut-down. The object reads "settings.xml" itself (it is that file's Parser).
+class ToviAppBase : public ButtonListener, public Parser {
+public:
+    // Where the program file lives, as the entry point found it (the whole path).
+    static void SetProgramPath(const std::string& path);
+    // The command line as one text, program path first (quoted when it has blanks).
+    static void SetCommandLine(const std::string& text);
+    static const std::string& GetCommandLineText();
+
+    // The invisible window has no desktop window behind it; this handle names it in messages.
+    static constexpr platform::WindowHandle kInvisibleWindow = 0xFFFFFFF0u;
+    static constexpr uint64_t kFrameTimerId = 100;
+
+    ToviAppBase();
+    ~ToviAppBase() override;
+
+    // Platform seams: set before Init, otherwise Init makes the real ones.
+    void SetWindow(std::unique_ptr<platform::Window> window);
+    void SetMessageBox(std::unique_ptr<platform::MessageBox> box);
+    void SetDevice(std::unique_ptr<AppDevice> device);
+    void SetWidgetManager(std::unique_ptr<WidgetManager> manager);
+    void SetCursors(std::unique_ptr<platform::Cursors> cursors);
+
+    // ---- hooks and operations, in the order the class was laid out ----
+    virtual void KeyDown(int key);
+    virtual bool ProcessFrame(bool allowSleep);
+    virtual void UpdateOnce();
+    virtual bool UpdateStep();
+    virtual void UpdateSmooth(float ticksPerFrame);
+    virtual void CreateMainWindow();
+    virtual void EnforceCursor();
+    virtual void OnLoadingCompleted();
+    virtual std::unique_ptr<TrackInterface> CreateTrackInterface(platform::WindowHandle window);
+    virtual void OnInitFinishing() {}
+    virtual void OnShutdownStarting() {}
+    virtual void OnRunEnding() {}
+    virtual void LoadResources() {}
+    virtual void OnCursorsCreated() {}
+    virtual std::wstring GetSettingsAttributes();
+    virtual void OnURLOpenFailed(const std::wstring& url) {}
+    virtual void OnURLOpened(const std::wstring& url) {}
+    virtual bool OpenURL(const std::wstring& url, bool quitAfter = false);
+    virtual std::string GetProductVersion() { return m_productVersion; }
+    virtual void HideApplication();
+    virtual std::string GetCrashInfo();
+    virtual void Shutdown();
+    virtual void ParseCommandLine();
+    virtual void TokenizeCommandLine(const std::string& text);
+    virtual void HandleSwitch(const std::string& name, const std::string& value);
+    virtual void BringToFront(uint64_t wParam, int64_t lParam);
+    virtual void OnSecondInstance();
+    virtual void Start();
+    virtual void EndRun();
+    virtual void Init();
+    virtual void FlushDeletesAndDevice();
+    virtual void DropQueuedInput();
+    virtual void OnBeforeDeviceInit() {}
+    virtual void OnDeviceInitialized() {}
+    virtual bool ChangeDirectory(const std::string& directory) { return false; }
+    virtual void SetSfxVolume(double volume);
+    virtual double GetSfxVolume() const { return m_sfxVolume; }
+    virtual void SetNamedVolume(const std::wstring& name, double volume);
+    virtual void Mute();
+    virtual void Unmute();
+    virtual int GetMouseSpeed() const { return m_gameMouseSpeed; }
+    virtual void SetMouseSpeed(int speed);
+    virtual void ApplyMouseSpeed(bool restoreSystem);
+    virtual double GetLoadingProgress();
+    virtual void SwitchScreenMode(bool windowed, bool force);
+    virtual void RecreateWindow() { SwitchScreenMode(m_windowedWanted, true); }
+    virtual void AddDialog(Widget* dialog);
+    virtual void RemoveDialog(Widget* dialog);
+    virtual void OnFocusGained() { ApplyMouseSpeed(false); }
+    virtual void OnFocusLost() { ApplyMouseSpeed(true); }
+    virtual bool IsAcceptKey(int key);
+    virtual bool HandleDebugKey(int key);
+    virtual void OnCloseRequested() {}
+    virtual std::string GetExtraInfo() { return {}; }
+    virtual bool DrawFrame();
+    virtual void PresentFrame();
+    virtual void RunMainLoop();
+    virtual bool RunApplicationStep(bool* updated);
+    virtual bool RunUntilUpdated();
+    virtual bool CanRestore() { return !m_windowDisabled; }
+
+    // ---- main loop ----
+    void ResetElapsed();
+    void QueueWidgetDelete(Widget* widget);
+    void FlushDeferredDeletes();
+    void AccumulateElapsed();
+    void UpdateIdleState(int64_t now);
+    int GetStepDepth() const { return m_stepDepth; }
+
+    // ---- window, input, cursors ----
+    int InitDevice();
+    // The window procedure: every message of the main and the invisible window passes here.
+    int64_t WindowProc(const platform::Message& message);
+    bool ProcessQueuedInput();
+    void UpdateActiveState();
+    void SetStretchScreen(bool stretch);
+    void SetCursor(int number);
+    int GetCursor() const { return m_cursorNumber; }
+    void SetCustomCursorImage(int index, Image* image);
+    void EnableCustomCursors(bool enable);
+    size_t GetQueuedInputCount() const { return m_inputQueue.size(); }
+    const std::deque<platform::Message>& GetQueuedInput() const { return m_inputQueue; }
+
+    // ---- settings and configuration ----
+    void ReadSettings();
+    void WriteSettings();
+    void OnStartElement(const std::wstring& name) override;
+
+    // ---- error boxes and logs ----
+    int ShowMessageBox(const std::string& text, const std::string& caption);
+    void ShowFatalErrorNarrow(const std::string& text);
+    void ShowFatalError(const std::wstring& text);
+    static void WriteErrorLog(const std::string& text);
+    void ExitWithCode(int code);
+    // Saves the screen as "_screenshots/image<N>.png", N one above the highest there; the path, or
+    // empty when there is no picture or it could not be written.
+    std::string TakeScreenshot();
+
+    // ---- state the other layers read ----
+    bool IsShuttingDown() const { return m_shuttingDown.load(); }
+    bool IsRunning() const { return m_running; }
+    bool IsInitialized() const { return m_initialized; }
+    bool IsScreenSaverMode() const { return m_screenSaverMode; }
+    bool IsWindowed() const { return m_runningWindowed; }
+    bool IsActive() const { return m_active; }
+    bool HasFocus() const { return m_hasFocus; }
+    bool IsIdle() const { return m_idle; }
+    bool AreSmoothUpdatesDisabled() const { return m_smoothUpdatesDisabled; }
+    bool AreResourcesLoaded() const { return m_resourcesLoaded.load(); }
+    bool IsLoadingCompletionHandled() const { return m_loadingCompletionHandled; }
+    bool IsDeferredShutdownRequested() const { return m_deferredShutdownRequested.load(); }
+    WidgetManager* GetWidgetManager() const { return m_widgetManager; }
+    AppDevice* GetDevice() const { return m_device.get(); }
+    platform::Window* GetWindow() const { return m_window.get(); }
+    TrackInterface* GetTrackInterface() const { return m_trackInterface.get(); }
+    SoundManager* GetSoundManager() const { return m_soundManager.get(); }
+    const std::map<std::wstring, double>& GetNamedVolumes() const { return m_namedVolumes; }
+    int GetExitCode() const { return m_exitCode; }
+
+    // The exit of fatal errors. Tests replace it to see the code instead of ending the process.
+    using ExitFunction = void (*)(int code);
+    static void SetExitFunction(ExitFunction exitFunction);
+
+    // ---- fields ----
+    // Identity and paths.
+    std::string m_companyName;
+    std::string m_productName = "Product";
+    std::wstring m_title = L"ToviApp";
+    std::string m_registryPrefix = "SOFTWARE\\";
+    std::string m_programDirectory;
+    std::string m_programPath;
+    std::string m_productVersion;
+    int m_configVersion = 0;
+    int64_t m_constructionTick = 0;
+
+    // Screen and window.
+    int m_width = 640;
+    int m_height = 480;
+    int m_preferredX = -1;
+    int m_preferredY = -1;
+    bool m_stretchScreen = false;
+    bool m_waitForVsync = false;
+    bool m_windowedWanted = true;
+    bool m_runningWindowed = true;
+    bool m_windowedUnavailable = false;
+    bool m_fullscreenUnavailable = false;
+    bool m_displayModeChanged = false;
+    bool m_maximizeBoxAllowed = true;
+    bool m_screenSaverMode = false;
+    int64_t m_previewParentWindow = 0;
+    bool m_tablet = false;
+    bool m_unicodeWindow = false;
+
+    // Timing and counters.
+    int m_frameTime = 10;
+    int m_frameRate = 100;
+    double m_updateMultiplier = 1.0;
+    bool m_paused = false;
+    int m_stepMode = 0;
+    int m_stepState = 0;
+    int m_stepDepth = 0;
+    double m_elapsedAccumulator = 0.0;
+    int64_t m_lastTime = 0;
+    double m_extraTickAccumulator = 0.0;
+    int m_ticksThisFrame = 0;
+    bool m_updatedSinceDraw = true;
+    bool m_drawSkipped = false;
+    bool m_smoothUpdatesDisabled = false;
+    int m_fastTicksInWindow = 0;
+    int64_t m_fastWindowStart = 0;
+    int m_fastWindowStreak = 0;
+    bool m_drawing = false;
+    bool m_forceRedraw = false;
+    int64_t m_lastDrawTime = 0;
+    int64_t m_nextDrawTime = 0;
+    int64_t m_sleepCount = 0;
+    int64_t m_updateCount = 0;
+    int64_t m_drawCount = 0;
+    int64_t m_drawTime = 0;
+    int64_t m_presentTime = 0;
+    int64_t m_presentCount = 0;
+    int64_t m_dirtyUpdateCount = 0;
+    int64_t m_startTime = 0;
+    bool m_fpsDisplay = false;
+    int m_fpsMode = 0;
+    int64_t m_lastRecoveryAttempt = 0;
+    bool m_idle = false;
+    int64_t m_idleThresholdMs = 0;
+    bool m_systemScreenSaverActive = false;
+    int64_t m_lastIdleCheck = 0;
+    int64_t m_lastIdleSettingsRead = INT64_MIN / 2;
+
+    // Loading.
+    bool m_loadInThread = true;
+    bool m_loadingThreadStarted = false;
+    std::atomic<bool> m_resourcesLoaded{false};
+    bool m_loadingCompletionHandled = false;
+    bool m_drawDelayWhileLoading = false;
+    std::atomic<int> m_loadingStepsTotal{0};
+    std::atomic<int> m_loadingStepsDone{0};
+
+    // Life cycle.
+    std::atomic<bool> m_shuttingDown{false};
+    std::atomic<bool> m_stepInterrupted{false};
+    bool m_initialized = false;
+    bool m_running = false;
+    std::thread::id m_primaryThread;
+    bool m_primaryThreadRecorded = false;
+    std::atomic<bool> m_deferredShutdownRequested{false};
+    std::atomic<bool> m_cursorThreadRunning{false};
+    bool m_settingsRead = false;
+    bool m_runInProgress = false;
+    bool m_closedByUser = false;
+    bool m_commandLineParsed = false;
+    bool m_singleInstanceOnly = true;
+    bool m_hidden = false;
+    bool m_windowDisabled = false;
+
+    // Input and focus.
+    bool m_mouseInside = false;
+    bool m_active = true;
+    bool m_minimized = false;
+    bool m_minimizedNow = false;
+    bool m_suppressPresent = false;
+    bool m_hasFocus = true;
+    bool m_muteWhileInactive = true;
+    bool m_customCursorsEnabled = false;
+    bool m_debugKeysEnabled = false;
+    bool m_ctrlHeld = false;
+    bool m_altHeld = false;
+    int m_cursorNumber = 0;
+    Image* m_customCursors[13] = {};
+    int64_t m_lastTimerTick = 0;
+    int64_t m_timerRunStart = 0;
+    int64_t m_lastInputTime = 0;
+    bool m_urlPending = false;
+    bool m_quitAfterUrl = false;
+    std::wstring m_pendingUrl;
+    int64_t m_urlOpenTime = 0;
+
+    // Sound.
+    double m_sfxVolume = 0.85;
+    int m_muteCount = 0;
+    bool m_soundOff = false;
+    std::map<std::wstring, double> m_namedVolumes;
+    int m_gameMouseSpeed = 0;
+    int m_systemMouseSpeed = 10;
+
+    uint32_t m_notifyMessageId = 0;
+
+protected:
+    // Deletes the widgets of the deferred list whose depth is at least `depth`.
+    void DeleteDueWidgets(int depth);
+    void WaitForLoadingThread();
+    void StartLoadingThread();
+    void StartCursorThread();
+    void ModalCleanup();
+    bool IsMainThread() const;
+    void PumpMessages();
+    void ReadConfig();
+
+    WidgetManager* m_widgetManager = nullptr;
+    std::unique_ptr<AppDevice> m_device;
+    std::unique_ptr<TrackInterface> m_trackInterface;
+    std::unique_ptr<SoundManager> m_soundManager;
+    std::unique_ptr<PakInterface> m_pakInterface;
+    std::unique_ptr<platform::Window> m_window;
+    std::unique_ptr<platform::MessageBox> m_messageBox;
+    std::unique_ptr<platform::Cursors> m_cursors;
+    std::unique_ptr<platform::SingleInstance> m_singleInstance;
+    std::vector<Widget*> m_dialogs;
+    std::deque<platform::Message> m_inputQueue;
+    std::vector<std::pair<Widget*, int>> m_deferredDeletes;
+    std::thread m_loadingThread;
+    std::thread m_cursorThread;
+    int m_exitCode = 0;
+    int m_screenSaverMoves = 0;
+    int m_saverCursorX = 0, m_saverCursorY = 0;          // main thread
+    int m_lastCursorX = INT32_MIN, m_lastCursorY = INT32_MIN;  // cursor thread
+    bool m_screenSaverGuard = false;
+    int64_t m_lastWakeupCheck = 0;
+};
+
+extern ToviAppBase* gAppBase;
+
+// The custom cursor hot spots that "config.xml" defines, by image name.
+std::map<std::wstring, std::pair<int, int>>& GetCursorHotSpots();

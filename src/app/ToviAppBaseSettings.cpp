@@ -1,0 +1,99 @@
+// "settings.xml" (the user's choices, UTF-16 with a signature) and "config.xml" (the game's).
+#include <cmath>
+
+#include "app/ConfigStats.h"
+#include "app/FileUtil.h"
+#include "app/StringUtil.h"
+#include "app/ToviAppBase.h"
+
+namespace {
+
+int Percent(double volume) { return static_cast<int>(std::lround(volume * 100.0)); }
+
+// A name the file can carry as part of an attribute name; anything else would make the file
+// unreadable for the next start.
+bool IsAttributeNamePart(const std::wstring& name) {
+    if (name.empty()) return false;
+    for (wchar_t c : name) {
+        const bool ok = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+                        c == L'-' || c == L'_' || c == L'.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::wstring ToviAppBase::GetSettingsAttributes() {
+    std::wstring volumes;
+    for (const auto& [name, volume] : m_namedVolumes) {
+        if (!IsAttributeNamePart(name)) continue;
+        volumes += L"vol-" + name + L"=\"" + std::to_wstring(Percent(volume)) + L"\" ";
+    }
+    auto n = [](int v) { return std::to_wstring(v); };
+    return L"version=\"" + n(m_configVersion) + L"\" sfx=\"" + n(Percent(m_sfxVolume)) + L"\" mouse-speed=\"" +
+           n(m_gameMouseSpeed) + L"\" \n" + volumes + L"\nwindowed=\"" + n(m_windowedWanted) +
+           L"\" stretch-screen=\"" + n(m_stretchScreen) + L"\" preferred-x=\"" + n(m_preferredX) +
+           L"\" preferred-y=\"" + n(m_preferredY) + L"\" \nwait-for-vsync=\"" + n(m_waitForVsync) +
+           L"\" in-progress=\"" + n(m_runInProgress) + L"\" custom-cursors=\"" + n(m_customCursorsEnabled) + L"\"";
+}
+
+void ToviAppBase::ReadSettings() {
+    m_settingsRead = true;
+    ParseFile(GetAppDataFolder() + "settings.xml");
+    if (!m_screenSaverMode) {
+        m_runInProgress = true;
+        WriteSettings();
+    }
+}
+
+void ToviAppBase::WriteSettings() {
+    const std::wstring text = L"<settings " + GetSettingsAttributes() + L"/>\n";
+    // Written to a temporary file and renamed: a crash mid-write keeps the old settings.
+    (void)WriteWideTextFile(GetAppDataFolder() + "settings.xml", text);
+}
+
+void ToviAppBase::OnStartElement(const std::wstring& name) {
+    if (name != L"settings") return;
+    m_configVersion = GetIntAttribute(L"version");
+    m_sfxVolume = GetIntAttribute(L"sfx") / 100.0;
+    m_gameMouseSpeed = GetIntAttribute(L"mouse-speed");
+    for (const auto& [attribute, value] : m_element.attributes) {
+        if (attribute.size() > 4 && attribute.compare(0, 4, L"vol-") == 0) {
+            SetNamedVolume(attribute.substr(4), StringToInt(value) / 100.0);
+        }
+    }
+    m_windowedWanted = GetBoolAttribute(L"windowed");
+    m_stretchScreen = GetBoolAttribute(L"stretch-screen");
+    m_preferredX = GetIntAttribute(L"preferred-x");
+    m_preferredY = GetIntAttribute(L"preferred-y");
+    m_waitForVsync = GetBoolAttribute(L"wait-for-vsync");
+    EnableCustomCursors(GetBoolAttribute(L"custom-cursors"));
+}
+
+void ToviAppBase::ReadConfig() {
+    ConfigStats config(this);
+    if (!config.HasVersion() || config.GetVersion() == m_configVersion) return;
+    // New content: the user's old data goes. The guarded delete refuses an empty, root or
+    // relative-fallback folder.
+    const std::string& folder = GetAppDataFolder();
+    if (!folder.empty()) DeleteDirectoryTree(folder);
+    m_configVersion = config.GetVersion();
+    // Write the new version at once: a crash before the end of the run must not wipe again.
+    WriteSettings();
+}
+
+ConfigStats::ConfigStats(ToviAppBase* app) : m_app(app) { LoadPropertiesFile("config.xml"); }
+
+void ConfigStats::OnStartElement(const std::wstring& name) {
+    if (name == L"config") {
+        if (HasAttribute(L"version")) {
+            m_hasVersion = true;
+            m_version = GetIntAttribute(L"version");
+        }
+    } else if (name == L"title") {
+        m_app->m_title = GetAttribute(L"name");
+    } else if (name == L"cursor") {
+        GetCursorHotSpots()[GetAttribute(L"name")] = {GetIntAttribute(L"x"), GetIntAttribute(L"y")};
+    }
+}

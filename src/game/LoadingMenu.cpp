@@ -1,0 +1,12 @@
+#include "game/LoadingMenu.h"
+
+#include "app/GameApp.h"
+
+void LoadingMenu::Update() {
+    MarkDirty();  // the progress moves while loading runs
+    if (m_closed || !IsLoadingFinished()) return;
+    m_closed = true;
+    GameApp* app = gGameApp;
+    app->RemoveDialog(this);
+    app->LoadingScreenFinished();
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include "app/GameApp.h"
+
+// The game's application class.
+class MyGameApp : public GameApp {
+public:
+    static constexpr const char* kProductName = "Corvane Brindell";
+    static constexpr const char* kVersion = "1.0";
+
+    MyGameApp();
+    ~MyGameApp() override;
+
+    void LoadResources() override;
+    int GetExtraLoadingSteps() override { return 5; }
+    LoadingScreen* CreateLoadingScreen() override;
+    void LoadingScreenFinished() override;
+    Widget* WrapScreenChange(Widget* screen) override;
+    bool GetSystemValue(const std::wstring& name) override;
+    int HandleScriptCommand(const void* command, Widget* widget) override { return 0; }
+    void HandleTypedCode(const std::wstring& text) override { GameApp::HandleTypedCode(text); }
+};

@@ -1,0 +1,25 @@
+#pragma once
+#include <memory>
+
+#include "platform/Messages.h"
+
+// The sound-effect mixer as the frame uses it. This form plays nothing: it keeps the volumes so
+// that what the user set survives until the mixer exists.
+class SoundManager {
+public:
+    virtual ~SoundManager() = default;
+    virtual void SetVolume(double volume) { m_volume = volume; }
+    double GetVolume() const { return m_volume; }
+    virtual double GetMixerVolume() const { return m_mixerVolume; }
+    virtual void SetMixerVolume(double volume) { m_mixerVolume = volume; }
+    virtual void SetWindow(platform::WindowHandle window, bool windowed) {}
+    virtual void StopSound(int soundId) {}
+    virtual void StopAllSounds() {}
+
+private:
+    double m_volume = 1.0;
+    double m_mixerVolume = 1.0;
+};
+
+// Made with the main window, or with none when sound is off.
+std::unique_ptr<SoundManager> MakeSoundManager(platform::WindowHandle window);

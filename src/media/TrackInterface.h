@@ -1,0 +1,22 @@
+#pragma once
+#include <map>
+#include <string>
+
+// The music interface. This is the silent one: it remembers volumes and plays nothing.
+class TrackInterface {
+public:
+    virtual ~TrackInterface() = default;
+    virtual void SetMasterVolume(double volume) { m_masterVolume = volume; }
+    virtual void SetGroupVolume(const std::wstring& group, double volume) { m_groupVolumes[group] = volume; }
+    virtual void Update() {}
+    virtual void StopAllTracks() {}
+    virtual void PauseAllTracks() {}
+    virtual void ResumeAllTracks() {}
+
+    double GetMasterVolume() const { return m_masterVolume; }
+    const std::map<std::wstring, double>& GetGroupVolumes() const { return m_groupVolumes; }
+
+private:
+    double m_masterVolume = 1.0;
+    std::map<std::wstring, double> m_groupVolumes;
+};

@@ -1,0 +1,12 @@
+#include "ui/DistributorScreen.h"
+
+#include "app/GameApp.h"
+
+void DistributorScreen::Update() {
+    if (m_done) return;
+    if (m_hasImage && ++m_ticks < kShowTicks) return;
+    m_done = true;
+    GameApp* app = gGameApp;
+    app->RemoveDialog(this);
+    app->ShowNextSplashScreen();
+}

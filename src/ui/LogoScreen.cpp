@@ -1,0 +1,11 @@
+#include "ui/LogoScreen.h"
+
+#include "app/GameApp.h"
+
+void LogoScreen::Update() {
+    if (m_done || ++m_ticks < kShowTicks) return;
+    m_done = true;
+    GameApp* app = gGameApp;
+    app->RemoveDialog(this);
+    app->ShowNextSplashScreen();
+}

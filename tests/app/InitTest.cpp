@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "AppFakes.h"
+#include "app/FileUtil.h"
+#include "platform/SingleInstance.h"
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Utf16(const std::string& ascii) {
+    std::string bytes;
+    for (char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// A user with a data folder from an older content version, and a game folder whose "config.xml"
+// says version 3.
+struct StartRig : AppRig {
+    TempFolder temp;
+    std::filesystem::path oldCwd = std::filesystem::current_path();
+    std::string dataFolder = temp.str() + "data/Kelvro/Test Product/";
+    std::string runtime = temp.str() + "run/";
+
+    StartRig() {
+        setenv("XDG_DATA_HOME", (temp.str() + "data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("HOME", (temp.str() + "home").c_str(), 1);
+        std::filesystem::create_directories(runtime);
+        std::filesystem::create_directories(temp.path / "game/properties");
+        std::ofstream(temp.path / "game/properties/config.xml") << "<config version=\"3\"/><title name=\"Shop\"/>";
+        std::filesystem::create_directories(dataFolder + "profiles");
+        std::ofstream(dataFolder + "profiles/p1.dat") << "player";
+        std::ofstream(dataFolder + "settings.xml", std::ios::binary)
+            << "\xFF\xFE" << Utf16("<settings version=\"2\" windowed=\"1\" sfx=\"40\"/>");
+        app.m_programDirectory = temp.str() + "game";
+        ToviAppBase::SetCommandLine("corvane");
+    }
+    ~StartRig() {
+        std::filesystem::current_path(oldCwd);
+        SetAppDataFolder("");
+    }
+};
+
+TEST(InitTest, FirstStartReadsSettingsWipesOldDataOnceAndOpensTheWindow) {
+    StartRig rig;
+    rig.app.m_showLogo = false;
+    rig.app.Init();
+    EXPECT_TRUE(rig.app.IsInitialized());
+    EXPECT_EQ(GetAppDataFolder(), rig.dataFolder);
+    EXPECT_FALSE(std::filesystem::exists(rig.dataFolder + "profiles/p1.dat")) << "new content version";
+    const std::string settings = ReadBytes(rig.dataFolder + "settings.xml");
+    EXPECT_NE(settings.find(Utf16("version=\"3\"")), std::string::npos);
+    EXPECT_NE(settings.find(Utf16("sfx=\"40\"")), std::string::npos) << "what was read survives the wipe";
+    EXPECT_NE(settings.find(Utf16("in-progress=\"1\"")), std::string::npos);
+    EXPECT_EQ(rig.app.m_title, L"Shop");
+    EXPECT_EQ(rig.window->created.size(), 2u) << "the test's own window, then the game's";
+    EXPECT_NE(rig.window->Handle(), 0u);
+    EXPECT_TRUE(rig.app.IsWindowed());
+    EXPECT_NE(rig.app.GetTrackInterface(), nullptr);
+    EXPECT_NE(rig.app.GetLoadingScreen(), nullptr) << "no logo: straight to the loading screen";
+    EXPECT_EQ(rig.app.m_loadingStepsTotal, 1);
+}
+
+TEST(InitTest, SecondStartWakesTheFirstAndExitsWithoutTouchingItsData) {
+    StartRig rig;
+    platform::SingleInstance running(rig.runtime, "Test Product");
+    ASSERT_TRUE(running.Acquire());
+    int exitCode = -1;
+    try {
+        rig.app.Init();
+    } catch (const ExitCalled& e) {
+        exitCode = e.code;
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(rig.dataFolder + "profiles/p1.dat"))
+        << "the running instance's data must survive a second start";
+    EXPECT_EQ(rig.window->created.size(), 1u) << "no window for a second start";
+    int wakeups = 0;
+    for (int i = 0; i < 100 && wakeups == 0; ++i) {
+        wakeups = running.TakeWakeups();
+        if (wakeups == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(wakeups, 1);
+}
+
+TEST(InitTest, DesktopTooSmallIsFatal) {
+    StartRig rig;
+    rig.window->desktop = {0, 0, 640, 480};
+    rig.window->workArea = {0, 0, 640, 450};
+    rig.app.Init();
+    ASSERT_EQ(rig.box->texts.size(), 1u);
+    EXPECT_EQ(rig.box->texts[0], L"Please set your desktop resolution to at least 800x600 pixels.");
+    EXPECT_TRUE(rig.app.IsShuttingDown());
+    EXPECT_FALSE(rig.app.IsInitialized());
+}
+
+TEST(InitTest, DesktopBarelyBiggerForcesFullScreen) {
+    StartRig rig;
+    rig.window->desktop = {0, 0, 800, 600};
+    rig.window->workArea = {0, 0, 800, 580};
+    rig.app.Init();
+    EXPECT_TRUE(rig.app.IsInitialized());
+    EXPECT_TRUE(rig.app.m_windowedUnavailable);
+    EXPECT_FALSE(rig.app.IsWindowed());
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "AppFakes.h"
+#include "ui/Widget.h"
+
+namespace {
+
+// ---- tick counts at display rates ----
+
+struct RateCase {
+    const char* name;
+    int rate;
+    bool windowed;
+    bool vsync;
+};
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
+
+const RateCase kRateCases[] = {
+    {"fullscreen_60Hz", 60, false, true},
+    {"fullscreen_100Hz", 100, false, true},
+    {"fullscreen_75Hz", 75, false, true},
+    {"windowed_60Hz", 60, true, false},
+    {"windowed_100Hz", 100, true, false},
+};
+
+class TickRateTest : public testing::TestWithParam<RateCase> {};
+
+TEST_P(TickRateTest, LogicRunsOneHundredTicksPerSecond) {
+    AppRig rig;
+    rig.Display(GetParam().rate, GetParam().windowed);
+    rig.device->vsync = GetParam().vsync;
+    rig.app.m_loadingCompletionHandled = true;
+    rig.RunUntil(rig.clock.now + 1000);  // settle
+    const int64_t ticks0 = rig.app.m_updateCount;
+    const int draws0 = rig.widgets->draws;
+    rig.RunUntil(rig.clock.now + 10000);
+    const int64_t ticks = rig.app.m_updateCount - ticks0;
+    EXPECT_NEAR(double(ticks), 1000.0, 12.0);
+    // Every frame is drawn (the widgets are always dirty), and never more often than the display.
+    const int draws = rig.widgets->draws - draws0;
+    EXPECT_LE(draws, GetParam().rate * 10 + 2);
+    EXPECT_GE(draws, GetParam().rate * 10 * 9 / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TickRateTest, testing::ValuesIn(kRateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainLoopTest, At60HzEachFrameHasOneOrTwoTicks) {
+    AppRig rig;
+    rig.Display(60, false);
+    rig.app.m_loadingCompletionHandled = true;
+    std::vector<int64_t> ticksAtDraw;
+    rig.widgets->onDraw = [&] { ticksAtDraw.push_back(rig.app.m_updateCount); };
+    rig.RunUntil(rig.clock.now + 3000);
+    ASSERT_GT(ticksAtDraw.size(), 150u);
+    int doubles = 0;
+    for (size_t i = 11; i < ticksAtDraw.size(); ++i) {
+        const int64_t d = ticksAtDraw[i] - ticksAtDraw[i - 1];
+        EXPECT_TRUE(d == 1 || d == 2) << "frame " << i << " had " << d << " ticks";
+        doubles += d == 2;
+    }
+    // 1.667 ticks per frame: two frames in three carry a second tick.
+    EXPECT_NEAR(double(doubles) / double(ticksAtDraw.size() - 11), 2.0 / 3.0, 0.05);
+    EXPECT_FALSE(rig.app.AreSmoothUpdatesDisabled());
+}
+
+// ---- catching up after the loop was blocked ----
+
+struct CatchUpCase {
+    const char* name;
+    bool loadingHandled;
+    int minRun, maxRun;  // ticks between two draws right after the stall
+    int minTotal, maxTotal;  // ticks before the loop sleeps again
+};
+void PrintTo(const CatchUpCase& c, std::ostream* os) { *os << c.name; }
+
+const CatchUpCase kCatchUpCases[] = {
+    // 200 ms of backlog at 10 ms a tick, in one run: no per-frame limit before loading is over.
+    {"before_loading_done", false, 19, 21, 19, 21},
+    // After loading a frame is drawn after at most ten ticks.
+    {"after_loading_done", true, 9, 10, 19, 21},
+};
+
+class CatchUpTest : public testing::TestWithParam<CatchUpCase> {};
+
+TEST_P(CatchUpTest, StallIsCappedAt200Ms) {
+    AppRig rig;
+    rig.Display(100, true);  // windowed: ticks wait for elapsed time
+    rig.app.m_loadingCompletionHandled = GetParam().loadingHandled;
+    rig.RunUntil(rig.clock.now + 500);
+    rig.clock.now += 5000;  // the window was dragged for five seconds
+    const int64_t start = rig.app.m_updateCount;
+    std::vector<int64_t> ticksAtDraw{start};
+    rig.widgets->onDraw = [&] { ticksAtDraw.push_back(rig.app.m_updateCount); };
+    const int sleeps = rig.clock.sleeps;
+    for (int i = 0; i < 1000 && rig.clock.sleeps == sleeps; ++i) rig.app.RunApplicationStep(nullptr);
+    const int64_t total = rig.app.m_updateCount - start;
+    EXPECT_GE(total, GetParam().minTotal);
+    EXPECT_LE(total, GetParam().maxTotal);
+    int64_t longest = 0;
+    ticksAtDraw.push_back(rig.app.m_updateCount);
+    for (size_t i = 1; i < ticksAtDraw.size(); ++i) longest = std::max(longest, ticksAtDraw[i] - ticksAtDraw[i - 1]);
+    EXPECT_GE(longest, GetParam().minRun);
+    EXPECT_LE(longest, GetParam().maxRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CatchUpTest, testing::ValuesIn(kCatchUpCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the fast-frame detector ----
+
+TEST(MainLoopTest, FramesFasterThanTheDisplaySaysTurnSmoothUpdatesOff) {
+    AppRig rig;
+    rig.Display(100, false);
+    rig.device->vsync = false;
+    rig.clock.sleepScale = 0.5;  // every wait ends early: 100 ticks in about half a second
+    rig.app.m_loadingCompletionHandled = true;
+    for (int i = 0; i < 200000 && rig.app.m_updateCount < 250; ++i) rig.app.RunApplicationStep(nullptr);
+    EXPECT_FALSE(rig.app.AreSmoothUpdatesDisabled()) << "two fast windows are not enough";
+    for (int i = 0; i < 200000 && rig.app.m_updateCount < 320; ++i) rig.app.RunApplicationStep(nullptr);
+    EXPECT_TRUE(rig.app.AreSmoothUpdatesDisabled());
+    // Until the device is made again.
+    rig.app.InitDevice();
+    EXPECT_FALSE(rig.app.AreSmoothUpdatesDisabled());
+}
+
+TEST(MainLoopTest, FramesAtTheDisplayRateKeepSmoothUpdates) {
+    AppRig rig;
+    rig.Display(100, false);
+    rig.app.m_loadingCompletionHandled = true;
+    rig.RunUntil(rig.clock.now + 5000);
+    EXPECT_FALSE(rig.app.AreSmoothUpdatesDisabled());
+}
+
+TEST(MainLoopTest, ClampedRefreshRateDisablesSmoothUpdates) {
+    AppRig rig;
+    rig.device->exact = false;
+    rig.Display(60, false);
+    EXPECT_TRUE(rig.app.AreSmoothUpdatesDisabled());
+}
+
+// ---- drawing ----
+
+TEST(MainLoopTest, NothingDirtyMeansNoDrawButARedrawEverySecond) {
+    AppRig rig;
+    rig.widgets->alwaysDirty = false;
+    rig.Display(60, true);
+    rig.app.m_loadingCompletionHandled = true;
+    rig.RunUntil(rig.clock.now + 200);
+    const int draws0 = rig.widgets->draws;
+    const int sleeps0 = rig.clock.sleeps;
+    rig.RunUntil(rig.clock.now + 5000);
+    EXPECT_NEAR(rig.widgets->draws - draws0, 5, 1);
+    // The loop slept between frames instead of spinning.
+    EXPECT_GE(rig.clock.sleeps - sleeps0, 250);
+}
+
+TEST(MainLoopTest, ZeroMultiplierFreezesButStillDeletesQueuedWidgets) {
+    AppRig rig;
+    rig.Display(60, true);
+    rig.app.m_updateMultiplier = 0.0;
+    bool deleted = false;
+    struct Probe : Widget {
+        bool* flag;
+        explicit Probe(bool* f) : flag(f) {}
+        ~Probe() override { *flag = true; }
+    };
+    rig.app.m_stepState = 1;
+    rig.app.m_stepDepth = 1;
+    rig.app.QueueWidgetDelete(new Probe(&deleted));
+    rig.app.m_stepDepth = 0;
+    for (int i = 0; i < 50; ++i) rig.app.RunApplicationStep(nullptr);
+    EXPECT_EQ(rig.app.m_updateCount, 0);
+    EXPECT_EQ(rig.widgets->draws, 0);
+    EXPECT_TRUE(deleted);
+}
+
+// ---- deferred deletion by step depth ----
+
+struct Tracked : Widget {
+    std::vector<std::string>* log;
+    std::string name;
+    Tracked(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+    ~Tracked() override { log->push_back(name); }
+};
+
+TEST(MainLoopTest, WidgetQueuedInANestedStepOutlivesTheOuterUpdate) {
+    AppRig rig;
+    rig.Display(100, true);
+    std::vector<std::string> deleted;
+    bool aliveAfterNested = false;
+    int updates = 0;
+    rig.widgets->onUpdate = [&] {
+        ++updates;
+        if (updates == 2) {
+            rig.app.QueueWidgetDelete(new Tracked(&deleted, "inner"));  // queued at depth 2
+            return;
+        }
+        if (updates != 1) return;
+        // Outer tick (depth 1): queue one widget, then run the loop nested, as a modal box does.
+        rig.app.QueueWidgetDelete(new Tracked(&deleted, "outer"));
+        rig.app.RunUntilUpdated();
+        aliveAfterNested = deleted.size() == 1 && deleted[0] == "inner";
+        EXPECT_EQ(rig.app.GetStepDepth(), 1);
+    };
+    rig.RunUntil(rig.clock.now + 100);
+    EXPECT_TRUE(aliveAfterNested) << "the nested step freed only its own widget";
+    ASSERT_EQ(deleted.size(), 2u);
+    EXPECT_EQ(deleted[1], "outer");
+}
+
+TEST(MainLoopTest, DueDeletionsRunBeforeTheWidgetManagerGoes) {
+    std::vector<std::string> log;
+    struct Checker : Widget {
+        std::vector<std::string>* log;
+        explicit Checker(std::vector<std::string>* l) : log(l) {}
+        ~Checker() override { log->push_back(gAppBase && gAppBase->GetWidgetManager() ? "manager alive" : "manager gone"); }
+    };
+    {
+        FakeClock clock;
+        ClockScope scope(&clock);
+        TestApp app;
+        auto* checker = new Checker(&log);
+        app.GetWidgetManager()->AddWidget(checker);
+        app.QueueWidgetDelete(checker);
+    }
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "manager alive");
+}
+
+// ---- device loss ----
+
+struct LossCase {
+    const char* name;
+    bool active;
+    bool windowed;
+    bool minimized;
+    int64_t sinceLastAttempt;
+    bool attempts;
+};
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+
+const LossCase kLossCases[] = {
+    {"active_fullscreen", true, false, false, 0, true},
+    {"active_windowed", true, true, false, 0, true},
+    {"inactive_windowed_after_a_second", false, true, false, 1000, true},
+    {"inactive_windowed_too_soon", false, true, false, 999, false},
+    {"inactive_fullscreen", false, false, false, 5000, false},
+    {"minimised", true, true, true, 5000, false},
+};
+
+class DeviceLossTest : public testing::TestWithParam<LossCase> {};
+
+TEST_P(DeviceLossTest, RecoveryIsAttemptedOnlyWhenAllowed) {
+    AppRig rig;
+    rig.device->vsync = false;
+    rig.Display(60, GetParam().windowed);
+    const int inits = rig.device->inits;
+    rig.app.m_active = GetParam().active;
+    rig.window->minimized = GetParam().minimized;
+    rig.app.m_lastRecoveryAttempt = rig.clock.now - GetParam().sinceLastAttempt;
+    rig.device->presentResults = {false};
+    rig.app.PresentFrame();
+    EXPECT_TRUE(rig.device->IsDeviceLost());
+    EXPECT_EQ(rig.device->inits - inits, GetParam().attempts ? 1 : 0);
+    EXPECT_EQ(rig.device->releases > 0, GetParam().attempts);
+    // The next good present ends the loss.
+    rig.app.PresentFrame();
+    EXPECT_FALSE(rig.device->IsDeviceLost());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeviceLossTest, testing::ValuesIn(kLossCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainLoopTest, LostDeviceSkipsDrawingUntilAPresentWorks) {
+    AppRig rig;
+    rig.Display(60, false);
+    rig.app.m_loadingCompletionHandled = true;
+    rig.device->presentResults = {false, false, false};
+    rig.RunUntil(rig.clock.now + 1000);
+    EXPECT_FALSE(rig.device->IsDeviceLost());
+    EXPECT_GT(rig.widgets->draws, 30);
+    EXPECT_NEAR(double(rig.app.m_updateCount), 100.0, 12.0);
+}
+
+// ---- shut-down from another thread ----
+
+TEST(MainLoopTest, ShutdownFromAnotherThreadIsCarriedOutAtTheNextFrameStep) {
+    AppRig rig;
+    rig.Display(60, true);
+    rig.app.m_primaryThread = std::this_thread::get_id();
+    rig.app.m_primaryThreadRecorded = true;
+    std::thread([&] { rig.app.Shutdown(); }).join();
+    EXPECT_FALSE(rig.app.IsShuttingDown());
+    EXPECT_TRUE(rig.app.IsDeferredShutdownRequested());
+    rig.app.m_stepState = 1;
+    rig.app.RunApplicationStep(nullptr);
+    EXPECT_TRUE(rig.app.IsShuttingDown());
+    bool updated = true;
+    EXPECT_FALSE(rig.app.RunApplicationStep(&updated));
+    EXPECT_FALSE(updated);
+}
+
+// ---- loading ----
+
+TEST(MainLoopTest, LoadingCompletionIsHandledOnTheMainThreadAtTheNextTick) {
+    AppRig rig;
+    rig.Display(60, true);
+    rig.app.m_loadingThreadStarted = true;
+    rig.app.m_drawDelayWhileLoading = true;
+    rig.RunUntil(rig.clock.now + 200);
+    EXPECT_FALSE(rig.app.IsLoadingCompletionHandled());
+    rig.app.m_resourcesLoaded = true;
+    rig.RunUntil(rig.clock.now + 100);
+    EXPECT_TRUE(rig.app.IsLoadingCompletionHandled());
+    EXPECT_FALSE(rig.app.m_drawDelayWhileLoading);
+}
+
+TEST(MainLoopTest, DrawingIsThrottledWhileLoading) {
+    auto drawsIn2s = [](bool loaded) {
+        AppRig rig;
+        rig.Display(60, true);
+        rig.app.m_loadingThreadStarted = true;
+        rig.app.m_drawDelayWhileLoading = !loaded;
+        rig.app.m_resourcesLoaded = loaded;
+        rig.RunUntil(rig.clock.now + 2000);
+        return rig.app.m_drawCount;
+    };
+    // At least 50 ms between draws while loading.
+    EXPECT_LE(drawsIn2s(false), 41);
+    EXPECT_GT(drawsIn2s(true), 100);
+}
+
+}  // namespace

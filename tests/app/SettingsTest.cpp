@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "AppFakes.h"
+#include "app/FileUtil.h"
+#include "media/TrackInterface.h"
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// UTF-16LE of ASCII text with the signature, spelled out byte by byte.
+std::string Utf16File(const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+void WriteUtf16(const std::string& path, const std::string& ascii) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << Utf16File(ascii);
+}
+
+// The working folder of a test, restored afterwards.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& p) : m_old(std::filesystem::current_path()) {
+        std::filesystem::current_path(p);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(m_old); }
+
+private:
+    std::filesystem::path m_old;
+};
+
+struct SettingsRig : AppRig {
+    TempFolder temp;
+    SettingsRig() { SetAppDataFolder(temp.str() + "data/"); }
+    ~SettingsRig() { SetAppDataFolder(""); }
+    std::string SettingsPath() const { return temp.str() + "data/settings.xml"; }
+};
+
+TEST(SettingsFileTest, GoldenBytes) {
+    SettingsRig rig;
+    TestApp& app = rig.app;
+    app.m_configVersion = 3;
+    app.m_sfxVolume = 0.85;
+    app.m_gameMouseSpeed = 7;
+    app.SetNamedVolume(L"music", 0.29);
+    app.SetNamedVolume(L"b", 1.0);
+    app.SetNamedVolume(L"a", 0.5);
+    app.m_windowedWanted = true;
+    app.m_preferredX = 12;
+    app.m_waitForVsync = true;
+    app.m_runInProgress = true;
+    app.m_customCursorsEnabled = true;
+    app.WriteSettings();
+    EXPECT_EQ(ReadBytes(rig.SettingsPath()),
+              Utf16File("<settings version=\"3\" sfx=\"85\" mouse-speed=\"7\" \n"
+                        "vol-a=\"50\" vol-b=\"100\" vol-music=\"29\" \n"
+                        "windowed=\"1\" stretch-screen=\"0\" preferred-x=\"12\" preferred-y=\"-1\" \n"
+                        "wait-for-vsync=\"1\" in-progress=\"1\" custom-cursors=\"1\"/>\n"));
+}
+
+TEST(SettingsFileTest, NoNamedVolumesLeavesAnEmptyLine) {
+    SettingsRig rig;
+    rig.app.WriteSettings();
+    EXPECT_EQ(ReadBytes(rig.SettingsPath()),
+              Utf16File("<settings version=\"0\" sfx=\"85\" mouse-speed=\"0\" \n\n"
+                        "windowed=\"0\" stretch-screen=\"0\" preferred-x=\"-1\" preferred-y=\"-1\" \n"
+                        "wait-for-vsync=\"0\" in-progress=\"0\" custom-cursors=\"1\"/>\n"));
+}
+
+TEST(SettingsFileTest, VolumeNamesThatCannotBeAttributesAreSkipped) {
+    SettingsRig rig;
+    for (const wchar_t* bad : {L"two words", L"q\"uote", L"a<b", L""}) rig.app.SetNamedVolume(bad, 0.5);
+    rig.app.SetNamedVolume(L"ok", 0.5);
+    rig.app.WriteSettings();
+    const std::string bytes = ReadBytes(rig.SettingsPath());
+    EXPECT_NE(bytes.find(Utf16File("vol-ok=\"50\" \n").substr(2)), std::string::npos);
+    EXPECT_EQ(bytes.find(Utf16File("vol-two").substr(2)), std::string::npos);
+    // The file still reads back.
+    TestApp reader;
+    reader.ReadSettings();
+    EXPECT_EQ(reader.GetNamedVolumes(), (std::map<std::wstring, double>{{L"ok", 0.5}}));
+}
+
+TEST(SettingsFileTest, RoundTrip) {
+    SettingsRig rig;
+    {
+        TestApp& w = rig.app;
+        w.m_configVersion = 9;
+        w.m_sfxVolume = 0.29;
+        w.m_gameMouseSpeed = 14;
+        w.SetNamedVolume(L"music", 0.75);
+        w.SetNamedVolume(L"voice", 0.0);
+        w.m_windowedWanted = true;
+        w.m_stretchScreen = true;
+        w.m_preferredX = -40;
+        w.m_preferredY = 300;
+        w.m_waitForVsync = true;
+        w.m_customCursorsEnabled = false;
+        w.WriteSettings();
+    }
+    TestApp r;
+    r.m_namedVolumes.clear();
+    r.ReadSettings();
+    EXPECT_EQ(r.m_configVersion, 9);
+    EXPECT_DOUBLE_EQ(r.m_sfxVolume, 0.29);  // written as 29, not truncated to 28
+    EXPECT_EQ(r.m_gameMouseSpeed, 14);
+    EXPECT_EQ(r.GetNamedVolumes(), (std::map<std::wstring, double>{{L"music", 0.75}, {L"voice", 0.0}}));
+    EXPECT_TRUE(r.m_windowedWanted);
+    EXPECT_TRUE(r.m_stretchScreen);
+    EXPECT_EQ(r.m_preferredX, -40);
+    EXPECT_EQ(r.m_preferredY, 300);
+    EXPECT_TRUE(r.m_waitForVsync);
+    EXPECT_FALSE(r.m_customCursorsEnabled);
+    // Reading marks the run as going on, at once.
+    EXPECT_TRUE(r.m_runInProgress);
+    EXPECT_NE(ReadBytes(rig.SettingsPath()).find(Utf16File("in-progress=\"1\"").substr(2)), std::string::npos);
+    r.Shutdown();
+    EXPECT_NE(ReadBytes(rig.SettingsPath()).find(Utf16File("in-progress=\"0\"").substr(2)), std::string::npos);
+}
+
+struct ReadCase {
+    const char* name;
+    std::string element;
+    double sfx;
+    bool windowed;
+    int preferredX;
+    bool customCursors;
+};
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+const ReadCase kReadCases[] = {
+    {"absent_values_read_as_zero", "<settings/>", 0.0, false, 0, false},
+    {"flag_true_word", "<settings windowed=\"true\" custom-cursors=\"1\"/>", 0.0, true, 0, true},
+    {"flag_other_text_false", "<settings windowed=\"yes\" custom-cursors=\"2\"/>", 0.0, false, 0, false},
+    {"hex_and_negative", "<settings sfx=\"0x32\" preferred-x=\"-17\"/>", 0.5, false, -17, false},
+    {"other_elements_ignored", "<other sfx=\"10\" windowed=\"1\"/>", 0.85, false, -1, true},
+};
+
+class SettingsReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(SettingsReadTest, Applies) {
+    SettingsRig rig;
+    WriteUtf16(rig.SettingsPath(), GetParam().element);
+    rig.app.ReadSettings();
+    EXPECT_DOUBLE_EQ(rig.app.m_sfxVolume, GetParam().sfx);
+    EXPECT_EQ(rig.app.m_windowedWanted, GetParam().windowed);
+    EXPECT_EQ(rig.app.m_preferredX, GetParam().preferredX);
+    EXPECT_EQ(rig.app.m_customCursorsEnabled, GetParam().customCursors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsReadTest, testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsFileTest, MissingFileKeepsDefaultsAndIsWrittenFresh) {
+    SettingsRig rig;
+    rig.app.ReadSettings();
+    EXPECT_DOUBLE_EQ(rig.app.m_sfxVolume, 0.85);
+    EXPECT_TRUE(rig.box->texts.empty());
+    EXPECT_TRUE(std::filesystem::exists(rig.SettingsPath()));
+}
+
+TEST(SettingsFileTest, ScreenSaverReadsButDoesNotRewriteAtStart) {
+    SettingsRig rig;
+    rig.app.m_screenSaverMode = true;
+    rig.app.ReadSettings();
+    EXPECT_FALSE(std::filesystem::exists(rig.SettingsPath()));
+}
+
+TEST(SettingsFileTest, NamedVolumesReachTheMusicInterfaceOnlyOnceItExists) {
+    SettingsRig rig;
+    WriteUtf16(rig.SettingsPath(), "<settings vol-music=\"40\"/>");
+    rig.app.ReadSettings();  // no music interface yet: stored only
+    EXPECT_EQ(rig.app.GetNamedVolumes().at(L"music"), 0.4);
+    EXPECT_EQ(rig.app.GetTrackInterface(), nullptr);
+}
+
+// ---- "config.xml" and the wipe of the data folder ----
+
+struct ConfigRig : SettingsRig {
+    std::unique_ptr<WorkingFolder> cwd;
+    ConfigRig() {
+        std::filesystem::create_directories(temp.path / "content/properties");
+        cwd = std::make_unique<WorkingFolder>(temp.path / "content");
+    }
+    void Config(const std::string& text) { std::ofstream("properties/config.xml") << text; }
+    std::string DataFile() const { return temp.str() + "data/profiles/p1.dat"; }
+    void MakeUserData() {
+        std::filesystem::create_directories(temp.path / "data/profiles");
+        std::ofstream(DataFile()) << "player";
+    }
+};
+
+TEST(ConfigFileTest, ChangedVersionWipesTheDataFolderOnceAndWritesTheNewVersion) {
+    ConfigRig rig;
+    rig.Config("<config version=\"3\"/><title name=\"Shop Days\"/><cursor name=\"custom_hand\" x=\"4\" y=\"5\"/>");
+    rig.MakeUserData();
+    rig.app.m_configVersion = 2;
+    rig.app.ReadConfig();
+    EXPECT_FALSE(std::filesystem::exists(rig.DataFile()));
+    EXPECT_EQ(rig.app.m_configVersion, 3);
+    EXPECT_EQ(rig.app.m_title, L"Shop Days");
+    EXPECT_EQ(GetCursorHotSpots().at(L"custom_hand"), std::make_pair(4, 5));
+    // The new version is on disk at once: a crash now must not wipe again at the next start.
+    EXPECT_NE(ReadBytes(rig.SettingsPath()).find(Utf16File("version=\"3\"").substr(2)), std::string::npos);
+
+    rig.MakeUserData();
+    TestApp next;
+    next.ReadSettings();
+    next.ReadConfig();
+    EXPECT_TRUE(std::filesystem::exists(rig.DataFile()));
+}
+
+TEST(ConfigFileTest, NoVersionOrMissingFileKeepsEverything) {
+    ConfigRig rig;
+    rig.MakeUserData();
+    rig.app.m_configVersion = 5;
+    rig.app.ReadConfig();  // no file
+    rig.Config("<config/><title name=\"T\"/>");
+    rig.app.ReadConfig();
+    EXPECT_TRUE(std::filesystem::exists(rig.DataFile()));
+    EXPECT_EQ(rig.app.m_configVersion, 5);
+}
+
+TEST(ConfigFileTest, WipeRefusesEmptyAndRelativeFallbackFolders) {
+    ConfigRig rig;
+    rig.Config("<config version=\"8\"/>");
+    std::filesystem::create_directories("AppData");
+    std::ofstream("AppData/keep.txt") << "x";
+    std::ofstream("keep-too.txt") << "x";
+    for (const char* folder : {"", "AppData/", "./"}) {
+        SetAppDataFolder(folder);
+        rig.app.m_configVersion = 1;
+        rig.app.ReadConfig();
+        EXPECT_TRUE(std::filesystem::exists("AppData/keep.txt")) << folder;
+        EXPECT_TRUE(std::filesystem::exists("keep-too.txt")) << folder;
+        EXPECT_TRUE(std::filesystem::exists("properties/config.xml")) << folder;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "AppFakes.h"
+#include "ui/DistributorScreen.h"
+#include "ui/LogoScreen.h"
+
+namespace {
+
+TEST(SplashTest, LogoThenTwoSplashesThenTheLoadingScreen) {
+    AppRig rig;
+    rig.app.AddDialog(new LogoScreen());
+    std::vector<std::wstring> seen;
+    auto& children = rig.widgets->GetChildren();
+    for (int tick = 0; tick < 1000 && !rig.app.GetLoadingScreen(); ++tick) {
+        for (Widget* w : children) {
+            if (auto* d = dynamic_cast<DistributorScreen*>(w); d && (seen.empty() || seen.back() != d->GetImageName())) {
+                seen.push_back(d->GetImageName());
+            }
+        }
+        rig.app.UpdateOnce();
+        rig.app.FlushDeferredDeletes();
+    }
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"splash", L"splash2"}));
+    ASSERT_NE(rig.app.GetLoadingScreen(), nullptr);
+    EXPECT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0], rig.app.GetLoadingScreen());
+    EXPECT_GE(rig.app.m_updateCount, LogoScreen::kShowTicks);
+}
+
+TEST(SplashTest, ScreenSaverNamedProgramGoesStraightToTheLoadingScreen) {
+    AppRig rig;
+    rig.app.m_splashCounter = 100;
+    rig.app.ShowNextSplashScreen();
+    EXPECT_NE(rig.app.GetLoadingScreen(), nullptr);
+}
+
+TEST(SplashTest, LoadingScreenShownAfterLoadingEndedIsToldAtOnce) {
+    AppRig rig;
+    rig.app.OnLoadingCompleted();  // loading finished while the splashes still ran
+    rig.app.m_splashCounter = 2;
+    rig.app.ShowNextSplashScreen();
+    ASSERT_NE(rig.app.GetLoadingScreen(), nullptr);
+    EXPECT_TRUE(rig.app.GetLoadingScreen()->IsLoadingFinished());
+}
+
+TEST(SplashTest, LoadingScreenShownBeforeTheEndIsToldWhenItComes) {
+    AppRig rig;
+    rig.app.m_splashCounter = 2;
+    rig.app.ShowNextSplashScreen();
+    ASSERT_NE(rig.app.GetLoadingScreen(), nullptr);
+    EXPECT_FALSE(rig.app.GetLoadingScreen()->IsLoadingFinished());
+    rig.app.m_resourcesLoaded = true;
+    rig.app.UpdateStep();
+    EXPECT_TRUE(rig.app.GetLoadingScreen()->IsLoadingFinished());
+}
+
+TEST(SplashTest, DeferredShutdownSkipsTheLoadingNotification) {
+    AppRig rig;
+    rig.app.m_splashCounter = 2;
+    rig.app.ShowNextSplashScreen();
+    rig.app.m_deferredShutdownRequested = true;
+    rig.app.OnLoadingCompleted();
+    EXPECT_FALSE(rig.app.GetLoadingScreen()->IsLoadingFinished());
+}
+
+struct ProgressCase {
+    const char* name;
+    bool started;
+    int total, done;
+    bool handled;
+    double progress;
+};
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
+
+const ProgressCase kProgressCases[] = {
+    {"thread_not_started", false, 10, 5, false, 0.0},
+    {"no_steps", true, 0, 0, false, 0.0},
+    {"halfway", true, 10, 5, false, 0.5},
+    {"overcounted_capped", true, 10, 13, false, 1.0},
+    {"completion_handled", false, 0, 0, true, 1.0},
+};
+
+class LoadingProgressTest : public testing::TestWithParam<ProgressCase> {};
+
+TEST_P(LoadingProgressTest, Reports) {
+    AppRig rig;
+    rig.app.m_loadingThreadStarted = GetParam().started;
+    rig.app.m_loadingStepsTotal = GetParam().total;
+    rig.app.m_loadingStepsDone = GetParam().done;
+    rig.app.m_loadingCompletionHandled = GetParam().handled;
+    EXPECT_DOUBLE_EQ(rig.app.GetLoadingProgress(), GetParam().progress);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadingProgressTest, testing::ValuesIn(kProgressCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

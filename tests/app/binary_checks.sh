@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Runs the built game headless and checks its life cycle from the outside: start, loop, clean end
+# on SIGTERM and SIGINT, a second start waking the first, and the refusal of an unknown switch.
+# Usage: binary_checks.sh path/to/corvane
+set -u
+game="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy CORVANE_DEBUG_OUTPUT=1
+mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$HOME"
+settings="$XDG_DATA_HOME/Kelvro/Corvane Brindell/settings.xml"
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The settings file as text (it is UTF-16 with a signature).
+settings_text() { iconv -f UTF-16 -t UTF-8 "$settings" 2>/dev/null; }
+
+# Running: the settings say so and the single-instance socket listens.
+wait_for_run() {
+    for _ in $(seq 1 100); do
+        if settings_text | grep -q 'in-progress="1"' && [ -S "$XDG_RUNTIME_DIR/Corvane BrindellNotify" ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+start_game() {  # $1: log file
+    # With job control on, a background program keeps SIGINT as the desktop would deliver it
+    # (otherwise the shell starts it with SIGINT ignored).
+    set -m
+    "$game" >"$1" 2>&1 &
+    pid=$!
+    set +m
+}
+
+stop_and_check() {  # $1: signal, $2: log
+    sleep 1.5
+    kill "-$1" "$pid"
+    wait "$pid"
+    local code=$?
+    [ "$code" -eq 0 ] || fail "$1: exit code $code, expected 0"
+    settings_text | grep -q 'in-progress="0"' || fail "$1: settings.xml does not say in-progress 0"
+    local updates
+    updates=$(sed -n 's/^Update Count *= *\([0-9]*\).*/\1/p' "$2" | tr -d '\r')
+    [ "${updates:-0}" -gt 50 ] || fail "$1: the loop did not run (Update Count '${updates:-none}')"
+}
+
+# 1. Start, run, end on SIGTERM; meanwhile a second start exits 0 and wakes the first.
+start_game "$work/first.log"
+wait_for_run || fail "the game did not start its run (no settings.xml with in-progress 1)"
+timeout 30 "$game" >"$work/second.log" 2>&1
+code=$?
+[ "$code" -eq 0 ] || fail "second instance: exit code $code, expected 0"
+sleep 0.5
+grep -q "Brought to front by a second start" "$work/first.log" || fail "the first instance was not woken"
+stop_and_check TERM "$work/first.log"
+
+# 2. The same with SIGINT (the desktop's close request reaches the program the same way).
+start_game "$work/third.log"
+wait_for_run || fail "the game did not start again"
+stop_and_check INT "$work/third.log"
+
+# 3. An unknown switch is refused with the program's text and exit code 2.
+timeout 30 "$game" -bogus >"$work/bogus.out" 2>"$work/bogus.err"
+code=$?
+[ "$code" -eq 2 ] || fail "unknown switch: exit code $code, expected 2"
+grep -q "Invalid command line parameter: -bogus" "$work/bogus.err" || fail "unknown switch: message missing on stderr"
+
+if [ "$failures" -ne 0 ]; then
+    for f in "$work"/*.log "$work"/bogus.*; do echo "--- $f"; cat "$f"; done
+    exit 1
+fi
+echo "all binary checks passed"

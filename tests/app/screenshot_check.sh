@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Starts the game windowed on a virtual X display and takes a screenshot of its real window,
+# which must be 1024 x 768. Skipped (exit 77) when Xvfb or xwd is missing.
+# Usage: screenshot_check.sh path/to/corvane output.xwd
+set -u
+game="$1"
+shot="$2"
+for tool in xvfb-run xwd xwininfo iconv; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIPPED: $tool is not installed (apt-get install xvfb x11-apps x11-utils)"
+        exit 77
+    fi
+done
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy
+# The X libraries keep a few allocations to the end of the process; that is not ours to report.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+folder="$XDG_DATA_HOME/Kelvro/Corvane Brindell"
+mkdir -p "$folder" "$XDG_RUNTIME_DIR" "$HOME"
+# Windowed, so the window has the game's own size on a larger screen.
+{ printf '\xff\xfe'; printf '<settings windowed="1" sfx="85" custom-cursors="1" preferred-x="-1" preferred-y="-1"/>\n' | iconv -f UTF-8 -t UTF-16LE; } >"$folder/settings.xml"
+
+export GAME="$game" SHOT="$shot"
+xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
+    # The xwd header is big-endian 32-bit words: the pixmap width at byte 16, the height at 20.
+    word() { od -A n -t u1 -j "$1" -N 4 "$SHOT" | awk "{ print \$1*16777216+\$2*65536+\$3*256+\$4 }"; }
+    # The picture inside must be the game'"'"'s, not an empty window: the pixel in the middle has the
+    # colour the game clears its screen with (0x20242C).
+    centre_pixel() {
+        local offset=$(( $(word 0) + $(word 76) * 12 + 384 * $(word 48) + 512 * 4 ))
+        od -A n -t x1 -j "$offset" -N 4 "$SHOT" | tr -d " \n"
+    }
+    "$GAME" & pid=$!
+    for _ in $(seq 1 100); do
+        xwininfo -name "Corvane Brindell" >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    ok=0
+    # The first picture may take a moment on a busy machine.
+    for _ in $(seq 1 40); do
+        sleep 0.25
+        xwd -silent -name "Corvane Brindell" >"$SHOT" || continue
+        case "$(centre_pixel)" in *2c2420* | *20242c*) ok=1; break ;; esac
+    done
+    kill -TERM $pid; wait $pid; game_code=$?
+    width=$(word 16); height=$(word 20)
+    echo "screenshot $SHOT: ${width} x ${height}, centre pixel $(centre_pixel)"
+    [ $ok -eq 1 ] || { echo "FAIL: the window never showed the game'"'"'s picture"; exit 1; }
+    [ "$width" = 1024 ] && [ "$height" = 768 ] || { echo "FAIL: expected 1024 x 768"; exit 1; }
+    [ $game_code -eq 0 ] || { echo "FAIL: the game ended with $game_code"; exit 1; }
+'

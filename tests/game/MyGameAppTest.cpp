@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "game/LoadingMenu.h"
+#include "game/MyGameApp.h"
+#include "platform/Clock.h"
+#include "ui/WidgetManager.h"
+
+namespace {
+
+TEST(MyGameAppTest, IdentityAndHooks) {
+    MyGameApp app;
+    EXPECT_EQ(app.m_productName, "Corvane Brindell");
+    EXPECT_EQ(app.m_companyName, "Kelvro");
+    EXPECT_EQ(app.m_title, L"Corvane Brindell");
+    EXPECT_EQ(app.m_width, 1024);
+    EXPECT_EQ(app.m_height, 768);
+    EXPECT_FALSE(app.m_windowedWanted);
+    EXPECT_EQ(app.GetExtraLoadingSteps(), 5);
+    EXPECT_FALSE(app.GetSystemValue(L"survey"));
+    EXPECT_EQ(app.HandleScriptCommand(nullptr, nullptr), 0);
+    EXPECT_EQ(gGameApp, &app);
+}
+
+TEST(MyGameAppTest, LoadingFillsTheProgressAndTheMenuHandsOver) {
+    MyGameApp app;
+    app.m_loadingStepsTotal = app.GetExtraLoadingSteps() + 1;
+    app.m_loadingThreadStarted = true;  // as the loading thread's starter leaves it
+    app.m_splashCounter = 2;
+    app.ShowNextSplashScreen();
+    LoadingScreen* menu = app.GetLoadingScreen();
+    ASSERT_NE(dynamic_cast<LoadingMenu*>(menu), nullptr);
+    app.LoadResources();
+    EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 1.0);
+    app.m_resourcesLoaded = true;
+    app.UpdateStep();  // completion handled on the main thread; the menu is told
+    EXPECT_TRUE(menu->IsLoadingFinished());
+    app.UpdateOnce();  // the menu closes and hands over
+    EXPECT_EQ(app.GetLoadingScreen(), nullptr);
+    EXPECT_TRUE(app.GetWidgetManager()->GetChildren().empty());
+    app.FlushDeferredDeletes();
+}
+
+}  // namespace
