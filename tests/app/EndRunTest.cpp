@@ -7,9 +7,12 @@
 
 namespace {
 
+// The debug output reads its switch once, at its first line: set it before any test can write one.
+const bool kDebugOutputOn = setenv("CORVANE_DEBUG_OUTPUT", "1", 1) == 0;
+
 // The end-of-run statistics go to the debug output, which is stderr once enabled.
 std::string EndRunOutput(AppRig& rig) {
-    setenv("CORVANE_DEBUG_OUTPUT", "1", 1);
+    EXPECT_TRUE(kDebugOutputOn);
     testing::internal::CaptureStderr();
     rig.app.EndRun();
     return testing::internal::GetCapturedStderr();
