@@ -39,24 +39,38 @@ std::string Unescape(const std::string& s) {
 
 Registry::Registry(std::string filePath) : m_path(std::move(filePath)) { Load(); }
 
-void Registry::Load() {
-    std::ifstream in(m_path, std::ios::binary);
+std::map<std::string, std::string> Registry::Parse(const std::string& text) {
+    std::map<std::string, std::string> values;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         const size_t eq = line.find('=');
         if (eq == std::string::npos) continue;  // a damaged line is skipped, the rest still read
-        m_values[Unescape(line.substr(0, eq))] = Unescape(line.substr(eq + 1));
+        values[Unescape(line.substr(0, eq))] = Unescape(line.substr(eq + 1));
     }
+    return values;
+}
+
+std::string Registry::Serialize(const std::map<std::string, std::string>& values) {
+    std::ostringstream text;
+    for (const auto& [key, value] : values) text << Escape(key) << '=' << Escape(value) << '\n';
+    return text.str();
+}
+
+void Registry::Load() {
+    std::ifstream in(m_path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    m_values = Parse(text.str());
 }
 
 bool Registry::Save() const {
-    std::ostringstream text;
-    for (const auto& [key, value] : m_values) text << Escape(key) << '=' << Escape(value) << '\n';
+    const std::string text = Serialize(m_values);
     const std::string temp = m_path + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) return false;
-        out << text.str();
+        out << text;
         if (!out.flush()) return false;
     }
     return std::rename(temp.c_str(), m_path.c_str()) == 0;

@@ -15,6 +15,11 @@ public:
     [[nodiscard]] bool WriteString(const std::string& key, const std::string& value);
     std::optional<std::string> ReadString(const std::string& key) const;
 
+    // The file's text form: one "key=value" line per entry, with '\\', '=' and line breaks escaped.
+    // Damaged lines are skipped.
+    static std::map<std::string, std::string> Parse(const std::string& text);
+    static std::string Serialize(const std::map<std::string, std::string>& values);
+
 private:
     void Load();
     bool Save() const;
