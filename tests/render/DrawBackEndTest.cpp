@@ -169,3 +169,62 @@ TEST_F(BackEnd, RenderTargetsLosingTheirDrawingOnARebuildAreMarked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BackEnd, MaskedDrawModulatesBySecondImageAndRefusesAStraddledMask) {
+    ImageSurface image, mask;
+    const std::vector<uint32_t> white(16, 0xFFFFFFFFu);
+    image.SetBits(white.data(), 4, 4, false);
+    std::vector<uint32_t> m(16, 0xFFFFFFFFu);
+    for (int y = 0; y < 4; ++y) m[static_cast<size_t>(y) * 4 + 3] = 0xFF000000u;  // last column black
+    mask.SetBits(m.data(), 4, 4, false);
+    auto target = Target(0xFF808080u);
+    Graphics g(target.get());
+    g.SetDrawMode(10);
+    g.DrawImageMasked(&image, 0, FRect(0, 0, 4, 4), &mask, 0, FRect(0, 0, 4, 4), 0, 0);
+    EXPECT_EQ(At(*target, 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(At(*target, 3, 2), 0xFF000000u);
+
+    // A mask cut into pieces may only be used where its source lies in one of them.
+    host.adapter.caps.textureCaps = platform::sw3d::kTextureCapsPow2;
+    host.adapter.caps.maxTextureWidth = host.adapter.caps.maxTextureHeight = 4;
+    di.Cleanup();
+    ASSERT_EQ(di.Init(nullptr, true, false), 0);
+    ImageSurface wide;
+    const std::vector<uint32_t> w(8 * 4, 0xFF000000u);
+    wide.SetBits(w.data(), 8, 4, false);
+    auto fresh = Target(0xFF808080u);
+    Graphics g2(fresh.get());
+    g2.SetDrawMode(10);
+    g2.DrawImageMasked(&image, 0, FRect(0, 0, 4, 4), &wide, 0, FRect(2, 0, 4, 4), 0, 0);
+    EXPECT_EQ(At(*fresh, 0, 0), 0xFF808080u);
+}
+
+TEST_F(BackEnd, MeshTooLargeForSixteenBitIndicesIsDrawnWhole) {
+    ImageSurface image;
+    const std::vector<uint32_t> red(16, 0xFFFF0000u);
+    image.SetBits(red.data(), 4, 4, false);
+    auto target = Target(0xFF000000u);
+    Graphics g(target.get());
+    g.SetDrawMode(10);
+    Transform t;
+    t.UseMatrixForm();
+    // 300 x 300 cells: 90601 vertices, more than one 16-bit index range.
+    g.DrawImageMatrixEx(&image, 0, t, 2, 2, FRect(0, 0, 4, 4), 300, 300);
+    EXPECT_EQ(At(*target, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(At(*target, 3, 3), 0xFFFF0000u);
+}
+
+TEST_F(BackEnd, PolygonsDrawOnlyWithValidIndices) {
+    auto target = Target(0xFF000000u);
+    const DrawState state;
+    const std::vector<FPoint> quad{{0, 0}, {4, 0}, {0, 4}, {4, 4}};
+    target->FillPolygon(quad, {0, 1, 2, 2, 1, 9}, FRect(0, 0, 4, 4), 0, 0, Color(0, 255, 0, 255), state);
+    EXPECT_EQ(At(*target, 1, 1), 0xFF000000u);  // index 9 does not exist: nothing drawn
+    target->FillPolygon(quad, {0, 1, 2, 2, 1, 3}, FRect(0, 0, 4, 4), 0, 0, Color(0, 255, 0, 255), state);
+    EXPECT_EQ(At(*target, 1, 1), 0xFF00FF00u);
+    EXPECT_EQ(At(*target, 3, 3), 0xFF00FF00u);
+}
+
+}  // namespace
