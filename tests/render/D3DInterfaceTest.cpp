@@ -273,3 +273,27 @@ TEST(D3DInterfaceTest, HardwareCursorMadeOncePerImageAndForgottenWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(D3DInterfaceTest, SoftwareCursorIsDrawnIntoThePresentedPictureOnly) {
+    FakeDeviceHost host(16, 12);
+    D3DInterface di(host);
+    ASSERT_EQ(di.Init(nullptr, true, false), 0);
+    FillOnDevice(*di.GetDrawBuffer(), 0xFF000000u);
+    ImageSurface cursor;
+    const std::vector<uint32_t> red(4, 0xFFFF0000u);
+    cursor.SetBits(red.data(), 2, 2, false);
+    di.SetCursorPosition(9, 5);
+    di.SetCursorImage(&cursor);  // not in the table: drawn by us, hotspot at its centre
+    ASSERT_TRUE(di.IsSoftwareCursor());
+    ASSERT_TRUE(di.Present());
+    EXPECT_EQ(SinkPixel(host, 8, 4), 0xFFFF0000u);
+    EXPECT_EQ(SinkPixel(host, 9, 5), 0xFFFF0000u);
+    EXPECT_EQ(SinkPixel(host, 10, 6), 0xFF000000u);
+    // The draw buffer itself never gets the cursor.
+    std::unique_ptr<ImageSurface> shot(di.CaptureScreen());
+    EXPECT_EQ(shot->GetBits()[5 * 16 + 9], 0xFF000000u);
+}
+
+}  // namespace
