@@ -381,7 +381,8 @@ void ImageSurface::ReduceMemory() {
     if (m_frames.empty()) {
         if (m_pixels && m_deviceSurface) ReleaseDeviceSurface();
         if (!m_pixels || !textures) return;
-        if (static_cast<size_t>(m_textures->Memory()) < PixelCount(m_bufferWidth, m_bufferHeight) * 4) {
+        // At equal cost the textures stay: dropping them would mean uploading again at the next draw.
+        if (static_cast<size_t>(m_textures->Memory()) <= PixelCount(m_bufferWidth, m_bufferHeight) * 4) {
             PurgeBits();
             return;
         }

@@ -186,3 +186,29 @@ TEST_F(PiecesOnDevice, CompactCelsFillTheirPiecesOneCelAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PiecesOnDevice, ReduceMemoryKeepsOneCopyWhereItIsCheapest) {
+    // 16 x 16 fits one 16 x 16 piece exactly: the textures cost no more than the buffer, so the
+    // memory copy goes.
+    ImageSurface fits;
+    const std::vector<uint32_t> px(16 * 16, 0xFF336699u);
+    fits.SetBits(px.data(), 16, 16, false);
+    ASSERT_TRUE(CreateImageTexture(&fits));
+    fits.ReduceMemory();
+    EXPECT_FALSE(fits.HasMemoryPixels());
+    EXPECT_NE(fits.Textures(), nullptr);
+    // 9 x 9 pads to 16 x 16: keeping the memory copy is cheaper.
+    ImageSurface padded;
+    padded.SetBits(px.data(), 9, 9, false);
+    ASSERT_TRUE(CreateImageTexture(&padded));
+    padded.ReduceMemory();
+    EXPECT_TRUE(padded.HasMemoryPixels());
+    EXPECT_EQ(padded.Textures(), nullptr);
+    // Either way the pixels are still there to draw and to read.
+    EXPECT_EQ(fits.GetBits()[255], 0xFF336699u);
+    EXPECT_EQ(padded.GetBits()[80], 0xFF336699u);
+}
+
+}  // namespace
