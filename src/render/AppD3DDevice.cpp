@@ -5,6 +5,7 @@
 #include "app/FileUtil.h"
 #include "app/StringUtil.h"
 #include "app/ToviAppBase.h"
+#include "platform/Cursor.h"
 #include "platform/Registry.h"
 #include "platform/Window.h"
 #include "platform/sw3d/PresentSink.h"
@@ -74,7 +75,8 @@ public:
         return true;
     }
     bool DrawsCursorItself() const override { return m_cursorImage && m_d3d->IsSoftwareCursor(); }
-    bool HasHardwareCursor() const override { return m_cursorImage && !m_d3d->IsSoftwareCursor(); }
+    // A hardware cursor is the desktop's own pointer showing the image: the frame must not hide it.
+    bool HasHardwareCursor() const override { return false; }
 
     // DeviceHost.
     int AppWidth() const override { return m_app.m_width; }
@@ -100,12 +102,17 @@ public:
     }
     void DebugPrint(const std::string& text) override { OutputDebugText(text); }
     platform::sw3d::PresentSink* PresentSink() override { return &m_sink; }
+    platform::Cursors* Cursors() override {
+        if (!m_cursors) m_cursors = platform::MakeCursors();
+        return m_cursors.get();
+    }
 
 private:
     ToviAppBase& m_app;
     platform::Window* m_window = nullptr;
     WindowPresentSink m_sink;
     std::unique_ptr<platform::Registry> m_registry;
+    std::unique_ptr<platform::Cursors> m_cursors;
     Image* m_cursorImage = nullptr;
     std::unique_ptr<D3DInterface> m_d3d;  // last member: its surfaces go before the sink and host state
 };
