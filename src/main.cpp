@@ -4,6 +4,7 @@
 
 #include "app/ToviAppBase.h"
 #include "game/MyGameApp.h"
+#include "render/AppD3DDevice.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     ToviAppBase::SetProgramPath(ProgramPath(argc > 0 ? argv[0] : nullptr));
     ToviAppBase::SetCommandLine(JoinCommandLine(argc, argv));
     auto* app = new MyGameApp();
+    app->SetDevice(MakeD3DAppDevice(*app));
     app->Init();
     app->Start();
     delete app;

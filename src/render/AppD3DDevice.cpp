@@ -1,0 +1,122 @@
+#include "render/AppD3DDevice.h"
+
+#include <vector>
+
+#include "app/FileUtil.h"
+#include "app/StringUtil.h"
+#include "app/ToviAppBase.h"
+#include "platform/Cursor.h"
+#include "platform/Registry.h"
+#include "platform/Window.h"
+#include "platform/sw3d/PresentSink.h"
+#include "render/D3DInterface.h"
+#include "render/Graphics.h"
+#include "render/ImageSurface.h"
+
+namespace {
+
+// Frames go to the application's window, which scales the back buffer into its client area.
+class WindowPresentSink final : public platform::sw3d::PresentSink {
+public:
+    bool Show(const uint32_t* pixels, int width, int height, int pitch) override {
+        if (!window) return true;  // no window yet: nothing to show, nothing lost
+        const platform::ScreenRect placement = window->GetPlacement();
+        const platform::ScreenRect target{0, 0, placement.width > 0 ? placement.width : width,
+                                          placement.height > 0 ? placement.height : height};
+        return window->Present(pixels, width, height, pitch / 4, target);
+    }
+    platform::Window* window = nullptr;
+};
+
+class AppD3DDevice final : public AppDevice, public DeviceHost {
+public:
+    explicit AppD3DDevice(ToviAppBase& app) : m_app(app), m_d3d(std::make_unique<D3DInterface>(*this)) {}
+
+    // AppDevice.
+    int InitDevice(platform::Window& window, bool windowed, bool stretch) override {
+        m_window = &window;
+        m_sink.window = &window;
+        if (m_d3d->IsReady() || m_d3d->Device()) m_d3d->Cleanup();
+        const int result = m_d3d->Init(nullptr, windowed, stretch);
+        // Until the widget layer paints whole screens, a new draw buffer starts in the frame's
+        // background colour rather than transparent black.
+        if (result == kOk && m_d3d->GetDrawBuffer()) {
+            Graphics g(m_d3d->GetDrawBuffer());
+            g.SetDrawMode(10);
+            g.SetColor(Color(0x20, 0x24, 0x2C, 255));
+            g.FillRect(0, 0, m_app.m_width, m_app.m_height);
+        }
+        return result;
+    }
+    int GetRefreshRate() const override { return m_d3d->RefreshRate(); }
+    bool RefreshRateExact() const override { return !RefreshAdjusted(); }
+    bool Present() override { return m_d3d->Present(); }
+    void ReleaseDeviceObjects() override { m_d3d->Cleanup(); }
+    void Flush() override { m_d3d->Flush(false); }
+    ImageSurface* GetDrawBuffer() override { return m_d3d->GetDrawBuffer(); }
+    double GetPresentationRatio() const override {
+        return m_app.m_width > 0 ? double(m_d3d->PresentRect().width) / double(m_app.m_width) : 1.0;
+    }
+    bool CaptureScreen(std::vector<uint32_t>& pixels, int& width, int& height) override {
+        std::unique_ptr<ImageSurface> shot(m_d3d->CaptureScreen());
+        const uint32_t* bits = shot ? shot->GetBits() : nullptr;
+        if (!bits) return false;
+        width = shot->GetWidth();
+        height = shot->GetHeight();
+        pixels.assign(bits, bits + static_cast<size_t>(width) * static_cast<size_t>(height));
+        return true;
+    }
+    void SetCursorPosition(int x, int y) override { m_d3d->SetCursorPosition(x, y); }
+    bool SetCursorImage(const void* image) override {
+        auto* img = static_cast<Image*>(const_cast<void*>(image));
+        if (img == m_cursorImage) return false;
+        m_cursorImage = img;
+        m_d3d->SetCursorImage(img);
+        return true;
+    }
+    bool DrawsCursorItself() const override { return m_cursorImage && m_d3d->IsSoftwareCursor(); }
+    // A hardware cursor is the desktop's own pointer showing the image: the frame must not hide it.
+    bool HasHardwareCursor() const override { return false; }
+
+    // DeviceHost.
+    int AppWidth() const override { return m_app.m_width; }
+    int AppHeight() const override { return m_app.m_height; }
+    void ClientSize(void*, int& width, int& height) const override {
+        const platform::ScreenRect r = m_window ? m_window->GetPlacement() : platform::ScreenRect{};
+        width = r.width > 0 ? r.width : m_app.m_width;
+        height = r.height > 0 ? r.height : m_app.m_height;
+    }
+    bool IsMinimized() const override { return m_window && m_window->IsMinimized(); }
+    bool SuppressPresent() const override { return m_app.m_suppressPresent; }
+    bool FindCursorHotSpot(const Image& image, int& x, int& y) const override {
+        const auto& spots = GetCursorHotSpots();
+        const auto it = spots.find(image.m_name);
+        if (it == spots.end()) return false;
+        x = it->second.first;
+        y = it->second.second;
+        return true;
+    }
+    void WriteRegistryString(const std::string& key, const std::string& value) override {
+        if (!m_registry) m_registry = std::make_unique<platform::Registry>(GetAppDataFolder() + "registry.txt");
+        (void)m_registry->WriteString(key, value);  // a settings store that cannot be written loses only the note
+    }
+    void DebugPrint(const std::string& text) override { OutputDebugText(text); }
+    platform::sw3d::PresentSink* PresentSink() override { return &m_sink; }
+    platform::Cursors* Cursors() override {
+        if (!m_cursors) m_cursors = platform::MakeCursors();
+        return m_cursors.get();
+    }
+
+private:
+    ToviAppBase& m_app;
+    platform::Window* m_window = nullptr;
+    WindowPresentSink m_sink;
+    std::unique_ptr<platform::Registry> m_registry;
+    std::unique_ptr<platform::Cursors> m_cursors;
+    Image* m_cursorImage = nullptr;
+    std::unique_ptr<D3DInterface> m_d3d;  // last member: its surfaces go before the sink and host state
+};
+
+}  // namespace
+
+std::unique_ptr<AppDevice> MakeD3DAppDevice(ToviAppBase& app) { return std::make_unique<AppD3DDevice>(app); }

@@ -1,0 +1,169 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/CriticalSection.h"
+#include "platform/sw3d/Device.h"
+#include "platform/sw3d/Direct3D.h"
+#include "render/AspectRatio.h"
+#include "render/DrawState.h"
+#include "render/Rect.h"
+
+class DeviceHost;
+class Image;
+class ImageSurface;
+class SysFont;
+class ShaderProgram;
+
+// The device's texture limits, read at start-up.
+struct TextureLimits {
+    bool powerOfTwoOnly = false;
+    int maxWidth = 64, maxHeight = 64;
+    int minWidth = 2, minHeight = 2;
+    int maxAspectRatio = 1;
+};
+extern bool gShadersAvailable;
+extern TextureLimits gTextureLimits;
+
+// Owns the 3D device and everything that belongs to it as a whole: formats and display mode, the
+// draw buffer and its mapping onto the screen, presenting, rebuilding after a loss, the registries
+// of objects holding device resources, the cursor and screen capture.
+class D3DInterface {
+public:
+    enum InitResult {
+        RESULT_OK = 0,
+        RESULT_FAIL = 1,
+        RESULT_DIRECTX_CREATE_FAIL = 2,
+        RESULT_SURFACE_FAIL = 3,
+        RESULT_EXCLUSIVE_FAIL = 4,
+        RESULT_DISPCHANGE_FAIL = 5,
+        RESULT_INVALID_COLORDEPTH = 6,
+    };
+
+    explicit D3DInterface(DeviceHost& host);
+    virtual ~D3DInterface();
+    D3DInterface(const D3DInterface&) = delete;
+    D3DInterface& operator=(const D3DInterface&) = delete;
+
+    static const char* ResultToString(int result);
+
+    int Init(void* window, bool windowed, bool stretch);
+    void LogDisplayInfo(bool stretch);
+    bool Present();
+    void Cleanup();
+    void Shutdown();
+    void Flush(bool shuttingDown);
+    ImageSurface* GetDrawBuffer() { return m_drawBuffer; }
+    ImageSurface* GetScreenSurface() { return m_screenSurface; }
+
+    void AddImageSurface(ImageSurface* surface);
+    void RemoveImageSurface(ImageSurface* surface);
+    void AddSysFont(SysFont* font);
+    void RemoveSysFont(SysFont* font);
+    void AddShader(ShaderProgram* shader);
+    void RemoveShader(ShaderProgram* shader);
+
+    bool BeginScene();
+    void EndScene();
+
+    void SetCursorImage(Image* image, bool* wasSoftware = nullptr);
+    void SetCursorPosition(int x, int y) {
+        m_cursorX.store(x, std::memory_order_relaxed);
+        m_cursorY.store(y, std::memory_order_relaxed);
+    }
+    ImageSurface* CaptureScreen();
+    platform::sw3d::Result CreateDeviceRenderTarget(int width, int height, platform::sw3d::Format format,
+                                                    platform::sw3d::Surface** surface);
+
+    bool CheckD3DError(const std::string& operation, platform::sw3d::Result hr);
+    static std::string GetDirectXErrorString(platform::sw3d::Result hr);
+
+    // State read by the draw back end, the images and the frame.
+    CriticalSection& DeviceLock() { return m_deviceLock; }
+    platform::sw3d::Device* Device() const { return m_device; }
+    platform::sw3d::Format SurfaceFormat() const { return m_surfaceFormat; }
+    platform::sw3d::Format DisplayFormat() const { return m_displayFormat; }
+    bool IsReady() const { return m_ready; }
+    bool IsSoftwareCursor() const { return m_softwareCursor; }
+    int RefreshRate() const { return m_refreshRate; }
+    int RefreshInterval() const { return m_refreshInterval; }
+    const Rect& PresentRect() const { return m_presentRect; }
+    const Rect& DrawRect() const { return m_drawRect; }
+    uint32_t DisplayWidth() const { return m_displayWidth; }
+    uint32_t DisplayHeight() const { return m_displayHeight; }
+    ImageSurface* CurrentRenderTarget() const { return m_currentRenderTarget; }
+    void SetCurrentRenderTarget(ImageSurface* surface) { m_currentRenderTarget = surface; }
+    bool IsSceneOpen() const { return m_sceneOpen; }
+    DeviceHost& Host() { return m_host; }
+    ImageSurface* m_blendSurfaces[2] = {nullptr, nullptr};
+
+    // The draw back end's cache of applied state.
+    DrawState m_appliedState;
+    int m_appliedKind = -1;
+    bool m_scissorEnabled = false;
+    FRect m_scissorRect;
+    void InvalidateDrawState();
+    // The draw back end: select a target with its projection, apply a state for a kind of draw
+    // (0 untextured, 1 one texture, 2 two textures, 3 mesh), set or clear the scissor.
+    bool SetRenderTarget(ImageSurface* surface);
+    void ApplyDrawState(int kind, ImageSurface* image, const DrawState& state);
+    void SetScissor(const FRect* rect);
+
+private:
+    bool ChooseFormats();
+    void ChooseDisplayMode();
+    int PresentToScreen();
+    void SetFixedRenderStates();
+    void SetTextureLimits();
+    void ReleaseCursors();
+
+    DeviceHost& m_host;
+    CriticalSection m_deviceLock, m_listLock;
+    platform::sw3d::Direct3D* m_d3d = nullptr;
+    uint32_t m_adapter = 0;
+    platform::sw3d::Device* m_device = nullptr;
+    platform::sw3d::Caps m_caps;
+    platform::sw3d::Format m_displayFormat = platform::sw3d::kFormatX8R8G8B8;
+    platform::sw3d::Format m_surfaceFormat = platform::sw3d::kFormatA8R8G8B8;
+    ImageSurface* m_screenSurface = nullptr;
+    ImageSurface* m_cursorBuffer = nullptr;
+    ImageSurface* m_drawBuffer = nullptr;
+    ImageSurface* m_currentRenderTarget = nullptr;
+    uint32_t m_requestedWidth = 0, m_requestedHeight = 0;
+    AspectRatio m_requestedRatio;
+    uint32_t m_desktopWidth = 0, m_desktopHeight = 0;
+    AspectRatio m_desktopRatio;
+    uint32_t m_displayWidth = 0, m_displayHeight = 0;
+    AspectRatio m_displayRatio;
+    Rect m_drawRect;
+    Rect m_presentRect;
+    bool m_windowed = true;
+    bool m_stretchNeeded = false;
+    bool m_separatePresent = false;
+    int m_refreshRate = 60;
+    int m_refreshInterval = 16;
+    bool m_ready = false;
+    bool m_sceneOpen = false;
+
+    Image* m_cursorImage = nullptr;
+    bool m_softwareCursor = false;
+    std::atomic<int> m_cursorX{0}, m_cursorY{0};
+    int m_lastPresentCursorX = 0, m_lastPresentCursorY = 0;
+    int m_hotX = 0, m_hotY = 0;
+    struct CachedCursor {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+    };
+    std::map<Image*, CachedCursor> m_cursorCache;  // an entry leaves with its image
+
+    std::set<ImageSurface*> m_imageSurfaces;
+    std::set<SysFont*> m_sysFonts;
+    std::set<ShaderProgram*> m_shaders;
+};
+
+extern D3DInterface* gD3DInterface;

@@ -1,0 +1,158 @@
+// The device side of drawing: render-target selection, the applied-state cache and the scissor.
+#include <cmath>
+#include <cstring>
+
+#include "render/D3DInterface.h"
+#include "render/ImageSurface.h"
+
+namespace d3d = platform::sw3d;
+
+namespace {
+
+d3d::Matrix ToDevice(const Matrix4& m) {
+    // Our matrices act on column vectors, the device's on row vectors: the device takes the transpose.
+    d3d::Matrix out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out.m[r][c] = m[c * 4 + r];
+    return out;
+}
+
+Matrix4 FromDevice(const d3d::Matrix& m) {
+    Matrix4 out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out[r * 4 + c] = m.m[r][c];
+    return out;
+}
+
+}  // namespace
+
+bool D3DInterface::SetRenderTarget(ImageSurface* surface) {
+    if (!surface || !m_device) return false;
+    d3d::Surface* target = surface->EnsureDeviceSurface();
+    if (!target) return false;
+    if (surface == m_currentRenderTarget) return true;
+    EndScene();
+    ImageSurface* previous = m_currentRenderTarget;
+    if (previous && !(previous->GetFlags() & kImageRenderTarget) && previous->IsDeviceNewer()) previous->GetBits();
+    m_currentRenderTarget = surface;
+    CheckD3DError("SetRenderTarget", m_device->SetRenderTarget(0, target));
+    CheckD3DError("SetDepthStencilSurface", m_device->SetDepthStencilSurface(surface->DepthStencilSurface()));
+    d3d::Viewport vp;
+    vp.width = static_cast<uint32_t>(std::max(surface->m_bufferWidth, 0));
+    vp.height = static_cast<uint32_t>(std::max(surface->m_bufferHeight, 0));
+    CheckD3DError("SetViewport", m_device->SetViewport(vp));
+
+    const float W = static_cast<float>(std::max(surface->m_bufferWidth, 1));
+    const float H = static_cast<float>(std::max(surface->m_bufferHeight, 1));
+    const float A = static_cast<float>(target->Width()), B = static_cast<float>(target->Height());
+    const d3d::Matrix projection =
+        d3d::Matrix::Translation(-W / 2, -H / 2, 2 * W) *
+        d3d::Matrix::PerspectiveOffCenterLH(-0.25f, (2 * A - W) / (4 * W), (2 * B - H) / (4 * W), -0.25f * H / W, 1.0f,
+                                            100 * W);
+    surface->SetProjection(FromDevice(projection));
+    CheckD3DError("SetTransform", m_device->SetTransform(d3d::kTransformProjection, projection));
+    m_scissorEnabled = false;
+    m_device->SetRenderState(d3d::kRsScissorTestEnable, 0);
+    return true;
+}
+
+void D3DInterface::ApplyDrawState(int kind, ImageSurface* image, const DrawState& state) {
+    int mode = state.drawMode;
+    if (mode == 0 && image && !image->m_premultiplied) mode = 9;
+    DrawState& cache = m_appliedState;
+    const bool sameMatrix = cache.hasMatrix == state.hasMatrix && (!state.hasMatrix || cache.viewMatrix == state.viewMatrix);
+    if (cache.drawMode == mode && cache.stencilMode == state.stencilMode && cache.cull == state.cull &&
+        cache.wrap == state.wrap && cache.shader == state.shader && sameMatrix && mode == state.drawMode &&
+        (state.shader || kind == m_appliedKind))
+        return;
+
+    if (!sameMatrix) {
+        Matrix4 view;
+        if (state.hasMatrix) view = state.viewMatrix;
+        m_device->SetTransform(d3d::kTransformView, ToDevice(view));
+    }
+    if (cache.cull != state.cull) m_device->SetRenderState(d3d::kRsCullMode, state.cull ? d3d::kCullCw : d3d::kCullNone);
+    if (cache.wrap != state.wrap) {
+        const uint32_t a = state.wrap ? d3d::kAddressWrap : d3d::kAddressClamp;
+        m_device->SetSamplerState(0, d3d::kSampAddressU, a);
+        m_device->SetSamplerState(0, d3d::kSampAddressV, a);
+    }
+    if (cache.drawMode != mode || cache.stencilMode != state.stencilMode) {
+        // The whole stencil state follows from the pair, so no setting of an earlier mode leaks on.
+        const bool writes = mode == 6 || mode == 7 || mode == 8;
+        m_device->SetRenderState(d3d::kRsStencilEnable, (state.stencilMode != 0 || writes) ? 1 : 0);
+        if (writes) {
+            m_device->SetRenderState(d3d::kRsStencilFunc, d3d::kCmpNever);
+            m_device->SetRenderState(d3d::kRsStencilRef, mode == 6 ? 1 : 0);
+            m_device->SetRenderState(d3d::kRsStencilFail, mode == 8 ? d3d::kStencilInvert : d3d::kStencilReplace);
+            m_device->SetRenderState(d3d::kRsStencilZFail, d3d::kStencilKeep);
+            m_device->SetRenderState(d3d::kRsStencilPass, d3d::kStencilKeep);
+        } else if (state.stencilMode != 0) {
+            m_device->SetRenderState(d3d::kRsStencilRef, 0);
+            m_device->SetRenderState(d3d::kRsStencilFunc, state.stencilMode == 1 ? d3d::kCmpNotEqual : d3d::kCmpEqual);
+            m_device->SetRenderState(d3d::kRsStencilZFail, d3d::kStencilKeep);
+            m_device->SetRenderState(d3d::kRsStencilFail, d3d::kStencilKeep);
+            m_device->SetRenderState(d3d::kRsStencilPass, d3d::kStencilKeep);
+        }
+    }
+    if (cache.drawMode != mode || (cache.shader != nullptr) != (state.shader != nullptr)) {
+        m_device->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
+        m_device->SetRenderState(d3d::kRsSeparateAlphaBlendEnable, 0);
+        m_device->SetRenderState(d3d::kRsBlendOp, d3d::kBlendOpAdd);
+        auto factors = [&](uint32_t src, uint32_t dst) {
+            m_device->SetRenderState(d3d::kRsSrcBlend, src);
+            m_device->SetRenderState(d3d::kRsDestBlend, dst);
+        };
+        switch (mode) {
+            case 1: factors(d3d::kBlendOne, d3d::kBlendOne); break;
+            case 2:
+            case 3:
+            case 4:
+                // Without a shader to define them these modes blend as mode 0, never with stale factors.
+                if (!state.shader) factors(d3d::kBlendOne, d3d::kBlendInvSrcAlpha);
+                break;
+            case 5:
+                m_device->SetRenderState(d3d::kRsBlendOp, d3d::kBlendOpRevSubtract);
+                factors(d3d::kBlendOne, d3d::kBlendOne);
+                break;
+            case 6:
+            case 7:
+            case 8: break;  // stencil only, set above
+            case 9:
+                m_device->SetRenderState(d3d::kRsSeparateAlphaBlendEnable, 1);
+                m_device->SetRenderState(d3d::kRsBlendOpAlpha, d3d::kBlendOpAdd);
+                m_device->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
+                m_device->SetRenderState(d3d::kRsSrcBlendAlpha, d3d::kBlendOne);
+                m_device->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
+                m_device->SetRenderState(d3d::kRsDestBlendAlpha, d3d::kBlendInvSrcAlpha);
+                break;
+            case 10: m_device->SetRenderState(d3d::kRsAlphaBlendEnable, 0); break;
+            default: factors(d3d::kBlendOne, d3d::kBlendInvSrcAlpha); break;
+        }
+    }
+    if (gShadersAvailable && !state.shader) {
+        m_appliedKind = kind;
+        m_device->SetPixelShader(nullptr);
+        m_device->SetVertexShader(nullptr);
+    }
+    if (!gShadersAvailable) m_appliedKind = kind;
+    cache = state;
+    cache.drawMode = mode;
+    if (state.hasMatrix) cache.viewMatrix = state.viewMatrix;
+}
+
+void D3DInterface::SetScissor(const FRect* rect) {
+    if (rect && m_currentRenderTarget &&
+        *rect == FRect(0, 0, static_cast<float>(m_currentRenderTarget->GetWidth()),
+                       static_cast<float>(m_currentRenderTarget->GetHeight())))
+        rect = nullptr;
+    if ((!m_scissorEnabled && !rect) || (m_scissorEnabled && rect && *rect == m_scissorRect)) return;
+    m_scissorEnabled = rect != nullptr;
+    CheckD3DError("Set Scissor Test", m_device->SetRenderState(d3d::kRsScissorTestEnable, rect ? 1 : 0));
+    if (rect) {
+        m_scissorRect = *rect;
+        const d3d::Rect r{static_cast<int32_t>(rect->x), static_cast<int32_t>(rect->y),
+                          static_cast<int32_t>(rect->x + rect->width), static_cast<int32_t>(rect->y + rect->height)};
+        CheckD3DError("SetScissorRect", m_device->SetScissorRect(r));
+    }
+}

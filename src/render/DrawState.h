@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+
+#include "render/Matrix4.h"
+
+class ShaderProgram;
+
+// The per-draw render state handed to every drawing operation of a render target.
+struct DrawState {
+    int32_t drawMode = 0;
+    int32_t stencilMode = 0;
+    bool cull = false;
+    bool wrap = false;
+    ShaderProgram* shader = nullptr;
+    bool hasMatrix = false;
+    Matrix4 viewMatrix;  // meaningful only while hasMatrix is set
+
+    DrawState() = default;
+    DrawState(const DrawState& o) { *this = o; }
+    DrawState& operator=(const DrawState& o) {
+        drawMode = o.drawMode;
+        stencilMode = o.stencilMode;
+        cull = o.cull;
+        wrap = o.wrap;
+        shader = o.shader;
+        hasMatrix = o.hasMatrix;
+        if (o.hasMatrix) viewMatrix = o.viewMatrix;
+        return *this;
+    }
+};

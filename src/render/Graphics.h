@@ -1,0 +1,82 @@
+#pragma once
+#include <vector>
+
+#include "render/GraphicsState.h"
+#include "render/ImageRenderTarget.h"
+#include "render/Matrix4.h"
+
+class Image;
+class ImageSurface;
+
+// Does nothing, 1 x 1: the destination of a Graphics made without one (text measuring).
+extern ImageRenderTarget NullRenderTarget;
+
+// The drawing context every widget draws with: a GraphicsState bound to one destination. Positions
+// are offset by the translation, cut by the clip, and colours pass through the modulation.
+class Graphics : public GraphicsState {
+public:
+    explicit Graphics(ImageRenderTarget* destination = nullptr);
+    Graphics(const Graphics& other);
+    Graphics& operator=(const Graphics& other);
+    virtual ~Graphics();
+
+    ImageRenderTarget* GetDestination() const { return m_destination; }
+    const GraphicsState& GetState() const { return *this; }
+    void SetState(const GraphicsState& state);
+
+    Font* GetFont() const { return font; }
+    void SetFont(Font* f) { font = f; }
+    void SetColor(const Color& c) { color = c; }
+    void ModulateColor(const Color& c);
+    Color GetEffectiveColor(const Color& c) const;
+    void SetDrawMode(int mode);
+    int GetDrawMode() const { return drawState.drawMode; }
+    void SetStencilMode(int mode) { drawState.stencilMode = mode; }
+    void SetCulling(bool on) { drawState.cull = on; }
+    void SetTextureWrap(bool on) { drawState.wrap = on; }
+    void SetColorizeImages(bool on) { colorizeImages = on; }
+    void SetShader(ShaderProgram* shader);
+    void MultiplyMatrix(const Matrix4& m);
+    void Translate(float dx, float dy) {
+        translateX += dx;
+        translateY += dy;
+    }
+    void SetClipRect(float x, float y, int w, int h);
+    void SetClipRectR(const Rect& r) { SetClipRect(float(r.x), float(r.y), r.width, r.height); }
+    void ClipRect(float x, float y, int w, int h);
+    void ClipRectF(const FRect& r) { ClipRect(r.x, r.y, static_cast<int>(r.width), static_cast<int>(r.height)); }
+
+    void FillRect(int x, int y, int w, int h);
+    void FillRectR(const Rect& r) { FillRect(r.x, r.y, r.width, r.height); }
+    void ClearRect(int x, int y, int w, int h);
+    void ClearRectR(const Rect& r) { ClearRect(r.x, r.y, r.width, r.height); }
+    void DrawPolyline(const std::vector<FPoint>& points);
+    void DrawRectFrame(int width, int height);
+
+    void DrawImageRegion(ImageSurface* surface, float x, float y, const FRect& source);
+    void DrawImage(Image* image, int cel, float x, float y, const FRect& source);
+    void DrawImageCel(Image* image, int cel, float x, float y);
+    void DrawWholeImage(Image* image, float x, float y);
+    void DrawImageCelTransformed(Image* image, int cel, Transform& transform, float x, float y, const FRect& source);
+    void DrawImageTransformed(Image* image, Transform& transform, float x, float y);
+    void DrawImageRectTransformed(Image* image, const FRect& source, Transform& transform, float x, float y) {
+        DrawImageCelTransformed(image, 0, transform, x, y, source);
+    }
+    void DrawImageStretched(Image* image, const FRect& source, const FRect& dest);
+    void DrawImageScaledTo(Image* image, float x, float y, float w, float h);
+    void DrawImageMatrix(Image* image, int cel, const Matrix4& matrix, float x, float y, const FRect& source);
+    void DrawImageMatrixEx(Image* image, int cel, Transform& transform, float x, float y, const FRect& source,
+                           int columns, int rows);
+    void DrawImageMasked(Image* image, int cel, const FRect& source, Image* second, int secondCel,
+                         const FRect& secondSource, float x, float y);
+
+    // Deferred drawing is not kept yet: every draw reaches the destination at once.
+    void FlushBatch() {}
+    void SetOffscreenLayer(bool on) { offscreenLayer = on; }
+
+private:
+    Color Tint() const { return GetEffectiveColor(colorizeImages ? color : Color::White); }
+
+    ImageRenderTarget* m_destination;
+    ImageRenderTarget* m_savedDestination = nullptr;
+};

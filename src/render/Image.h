@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "data/ExtendedPropertyInterface.h"
+#include "render/ImageInterface.h"
+#include "render/Matrix4.h"
+#include "render/Rect.h"
+
+class ImageSurface;
+class ImageChild;
+
+// Image flag word.
+enum ImageFlags : int {
+    kImageMinSubdivide = 0x01,
+    kImageRenderTarget = 0x02,
+    kImageSurfaceIsTexture = 0x04,
+    kImageCompactCels = 0x08,
+    kImagePalette = 0x10,
+    kImage32Bit = 0x20,
+    kImage16Bit = 0x40,
+    kImageRepeat = 0x80,
+};
+
+// The handle every drawing call takes: a grid of cels over the pixels of some surface.
+class Image : public ImageInterface, public ExtendedPropertyInterface {
+public:
+    Image() = default;
+    ~Image() override = default;
+
+    virtual int GetCelWidth() = 0;
+    virtual int GetCelHeight() = 0;
+    virtual int GetCelSourceWidth() = 0;
+    virtual int GetCelSourceHeight() = 0;
+    virtual int GetFlags() = 0;
+    virtual bool IsAtlas() { return false; }
+    virtual ImageSurface* GetSurface() = 0;
+    // Maps a cel to the surface to draw; may move the position, cut the source and adjust a matrix.
+    virtual ImageSurface* ResolveCel(int cel, float* x, float* y, FRect* source, Matrix4* matrix) = 0;
+    // 32-bit ARGB; 0 outside the cel or when the pixels cannot be read.
+    virtual uint32_t GetPixel(int x, int y, int cel) = 0;
+    virtual bool CanGetBits() = 0;
+    virtual ImageChild* CreateChild() = 0;
+    virtual Rect GetCelRect(int column, int row) = 0;
+    virtual Rect GetCelRectByIndex(int index) = 0;
+    virtual Rect GetCelSourceRect(int column, int row) = 0;
+    virtual Rect GetCelSourceRectByIndex(int index) = 0;
+
+    PropertyValue GetProperty(const std::wstring& name) override;
+
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    int CelCount() const { return m_rows * m_columns; }
+
+    std::string m_path;
+    bool m_premultiplied = true;
+    int m_rows = 1;
+    int m_columns = 1;
+};

@@ -1,0 +1,520 @@
+#include "render/ImageSurface.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "render/D3DInterface.h"
+#include "render/ImageChild.h"
+
+namespace d3d = platform::sw3d;
+
+namespace {
+
+uint32_t Premultiply(uint32_t p) {
+    const uint32_t a = p >> 24;
+    if (a == 255) return p;
+    if (a == 0) return 0;
+    const uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+bool ValidSize(int w, int h) {
+    return w >= 0 && h >= 0 && w <= ImageSurface::kMaxDimension && h <= ImageSurface::kMaxDimension;
+}
+
+size_t PixelCount(int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h); }
+
+}  // namespace
+
+ImageSurface::ImageSurface(bool renderTarget)
+    : m_format(gD3DInterface ? gD3DInterface->SurfaceFormat() : d3d::kFormatA8R8G8B8), m_renderTarget(renderTarget) {
+    if (gD3DInterface) gD3DInterface->AddImageSurface(this);
+    if (renderTarget) {
+        m_flags |= kImageMinSubdivide | kImageRenderTarget;
+        m_deviceOnly = true;
+        m_deviceOwned = true;
+    }
+}
+
+ImageSurface::~ImageSurface() {
+    if (gD3DInterface) {
+        CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+        if (gD3DInterface->CurrentRenderTarget() == this) gD3DInterface->EndScene();
+    }
+    ReleaseTextures();
+    if (m_deviceSurface) m_deviceSurface->Release();
+    m_deviceSurface = nullptr;
+    if (m_depthStencil) m_depthStencil->Release();
+    m_depthStencil = nullptr;
+    if (gD3DInterface) gD3DInterface->RemoveImageSurface(this);
+}
+
+int ImageSurface::GetCelWidth() {
+    if (!m_frames.empty()) return static_cast<int>(m_frames[0].width);
+    return m_columns > 0 ? m_width / m_columns : 0;
+}
+int ImageSurface::GetCelHeight() {
+    if (!m_frames.empty()) return static_cast<int>(m_frames[0].height);
+    return m_rows > 0 ? m_height / m_rows : 0;
+}
+int ImageSurface::GetCelSourceWidth() {
+    if (!m_frames.empty()) return static_cast<int>(m_frames[0].width);
+    return m_columns > 0 ? m_bufferWidth / m_columns : 0;
+}
+int ImageSurface::GetCelSourceHeight() {
+    if (!m_frames.empty()) return static_cast<int>(m_frames[0].height);
+    return m_rows > 0 ? m_bufferHeight / m_rows : 0;
+}
+
+Rect ImageSurface::GetCelRect(int column, int row) {
+    const int w = GetCelWidth(), h = GetCelHeight();
+    return Rect(column * w, row * h, w, h);
+}
+
+static Rect FrameRect(const CelFrame& f) {
+    return Rect(static_cast<int>(f.sourceX), static_cast<int>(f.sourceY), static_cast<int>(f.sourceWidth),
+                static_cast<int>(f.sourceHeight));
+}
+
+Rect ImageSurface::GetCelRectByIndex(int index) {
+    if (!m_frames.empty()) {
+        if (index < 0 || static_cast<size_t>(index) >= m_frames.size()) return Rect();
+        return FrameRect(m_frames[static_cast<size_t>(index)]);
+    }
+    const int columns = std::max(m_columns, 1);
+    const int w = GetCelWidth(), h = GetCelHeight();
+    return Rect(index % columns * w, index / columns * h, w, h);
+}
+
+Rect ImageSurface::GetCelSourceRect(int column, int row) {
+    if (!m_frames.empty()) return GetCelSourceRectByIndex(m_columns * row + column);
+    const int w = GetCelSourceWidth(), h = GetCelSourceHeight();
+    return Rect(column * w, row * h, w, h);
+}
+
+Rect ImageSurface::GetCelSourceRectByIndex(int index) {
+    if (!m_frames.empty()) return GetCelRectByIndex(index);
+    const int columns = std::max(m_columns, 1);
+    const int w = GetCelSourceWidth(), h = GetCelSourceHeight();
+    return Rect(index % columns * w, index / columns * h, w, h);
+}
+
+ImageSurface* ImageSurface::ResolveCel(int cel, float* x, float* y, FRect* source, Matrix4* matrix) {
+    if (m_frames.empty()) {
+        if (source) {
+            const Rect r = GetCelRectByIndex(cel);
+            source->x += static_cast<float>(r.x);
+            source->y += static_cast<float>(r.y);
+        }
+        return this;
+    }
+    // An index outside the frame list draws nothing rather than reading past it.
+    if (cel < 0 || static_cast<size_t>(cel) >= m_frames.size()) {
+        if (source) *source = FRect();
+        return this;
+    }
+    const CelFrame& f = m_frames[static_cast<size_t>(cel)];
+    const FRect requested = source ? *source : FRect(0, 0, f.width, f.height);
+    const FRect in = FRect::Intersect(requested, FRect(f.trimX, f.trimY, f.sourceWidth, f.sourceHeight));
+    const float cutLeft = in.x - requested.x, cutTop = in.y - requested.y;
+    if (source) *source = FRect(in.x - f.trimX + f.sourceX, in.y - f.trimY + f.sourceY, in.width, in.height);
+    if (!matrix) {
+        if (x) *x += cutLeft;
+        if (y) *y += cutTop;
+    } else {
+        Matrix4 shift;
+        shift.Translate(cutLeft + (in.width - requested.width) * 0.5f, cutTop + (in.height - requested.height) * 0.5f,
+                        0);
+        Matrix4::Multiply(*matrix, *matrix, shift);
+    }
+    return this;
+}
+
+uint32_t ImageSurface::GetPixel(int x, int y, int cel) {
+    const Rect r = GetCelSourceRectByIndex(cel);
+    if (!m_frames.empty() && cel >= 0 && static_cast<size_t>(cel) < m_frames.size()) {
+        x -= static_cast<int>(m_frames[static_cast<size_t>(cel)].trimX);
+        y -= static_cast<int>(m_frames[static_cast<size_t>(cel)].trimY);
+    }
+    if (x < 0 || y < 0 || x >= r.width || y >= r.height) return 0;
+    const uint32_t* bits = GetBits();
+    if (!bits) return 0;
+    const int bx = r.x + x, by = r.y + y;
+    if (bx < 0 || by < 0 || bx >= m_bufferWidth || by >= m_bufferHeight) return 0;
+    return bits[static_cast<size_t>(by) * static_cast<size_t>(m_bufferWidth) + static_cast<size_t>(bx)];
+}
+
+ImageChild* ImageSurface::CreateChild() { return new ImageChild(this); }
+
+void ImageSurface::Create(int width, int height) {
+    if (!ValidSize(width, height)) width = height = 0;
+    ReleaseTextures();
+    if (m_deviceSurface) m_deviceSurface->Release();
+    m_deviceSurface = nullptr;
+    m_pixels.reset();
+    m_width = m_bufferWidth = width;
+    m_height = m_bufferHeight = height;
+    BitsChanged();
+}
+
+void ImageSurface::SetBits(const uint32_t* pixels, int width, int height, bool premultiply) {
+    if (pixels && pixels == m_pixels.get()) return;
+    if (!ValidSize(width, height)) return;
+    m_premultiplied = premultiply;
+    if (m_flags & kImageCompactCels) {
+        SetCompactBits(pixels, width, height, premultiply);
+        return;
+    }
+    if (!m_pixels || width != m_bufferWidth || height != m_bufferHeight) {
+        m_pixels.reset(new uint32_t[PixelCount(width, height)]());
+        m_width = m_bufferWidth = width;
+        m_height = m_bufferHeight = height;
+    }
+    const size_t n = PixelCount(width, height);
+    if (pixels) {
+        if (premultiply)
+            for (size_t i = 0; i < n; ++i) m_pixels[i] = Premultiply(pixels[i]);
+        else
+            std::memcpy(m_pixels.get(), pixels, n * 4);
+    }
+    BitsChanged();
+}
+
+void ImageSurface::SetCompactBits(const uint32_t* pixels, int width, int height, bool premultiply) {
+    m_width = m_bufferWidth = width;
+    m_height = m_bufferHeight = height;
+    m_pixels.reset();
+    if (m_frames.empty()) {
+        m_compactCelWidth = m_columns > 0 ? width / m_columns : 0;
+        m_compactCelHeight = m_rows > 0 ? height / m_rows : 0;
+    } else {
+        m_compactCelWidth = static_cast<int>(m_frames[0].width);
+        m_compactCelHeight = static_cast<int>(m_frames[0].height);
+    }
+    m_compactCels.clear();
+    const int cw = std::max(m_compactCelWidth, 0), ch = std::max(m_compactCelHeight, 0);
+    std::vector<uint32_t> cel(PixelCount(cw, ch));
+    const int cels = std::max(m_columns, 0) * std::max(m_rows, 0);
+    for (int i = 0; i < cels; ++i) {
+        std::fill(cel.begin(), cel.end(), 0u);
+        const Rect r = GetCelSourceRectByIndex(i);
+        int dx = 0, dy = 0;
+        if (!m_frames.empty() && static_cast<size_t>(i) < m_frames.size()) {
+            dx = static_cast<int>(m_frames[static_cast<size_t>(i)].trimX);
+            dy = static_cast<int>(m_frames[static_cast<size_t>(i)].trimY);
+        }
+        // Only pixels inside both the buffer and the cel are read.
+        for (int y = 0; y < r.height; ++y) {
+            const int sy = r.y + y, ty = dy + y;
+            if (!pixels || sy < 0 || sy >= height || ty < 0 || ty >= ch) continue;
+            for (int x = 0; x < r.width; ++x) {
+                const int sx = r.x + x, tx = dx + x;
+                if (sx < 0 || sx >= width || tx < 0 || tx >= cw) continue;
+                const uint32_t p = pixels[static_cast<size_t>(sy) * static_cast<size_t>(width) + static_cast<size_t>(sx)];
+                cel[static_cast<size_t>(ty) * cw + static_cast<size_t>(tx)] = premultiply ? Premultiply(p) : p;
+            }
+        }
+        m_compactCels.push_back(EncodeCompactCel(cel.data(), cel.size(), m_flags));
+    }
+    BitsChanged();
+}
+
+uint32_t* ImageSurface::GetBits() {
+    if (m_pixels) return m_pixels.get();
+    if (m_flags & kImageCompactCels) return nullptr;
+    if (m_deviceOnly) return nullptr;
+    if (!m_deviceSurface) {
+        m_pixels.reset(new uint32_t[PixelCount(m_bufferWidth, m_bufferHeight)]());
+        if (m_textures) RecoverBits();
+        return m_pixels.get();
+    }
+    if (!ReadBackDevice()) return m_pixels.get();
+    return m_pixels.get();
+}
+
+bool ImageSurface::ReadBackDevice() {
+    if (!gD3DInterface || !gD3DInterface->Device() || !m_deviceSurface) return false;
+    D3DInterface& di = *gD3DInterface;
+    CriticalSectionGuard guard(di.DeviceLock());
+    if (m_deviceNewer && di.CurrentRenderTarget() == this) di.EndScene();
+    d3d::Surface* temp = nullptr;
+    if (di.CheckD3DError("CreateImageSurface",
+                         di.Device()->CreateOffscreenPlainSurface(m_desc.width, m_desc.height, m_desc.format,
+                                                                  d3d::kPoolSystemMem, &temp)))
+        return false;
+    bool ok = false;
+    if (!di.CheckD3DError("GetBits::GetRenderTargetData", di.Device()->GetRenderTargetData(m_deviceSurface, temp))) {
+        d3d::LockedRect locked;
+        if (!di.CheckD3DError("GetBits::LockRect", temp->LockRect(&locked, nullptr, d3d::kLockReadOnly))) {
+            const int w = std::min<int>(m_bufferWidth, static_cast<int>(m_desc.width));
+            const int h = std::min<int>(m_bufferHeight, static_cast<int>(m_desc.height));
+            m_pixels.reset(new uint32_t[PixelCount(m_bufferWidth, m_bufferHeight)]());
+            for (int y = 0; y < h; ++y) {
+                const auto* row = static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch;
+                uint32_t* out = m_pixels.get() + static_cast<size_t>(y) * m_bufferWidth;
+                for (int x = 0; x < w; ++x) {
+                    if (m_desc.format == d3d::kFormatA4R4G4B4) {
+                        uint16_t p;
+                        std::memcpy(&p, row + x * 2, 2);
+                        out[x] = (uint32_t(p >> 12) * 16 << 24) | (uint32_t((p >> 8) & 15) * 16 << 16) |
+                                 (uint32_t((p >> 4) & 15) * 16 << 8) | uint32_t(p & 15) * 16;
+                    } else {
+                        uint32_t p;
+                        std::memcpy(&p, row + x * 4, 4);
+                        out[x] = m_desc.format == d3d::kFormatX8R8G8B8 ? (p | 0xFF000000u) : p;
+                    }
+                }
+            }
+            di.CheckD3DError("GetBits::UnlockRect", temp->UnlockRect());
+            ok = true;
+        }
+    }
+    temp->Release();
+    if (ok && m_deviceNewer) {
+        ++m_changeCount;
+        m_deviceNewer = false;
+    }
+    return ok;
+}
+
+void ImageSurface::BitsChanged() {
+    ++m_changeCount;
+    if (m_deviceSurface) m_deviceSurface->Release();
+    m_deviceSurface = nullptr;
+}
+
+void ImageSurface::InvalidateBits() {
+    m_deviceNewer = true;
+    m_pixels.reset();
+}
+
+void ImageSurface::ReleaseTextures() {
+    if ((m_flags & kImageSurfaceIsTexture) && m_deviceSurface) {
+        // The device surface is a level of the texture going away.
+        m_deviceSurface->Release();
+        m_deviceSurface = nullptr;
+    }
+    m_textures.reset();
+    m_flags &= ~kImageSurfaceIsTexture;
+}
+
+bool ImageSurface::RecoverBits() {
+    if (!m_textures || m_textures->Pieces().empty() || m_deviceOwned) return false;
+    if ((m_flags & kImageRenderTarget) && m_deviceSurface) return false;
+    if (m_textures->ChangeCount() != m_changeCount || !gD3DInterface) return false;
+    if (!m_pixels) m_pixels.reset(new uint32_t[PixelCount(m_bufferWidth, m_bufferHeight)]());
+    TextureData& t = *m_textures;
+    for (int r = 0; r < t.Rows(); ++r) {
+        for (int c = 0; c < t.Columns(); ++c) {
+            const TextureData::Piece& piece = t.Pieces()[static_cast<size_t>(r * t.Columns() + c)];
+            if (!piece.texture) continue;
+            platform::sw3d::LockedRect locked;
+            if (gD3DInterface->CheckD3DError("RecoverBits::LockRect",
+                                             piece.texture->LockRect(0, &locked, nullptr, d3d::kLockReadOnly)))
+                continue;
+            const int x0 = c * t.PieceWidth(), y0 = r * t.PieceHeight();
+            const int w = std::min(piece.width, m_bufferWidth - x0), h = std::min(piece.height, m_bufferHeight - y0);
+            for (int y = 0; y < h; ++y) {
+                const auto* row = static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch;
+                uint32_t* out = m_pixels.get() + static_cast<size_t>(y0 + y) * m_bufferWidth + x0;
+                for (int x = 0; x < w; ++x) {
+                    if (t.Format() == d3d::kFormatA4R4G4B4) {
+                        uint16_t p;
+                        std::memcpy(&p, row + x * 2, 2);
+                        out[x] = (uint32_t(p >> 12) * 16 << 24) | (uint32_t((p >> 8) & 15) * 16 << 16) |
+                                 (uint32_t((p >> 4) & 15) * 16 << 8) | uint32_t(p & 15) * 16;
+                    } else {
+                        std::memcpy(&out[x], row + x * 4, 4);
+                    }
+                }
+            }
+            gD3DInterface->CheckD3DError("RecoverBits::UnlockRect", piece.texture->UnlockRect(0));
+        }
+    }
+    return true;
+}
+
+bool ImageSurface::CreateTextures(const FPoint* source) {
+    if (!gD3DInterface || !gD3DInterface->Device()) return false;
+    if (!m_textures) m_textures = std::make_unique<TextureData>(this);
+    const bool ok = m_textures->CreateTextures(this, gD3DInterface->Device(), source);
+    if (ok && m_purgePending) PurgeBits();
+    return ok;
+}
+
+void ImageSurface::ReleaseDeviceSurface() {
+    if (!m_deviceSurface) return;
+    if (!m_pixels) GetBits();
+    m_deviceSurface->Release();
+    m_deviceSurface = nullptr;
+}
+
+void ImageSurface::PurgeBits() {
+    if (m_attached || (m_flags & kImageCompactCels)) return;
+    m_purgePending = true;
+    if (m_deviceSurface) ReleaseDeviceSurface();
+    if (m_textures && !m_textures->Pieces().empty()) {
+        m_pixels.reset();
+        m_purgePending = false;
+    }
+}
+
+void ImageSurface::ReleaseDeviceObjects() {
+    const bool held = m_deviceSurface || m_textures;
+    // Drawing that lived only on the device is gone with it; the owner learns to draw it again.
+    if (m_deviceOnly) {
+        if (held && !m_attached) m_contentsLost = true;
+    } else if (held) {
+        GetBits();
+    }
+    ReleaseTextures();
+    if (m_deviceSurface) m_deviceSurface->Release();
+    m_deviceSurface = nullptr;
+    if (m_depthStencil) m_depthStencil->Release();
+    m_depthStencil = nullptr;
+}
+
+void ImageSurface::ReduceMemory() {
+    if (m_deviceOnly) return;
+    const bool textures = m_textures && !m_textures->Pieces().empty();
+    if (int(m_pixels != nullptr) + int(m_deviceSurface != nullptr) + int(textures) < 2) return;
+    if (m_frames.empty()) {
+        if (m_pixels && m_deviceSurface) ReleaseDeviceSurface();
+        if (!m_pixels || !textures) return;
+        // At equal cost the textures stay: dropping them would mean uploading again at the next draw.
+        if (static_cast<size_t>(m_textures->Memory()) <= PixelCount(m_bufferWidth, m_bufferHeight) * 4) {
+            PurgeBits();
+            return;
+        }
+    }
+    ReleaseTextures();
+}
+
+bool ImageSurface::CreateDeviceSurface() {
+    if (!gD3DInterface || !gD3DInterface->Device()) return false;
+    D3DInterface& di = *gD3DInterface;
+    CriticalSectionGuard guard(di.DeviceLock());
+    if (m_deviceSurface || m_bufferWidth <= 0 || m_bufferHeight <= 0) return m_deviceSurface != nullptr;
+    char text[64];
+    if (!m_renderTarget) {
+        std::snprintf(text, sizeof text, "Error creating surface [%d,%d]", m_bufferWidth, m_bufferHeight);
+        if (di.CheckD3DError(text, di.CreateDeviceRenderTarget(m_bufferWidth, m_bufferHeight, m_format,
+                                                               &m_deviceSurface))) {
+            m_deviceSurface = nullptr;
+            return false;
+        }
+        if (!m_pixels) {
+            di.CheckD3DError("ColorFill", di.Device()->ColorFill(m_deviceSurface, nullptr, 0));
+        } else {
+            d3d::Surface* temp = nullptr;
+            if (!di.CheckD3DError("CreateOffscreenPlainSurface",
+                                  di.Device()->CreateOffscreenPlainSurface(m_bufferWidth, m_bufferHeight, m_format,
+                                                                           d3d::kPoolSystemMem, &temp))) {
+                d3d::LockedRect locked;
+                if (!di.CheckD3DError("LockRect", temp->LockRect(&locked, nullptr, d3d::kLockNoSysLock))) {
+                    for (int y = 0; y < m_bufferHeight; ++y) {
+                        auto* row = static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch;
+                        const uint32_t* in = m_pixels.get() + static_cast<size_t>(y) * m_bufferWidth;
+                        if (m_format == d3d::kFormatA4R4G4B4) {
+                            for (int x = 0; x < m_bufferWidth; ++x) {
+                                const uint32_t p = in[x];
+                                const uint16_t q = static_cast<uint16_t>(((p >> 16) & 0xF000) | ((p >> 12) & 0x0F00) |
+                                                                         ((p >> 8) & 0x00F0) | ((p >> 4) & 0x000F));
+                                std::memcpy(row + x * 2, &q, 2);
+                            }
+                        } else {
+                            std::memcpy(row, in, static_cast<size_t>(m_bufferWidth) * 4);
+                        }
+                    }
+                    temp->UnlockRect();
+                    di.CheckD3DError("Update Surface", di.Device()->UpdateSurface(temp, nullptr, m_deviceSurface, nullptr));
+                }
+                temp->Release();
+            }
+        }
+    } else {
+        if (m_deviceSurface) m_deviceSurface->Release();
+        m_deviceSurface = nullptr;
+        ReleaseTextures();
+        if (!m_textures) m_textures = std::make_unique<TextureData>(this);
+        m_textures->CreateTextures(this, di.Device(), nullptr);
+        if (m_textures->Pieces().size() == 1 && m_textures->Pieces()[0].texture) {
+            if (!di.CheckD3DError("GetSurfaceLevel", m_textures->Pieces()[0].texture->GetSurfaceLevel(0, &m_deviceSurface))) {
+                m_flags |= kImageSurfaceIsTexture;
+                m_desc = m_deviceSurface->GetDesc();
+                return true;
+            }
+            m_deviceSurface = nullptr;
+        }
+        std::snprintf(text, sizeof text, "Error creating render target [%d,%d]", m_bufferWidth, m_bufferHeight);
+        if (di.CheckD3DError(text, di.CreateDeviceRenderTarget(m_bufferWidth, m_bufferHeight, d3d::kFormatA8R8G8B8,
+                                                               &m_deviceSurface))) {
+            m_deviceSurface = nullptr;
+            return false;
+        }
+        di.CheckD3DError("ColorFill", di.Device()->ColorFill(m_deviceSurface, nullptr, 0));
+    }
+    m_desc = m_deviceSurface->GetDesc();
+    return true;
+}
+
+d3d::Surface* ImageSurface::EnsureDeviceSurface() {
+    if (!m_deviceSurface) CreateDeviceSurface();
+    return m_deviceSurface;
+}
+
+void ImageSurface::CreateDepthStencil() {
+    if (m_depthStencil || !gD3DInterface || !gD3DInterface->Device()) return;
+    D3DInterface& di = *gD3DInterface;
+    CriticalSectionGuard guard(di.DeviceLock());
+    if (di.CheckD3DError("CreateDepthStencilSurface",
+                         di.Device()->CreateDepthStencilSurface(m_desc.width, m_desc.height, d3d::kFormatD24S8,
+                                                                d3d::kMultisampleNone, 0, true, &m_depthStencil))) {
+        m_depthStencil = nullptr;
+        return;
+    }
+    if (di.CurrentRenderTarget() == this)
+        di.CheckD3DError("SetDepthStencilSurface", di.Device()->SetDepthStencilSurface(m_depthStencil));
+}
+
+void ImageSurface::AttachDeviceSurface(d3d::Surface* surface) {
+    if (!surface) return;
+    surface->AddRef();
+    if (m_deviceSurface) m_deviceSurface->Release();
+    m_deviceSurface = surface;
+    m_desc = surface->GetDesc();
+    m_width = m_bufferWidth = static_cast<int>(m_desc.width);
+    m_height = m_bufferHeight = static_cast<int>(m_desc.height);
+    m_format = m_desc.format;
+    m_attached = true;
+    m_deviceOnly = true;
+}
+
+void ImageSurface::CopyImageInfo(Image& image) {
+    ImageSurface* s = image.GetSurface();
+    if (!s) return;
+    m_premultiplied = s->m_premultiplied;
+    m_columns = s->m_columns;
+    m_rows = s->m_rows;
+    m_name = s->m_name;
+    m_path = s->m_path;
+    m_flags = s->m_flags;
+}
+
+void ImageSurface::SetAtlasPieces(std::vector<AtlasPieceInfo> pieces) {
+    m_atlasPieces = std::move(pieces);
+    for (AtlasPieceInfo& piece : m_atlasPieces) {
+        piece.firstCel = static_cast<int>(m_frames.size());
+        m_frames.insert(m_frames.end(), piece.frames.begin(), piece.frames.end());
+    }
+}
+
+void ImageSurface::Clear() {
+    if (m_deviceSurface && gD3DInterface && gD3DInterface->Device()) {
+        CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+        gD3DInterface->CheckD3DError("ColorFill", gD3DInterface->Device()->ColorFill(m_deviceSurface, nullptr, 0));
+        InvalidateBits();
+    } else {
+        ClearRect(Rect(0, 0, m_width, m_height));
+    }
+}

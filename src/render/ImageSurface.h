@@ -1,0 +1,161 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/sw3d/Surface.h"
+#include "render/CompactCel.h"
+#include "render/Image.h"
+#include "render/ImageRenderTarget.h"
+#include "render/TextureData.h"
+
+// One frame of a trimmed sheet: where its pixels lie in the buffer and where they sit in the frame.
+struct CelFrame {
+    float sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;
+    float trimX = 0, trimY = 0;
+    float width = 0, height = 0;  // untrimmed
+};
+
+struct AtlasPieceInfo {
+    std::wstring name;
+    int columns = 1, rows = 1;
+    int firstCel = 0;
+    std::vector<CelFrame> frames;
+};
+
+// The only image that owns pixels. They live in memory, in a device surface, or both; drawing onto
+// it happens on the device.
+class ImageSurface : public Image, public ImageRenderTarget {
+public:
+    explicit ImageSurface(bool renderTarget = false);
+    ~ImageSurface() override;
+    ImageSurface(const ImageSurface&) = delete;
+    ImageSurface& operator=(const ImageSurface&) = delete;
+
+    // Image.
+    int GetCelWidth() override;
+    int GetCelHeight() override;
+    int GetCelSourceWidth() override;
+    int GetCelSourceHeight() override;
+    int GetFlags() override { return m_flags; }
+    bool IsAtlas() override { return !m_atlasPieces.empty() && !m_atlasPieces[0].name.empty(); }
+    ImageSurface* GetSurface() override { return this; }
+    ImageSurface* ResolveCel(int cel, float* x, float* y, FRect* source, Matrix4* matrix) override;
+    uint32_t GetPixel(int x, int y, int cel) override;
+    bool CanGetBits() override { return !m_deviceOnly && m_compactCels.empty(); }
+    ImageChild* CreateChild() override;
+    Rect GetCelRect(int column, int row) override;
+    Rect GetCelRectByIndex(int index) override;
+    Rect GetCelSourceRect(int column, int row) override;
+    Rect GetCelSourceRectByIndex(int index) override;
+    virtual ImageSurface* GetOwnerSurface() { return this; }
+    virtual void ReduceMemory();
+
+    // ImageRenderTarget.
+    int GetWidth() override { return m_width; }
+    int GetHeight() override { return m_height; }
+    void FillRect(const Rect& rect, const Color& color, const DrawState& state) override;
+    void ClearRect(const Rect& rect) override;
+    void ClearStencil() override;
+    void DrawLine(float x1, float y1, float x2, float y2, const Color& color, const DrawState& state) override;
+    void DrawLines(const std::vector<FPoint>& points, const FRect& clip, const Color& color,
+                   const DrawState& state) override;
+    void DrawLineAA(float x1, float y1, float x2, float y2, const Color& color, const DrawState& state) override;
+    void DrawImage(ImageSurface* surface, float x, float y, const FRect& source, const Color& color,
+                   const DrawState& state) override;
+    void DrawImageClipped(ImageSurface* surface, float x, float y, const FRect& source, const FRect& clip,
+                          const Color& color, const DrawState& state) override;
+    void DrawImageMatrix(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect& clip,
+                         const Color& color, const DrawState& state, const FRect& source) override;
+    void DrawTexturedPolygon(ImageSurface* surface, const std::vector<TexturedPoint>& points,
+                             const std::vector<uint16_t>& indices, const FRect& clip, float dx, float dy,
+                             const Color& color, const DrawState& state) override;
+    void FillPolygon(const std::vector<FPoint>& points, const std::vector<uint16_t>& indices, const FRect& clip,
+                     float dx, float dy, const Color& color, const DrawState& state) override;
+    void DrawImageMasked(ImageSurface* surface, float x, float y, const FRect& source, ImageSurface* second,
+                         const FRect& secondSource, const Color& color, const DrawState& state) override;
+    void DrawImageMaskedClipped(ImageSurface* surface, float x, float y, const FRect& source, ImageSurface* second,
+                                const FRect& secondSource, const FRect& clip, const Color& color,
+                                const DrawState& state) override;
+    void DrawImageMatrixEx(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect& clip,
+                           const Color& color, const DrawState& state, const FRect& source, int columns,
+                           int rows) override;
+
+    void Create(int width, int height);
+    void SetBits(const uint32_t* pixels, int width, int height, bool premultiply);
+    uint32_t* GetBits();
+    void BitsChanged();
+    void InvalidateBits();
+    void ReleaseTextures();
+    void ReleaseDeviceSurface();
+    void PurgeBits();
+    void ReleaseDeviceObjects();
+    bool CreateDeviceSurface();
+    platform::sw3d::Surface* EnsureDeviceSurface();
+    void CreateDepthStencil();
+    void AttachDeviceSurface(platform::sw3d::Surface* surface);
+    void CopyImageInfo(Image& image);
+    void SetAtlasPieces(std::vector<AtlasPieceInfo> pieces);
+    void Clear();
+
+    // Makes the textures current for drawing the cel under `source` (null: as they are); frees the
+    // memory copy afterwards when a purge is pending.
+    bool CreateTextures(const FPoint* source);
+    bool RecoverBits();
+    TextureData* Textures() const { return m_textures.get(); }
+    const std::vector<CompactCel>& CompactCels() const { return m_compactCels; }
+    int CompactCelWidth() const { return m_compactCelWidth; }
+    int CompactCelHeight() const { return m_compactCelHeight; }
+    bool HasMemoryPixels() const { return m_pixels != nullptr; }
+    bool IsPurgePending() const { return m_purgePending; }
+
+    platform::sw3d::Surface* DeviceSurface() const { return m_deviceSurface; }
+    platform::sw3d::Surface* DepthStencilSurface() const { return m_depthStencil; }
+    bool IsRenderTarget() const { return m_renderTarget; }
+    bool IsDeviceOnly() const { return m_deviceOnly; }
+    bool IsDeviceNewer() const { return m_deviceNewer; }
+    int ChangeCount() const { return m_changeCount; }
+    const Matrix4& Projection() const { return m_projection; }
+    void SetProjection(const Matrix4& m) { m_projection = m; }
+    void SetDeviceOwned(bool owned) { m_deviceOwned = owned; }
+    bool IsDeviceOwned() const { return m_deviceOwned; }
+    // Set when a device rebuild dropped drawing that lived only on the device; the owner redraws
+    // and clears it.
+    bool ContentsLost() const { return m_contentsLost; }
+    void SetContentsLost(bool lost) { m_contentsLost = lost; }
+    // The largest buffer edge accepted: keeps width x height x 4 far from overflowing.
+    static constexpr int kMaxDimension = 16384;
+
+    int m_flags = 0;
+    std::vector<CelFrame> m_frames;
+    std::vector<AtlasPieceInfo> m_atlasPieces;
+
+protected:
+    bool ReadBackDevice();
+    // Steps shared by every draw: target, scene, state and scissor. False: draw nothing.
+    bool BeginDraw(int kind, ImageSurface* image, const DrawState& state, const FRect* scissor);
+    void DrawLineStrip(const std::vector<FPoint>& points, const FRect* clip, const Color& color,
+                       const DrawState& state);
+    void DrawTransformed(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect* clip,
+                         const Color& color, const DrawState& state, const FRect& source, bool centred);
+
+    void SetCompactBits(const uint32_t* pixels, int width, int height, bool premultiply);
+
+    std::unique_ptr<uint32_t[]> m_pixels;
+    std::unique_ptr<TextureData> m_textures;
+    std::vector<CompactCel> m_compactCels;
+    int m_compactCelWidth = 0, m_compactCelHeight = 0;
+    int m_changeCount = 0;
+    bool m_purgePending = false;
+    platform::sw3d::Surface* m_deviceSurface = nullptr;
+    platform::sw3d::SurfaceDesc m_desc;
+    platform::sw3d::Format m_format;
+    platform::sw3d::Surface* m_depthStencil = nullptr;
+    bool m_attached = false;
+    bool m_deviceOnly = false;
+    bool m_deviceOwned = false;
+    bool m_deviceNewer = false;
+    bool m_contentsLost = false;
+    Matrix4 m_projection;
+    bool m_renderTarget;
+};

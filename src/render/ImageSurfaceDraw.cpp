@@ -1,0 +1,400 @@
+// Drawing onto a surface on the device.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "render/D3DInterface.h"
+#include "render/ImageSurface.h"
+
+namespace d3d = platform::sw3d;
+
+namespace {
+
+struct TexturedVertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+static_assert(sizeof(TexturedVertex) == 24);
+struct DualTexturedVertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v, u2, v2;
+};
+static_assert(sizeof(DualTexturedVertex) == 32);
+struct MeshVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t color;
+    float u, v;
+};
+static_assert(sizeof(MeshVertex) == 36);
+
+constexpr uint32_t kTexturedFvf = d3d::kFvfXyz | d3d::kFvfDiffuse | d3d::kFvfTex1;
+constexpr uint32_t kDualFvf = d3d::kFvfXyz | d3d::kFvfDiffuse | d3d::kFvfTex2;
+constexpr uint32_t kMeshFvf = d3d::kFvfXyz | d3d::kFvfNormal | d3d::kFvfDiffuse | d3d::kFvfTex1;
+constexpr size_t kMaxIndexedVertices = 65536;
+
+// One quad of the walk over the texture pieces: where it lies relative to the source's top-left
+// corner, its size, and its texture corners.
+struct PieceQuad {
+    d3d::Texture* texture;
+    float qx, qy, w, h;
+    float uL, vT, uR, vB;
+};
+
+// Walks a source rectangle of an image over its pieces, row by row.
+void WalkPieces(ImageSurface* image, const FRect& source, const std::function<void(const PieceQuad&)>& quad) {
+    TextureData* t = image->Textures();
+    if (!t || source.width <= 0 || source.height <= 0) return;
+    const float right = source.x + source.width, bottom = source.y + source.height;
+    for (float sy = source.y; sy + 0.001f < bottom;) {
+        float rowH = 0;
+        for (float sx = source.x; sx + 0.001f < right;) {
+            float w = right - sx, h = bottom - sy, uL, vT, uR, vB;
+            int index = -1;
+            d3d::Texture* tex = t->GetPieceAt(sx, sy, &w, &h, &uL, &vT, &uR, &vB, &index);
+            if (index < 0 || w <= 0 || h <= 0) break;  // outside the pieces: nothing more in this row
+            if (tex) quad(PieceQuad{tex, sx - source.x, sy - source.y, w, h, uL, vT, uR, vB});
+            rowH = h;
+            sx += w;
+        }
+        if (rowH <= 0) break;
+        sy += rowH;
+    }
+}
+
+void Strip(d3d::Device* dev, const TexturedVertex (&v)[4], const char* what) {
+    gD3DInterface->CheckD3DError(what, dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, v, sizeof(TexturedVertex)));
+}
+
+}  // namespace
+
+bool ImageSurface::BeginDraw(int kind, ImageSurface* image, const DrawState& state, const FRect* scissor) {
+    D3DInterface& di = *gD3DInterface;
+    if (!di.SetRenderTarget(this) || !di.BeginScene()) return false;
+    di.ApplyDrawState(kind, image, state);
+    di.SetScissor(scissor);
+    return true;
+}
+
+void ImageSurface::FillRect(const Rect& r, const Color& color, const DrawState& state) {
+    if (!gD3DInterface || !gD3DInterface->IsReady()) return;
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    if (!BeginDraw(0, nullptr, state, nullptr)) return;
+    d3d::Device* dev = gD3DInterface->Device();
+    gD3DInterface->CheckD3DError("SetTexture NULL", dev->SetTexture(0, nullptr));
+    const uint32_t c = color.ToPackedArgb();
+    const float x = float(r.x) - 0.5f, y = float(r.y) - 0.5f, w = float(r.width), h = float(r.height);
+    const TexturedVertex v[4] = {{x, y, 0, c, 0, 0}, {x, y + h, 0, c, 0, 0}, {x + w, y, 0, c, 0, 0},
+                                 {x + w, y + h, 0, c, 0, 0}};
+    Strip(dev, v, "DrawPrimitive (Rect)");
+    InvalidateBits();
+}
+
+void ImageSurface::ClearRect(const Rect& r) {
+    if (!gD3DInterface || !gD3DInterface->IsReady()) return;
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    if (!gD3DInterface->SetRenderTarget(this) || !gD3DInterface->BeginScene()) return;
+    const d3d::Rect rect{r.x, r.y, r.x + r.width, r.y + r.height};
+    gD3DInterface->CheckD3DError("Clear Rect", gD3DInterface->Device()->Clear(1, &rect, d3d::kClearTarget, 0, 0, 0));
+    InvalidateBits();
+}
+
+void ImageSurface::ClearStencil() {
+    if (!gD3DInterface || !gD3DInterface->IsReady()) return;
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    if (!gD3DInterface->SetRenderTarget(this)) return;
+    CreateDepthStencil();
+    if (!gD3DInterface->BeginScene()) return;
+    gD3DInterface->CheckD3DError("Clear Stencil", gD3DInterface->Device()->Clear(
+                                                      0, nullptr, d3d::kClearZBuffer | d3d::kClearStencil, 0, 0, 0));
+}
+
+void ImageSurface::DrawLineStrip(const std::vector<FPoint>& points, const FRect* clip, const Color& color,
+                                 const DrawState& state) {
+    if (points.size() < 2 || !BeginDraw(0, nullptr, state, clip)) return;
+    d3d::Device* dev = gD3DInterface->Device();
+    gD3DInterface->CheckD3DError("SetTexture NULL", dev->SetTexture(0, nullptr));
+    const uint32_t c = color.ToPackedArgb();
+    std::vector<TexturedVertex> v;
+    v.reserve(points.size());
+    for (const FPoint& p : points) v.push_back({p.x, p.y, 0, c, 0, 0});
+    gD3DInterface->CheckD3DError("DrawPrimitive (Line)",
+                                 dev->DrawPrimitiveUP(d3d::kPrimLineStrip, static_cast<uint32_t>(v.size() - 1), v.data(),
+                                                      sizeof(TexturedVertex)));
+    InvalidateBits();
+}
+
+void ImageSurface::DrawLine(float x1, float y1, float x2, float y2, const Color& color, const DrawState& state) {
+    if (!gD3DInterface || !gD3DInterface->IsReady()) return;
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    gD3DInterface->Device()->SetRenderState(d3d::kRsAntialiasedLineEnable, 0);
+    DrawLineStrip({{x1, y1}, {x2, y2}, {x2 + 0.5f, y2 + 0.5f}}, nullptr, color, state);
+}
+
+void ImageSurface::DrawLineAA(float x1, float y1, float x2, float y2, const Color& color, const DrawState& state) {
+    if (!gD3DInterface || !gD3DInterface->IsReady()) return;
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    gD3DInterface->Device()->SetRenderState(d3d::kRsAntialiasedLineEnable, 1);
+    DrawLineStrip({{x1, y1}, {x2, y2}}, nullptr, color, state);
+}
+
+void ImageSurface::DrawLines(const std::vector<FPoint>& points, const FRect& clip, const Color& color,
+                             const DrawState& state) {
+    if (!gD3DInterface || !gD3DInterface->IsReady()) return;
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    gD3DInterface->Device()->SetRenderState(d3d::kRsAntialiasedLineEnable, 0);
+    DrawLineStrip(points, &clip, color, state);
+}
+
+void ImageSurface::FillPolygon(const std::vector<FPoint>& points, const std::vector<uint16_t>& indices,
+                               const FRect& clip, float dx, float dy, const Color& color, const DrawState& state) {
+    if (!gD3DInterface || !gD3DInterface->IsReady() || points.empty() || indices.size() < 3) return;
+    if (points.size() > kMaxIndexedVertices) return;
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    if (!BeginDraw(0, nullptr, state, &clip)) return;
+    d3d::Device* dev = gD3DInterface->Device();
+    gD3DInterface->CheckD3DError("SetTexture NULL", dev->SetTexture(0, nullptr));
+    const uint32_t c = color.ToPackedArgb();
+    std::vector<TexturedVertex> v;
+    for (const FPoint& p : points) v.push_back({p.x + dx, p.y + dy, 0, c, 0, 0});
+    // An index past the points would read outside the vertices.
+    for (uint16_t i : indices)
+        if (i >= points.size()) return;
+    gD3DInterface->CheckD3DError(
+        "DrawIndexedPrimitiveUP (FillPoly)",
+        dev->DrawIndexedPrimitiveUP(d3d::kPrimTriangleList, 0, static_cast<uint32_t>(v.size()),
+                                    static_cast<uint32_t>(indices.size() / 3), indices.data(), d3d::kFormatIndex16,
+                                    v.data(), sizeof(TexturedVertex)));
+    InvalidateBits();
+}
+
+void ImageSurface::DrawImage(ImageSurface* surface, float x, float y, const FRect& source, const Color& color,
+                             const DrawState& state) {
+    if (!gD3DInterface || !gD3DInterface->IsReady() || !surface) return;
+    const FPoint corner(source.x, source.y);
+    surface->CreateTextures(&corner);
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    if (!BeginDraw(1, surface, state, nullptr)) return;
+    d3d::Device* dev = gD3DInterface->Device();
+    const uint32_t c = color.ToPackedArgb();
+    WalkPieces(surface, source, [&](const PieceQuad& q) {
+        const float l = x + q.qx - 0.5f, t = y + q.qy - 0.5f, r = l + q.w, b = t + q.h;
+        const TexturedVertex v[4] = {{l, t, 0, c, q.uL, q.vT}, {l, b, 0, c, q.uL, q.vB}, {r, t, 0, c, q.uR, q.vT},
+                                     {r, b, 0, c, q.uR, q.vB}};
+        gD3DInterface->CheckD3DError("SetTexture", dev->SetTexture(0, q.texture));
+        Strip(dev, v, "DrawPrimitive (Tri)");
+    });
+    InvalidateBits();
+}
+
+void ImageSurface::DrawImageClipped(ImageSurface* surface, float x, float y, const FRect& source, const FRect& clip,
+                                    const Color& color, const DrawState& state) {
+    if (state.hasMatrix) {
+        DrawTransformed(surface, x, y, Matrix4(), &clip, color, state, source, false);
+        return;
+    }
+    const FRect dest(x, y, source.width, source.height);
+    const FRect in = FRect::Intersect(dest, clip);
+    if (in.width <= 0 || in.height <= 0) return;
+    if (in == dest) {
+        DrawImage(surface, x, y, source, color, state);
+        return;
+    }
+    DrawImage(surface, in.x, in.y, FRect(source.x + (in.x - x), source.y + (in.y - y), in.width, in.height), color,
+              state);
+}
+
+void ImageSurface::DrawImageMatrix(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect& clip,
+                                   const Color& color, const DrawState& state, const FRect& source) {
+    DrawTransformed(surface, x, y, matrix, &clip, color, state, source, true);
+}
+
+void ImageSurface::DrawTransformed(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect* clip,
+                                   const Color& color, const DrawState& state, const FRect& source, bool centred) {
+    if (!gD3DInterface || !gD3DInterface->IsReady() || !surface) return;
+    const FPoint corner(source.x, source.y);
+    surface->CreateTextures(&corner);
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    if (!BeginDraw(1, surface, state, clip)) return;
+    d3d::Device* dev = gD3DInterface->Device();
+    const uint32_t c = color.ToPackedArgb();
+    const float ox = centred ? -source.width / 2 : 0, oy = centred ? -source.height / 2 : 0;
+    const bool repeat = (surface->GetFlags() & kImageRepeat) != 0;
+    auto map = [&](float px, float py, float u, float v) {
+        Vector3 out;
+        matrix.TransformPoint(out, Vector3{px + ox, py + oy, 0});
+        return TexturedVertex{out.x + x - 0.5f, out.y + y - 0.5f, out.z, c, u, v};
+    };
+    WalkPieces(surface, source, [&](const PieceQuad& q) {
+        const float uR = repeat ? matrix[0] : q.uR, vB = repeat ? matrix[5] : q.vB;
+        const TexturedVertex v[4] = {map(q.qx, q.qy, q.uL, q.vT), map(q.qx, q.qy + q.h, q.uL, vB),
+                                     map(q.qx + q.w, q.qy, uR, q.vT), map(q.qx + q.w, q.qy + q.h, uR, vB)};
+        gD3DInterface->CheckD3DError("SetTexture", dev->SetTexture(0, q.texture));
+        Strip(dev, v, "DrawPrimitive (Tri)");
+    });
+    InvalidateBits();
+}
+
+void ImageSurface::DrawTexturedPolygon(ImageSurface* surface, const std::vector<TexturedPoint>& points,
+                                       const std::vector<uint16_t>& indices, const FRect& clip, float dx, float dy,
+                                       const Color& color, const DrawState& state) {
+    if (!gD3DInterface || !gD3DInterface->IsReady() || !surface || points.empty() || indices.size() < 3) return;
+    if (points.size() > kMaxIndexedVertices) return;
+    for (uint16_t i : indices)
+        if (i >= points.size()) return;
+    surface->CreateTextures(nullptr);
+    TextureData* t = surface->Textures();
+    if (!t || t->Pieces().empty() || !t->Pieces()[0].texture) return;
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    if (!BeginDraw(1, surface, state, &clip)) return;
+    d3d::Device* dev = gD3DInterface->Device();
+    const uint32_t c = color.ToPackedArgb();
+    std::vector<TexturedVertex> v;
+    for (const TexturedPoint& p : points)
+        v.push_back({p.x + dx, p.y + dy, 0, p.color ? p.color : c, p.u * t->ScaleX(), p.v * t->ScaleY()});
+    gD3DInterface->CheckD3DError("SetTexture", dev->SetTexture(0, t->Pieces()[0].texture));
+    gD3DInterface->CheckD3DError(
+        "DrawIndexedPrimitiveUP",
+        dev->DrawIndexedPrimitiveUP(d3d::kPrimTriangleList, 0, static_cast<uint32_t>(v.size()),
+                                    static_cast<uint32_t>(indices.size() / 3), indices.data(), d3d::kFormatIndex16,
+                                    v.data(), sizeof(TexturedVertex)));
+    InvalidateBits();
+}
+
+void ImageSurface::DrawImageMasked(ImageSurface* surface, float x, float y, const FRect& source, ImageSurface* second,
+                                   const FRect& secondSource, const Color& color, const DrawState& state) {
+    if (!gD3DInterface || !gD3DInterface->IsReady() || !surface || !second) return;
+    const FPoint corner(source.x, source.y), corner2(secondSource.x, secondSource.y);
+    surface->CreateTextures(&corner);
+    second->CreateTextures(&corner2);
+    TextureData* t2 = second->Textures();
+    if (!t2 || t2->Pieces().empty()) return;
+    // The second image must lie in one piece.
+    d3d::Texture* tex2 = nullptr;
+    float u0, v0, u1, v1;
+    if (t2->Pieces().size() == 1) {
+        const TextureData::Piece& p = t2->Pieces()[0];
+        tex2 = p.texture;
+        const float rx = secondSource.x - float(t2->Region().x), ry = secondSource.y - float(t2->Region().y);
+        u0 = rx / float(p.width);
+        v0 = ry / float(p.height);
+        u1 = (rx + secondSource.width) / float(p.width);
+        v1 = (ry + secondSource.height) / float(p.height);
+    } else {
+        float w = secondSource.width, h = secondSource.height;
+        tex2 = t2->GetPieceAt(secondSource.x, secondSource.y, &w, &h, &u0, &v0, &u1, &v1);
+        if (w + 0.001f < secondSource.width || h + 0.001f < secondSource.height) return;
+    }
+    if (!tex2) return;
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    if (!BeginDraw(2, surface, state, nullptr)) return;
+    d3d::Device* dev = gD3DInterface->Device();
+    const uint32_t c = color.ToPackedArgb();
+    dev->SetFVF(kDualFvf);
+    gD3DInterface->CheckD3DError("SetTexture", dev->SetTexture(1, tex2));
+    auto second_uv = [&](float qx, float qy, float& u, float& v) {
+        u = u0 + (u1 - u0) * (source.width > 0 ? qx / source.width : 0);
+        v = v0 + (v1 - v0) * (source.height > 0 ? qy / source.height : 0);
+    };
+    WalkPieces(surface, source, [&](const PieceQuad& q) {
+        const float l = x + q.qx - 0.5f, t = y + q.qy - 0.5f, r = l + q.w, b = t + q.h;
+        DualTexturedVertex v[4] = {{l, t, 0, c, q.uL, q.vT, 0, 0}, {l, b, 0, c, q.uL, q.vB, 0, 0},
+                                   {r, t, 0, c, q.uR, q.vT, 0, 0}, {r, b, 0, c, q.uR, q.vB, 0, 0}};
+        second_uv(q.qx, q.qy, v[0].u2, v[0].v2);
+        second_uv(q.qx, q.qy + q.h, v[1].u2, v[1].v2);
+        second_uv(q.qx + q.w, q.qy, v[2].u2, v[2].v2);
+        second_uv(q.qx + q.w, q.qy + q.h, v[3].u2, v[3].v2);
+        gD3DInterface->CheckD3DError("SetTexture", dev->SetTexture(0, q.texture));
+        gD3DInterface->CheckD3DError("DrawPrimitive (Tri) 1", dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, v,
+                                                                                   sizeof(DualTexturedVertex)));
+    });
+    dev->SetFVF(kTexturedFvf);
+    dev->SetTexture(1, nullptr);
+    InvalidateBits();
+}
+
+void ImageSurface::DrawImageMaskedClipped(ImageSurface* surface, float x, float y, const FRect& source,
+                                          ImageSurface* second, const FRect& secondSource, const FRect& clip,
+                                          const Color& color, const DrawState& state) {
+    if (state.hasMatrix || source.width <= 0 || source.height <= 0) {
+        DrawImageMasked(surface, x, y, source, second, secondSource, color, state);
+        return;
+    }
+    const FRect dest(x, y, source.width, source.height);
+    const FRect in = FRect::Intersect(dest, clip);
+    if (in.width <= 0 || in.height <= 0) return;
+    const float cutX = in.x - x, cutY = in.y - y;
+    const float sx = secondSource.width / source.width, sy = secondSource.height / source.height;
+    DrawImageMasked(surface, in.x, in.y, FRect(source.x + cutX, source.y + cutY, in.width, in.height), second,
+                    FRect(secondSource.x + cutX * sx, secondSource.y + cutY * sy, in.width * sx, in.height * sy), color,
+                    state);
+}
+
+void ImageSurface::DrawImageMatrixEx(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect& clip,
+                                     const Color& color, const DrawState& state, const FRect& source, int columns,
+                                     int rows) {
+    if (!gD3DInterface || !gD3DInterface->IsReady() || !surface || columns <= 0 || rows <= 0) return;
+    if (columns > 4096 || rows > 4096) return;
+    surface->CreateTextures(nullptr);
+    TextureData* t = surface->Textures();
+    if (!t || t->Pieces().empty() || !t->Pieces()[0].texture) return;
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    if (!BeginDraw(3, surface, state, &clip)) return;
+    d3d::Device* dev = gD3DInterface->Device();
+    const uint32_t c = color.ToPackedArgb();
+    const TextureData::Piece& piece = t->Pieces()[0];
+    Vector3 corners[4];
+    const float hw = source.width / 2, hh = source.height / 2;
+    const Vector3 local[4] = {{-hw, -hh, 0}, {hw, -hh, 0}, {-hw, hh, 0}, {hw, hh, 0}};
+    for (int i = 0; i < 4; ++i) {
+        matrix.TransformPoint(corners[i], local[i]);
+        corners[i].x += x - 0.5f;
+        corners[i].y += y - 0.5f;
+    }
+    const Vector3 e1{corners[1].x - corners[0].x, corners[1].y - corners[0].y, corners[1].z - corners[0].z};
+    const Vector3 e2{corners[2].x - corners[0].x, corners[2].y - corners[0].y, corners[2].z - corners[0].z};
+    Vector3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+    const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (len > 0) n = Vector3{n.x / len, n.y / len, n.z / len};
+    const float u0 = (source.x - float(t->Region().x)) / float(piece.width);
+    const float v0 = (source.y - float(t->Region().y)) / float(piece.height);
+    const float u1 = u0 + source.width / float(piece.width), v1 = v0 + source.height / float(piece.height);
+    auto vertex = [&](int i, int j) {
+        const float fx = float(i) / float(columns), fy = float(j) / float(rows);
+        auto lerp = [](float a, float b, float f) { return a + (b - a) * f; };
+        const float topX = lerp(corners[0].x, corners[1].x, fx), botX = lerp(corners[2].x, corners[3].x, fx);
+        const float topY = lerp(corners[0].y, corners[1].y, fx), botY = lerp(corners[2].y, corners[3].y, fx);
+        const float topZ = lerp(corners[0].z, corners[1].z, fx), botZ = lerp(corners[2].z, corners[3].z, fx);
+        return MeshVertex{lerp(topX, botX, fy), lerp(topY, botY, fy), lerp(topZ, botZ, fy), n.x, n.y, n.z, c,
+                          lerp(u0, u1, fx), lerp(v0, v1, fy)};
+    };
+    gD3DInterface->CheckD3DError("SetTexture", dev->SetTexture(0, piece.texture));
+    dev->SetFVF(kMeshFvf);
+    // Bands of rows small enough for 16-bit indices; a large mesh is drawn in several calls.
+    const int bandRows = std::max(1, static_cast<int>(kMaxIndexedVertices / static_cast<size_t>(columns + 1)) - 1);
+    std::vector<MeshVertex> verts;
+    std::vector<uint16_t> idx;
+    for (int j0 = 0; j0 < rows; j0 += bandRows) {
+        const int j1 = std::min(rows, j0 + bandRows);
+        verts.clear();
+        idx.clear();
+        for (int j = j0; j <= j1; ++j)
+            for (int i = 0; i <= columns; ++i) verts.push_back(vertex(i, j));
+        for (int j = 0; j < j1 - j0; ++j) {
+            for (int i = 0; i < columns; ++i) {
+                const int v = j * (columns + 1) + i;
+                for (int k : {v, v + columns + 1, v + 1, v + 1, v + columns + 1, v + columns + 2})
+                    idx.push_back(static_cast<uint16_t>(k));
+            }
+        }
+        gD3DInterface->CheckD3DError(
+            "DrawIndexedPrimitiveUP",
+            dev->DrawIndexedPrimitiveUP(d3d::kPrimTriangleList, 0, static_cast<uint32_t>(verts.size()),
+                                        static_cast<uint32_t>(idx.size() / 3), idx.data(), d3d::kFormatIndex16,
+                                        verts.data(), sizeof(MeshVertex)));
+    }
+    dev->SetFVF(kTexturedFvf);
+    InvalidateBits();
+}

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/ToviAppBase.h"
+#include "platform/FakeWindow.h"
+#include "render/AppD3DDevice.h"
+#include "render/D3DInterface.h"
+
+namespace {
+
+TEST(AppD3DDeviceTest, TheFramePresentsRealFramesAndRebuildsTheDevice) {
+    ToviAppBase app;
+    app.m_width = 32;
+    app.m_height = 24;
+    platform::FakeWindow window;
+    ASSERT_TRUE(window.Create(platform::WindowSpec{}));
+    window.placement = {0, 0, 32, 24};
+    std::unique_ptr<AppDevice> device = MakeD3DAppDevice(app);
+    ASSERT_EQ(device->InitDevice(window, true, false), AppDevice::kOk);
+    ASSERT_NE(device->GetDrawBuffer(), nullptr);
+    EXPECT_GE(device->GetRefreshRate(), 60);
+
+    const int before = window.presents;
+    ASSERT_TRUE(device->Present());
+    EXPECT_GT(window.presents, before);
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(device->CaptureScreen(pixels, w, h));
+    ASSERT_EQ(w, 32);
+    EXPECT_EQ(pixels[static_cast<size_t>(12 * 32 + 16)], 0xFF20242Cu);
+
+    // The frame's rebuild after a loss: release, then make the device again.
+    gD3DInterface->Device()->SimulateDeviceLoss();
+    EXPECT_FALSE(device->Present());
+    device->ReleaseDeviceObjects();
+    ASSERT_EQ(device->InitDevice(window, true, false), AppDevice::kOk);
+    EXPECT_TRUE(device->Present());
+    ASSERT_TRUE(device->CaptureScreen(pixels, w, h));
+    EXPECT_EQ(pixels[0], 0xFF20242Cu);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "render/D3DInterface.h"
+#include "render/FakeDeviceHost.h"
+#include "render/Graphics.h"
+#include "render/ImageSurface.h"
+
+namespace {
+
+bool Near(uint32_t a, uint32_t b, int tolerance = 2) {
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+class BackEnd : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(di.Init(nullptr, true, false), 0); }
+
+    // A 4 x 4 target of one colour, held in memory so that it can be read after drawing.
+    std::unique_ptr<ImageSurface> Target(uint32_t fill) {
+        auto t = std::make_unique<ImageSurface>();
+        const std::vector<uint32_t> px(16, fill);
+        t->SetBits(px.data(), 4, 4, false);
+        return t;
+    }
+
+    uint32_t At(ImageSurface& s, int x, int y) {
+        const uint32_t* bits = s.GetBits();
+        return bits ? bits[y * s.m_bufferWidth + x] : 0xDEADBEEFu;
+    }
+
+    FakeDeviceHost host{16, 12};
+    D3DInterface di{host};
+};
+
+struct ModeCase {
+    const char* name;
+    int mode;
+    bool premultiplied;
+    uint32_t expected;
+};
+// Half-transparent red (premultiplied 0x80800000, straight 0x80FF0000) over opaque grey 0xFF404040.
+const ModeCase kModes[] = {
+    {"normal", 0, true, 0xFFA02020u},
+    {"additive", 1, true, 0xFFC04040u},
+    {"mode2_as_normal", 2, true, 0xFFA02020u},
+    {"mode3_as_normal", 3, true, 0xFFA02020u},
+    {"mode4_as_normal", 4, true, 0xFFA02020u},
+    {"subtractive", 5, true, 0x7F004040u},
+    {"stencil_write_leaves_colour", 6, true, 0xFF404040u},
+    {"straight_alpha", 9, false, 0xFFA02020u},
+    {"normal_of_straight_image_is_mode9", 0, false, 0xFFA02020u},
+    {"copy", 10, true, 0x80800000u},
+};
+class DrawModeTest : public BackEnd, public testing::WithParamInterface<ModeCase> {};
+TEST_P(DrawModeTest, BlendsKnownPixels) {
+    const ModeCase& c = GetParam();
+    ImageSurface image;
+    const uint32_t src = c.premultiplied ? 0x80800000u : 0x80FF0000u;
+    const std::vector<uint32_t> px(4, src);
+    image.SetBits(px.data(), 2, 2, false);
+    image.m_premultiplied = c.premultiplied;
+    auto target = Target(0xFF404040u);
+    target->ClearStencil();
+    // A stray state from another mode must not leak into this one.
+    {
+        Graphics warm(target.get());
+        warm.SetDrawMode(5);
+        warm.DrawImageCel(&image, 0, 3, 3);
+    }
+    Graphics g(target.get());
+    g.SetDrawMode(c.mode);
+    g.DrawImageCel(&image, 0, 1, 1);
+    EXPECT_TRUE(Near(At(*target, 1, 1), c.expected)) << std::hex << At(*target, 1, 1);
+    EXPECT_TRUE(Near(At(*target, 2, 2), c.expected)) << std::hex << At(*target, 2, 2);
+    EXPECT_EQ(At(*target, 0, 0), 0xFF404040u);
+}
+INSTANTIATE_TEST_SUITE_P(Modes, DrawModeTest, testing::ValuesIn(kModes),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(BackEnd, StencilShapeLimitsTheNextDraw) {
+    auto target = Target(0xFF000000u);
+    Graphics g(target.get());
+    target->ClearStencil();
+    g.SetColor(Color(255, 255, 255, 255));
+    g.SetDrawMode(6);
+    g.FillRect(0, 0, 2, 4);  // the shape: left half
+    g.SetDrawMode(0);
+    g.SetStencilMode(1);
+    g.SetColor(Color(0, 0, 255, 255));
+    g.FillRect(0, 0, 4, 4);
+    EXPECT_EQ(At(*target, 1, 1), 0xFF0000FFu);
+    EXPECT_EQ(At(*target, 3, 1), 0xFF000000u);
+    g.SetStencilMode(2);  // outside the shape only
+    g.SetColor(Color(0, 255, 0, 255));
+    g.FillRect(0, 0, 4, 4);
+    EXPECT_EQ(At(*target, 1, 1), 0xFF0000FFu);
+    EXPECT_EQ(At(*target, 3, 1), 0xFF00FF00u);
+}
+
+TEST_F(BackEnd, LinesClipAndPieceSeams) {
+    auto target = Target(0);
+    Graphics g(target.get());
+    g.SetColor(Color(255, 255, 255, 255));
+    g.SetDrawMode(10);
+    g.ClipRect(0, 0, 3, 4);
+    g.DrawPolyline({{0, 1}, {3, 1}});
+    EXPECT_EQ(At(*target, 2, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(At(*target, 3, 1), 0u);  // clipped
+    target->DrawLine(0, 3, 3, 3, Color(255, 0, 0, 255), g.drawState);
+    EXPECT_EQ(At(*target, 3, 3), 0xFFFF0000u);  // the end point is lit too
+}
+
+TEST_F(BackEnd, ImageDrawnFromManyPiecesHasNoSeams) {
+    // Limits of 16 cut a 37 x 21 image into 3 x 2 pieces; the copy must match pixel for pixel.
+    host.adapter.caps.textureCaps = platform::sw3d::kTextureCapsPow2;
+    host.adapter.caps.maxTextureWidth = host.adapter.caps.maxTextureHeight = 16;
+    di.Cleanup();
+    ASSERT_EQ(di.Init(nullptr, true, false), 0);
+    std::vector<uint32_t> px(37 * 21);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    ImageSurface image;
+    image.SetBits(px.data(), 37, 21, false);
+    ImageSurface target;
+    target.Create(40, 24);
+    Graphics g(&target);
+    g.SetDrawMode(10);
+    g.DrawImageCel(&image, 0, 2, 1);
+    const uint32_t* bits = target.GetBits();
+    ASSERT_NE(bits, nullptr);
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 37; ++x) ASSERT_EQ(bits[(y + 1) * 40 + x + 2], px[y * 37 + x]) << x << "," << y;
+}
+
+TEST_F(BackEnd, DrawsOnANotReadyDeviceDoNothing) {
+    auto target = Target(0xFF112233u);
+    di.Cleanup();
+    Graphics g(target.get());
+    g.SetColor(Color(255, 255, 255, 255));
+    g.FillRect(0, 0, 4, 4);
+    EXPECT_EQ(At(*target, 0, 0), 0xFF112233u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BackEnd, RenderTargetsLosingTheirDrawingOnARebuildAreMarked) {
+    ImageSurface layer(true);
+    layer.Create(4, 4);
+    {
+        Graphics g(&layer);
+        g.SetColor(Color(255, 0, 0, 255));
+        g.FillRect(0, 0, 4, 4);
+    }
+    EXPECT_FALSE(layer.ContentsLost());
+    di.Cleanup();
+    ASSERT_EQ(di.Init(nullptr, true, false), 0);
+    EXPECT_TRUE(layer.ContentsLost());
+    layer.SetContentsLost(false);
+    Graphics g(&layer);
+    g.FillRect(0, 0, 4, 4);
+    EXPECT_NE(layer.DeviceSurface(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BackEnd, MaskedDrawModulatesBySecondImageAndRefusesAStraddledMask) {
+    ImageSurface image, mask;
+    const std::vector<uint32_t> white(16, 0xFFFFFFFFu);
+    image.SetBits(white.data(), 4, 4, false);
+    std::vector<uint32_t> m(16, 0xFFFFFFFFu);
+    for (int y = 0; y < 4; ++y) m[static_cast<size_t>(y) * 4 + 3] = 0xFF000000u;  // last column black
+    mask.SetBits(m.data(), 4, 4, false);
+    auto target = Target(0xFF808080u);
+    Graphics g(target.get());
+    g.SetDrawMode(10);
+    g.DrawImageMasked(&image, 0, FRect(0, 0, 4, 4), &mask, 0, FRect(0, 0, 4, 4), 0, 0);
+    EXPECT_EQ(At(*target, 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(At(*target, 3, 2), 0xFF000000u);
+
+    // A mask cut into pieces may only be used where its source lies in one of them.
+    host.adapter.caps.textureCaps = platform::sw3d::kTextureCapsPow2;
+    host.adapter.caps.maxTextureWidth = host.adapter.caps.maxTextureHeight = 4;
+    di.Cleanup();
+    ASSERT_EQ(di.Init(nullptr, true, false), 0);
+    ImageSurface wide;
+    const std::vector<uint32_t> w(8 * 4, 0xFF000000u);
+    wide.SetBits(w.data(), 8, 4, false);
+    auto fresh = Target(0xFF808080u);
+    Graphics g2(fresh.get());
+    g2.SetDrawMode(10);
+    g2.DrawImageMasked(&image, 0, FRect(0, 0, 4, 4), &wide, 0, FRect(2, 0, 4, 4), 0, 0);
+    EXPECT_EQ(At(*fresh, 0, 0), 0xFF808080u);
+}
+
+TEST_F(BackEnd, MeshTooLargeForSixteenBitIndicesIsDrawnWhole) {
+    ImageSurface image;
+    const std::vector<uint32_t> red(16, 0xFFFF0000u);
+    image.SetBits(red.data(), 4, 4, false);
+    auto target = Target(0xFF000000u);
+    Graphics g(target.get());
+    g.SetDrawMode(10);
+    Transform t;
+    t.UseMatrixForm();
+    // 300 x 300 cells: 90601 vertices, more than one 16-bit index range.
+    g.DrawImageMatrixEx(&image, 0, t, 2, 2, FRect(0, 0, 4, 4), 300, 300);
+    EXPECT_EQ(At(*target, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(At(*target, 3, 3), 0xFFFF0000u);
+}
+
+TEST_F(BackEnd, PolygonsDrawOnlyWithValidIndices) {
+    auto target = Target(0xFF000000u);
+    const DrawState state;
+    const std::vector<FPoint> quad{{0, 0}, {4, 0}, {0, 4}, {4, 4}};
+    target->FillPolygon(quad, {0, 1, 2, 2, 1, 9}, FRect(0, 0, 4, 4), 0, 0, Color(0, 255, 0, 255), state);
+    EXPECT_EQ(At(*target, 1, 1), 0xFF000000u);  // index 9 does not exist: nothing drawn
+    target->FillPolygon(quad, {0, 1, 2, 2, 1, 3}, FRect(0, 0, 4, 4), 0, 0, Color(0, 255, 0, 255), state);
+    EXPECT_EQ(At(*target, 1, 1), 0xFF00FF00u);
+    EXPECT_EQ(At(*target, 3, 3), 0xFF00FF00u);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "render/ImageChild.h"
+#include "render/ImageSurface.h"
+
+namespace {
+
+TEST(ImageTest, CelGeometryAndProperties) {
+    ImageSurface s;
+    s.Create(12, 4);
+    s.m_columns = 3;
+    s.m_rows = 2;
+    s.m_name = L"sheet";
+    EXPECT_EQ(s.GetCelRectByIndex(4), Rect(4, 2, 4, 2));
+    EXPECT_EQ(s.GetCelSourceRect(2, 1), Rect(8, 2, 4, 2));
+    EXPECT_EQ(s.GetProperty(L"frames").ToInt(), 6);
+    EXPECT_EQ(s.GetProperty(L"frame_width").ToInt(), 4);
+    EXPECT_EQ(s.GetProperty(L"cols").ToInt(), 3);
+    EXPECT_EQ(s.GetProperty(L"name").ToString(), L"sheet");
+    EXPECT_FALSE(s.GetProperty(L"unknown").ToBool());
+
+    std::unique_ptr<ImageChild> child(s.CreateChild());
+    EXPECT_EQ(child->m_name, L"sheet____CHILD");
+    EXPECT_EQ(child->GetCelRectByIndex(4), Rect(4, 2, 4, 2));
+}
+
+TEST(ImageTest, SetBitsPremultipliesAndGetPixelStaysInsideTheCel) {
+    ImageSurface s;
+    const uint32_t px[4] = {0x80FF0000u, 0x00FFFFFFu, 0xFF102030u, 0x40404040u};
+    s.SetBits(px, 2, 2, true);
+    const uint32_t* bits = s.GetBits();
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(bits[0], 0x80800000u);
+    EXPECT_EQ(bits[1], 0u);
+    EXPECT_EQ(bits[2], 0xFF102030u);
+    EXPECT_EQ(bits[3], 0x40101010u);
+    s.m_columns = 2;
+    EXPECT_EQ(s.GetPixel(0, 1, 1), 0x40101010u);
+    EXPECT_EQ(s.GetPixel(1, 0, 1), 0u);  // outside cel 1 (one pixel wide)
+    EXPECT_EQ(s.GetPixel(-1, 0, 0), 0u);
+}
+
+TEST(ImageTest, OversizedBuffersAreRefused) {
+    ImageSurface s;
+    s.Create(ImageSurface::kMaxDimension + 1, 4);
+    EXPECT_EQ(s.GetWidth(), 0);
+    const uint32_t px = 0xFFFFFFFFu;
+    s.SetBits(&px, 1, 1, false);
+    s.SetBits(&px, 1 << 20, 1 << 20, false);  // would be 4 TB: ignored, the old pixel kept
+    EXPECT_EQ(s.GetWidth(), 1);
+    EXPECT_EQ(s.GetBits()[0], 0xFFFFFFFFu);
+}
+
+TEST(ImageTest, RenderTargetIsDeviceOnly) {
+    ImageSurface target(true);
+    target.Create(4, 4);
+    EXPECT_EQ(target.GetFlags() & 3, 3);
+    EXPECT_EQ(target.GetBits(), nullptr);
+    EXPECT_FALSE(target.CanGetBits());
+}
+
+TEST(ImageTest, TrimmedFrameMovesTheDrawAndBadIndicesDrawNothing) {
+    ImageSurface s;
+    s.Create(32, 32);
+    // A 10 x 8 frame whose 4 x 3 visible pixels sit at (2, 1) in the frame and (20, 5) in the buffer.
+    s.m_frames = {CelFrame{20, 5, 4, 3, 2, 1, 10, 8}};
+    EXPECT_EQ(s.GetCelWidth(), 10);
+    float x = 100, y = 50;
+    FRect src(0, 0, 10, 8);
+    s.ResolveCel(0, &x, &y, &src, nullptr);
+    EXPECT_EQ(src, FRect(20, 5, 4, 3));
+    EXPECT_FLOAT_EQ(x, 102);
+    EXPECT_FLOAT_EQ(y, 51);
+
+    Matrix4 m;
+    FRect whole(0, 0, 10, 8);
+    s.ResolveCel(0, nullptr, nullptr, &whole, &m);
+    EXPECT_FLOAT_EQ(m[3], 2 + (4 - 10) * 0.5f);
+    EXPECT_FLOAT_EQ(m[7], 1 + (3 - 8) * 0.5f);
+
+    FRect bad(0, 0, 10, 8);
+    s.ResolveCel(7, &x, &y, &bad, nullptr);
+    EXPECT_EQ(bad, FRect());
+    EXPECT_EQ(s.GetCelRectByIndex(-1), Rect());
+}
+
+}  // namespace
+
+#include "render/ImageAtlasPiece.h"
+
+namespace {
+
+TEST(ImageAtlasPieceTest, PiecesIndexTheirOwnFramesAndStayInBounds) {
+    ImageSurface atlas;
+    atlas.Create(64, 64);
+    atlas.m_path = "images/atlas";
+    AtlasPieceInfo a{L"coin", 2, 1, 0, {CelFrame{0, 0, 8, 8, 0, 0, 8, 8}, CelFrame{8, 0, 8, 8, 0, 0, 8, 8}}};
+    AtlasPieceInfo b{L"gem", 1, 1, 0, {CelFrame{16, 32, 6, 5, 1, 2, 10, 10}}};
+    atlas.SetAtlasPieces({a, b});
+    ASSERT_EQ(atlas.m_frames.size(), 3u);
+    EXPECT_EQ(atlas.m_atlasPieces[1].firstCel, 2);
+    EXPECT_TRUE(atlas.IsAtlas());
+
+    ImageAtlasPiece gem(1, &atlas);
+    EXPECT_EQ(gem.m_path, "images/atlas/gem");
+    EXPECT_EQ(gem.GetWidth(), 10);
+    EXPECT_EQ(gem.GetCelSourceRectByIndex(0), Rect(16, 32, 6, 5));
+    float x = 0, y = 0;
+    FRect src(0, 0, 10, 10);
+    EXPECT_EQ(gem.ResolveCel(0, &x, &y, &src, nullptr), &atlas);
+    EXPECT_EQ(src, FRect(16, 32, 6, 5));
+    EXPECT_FLOAT_EQ(x, 1);
+
+    ImageAtlasPiece coin(0, &atlas);
+    EXPECT_EQ(coin.GetCelRect(1, 0), Rect(8, 0, 8, 8));
+    // Cels past the piece never reach a neighbour's frames.
+    EXPECT_EQ(coin.GetCelRectByIndex(2), Rect());
+    EXPECT_EQ(coin.GetPixel(0, 0, 5), 0u);
+    ImageAtlasPiece none(9, &atlas);
+    EXPECT_EQ(none.GetWidth(), 0);
+    EXPECT_EQ(none.GetCelRectByIndex(0), Rect());
+}
+
+}  // namespace

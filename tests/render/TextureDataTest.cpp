@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "render/D3DInterface.h"
+#include "render/FakeDeviceHost.h"
+#include "render/ImageSurface.h"
+#include "render/TextureData.h"
+
+namespace d3d = platform::sw3d;
+
+namespace {
+
+// Restores the process-wide limits a test forces.
+class LimitsGuard {
+public:
+    explicit LimitsGuard(TextureLimits forced) : m_saved(gTextureLimits) { gTextureLimits = forced; }
+    ~LimitsGuard() { gTextureLimits = m_saved; }
+
+private:
+    TextureLimits m_saved;
+};
+
+TextureLimits Limits(bool pow2, int max, int aspect) {
+    TextureLimits l;
+    l.powerOfTwoOnly = pow2;
+    l.maxWidth = l.maxHeight = max;
+    l.maxAspectRatio = aspect;
+    return l;
+}
+
+struct PieceCase {
+    const char* name;
+    bool pow2;
+    int max, aspect;
+    int w, h;
+    bool remainder;
+    int flags;
+    int pw, ph;
+};
+const PieceCase kPieceCases[] = {
+    {"table_pads_small_gap", true, 2048, 2048, 100, 100, false, 0, 128, 128},
+    {"table_halves_big_gap", true, 2048, 2048, 129, 191, false, 0, 128, 128},
+    {"table_pads_at_64", true, 2048, 2048, 192, 192, false, 0, 256, 256},
+    {"minsubdivide_pads", true, 2048, 2048, 129, 129, false, kImageMinSubdivide, 256, 256},
+    {"remainder_pads", true, 2048, 2048, 44, 100, true, 0, 64, 128},
+    {"any_size_even", false, 4096, 4096, 301, 151, false, 0, 302, 152},
+    {"capped_at_max", true, 2048, 8, 4096, 16, false, 0, 2048, 256},
+    {"minimum_two", false, 4096, 4096, 1, 1, false, 0, 2, 2},
+};
+class PieceSizeTest : public testing::TestWithParam<PieceCase> {};
+TEST_P(PieceSizeTest, Sizes) {
+    const PieceCase& c = GetParam();
+    LimitsGuard guard(Limits(c.pow2, c.max, c.aspect));
+    int w = c.w, h = c.h;
+    GetTexturePieceSize(&w, &h, c.remainder, c.pow2, c.flags);
+    EXPECT_EQ(w, c.pw);
+    EXPECT_EQ(h, c.ph);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, PieceSizeTest, testing::ValuesIn(kPieceCases),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST(TextureDataTest, LayoutOfAWideImageOnAPowerOfTwoDevice) {
+    LimitsGuard guard(Limits(true, 2048, 2048));
+    ImageSurface s;
+    s.Create(300, 100);
+    TextureData t(&s);
+    t.Layout(300, 100);
+    EXPECT_EQ(t.Columns(), 2);
+    EXPECT_EQ(t.Rows(), 1);
+    EXPECT_EQ(t.PieceWidth(), 256);
+    EXPECT_EQ(t.Pieces()[0].width, 256);
+    EXPECT_EQ(t.Pieces()[1].width, 64);
+    EXPECT_EQ(t.Pieces()[1].height, 128);
+    EXPECT_EQ(NextPowerOfTwo(0), 1);
+    EXPECT_EQ(NextPowerOfTwo(1025), 2048);
+}
+
+// Pixel (x, y) of the test pattern: every pixel distinct.
+uint32_t Pattern(int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 0x0101 + y * 0x010000); }
+
+class PiecesOnDevice : public testing::Test {
+protected:
+    void SetUp() override {
+        host.adapter.caps.textureCaps = d3d::kTextureCapsPow2;
+        host.adapter.caps.maxTextureWidth = host.adapter.caps.maxTextureHeight = 16;
+        host.adapter.caps.maxTextureAspectRatio = 16;
+        ASSERT_EQ(di.Init(nullptr, true, false), 0);
+        pixels.resize(static_cast<size_t>(kW) * kH);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) pixels[static_cast<size_t>(y) * kW + x] = Pattern(x, y);
+    }
+
+    uint32_t Texel(const TextureData::Piece& piece, int x, int y) {
+        d3d::LockedRect locked;
+        EXPECT_EQ(piece.texture->LockRect(0, &locked, nullptr, d3d::kLockReadOnly), d3d::kOk);
+        uint32_t v = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.bits) + y * locked.pitch)[x];
+        piece.texture->UnlockRect(0);
+        return v;
+    }
+
+    static constexpr int kW = 37, kH = 21;
+    FakeDeviceHost host{16, 12};
+    D3DInterface di{host};
+    std::vector<uint32_t> pixels;
+};
+
+TEST_F(PiecesOnDevice, ForcedLimitsCutWithoutSeamsAndExtendEdges) {
+    ImageSurface s;
+    s.SetBits(pixels.data(), kW, kH, false);
+    ASSERT_TRUE(CreateImageTexture(&s));
+    const TextureData& t = *s.Textures();
+    EXPECT_EQ(t.PieceWidth(), 16);
+    ASSERT_EQ(t.Columns(), 3);
+    ASSERT_EQ(t.Rows(), 2);
+    // Every image pixel is in exactly the texel GetPieceAt names.
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            float w = 1, h = 1, uL, vT, uR, vB;
+            int index = -1;
+            ASSERT_NE(t.GetPieceAt(float(x), float(y), &w, &h, &uL, &vT, &uR, &vB, &index), nullptr);
+            const TextureData::Piece& p = t.Pieces()[static_cast<size_t>(index)];
+            const int tx = static_cast<int>(uL * p.width + 0.5f), ty = static_cast<int>(vT * p.height + 0.5f);
+            ASSERT_EQ(Texel(p, tx, ty), Pattern(x, y)) << x << "," << y;
+        }
+    }
+    // The last column is 5 wide in an 8-wide texture: texel 5 repeats pixel 36.
+    const TextureData::Piece& corner = t.Pieces().back();
+    EXPECT_EQ(corner.width, 8);
+    EXPECT_EQ(Texel(corner, 5, 0), Pattern(36, 16));
+    EXPECT_EQ(Texel(corner, 5, 5), Pattern(36, 20));
+    // Beyond the image the walk finds nothing.
+    float w = 1, h = 1, a, b, c, d;
+    EXPECT_EQ(t.GetPieceAt(48, 0, &w, &h, &a, &b, &c, &d), nullptr);
+}
+
+TEST_F(PiecesOnDevice, StorageCycleSurvivesALossAndRebuild) {
+    ImageSurface s;
+    s.SetBits(pixels.data(), kW, kH, false);
+    ASSERT_TRUE(CreateImageTexture(&s));
+    s.PurgeBits();  // textures only now
+    EXPECT_FALSE(s.HasMemoryPixels());
+    di.Device()->SimulateDeviceLoss();
+    EXPECT_FALSE(di.Present());
+    di.Cleanup();  // the pixels come back from the textures
+    EXPECT_EQ(s.Textures(), nullptr);
+    ASSERT_TRUE(s.HasMemoryPixels());
+    ASSERT_EQ(di.Init(nullptr, true, false), 0);
+    ASSERT_TRUE(CreateImageTexture(&s));
+    di.Flush(false);  // one copy where cheapest
+    s.ReleaseDeviceObjects();
+    const uint32_t* bits = s.GetBits();
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(bits, bits + pixels.size()), pixels);
+}
+
+TEST_F(PiecesOnDevice, CompactCelsFillTheirPiecesOneCelAtATime) {
+    ImageSurface s;
+    s.m_flags = kImageCompactCels | kImage16Bit;
+    s.m_columns = 2;
+    std::vector<uint32_t> px(8 * 4, 0);
+    for (int y = 0; y < 4; ++y) px[static_cast<size_t>(y) * 8 + 5] = 0xFF00FF00u;  // cel 1, column 1
+    px[0] = 0x00FF0000u;  // alpha 0: transparent in cel 0
+    s.SetBits(px.data(), 8, 4, false);
+    EXPECT_FALSE(s.CanGetBits());
+    EXPECT_EQ(s.GetBits(), nullptr);
+    const FPoint cel1(4, 0);
+    ASSERT_TRUE(s.CreateTextures(&cel1));
+    const TextureData& t = *s.Textures();
+    ASSERT_EQ(t.Pieces().size(), 1u);
+    EXPECT_EQ(t.Region(), Rect(4, 0, 4, 4));
+    EXPECT_EQ(t.Format(), d3d::kFormatA4R4G4B4);
+    d3d::LockedRect locked;
+    ASSERT_EQ(t.Pieces()[0].texture->LockRect(0, &locked, nullptr, d3d::kLockReadOnly), d3d::kOk);
+    const auto* row = static_cast<const uint16_t*>(locked.bits);
+    EXPECT_EQ(row[1], 0xF0F0);
+    EXPECT_EQ(row[0], 0);
+    t.Pieces()[0].texture->UnlockRect(0);
+    const FPoint cel0(0, 0);
+    ASSERT_TRUE(s.CreateTextures(&cel0));
+    ASSERT_EQ(t.Pieces()[0].texture->LockRect(0, &locked, nullptr, d3d::kLockReadOnly), d3d::kOk);
+    EXPECT_EQ(static_cast<const uint16_t*>(locked.bits)[0], 0);
+    EXPECT_EQ(static_cast<const uint16_t*>(locked.bits)[1], 0);
+    t.Pieces()[0].texture->UnlockRect(0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PiecesOnDevice, ReduceMemoryKeepsOneCopyWhereItIsCheapest) {
+    // 16 x 16 fits one 16 x 16 piece exactly: the textures cost no more than the buffer, so the
+    // memory copy goes.
+    ImageSurface fits;
+    const std::vector<uint32_t> px(16 * 16, 0xFF336699u);
+    fits.SetBits(px.data(), 16, 16, false);
+    ASSERT_TRUE(CreateImageTexture(&fits));
+    fits.ReduceMemory();
+    EXPECT_FALSE(fits.HasMemoryPixels());
+    EXPECT_NE(fits.Textures(), nullptr);
+    // 9 x 9 pads to 16 x 16: keeping the memory copy is cheaper.
+    ImageSurface padded;
+    padded.SetBits(px.data(), 9, 9, false);
+    ASSERT_TRUE(CreateImageTexture(&padded));
+    padded.ReduceMemory();
+    EXPECT_TRUE(padded.HasMemoryPixels());
+    EXPECT_EQ(padded.Textures(), nullptr);
+    // Either way the pixels are still there to draw and to read.
+    EXPECT_EQ(fits.GetBits()[255], 0xFF336699u);
+    EXPECT_EQ(padded.GetBits()[80], 0xFF336699u);
+}
+
+}  // namespace
