@@ -199,7 +199,9 @@ public:
         case Kind::kCall: {
             int32_t first = m_depth;
             for (int32_t i = 0; i < n.b; ++i) Emit(m_p.m_args[static_cast<size_t>(n.a + i)]);
-            Add({Op::kCall, n.op, Operand::kStack, Operand::kStack, n.b, n.c, first});
+            Builtin id = static_cast<Builtin>(n.op);
+            bool math = expr::IsMath(id) && static_cast<size_t>(n.b) >= expr::MathArgumentCount(id);
+            Add({math ? Op::kMath : Op::kCall, n.op, Operand::kStack, Operand::kStack, n.b, n.c, first});
             m_depth = first + 1;
             break;
         }
@@ -286,9 +288,13 @@ void ExpressionProgram::Resolve(ExpressionRuntime& runtime) const {
 // instruction instead of guessing from one shared jump.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
+#if defined(__GNUC__) && !defined(__clang__)
+// g++ would otherwise merge the equal tails of the instructions back into one shared jump.
+[[gnu::optimize("no-crossjumping", "no-gcse")]]
+#endif
 PropertyValue ExpressionProgram::Run(ExpressionRuntime& runtime) const {
     static const void* const kLabels[] = {
-        &&copy, &&negate, &&logicalNot, &&jumpIfFalse, &&jump, &&call, &&defined, &&globalDefined, &&end,
+        &&copy, &&negate, &&logicalNot, &&jumpIfFalse, &&jump, &&call, &&math, &&defined, &&globalDefined, &&end,
         &&orOp, &&andOp, &&xorOp, &&eqOp, &&neOp, &&ltOp, &&gtOp, &&leOp, &&geOp, &&addOp, &&subOp, &&mulOp, &&divOp,
     };
     static_assert(std::size(kLabels) == static_cast<size_t>(Op::kBinary) + static_cast<size_t>(BinaryOp::kDiv) + 1);
@@ -329,6 +335,10 @@ call:
     stack[in->c] = runtime.Call(static_cast<Builtin>(in->sub), m_names[static_cast<size_t>(in->b)],
                                 std::span<const PropertyValue>(stack + in->c, static_cast<size_t>(in->a)));
     if (m_generation != variables.Generation()) Resolve(runtime);
+    CORVANE_NEXT();
+math:
+    // No generation check: these read no variables and change none.
+    stack[in->c] = expr::Math(static_cast<Builtin>(in->sub), stack[in->c], stack[in->a >= 2 ? in->c + 1 : in->c]);
     CORVANE_NEXT();
 defined:
     stack[in->a] = PropertyValue(runtime.IsDefined(m_names[static_cast<size_t>(in->b)]));

@@ -38,7 +38,7 @@ private:
     // with no stack pointer to keep.
     // The emitter writes kBinary with the operator in sub; Compile folds the operator into the op
     // (kBinary + operator) so that running it is one dispatch, and ends the code with kEnd.
-    enum class Op : uint8_t { kCopy, kNegate, kNot, kJumpIfFalse, kJump, kCall, kDefined, kGlobalDefined, kEnd, kBinary };
+    enum class Op : uint8_t { kCopy, kNegate, kNot, kJumpIfFalse, kJump, kCall, kMath, kDefined, kGlobalDefined, kEnd, kBinary };
     enum class Operand : uint8_t { kStack, kConst, kVar };  // what a cell is, while compiling
     struct Instr {
         Op op;
@@ -113,18 +113,26 @@ private:
             if (bytes < 8) return bytes == 0 || Load<uint32_t>(pa) == Load<uint32_t>(pb);
             return ((Load<uint64_t>(pa) ^ Load<uint64_t>(pb)) | (Load<uint64_t>(pa + bytes - 8) ^ Load<uint64_t>(pb + bytes - 8))) == 0;
         }
-        uint64_t difference = 0;  // no early exit: the loop stays branch-free
-        for (size_t i = 0; i + 16 < bytes; i += 16) difference |= Xor16(pa + i, pb + i);
-        return (difference | Xor16(pa + bytes - 16, pb + bytes - 16)) == 0;
+        // No early exit: the loop stays branch-free. Two blocks a step, the last one overlapping.
+        Block difference{};
+        size_t i = 0;
+        for (; i + 32 < bytes; i += 32) difference |= (LoadBlock(pa + i) ^ LoadBlock(pb + i)) | (LoadBlock(pa + i + 16) ^ LoadBlock(pb + i + 16));
+        if (i + 16 < bytes) difference |= LoadBlock(pa + i) ^ LoadBlock(pb + i);
+        difference |= LoadBlock(pa + bytes - 16) ^ LoadBlock(pb + bytes - 16);
+        return (difference[0] | difference[1]) == 0;
+    }
+    // Sixteen bytes in one vector register (a GNU extension g++ and clang share).
+    using Block = uint64_t __attribute__((vector_size(16)));
+    static Block LoadBlock(const char* p) {
+        Block v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
     }
     template <class T>
     static T Load(const char* p) {
         T v;
         std::memcpy(&v, p, sizeof v);
         return v;
-    }
-    static uint64_t Xor16(const char* a, const char* b) {
-        return (Load<uint64_t>(a) ^ Load<uint64_t>(b)) | (Load<uint64_t>(a + 8) ^ Load<uint64_t>(b + 8));
     }
     [[gnu::always_inline]] const Slot* FindSlot(const std::wstring& text) {
         const Slot* set = SetFor(text);
