@@ -338,7 +338,7 @@ call:
     CORVANE_NEXT();
 math:
     // No generation check: these read no variables and change none.
-    stack[in->c] = expr::Math(static_cast<Builtin>(in->sub), stack[in->c], stack[in->a >= 2 ? in->c + 1 : in->c]);
+    expr::MathTo(stack[in->c], static_cast<Builtin>(in->sub), stack[in->c], stack[in->a >= 2 ? in->c + 1 : in->c]);
     CORVANE_NEXT();
 defined:
     stack[in->a] = PropertyValue(runtime.IsDefined(m_names[static_cast<size_t>(in->b)]));

@@ -201,7 +201,11 @@ PropertyValue ExpressionRuntime::Call(Builtin id, std::wstring_view name, std::s
     case Builtin::kMax:
     case Builtin::kSin:
     case Builtin::kCos:
-    case Builtin::kTan: return expr::Math(id, a0, Arg(args, 1));
+    case Builtin::kTan: {
+        PropertyValue result;
+        expr::MathTo(result, id, a0, Arg(args, 1));
+        return result;
+    }
     case Builtin::kDist: {
         float dx = (a0 - Arg(args, 2)).ToReal();
         float dy = (Arg(args, 1) - Arg(args, 3)).ToReal();

@@ -44,29 +44,34 @@ inline bool IsMath(Builtin id) {
     }
 }
 inline size_t MathArgumentCount(Builtin id) { return id == Builtin::kMin || id == Builtin::kMax ? 2 : 1; }
-[[gnu::always_inline]] inline PropertyValue Math(Builtin id, const PropertyValue& a, const PropertyValue& b) {
+// out = the built-in's value; out may be a or b.
+[[gnu::always_inline]] inline void MathTo(PropertyValue& out, Builtin id, const PropertyValue& a, const PropertyValue& b) {
     switch (id) {
-    case Builtin::kSqrt: return PropertyValue(std::sqrt(a.ToReal()));
+    case Builtin::kSqrt: out.SetReal(std::sqrt(a.ToReal())); return;
     case Builtin::kAbs:
         if (a.GetTag() == PropertyValue::kInt) {
             uint32_t v = static_cast<uint32_t>(a.ToInt());
-            return PropertyValue(static_cast<int>(a.ToInt() < 0 ? 0u - v : v));
+            out.SetInt(static_cast<int>(a.ToInt() < 0 ? 0u - v : v));
+            return;
         }
-        return PropertyValue(std::fabs(a.ToReal()));
+        out.SetReal(std::fabs(a.ToReal()));
+        return;
     case Builtin::kMin:
     case Builtin::kMax: {
         bool isMin = id == Builtin::kMin;
         if (a.IsReal() || b.IsReal()) {
             float ra = a.ToReal(), rb = b.ToReal();
-            return PropertyValue((isMin ? rb > ra : rb < ra) ? ra : rb);
+            out.SetReal((isMin ? rb > ra : rb < ra) ? ra : rb);
+            return;
         }
         int ia = a.ToInt(), ib = b.ToInt();
-        return PropertyValue((isMin ? ia < ib : ia > ib) ? ia : ib);
+        out.SetInt((isMin ? ia < ib : ia > ib) ? ia : ib);
+        return;
     }
-    case Builtin::kSin: return PropertyValue(std::sin(a.ToReal() * kPi / 180.0f));
-    case Builtin::kCos: return PropertyValue(std::cos(a.ToReal() * kPi / 180.0f));
-    case Builtin::kTan: return PropertyValue(std::tan(a.ToReal() * kPi / 180.0f));
-    default: return a;  // not reached: only the ids IsMath accepts come here
+    case Builtin::kSin: out.SetReal(std::sin(a.ToReal() * kPi / 180.0f)); return;
+    case Builtin::kCos: out.SetReal(std::cos(a.ToReal() * kPi / 180.0f)); return;
+    case Builtin::kTan: out.SetReal(std::tan(a.ToReal() * kPi / 180.0f)); return;
+    default: return;  // not reached: only the ids IsMath accepts come here
     }
 }
 
