@@ -198,10 +198,13 @@ public:
         }
         case Kind::kCall: {
             int32_t first = m_depth;
-            for (int32_t i = 0; i < n.b; ++i) Emit(m_p.m_args[static_cast<size_t>(n.a + i)]);
             Builtin id = static_cast<Builtin>(n.op);
-            bool math = expr::IsMath(id) && static_cast<size_t>(n.b) >= expr::MathArgumentCount(id);
-            Add({math ? Op::kMath : Op::kCall, n.op, Operand::kStack, Operand::kStack, n.b, n.c, first});
+            if (expr::IsMath(id) && static_cast<size_t>(n.b) == expr::MathArgumentCount(id)) {
+                EmitMath(n, first);
+                break;
+            }
+            for (int32_t i = 0; i < n.b; ++i) Emit(m_p.m_args[static_cast<size_t>(n.a + i)]);
+            Add({Op::kCall, n.op, Operand::kStack, Operand::kStack, n.b, n.c, first});
             m_depth = first + 1;
             break;
         }
@@ -210,6 +213,35 @@ public:
         }
         m_maxDepth = std::max(m_maxDepth, m_depth);
     }
+    // A math built-in reads its arguments as cells; a variable is read when the built-in runs, so
+    // only when the arguments after it cannot change the variables.
+    void EmitMath(const ExpressionProgram::Node& n, int32_t first) {
+        ExpressionProgram::Instr in{Op::kMath, n.op};
+        Operand* kinds[2] = {&in.left, &in.right};
+        int32_t* refs[2] = {&in.b, &in.c};
+        for (int32_t i = 0; i < n.b; ++i) {
+            int32_t index = m_p.m_args[static_cast<size_t>(n.a + i)];
+            const Node arg = m_p.m_nodes[static_cast<size_t>(index)];
+            bool laterFree = true;
+            for (int32_t j = i + 1; j < n.b; ++j)
+                laterFree = laterFree && m_p.m_nodes[static_cast<size_t>(m_p.m_args[static_cast<size_t>(n.a + j)])].effectFree;
+            if (arg.kind == Kind::kConst || (arg.kind == Kind::kVar && laterFree)) {
+                *kinds[i] = arg.kind == Kind::kConst ? Operand::kConst : Operand::kVar;
+                *refs[i] = arg.a;
+            } else {
+                Emit(index);
+                *refs[i] = m_depth - 1;
+            }
+        }
+        if (n.b == 1) {
+            in.right = in.left;
+            in.c = in.b;
+        }
+        in.a = first;
+        Add(in);
+        m_depth = first + 1;
+    }
+
     int MaxDepth() const { return m_maxDepth; }
 
 private:
@@ -262,10 +294,10 @@ std::unique_ptr<ExpressionProgram> ExpressionProgram::Compile(const std::wstring
     };
     for (Instr& in : p.m_code) {
         if (in.op == Op::kCopy) in.b = cell(in.left, in.b);
-        if (in.op == Op::kBinary) {
+        if (in.op == Op::kBinary || in.op == Op::kMath) {
             in.b = cell(in.left, in.b);
             in.c = cell(in.right, in.c);
-            in.op = static_cast<Op>(static_cast<int>(Op::kBinary) + in.sub);
+            if (in.op == Op::kBinary) in.op = static_cast<Op>(static_cast<int>(Op::kBinary) + in.sub);
         }
     }
     p.m_code.push_back({Op::kEnd});
@@ -338,7 +370,7 @@ call:
     CORVANE_NEXT();
 math:
     // No generation check: these read no variables and change none.
-    expr::MathTo(stack[in->c], static_cast<Builtin>(in->sub), stack[in->c], stack[in->a >= 2 ? in->c + 1 : in->c]);
+    expr::MathTo(stack[in->a], static_cast<Builtin>(in->sub), *cells[in->b], *cells[in->c]);
     CORVANE_NEXT();
 defined:
     stack[in->a] = PropertyValue(runtime.IsDefined(m_names[static_cast<size_t>(in->b)]));
