@@ -63,6 +63,8 @@ PropertyValue ExpressionEvaluator::EvaluateSlow(const std::wstring& text) {
         entry->compiled = true;
     }
     if (!entry->program) return EvaluateDirect(text);
+    // This buffer takes the short path from now on.
+    m_cache->Compiled(text, entry);
     ExpressionRuntime runtime(*this);
     return entry->program->Run(runtime);
 }

@@ -410,7 +410,14 @@ void ExpressionCache::Remember(const std::wstring& text, const std::wstring* key
     // The newest text takes the first way; the one it displaces keeps the second.
     Slot* set = SetFor(text);
     set[1] = set[0];
-    set[0] = Slot{text.data(), text.size(), key, entry};
+    set[0] = Slot{text.data(), text.size(), key, entry, entry->program.get()};
+}
+
+void ExpressionCache::Compiled(const std::wstring& text, const Entry* entry) {
+    Slot* set = SetFor(text);
+    for (int way = 0; way < kWays; ++way) {
+        if (set[way].entry == entry) set[way].program = entry->program.get();
+    }
 }
 
 void ExpressionCache::Add(const std::wstring& text) {

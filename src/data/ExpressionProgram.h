@@ -84,8 +84,10 @@ public:
     // The parsed form of a text met recently; null otherwise (then Find tells more).
     [[gnu::always_inline]] const ExpressionProgram* FindProgram(const std::wstring& text) {
         const Slot* slot = FindSlot(text);
-        return slot ? slot->entry->program.get() : nullptr;
+        return slot ? slot->program : nullptr;
     }
+    // Lets the slots of a text just found run its entry's compiled form.
+    void Compiled(const std::wstring& text, const Entry* entry);
     void Add(const std::wstring& text);
 
 private:
@@ -94,6 +96,7 @@ private:
         size_t size = 0;
         const std::wstring* key = nullptr;
         Entry* entry = nullptr;
+        const ExpressionProgram* program = nullptr;  // the entry's, one load closer
     };
     // Two ways per set: texts whose buffers land in the same set do not keep evicting each other.
     static constexpr size_t kSets = 128;
