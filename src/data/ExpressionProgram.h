@@ -2,6 +2,7 @@
 // The cached parsed form of an expression text: a tree of nodes run against the evaluator's
 // variables. Built only when the parse does not depend on values (member access on something that
 // may be an object does), so running it has exactly the effects of the one-pass evaluation.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -99,7 +100,9 @@ private:
         const ExpressionProgram* program = nullptr;  // the entry's, one load closer
     };
     // Two ways per set: texts whose buffers land in the same set do not keep evicting each other.
-    static constexpr size_t kSets = 128;
+    // 64 sets of two: about 5 KB for an evaluator that runs texts again (one per widget).
+    static constexpr size_t kSets = 64;
+    static_assert(std::has_single_bit(kSets));
     static constexpr int kWays = 2;
     // Texts built at run time could grow the cache without end; start again past this many.
     static constexpr size_t kMaxEntries = 2048;
@@ -149,7 +152,7 @@ private:
     Slot* SetFor(const std::wstring& text) {
         // Heap addresses differ mostly in their middle bits; the multiply spreads them to the top.
         uint64_t p = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(text.data())) ^ (uint64_t{text.size()} << 56);
-        return &m_slots[((p * 0x9E3779B97F4A7C15ull) >> 57) * kWays];
+        return &m_slots[((p * 0x9E3779B97F4A7C15ull) >> (64 - std::bit_width(kSets - 1))) * kWays];
     }
 
     std::unordered_map<std::wstring, Entry> m_entries;
