@@ -119,12 +119,14 @@ private:
             if (bytes < 8) return bytes == 0 || Load<uint32_t>(pa) == Load<uint32_t>(pb);
             return ((Load<uint64_t>(pa) ^ Load<uint64_t>(pb)) | (Load<uint64_t>(pa + bytes - 8) ^ Load<uint64_t>(pb + bytes - 8))) == 0;
         }
-        // No early exit: the loop stays branch-free. Two blocks a step, the last one overlapping.
-        Block difference{};
-        size_t i = 0;
-        for (; i + 32 < bytes; i += 32) difference |= (LoadBlock(pa + i) ^ LoadBlock(pb + i)) | (LoadBlock(pa + i + 16) ^ LoadBlock(pb + i + 16));
-        if (i + 16 < bytes) difference |= LoadBlock(pa + i) ^ LoadBlock(pb + i);
-        difference |= LoadBlock(pa + bytes - 16) ^ LoadBlock(pb + bytes - 16);
+        // No early exit: the loop stays branch-free. Up to 64 bytes without a loop, the last
+        // blocks overlapping the first ones; longer texts 32 bytes a step.
+        const char* ea = pa + bytes;
+        const char* eb = pb + bytes;
+        Block difference = (LoadBlock(pa) ^ LoadBlock(pb)) | (LoadBlock(ea - 16) ^ LoadBlock(eb - 16));
+        if (bytes > 32) difference |= (LoadBlock(pa + 16) ^ LoadBlock(pb + 16)) | (LoadBlock(ea - 32) ^ LoadBlock(eb - 32));
+        for (size_t i = 32; i + 32 < bytes; i += 32)
+            difference |= (LoadBlock(pa + i) ^ LoadBlock(pb + i)) | (LoadBlock(pa + i + 16) ^ LoadBlock(pb + i + 16));
         return (difference[0] | difference[1]) == 0;
     }
     // Sixteen bytes in one vector register (a GNU extension g++ and clang share).

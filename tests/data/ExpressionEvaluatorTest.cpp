@@ -376,6 +376,25 @@ TEST_F(ExpressionTest, CachedFormSeesVariableChanges) {
     EXPECT_EQ(Describe(evaluator.Evaluate(text)), "string:07");  // "x" * 2 is 0, joined with the text
 }
 
+TEST_F(ExpressionTest, ReusedBufferWithNewTextIsNotTheCachedOne) {
+    ExpressionEvaluator evaluator(variables);
+    // Texts of 1 to 40 characters: every length the text comparison treats apart.
+    for (size_t length = 1; length <= 40; ++length) {
+        const std::wstring original = std::wstring(length - 1, L' ') + L'1';
+        std::wstring text = original;
+        for (int run = 0; run < 3; ++run) EXPECT_EQ(Describe(evaluator.Evaluate(text)), "int:1");
+        const wchar_t* buffer = text.data();
+        for (size_t at : {size_t{0}, length / 2, length - 1}) {
+            text[at] = at == length - 1 ? L'2' : L'-';  // the same buffer, one character changed
+            ASSERT_EQ(text.data(), buffer);
+            std::string expected = Describe(ExpressionEvaluator(variables).Evaluate(text));
+            EXPECT_NE(expected, "int:1");
+            EXPECT_EQ(Describe(evaluator.Evaluate(text)), expected) << length << " " << at;
+            text = original;
+        }
+    }
+}
+
 TEST_F(ExpressionTest, ObjectValuedVariableChangesTheParse) {
     ExpressionEvaluator evaluator(variables);
     const std::wstring text = L"v.name + 1";
