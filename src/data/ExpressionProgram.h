@@ -1,6 +1,6 @@
 #pragma once
-// The cached parsed form of an expression text: a tree of nodes run against the evaluator's
-// variables. Built only when the parse does not depend on values (member access on something that
+// The cached parsed form of an expression text: code run against the evaluator's variables,
+// made from a parse tree. Built only when the parse does not depend on values (member access on something that
 // may be an object does), so running it has exactly the effects of the one-pass evaluation.
 #include <bit>
 #include <cstdint>
