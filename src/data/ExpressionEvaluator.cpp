@@ -24,6 +24,18 @@ ExpressionEvaluator::ExpressionEvaluator(VariableMap& variables) : m_variables(&
 ExpressionEvaluator::~ExpressionEvaluator() = default;
 
 PropertyValue ExpressionEvaluator::Evaluate(const std::wstring& text) {
+    // The common case first: a text seen before, run from its parsed form.
+    if (m_cache && !m_busy) {
+        if (const ExpressionProgram* program = m_cache->FindProgram(text)) {
+            BusyGuard busy(m_busy);
+            ExpressionRuntime runtime(*this);
+            return program->Run(runtime);
+        }
+    }
+    return EvaluateSlow(text);
+}
+
+PropertyValue ExpressionEvaluator::EvaluateSlow(const std::wstring& text) {
     if (m_busy) {
         // Re-entered through a property getter: the running parse and its cached form must stay
         // untouched, so a fresh evaluator takes the nested text.
@@ -51,6 +63,8 @@ PropertyValue ExpressionEvaluator::Evaluate(const std::wstring& text) {
         entry->compiled = true;
     }
     if (!entry->program) return EvaluateDirect(text);
+    // This buffer takes the short path from now on.
+    m_cache->Compiled(text, entry);
     ExpressionRuntime runtime(*this);
     return entry->program->Run(runtime);
 }

@@ -36,6 +36,8 @@ public:
 private:
     friend class ExpressionRuntime;
 
+    // Everything but a text already parsed; kept apart so the common case stays small.
+    [[gnu::noinline]] PropertyValue EvaluateSlow(const std::wstring& text);
     PropertyValue EvaluateDirect(const std::wstring& text);
 
     bool m_collecting = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 
 #include "data/ExpressionParser.h"
 
@@ -135,43 +136,53 @@ public:
         }
         const Node n = m_p.m_nodes[static_cast<size_t>(index)];
         switch (n.kind) {
-        case Kind::kConst: Push({Op::kConst, 0, Operand::kStack, Operand::kStack, n.a}); break;
-        case Kind::kVar: Push({Op::kVar, 0, Operand::kStack, Operand::kStack, n.a}); break;
-        case Kind::kNegate: Emit(n.a); Add({Op::kNegate}); break;
-        case Kind::kNot: Emit(n.a); Add({Op::kNot}); break;
+        case Kind::kConst: Push({Op::kCopy, 0, Operand::kConst, Operand::kStack, 0, n.a}); break;
+        case Kind::kVar: Push({Op::kCopy, 0, Operand::kVar, Operand::kStack, 0, n.a}); break;
+        case Kind::kNegate: Emit(n.a); Add({Op::kNegate, 0, Operand::kStack, Operand::kStack, m_depth - 1}); break;
+        case Kind::kNot: Emit(n.a); Add({Op::kNot, 0, Operand::kStack, Operand::kStack, m_depth - 1}); break;
         case Kind::kBinary: {
             const Node left = m_p.m_nodes[static_cast<size_t>(n.a)];
             const Node right = m_p.m_nodes[static_cast<size_t>(n.b)];
             ExpressionProgram::Instr in{Op::kBinary, n.op};
             // A variable on the left is read when the operator runs, after the right side: only
             // when the right side cannot change the variables.
-            if (left.kind == Kind::kConst || (left.kind == Kind::kVar && right.effectFree)) {
+            bool leftCell = left.kind == Kind::kConst || (left.kind == Kind::kVar && right.effectFree);
+            bool rightCell = right.kind == Kind::kConst || right.kind == Kind::kVar;
+            if (leftCell) {
                 in.left = left.kind == Kind::kConst ? Operand::kConst : Operand::kVar;
-                in.a = left.a;
+                in.b = left.a;
             } else {
                 Emit(n.a);
+                in.b = m_depth - 1;
             }
-            if (right.kind == Kind::kConst || right.kind == Kind::kVar) {
+            if (rightCell) {
                 in.right = right.kind == Kind::kConst ? Operand::kConst : Operand::kVar;
-                in.b = right.a;
+                in.c = right.a;
             } else {
                 Emit(n.b);
+                in.c = m_depth - 1;
+            }
+            if (!leftCell) {
+                in.a = in.b;
+                if (!rightCell) --m_depth;
+            } else if (!rightCell) {
+                in.a = in.c;
+            } else {
+                in.a = m_depth++;
             }
             Add(in);
-            if (in.left == Operand::kStack && in.right == Operand::kStack) --m_depth;
-            if (in.left != Operand::kStack && in.right != Operand::kStack) ++m_depth;
             break;
         }
         case Kind::kTernary: {
             const Node& yes = m_p.m_nodes[static_cast<size_t>(n.b)];
             const Node& no = m_p.m_nodes[static_cast<size_t>(n.c)];
             Emit(n.a);
-            size_t jumpIfFalse = Add({Op::kJumpIfFalse});
+            size_t jumpIfFalse = Add({Op::kJumpIfFalse, 0, Operand::kStack, Operand::kStack, 0, m_depth - 1});
             --m_depth;
+            // Both branches write the same slot; a branch run only for its effects is overwritten.
             Emit(n.b);
             if (!no.effectFree) {
                 Emit(n.c);
-                Add({Op::kPop});
                 --m_depth;
             }
             size_t jump = Add({Op::kJump});
@@ -179,24 +190,58 @@ public:
             m_p.m_code[jumpIfFalse].a = static_cast<int32_t>(m_p.m_code.size());
             if (!yes.effectFree) {
                 Emit(n.b);
-                Add({Op::kPop});
                 --m_depth;
             }
             Emit(n.c);
             m_p.m_code[jump].a = static_cast<int32_t>(m_p.m_code.size());
             break;
         }
-        case Kind::kCall:
+        case Kind::kCall: {
+            int32_t first = m_depth;
+            Builtin id = static_cast<Builtin>(n.op);
+            if (expr::IsMath(id) && static_cast<size_t>(n.b) == expr::MathArgumentCount(id)) {
+                EmitMath(n, first);
+                break;
+            }
             for (int32_t i = 0; i < n.b; ++i) Emit(m_p.m_args[static_cast<size_t>(n.a + i)]);
-            Add({Op::kCall, n.op, Operand::kStack, Operand::kStack, n.b, n.c});
-            m_depth -= n.b;
-            ++m_depth;
+            Add({Op::kCall, n.op, Operand::kStack, Operand::kStack, n.b, n.c, first});
+            m_depth = first + 1;
             break;
-        case Kind::kDefined: Push({Op::kDefined, 0, Operand::kStack, Operand::kStack, n.a}); break;
-        case Kind::kGlobalDefined: Push({Op::kGlobalDefined, 0, Operand::kStack, Operand::kStack, n.a}); break;
+        }
+        case Kind::kDefined: Push({Op::kDefined, 0, Operand::kStack, Operand::kStack, 0, n.a}); break;
+        case Kind::kGlobalDefined: Push({Op::kGlobalDefined, 0, Operand::kStack, Operand::kStack, 0, n.a}); break;
         }
         m_maxDepth = std::max(m_maxDepth, m_depth);
     }
+    // A math built-in reads its arguments as cells; a variable is read when the built-in runs, so
+    // only when the arguments after it cannot change the variables.
+    void EmitMath(const ExpressionProgram::Node& n, int32_t first) {
+        ExpressionProgram::Instr in{Op::kMath, n.op};
+        Operand* kinds[2] = {&in.left, &in.right};
+        int32_t* refs[2] = {&in.b, &in.c};
+        for (int32_t i = 0; i < n.b; ++i) {
+            int32_t index = m_p.m_args[static_cast<size_t>(n.a + i)];
+            const Node arg = m_p.m_nodes[static_cast<size_t>(index)];
+            bool laterFree = true;
+            for (int32_t j = i + 1; j < n.b; ++j)
+                laterFree = laterFree && m_p.m_nodes[static_cast<size_t>(m_p.m_args[static_cast<size_t>(n.a + j)])].effectFree;
+            if (arg.kind == Kind::kConst || (arg.kind == Kind::kVar && laterFree)) {
+                *kinds[i] = arg.kind == Kind::kConst ? Operand::kConst : Operand::kVar;
+                *refs[i] = arg.a;
+            } else {
+                Emit(index);
+                *refs[i] = m_depth - 1;
+            }
+        }
+        if (n.b == 1) {
+            in.right = in.left;
+            in.c = in.b;
+        }
+        in.a = first;
+        Add(in);
+        m_depth = first + 1;
+    }
+
     int MaxDepth() const { return m_maxDepth; }
 
 private:
@@ -211,7 +256,9 @@ private:
         m_p.m_code.push_back(in);
         return m_p.m_code.size() - 1;
     }
+    // The instruction writes the next free slot.
     void Push(ExpressionProgram::Instr in) {
+        in.a = m_depth;
         Add(in);
         ++m_depth;
         m_maxDepth = std::max(m_maxDepth, m_depth);
@@ -233,82 +280,144 @@ std::unique_ptr<ExpressionProgram> ExpressionProgram::Compile(const std::wstring
     ProgramEmitter emitter(*program);
     emitter.Emit(root.node);
     if (emitter.failed) return nullptr;
-    program->m_stack.resize(static_cast<size_t>(std::max(1, emitter.MaxDepth())));
+    size_t slots = static_cast<size_t>(std::max(1, emitter.MaxDepth()));
+    program->m_stack.resize(slots);
+    ExpressionProgram& p = *program;
+    for (const PropertyValue& slot : p.m_stack) p.m_cells.push_back(&slot);
+    for (const PropertyValue& constant : p.m_constants) p.m_cells.push_back(&constant);
+    p.m_firstVarCell = p.m_cells.size();
+    for (const VarRef& var : p.m_vars) p.m_cells.push_back(&p.m_constants[static_cast<size_t>(var.fallback)]);
+    auto cell = [&](Operand kind, int32_t index) {
+        if (kind == Operand::kStack) return index;
+        size_t base = kind == Operand::kConst ? slots : p.m_firstVarCell;
+        return static_cast<int32_t>(base + static_cast<size_t>(index));
+    };
+    for (Instr& in : p.m_code) {
+        if (in.op == Op::kCopy) in.b = cell(in.left, in.b);
+        if (in.op == Op::kBinary || in.op == Op::kMath) {
+            in.b = cell(in.left, in.b);
+            in.c = cell(in.right, in.c);
+            if (in.op == Op::kBinary) in.op = static_cast<Op>(static_cast<int>(Op::kBinary) + in.sub);
+        }
+    }
+    p.m_code.push_back({Op::kEnd});
     program->m_nodes = {};
     program->m_args = {};
     return program;
 }
 
-PropertyValue ExpressionProgram::Run(ExpressionRuntime& runtime) const {
-    PropertyValue* stack = m_stack.data();
-    int sp = 0;
-    const Instr* code = m_code.data();
-    const size_t size = m_code.size();
-    // Only a built-in can add or remove a name while the code runs: read the count again after each.
-    const VariableMap& variables = runtime.Variables();
-    uint64_t generation = variables.Generation();
-    for (size_t pc = 0; pc < size; ++pc) {
-        const Instr& in = code[pc];
-        switch (in.op) {
-        case Op::kConst: stack[sp++] = m_constants[static_cast<size_t>(in.a)]; break;
-        case Op::kVar: stack[sp++] = Lookup(runtime, in.a, generation); break;
-        case Op::kNegate: stack[sp - 1] = stack[sp - 1].Negate(); break;
-        case Op::kNot: stack[sp - 1].SetBool(!stack[sp - 1].ToBool()); break;
-        case Op::kBinary: {
-            const PropertyValue* right;
-            const PropertyValue* left;
-            PropertyValue* out;
-            if (in.right == Operand::kStack) {
-                right = &stack[sp - 1];
-                if (in.left == Operand::kStack) {
-                    left = &stack[sp - 2];
-                    out = &stack[sp - 2];
-                    --sp;
-                } else {
-                    left = &Fetch(runtime, in.left, in.a, generation);
-                    out = &stack[sp - 1];
-                }
-            } else {
-                right = &Fetch(runtime, in.right, in.b, generation);
-                if (in.left == Operand::kStack) {
-                    left = &stack[sp - 1];
-                    out = &stack[sp - 1];
-                } else {
-                    left = &Fetch(runtime, in.left, in.a, generation);
-                    out = &stack[sp++];
-                }
-            }
-            expr::ApplyBinaryTo(*out, static_cast<BinaryOp>(in.sub), *left, *right);
-            break;
-        }
-        case Op::kJumpIfFalse:
-            --sp;
-            if (!stack[sp].ToBool()) pc = static_cast<size_t>(in.a) - 1;
-            break;
-        case Op::kJump: pc = static_cast<size_t>(in.a) - 1; break;
-        case Op::kPop: --sp; break;
-        case Op::kCall: {
-            sp -= in.a;
-            PropertyValue result = runtime.Call(static_cast<Builtin>(in.sub), m_names[static_cast<size_t>(in.b)],
-                                                std::span<const PropertyValue>(stack + sp, static_cast<size_t>(in.a)));
-            stack[sp++] = std::move(result);
-            generation = variables.Generation();
-            break;
-        }
-        case Op::kDefined: stack[sp++] = PropertyValue(runtime.IsDefined(m_names[static_cast<size_t>(in.a)])); break;
-        case Op::kGlobalDefined:
-            stack[sp++] = PropertyValue(ExpressionRuntime::IsGlobalDefined(m_names[static_cast<size_t>(in.a)]));
-            break;
-        }
+void ExpressionProgram::Resolve(ExpressionRuntime& runtime) const {
+    for (size_t i = 0; i < m_vars.size(); ++i) {
+        const VarRef& var = m_vars[i];
+        const PropertyValue* value = runtime.FindVariable(m_names[static_cast<size_t>(var.name)]);
+        m_cells[m_firstVarCell + i] = value ? value : &m_constants[static_cast<size_t>(var.fallback)];
     }
-    return std::move(stack[0]);
+    m_generation = runtime.Variables().Generation();
 }
 
-ExpressionCache::Entry* ExpressionCache::FindByContent(const std::wstring& text, Slot& slot) {
+// Each instruction ends with its own jump to the next one (labels as values, a GNU extension
+// that g++ and clang share): the branch predictor then learns what follows each kind of
+// instruction instead of guessing from one shared jump.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#if defined(__GNUC__) && !defined(__clang__)
+// g++ would otherwise merge the equal tails of the instructions back into one shared jump.
+[[gnu::optimize("no-crossjumping", "no-gcse")]]
+#endif
+PropertyValue ExpressionProgram::Run(ExpressionRuntime& runtime) const {
+    static const void* const kLabels[] = {
+        &&copy, &&negate, &&logicalNot, &&jumpIfFalse, &&jump, &&call, &&math, &&defined, &&globalDefined, &&end,
+        &&orOp, &&andOp, &&xorOp, &&eqOp, &&neOp, &&ltOp, &&gtOp, &&leOp, &&geOp, &&addOp, &&subOp, &&mulOp, &&divOp,
+    };
+    static_assert(std::size(kLabels) == static_cast<size_t>(Op::kBinary) + static_cast<size_t>(BinaryOp::kDiv) + 1);
+    // Only a built-in can add or remove a name while the code runs: check again after each.
+    const VariableMap& variables = runtime.Variables();
+    if (m_generation != variables.Generation()) Resolve(runtime);
+    PropertyValue* stack = m_stack.data();
+    const PropertyValue* const* cells = m_cells.data();
+    const Instr* const code = m_code.data();
+    const Instr* in = code;
+#define CORVANE_DISPATCH() goto* kLabels[static_cast<size_t>(in->op)]
+#define CORVANE_NEXT() \
+    ++in;              \
+    CORVANE_DISPATCH()
+#define CORVANE_BINARY(label, op)                                                      \
+    label : expr::ApplyBinaryTo(stack[in->a], BinaryOp::op, *cells[in->b], *cells[in->c]); \
+    CORVANE_NEXT();
+    CORVANE_DISPATCH();
+copy:
+    stack[in->a] = *cells[in->b];
+    CORVANE_NEXT();
+negate:
+    stack[in->a] = stack[in->a].Negate();
+    CORVANE_NEXT();
+logicalNot:
+    stack[in->a].SetBool(!stack[in->a].ToBool());
+    CORVANE_NEXT();
+jumpIfFalse:
+    if (!stack[in->b].ToBool()) {
+        in = code + in->a;
+        CORVANE_DISPATCH();
+    }
+    CORVANE_NEXT();
+jump:
+    in = code + in->a;
+    CORVANE_DISPATCH();
+call:
+    stack[in->c] = runtime.Call(static_cast<Builtin>(in->sub), m_names[static_cast<size_t>(in->b)],
+                                std::span<const PropertyValue>(stack + in->c, static_cast<size_t>(in->a)));
+    if (m_generation != variables.Generation()) Resolve(runtime);
+    CORVANE_NEXT();
+math:
+    // No generation check: these read no variables and change none.
+    expr::MathTo(stack[in->a], static_cast<Builtin>(in->sub), *cells[in->b], *cells[in->c]);
+    CORVANE_NEXT();
+defined:
+    stack[in->a] = PropertyValue(runtime.IsDefined(m_names[static_cast<size_t>(in->b)]));
+    CORVANE_NEXT();
+globalDefined:
+    stack[in->a] = PropertyValue(ExpressionRuntime::IsGlobalDefined(m_names[static_cast<size_t>(in->b)]));
+    CORVANE_NEXT();
+    CORVANE_BINARY(orOp, kOr)
+    CORVANE_BINARY(andOp, kAnd)
+    CORVANE_BINARY(xorOp, kXor)
+    CORVANE_BINARY(eqOp, kEq)
+    CORVANE_BINARY(neOp, kNe)
+    CORVANE_BINARY(ltOp, kLt)
+    CORVANE_BINARY(gtOp, kGt)
+    CORVANE_BINARY(leOp, kLe)
+    CORVANE_BINARY(geOp, kGe)
+    CORVANE_BINARY(addOp, kAdd)
+    CORVANE_BINARY(subOp, kSub)
+    CORVANE_BINARY(mulOp, kMul)
+    CORVANE_BINARY(divOp, kDiv)
+end:
+    return std::move(stack[0]);
+#undef CORVANE_BINARY
+#undef CORVANE_NEXT
+#undef CORVANE_DISPATCH
+}
+#pragma GCC diagnostic pop
+
+ExpressionCache::Entry* ExpressionCache::FindByContent(const std::wstring& text) {
     auto it = m_entries.find(text);
     if (it == m_entries.end()) return nullptr;
-    slot = Slot{text.data(), text.size(), &it->first, &it->second};
+    Remember(text, &it->first, &it->second);
     return &it->second;
+}
+
+void ExpressionCache::Remember(const std::wstring& text, const std::wstring* key, Entry* entry) {
+    // The newest text takes the first way; the one it displaces keeps the second.
+    Slot* set = SetFor(text);
+    set[1] = set[0];
+    set[0] = Slot{text.data(), text.size(), key, entry, entry->program.get()};
+}
+
+void ExpressionCache::Compiled(const std::wstring& text, const Entry* entry) {
+    Slot* set = SetFor(text);
+    for (int way = 0; way < kWays; ++way) {
+        if (set[way].entry == entry) set[way].program = entry->program.get();
+    }
 }
 
 void ExpressionCache::Add(const std::wstring& text) {
@@ -317,5 +426,5 @@ void ExpressionCache::Add(const std::wstring& text) {
         for (Slot& s : m_slots) s = Slot{};
     }
     auto [it, inserted] = m_entries.try_emplace(text);
-    SlotFor(text) = Slot{text.data(), text.size(), &it->first, &it->second};
+    Remember(text, &it->first, &it->second);
 }

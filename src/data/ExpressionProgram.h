@@ -1,7 +1,8 @@
 #pragma once
-// The cached parsed form of an expression text: a tree of nodes run against the evaluator's
-// variables. Built only when the parse does not depend on values (member access on something that
+// The cached parsed form of an expression text: code run against the evaluator's variables,
+// made from a parse tree. Built only when the parse does not depend on values (member access on something that
 // may be an object does), so running it has exactly the effects of the one-pass evaluation.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -33,44 +34,39 @@ private:
         int32_t a = 0, b = 0, c = 0;
     };
 
-    // The code run on a value stack. A binary operator takes each operand from the stack, a
-    // constant or a variable, so that "x * 2 + y" is two instructions.
-    enum class Op : uint8_t { kConst, kVar, kNegate, kNot, kBinary, kJumpIfFalse, kJump, kPop, kCall, kDefined, kGlobalDefined };
-    enum class Operand : uint8_t { kStack, kConst, kVar };
+    // The code: each instruction names the stack slot it writes and the cells it reads, where a
+    // cell is a stack slot, a constant or a variable, so that "x * 2 + y" is two instructions
+    // with no stack pointer to keep.
+    // The emitter writes kBinary with the operator in sub; Compile folds the operator into the op
+    // (kBinary + operator) so that running it is one dispatch, and ends the code with kEnd.
+    enum class Op : uint8_t { kCopy, kNegate, kNot, kJumpIfFalse, kJump, kCall, kMath, kDefined, kGlobalDefined, kEnd, kBinary };
+    enum class Operand : uint8_t { kStack, kConst, kVar };  // what a cell is, while compiling
     struct Instr {
         Op op;
         uint8_t sub = 0;  // BinaryOp or Builtin
         Operand left = Operand::kStack;
         Operand right = Operand::kStack;
-        int32_t a = 0, b = 0;
+        int32_t a = 0, b = 0, c = 0;
     };
-    // A variable read: where it last found its value, valid while the map's set of names is unchanged.
     struct VarRef {
         int32_t name;
         int32_t fallback;  // the name as a string value, for a name with no variable
-        uint64_t generation = UINT64_MAX;
-        const PropertyValue* value = nullptr;
     };
 
-    const PropertyValue& Lookup(ExpressionRuntime& runtime, int32_t index, uint64_t generation) const {
-        VarRef& var = m_vars[static_cast<size_t>(index)];
-        if (var.generation != generation) {
-            var.value = runtime.FindVariable(m_names[static_cast<size_t>(var.name)]);
-            var.generation = generation;
-        }
-        return var.value ? *var.value : m_constants[static_cast<size_t>(var.fallback)];
-    }
-    const PropertyValue& Fetch(ExpressionRuntime& runtime, Operand kind, int32_t index, uint64_t generation) const {
-        return kind == Operand::kConst ? m_constants[static_cast<size_t>(index)] : Lookup(runtime, index, generation);
-    }
+    // Points the variable cells at the map's values; they stay valid while its set of names is unchanged.
+    void Resolve(ExpressionRuntime& runtime) const;
 
     std::vector<Node> m_nodes;
     std::vector<int32_t> m_args;
     std::vector<Instr> m_code;
     std::vector<PropertyValue> m_constants;
     std::vector<std::wstring> m_names;
-    mutable std::vector<VarRef> m_vars;
+    std::vector<VarRef> m_vars;
     mutable std::vector<PropertyValue> m_stack;
+    // The stack slots, then the constants, then the variables.
+    mutable std::vector<const PropertyValue*> m_cells;
+    size_t m_firstVarCell = 0;
+    mutable uint64_t m_generation = UINT64_MAX;
 };
 
 // The parsed forms of one evaluator, found first by the caller's text buffer (attribute texts
@@ -83,11 +79,16 @@ public:
     };
     // Null when the text has no entry yet.
     Entry* Find(const std::wstring& text) {
-        Slot& slot = SlotFor(text);
-        if (slot.data == text.data() && slot.size == text.size() && slot.key && SameText(slot.key->data(), text.data(), text.size()))
-            return slot.entry;
-        return FindByContent(text, slot);
+        if (const Slot* slot = FindSlot(text)) return slot->entry;
+        return FindByContent(text);
     }
+    // The parsed form of a text met recently; null otherwise (then Find tells more).
+    [[gnu::always_inline]] const ExpressionProgram* FindProgram(const std::wstring& text) {
+        const Slot* slot = FindSlot(text);
+        return slot ? slot->program : nullptr;
+    }
+    // Lets the slots of a text just found run its entry's compiled form.
+    void Compiled(const std::wstring& text, const Entry* entry);
     void Add(const std::wstring& text);
 
 private:
@@ -96,37 +97,66 @@ private:
         size_t size = 0;
         const std::wstring* key = nullptr;
         Entry* entry = nullptr;
+        const ExpressionProgram* program = nullptr;  // the entry's, one load closer
     };
-    static constexpr size_t kSlots = 64;
+    // Two ways per set: texts whose buffers land in the same set do not keep evicting each other.
+    // 64 sets of two: about 5 KB for an evaluator that runs texts again (one per widget).
+    static constexpr size_t kSets = 64;
+    static_assert(std::has_single_bit(kSets));
+    static constexpr int kWays = 2;
     // Texts built at run time could grow the cache without end; start again past this many.
     static constexpr size_t kMaxEntries = 2048;
 
-    Entry* FindByContent(const std::wstring& text, Slot& slot);
-    // Inline: texts are short, and a library call costs more than the comparison.
+    Entry* FindByContent(const std::wstring& text);
+    void Remember(const std::wstring& text, const std::wstring* key, Entry* entry);
+    // Inline: texts are short, and a library call costs more than the comparison. The last
+    // block overlaps the one before instead of a loop over the rest.
     static bool SameText(const wchar_t* a, const wchar_t* b, size_t count) {
         const char* pa = reinterpret_cast<const char*>(a);
         const char* pb = reinterpret_cast<const char*>(b);
-        size_t bytes = count * sizeof(wchar_t), i = 0;
-        uint64_t difference = 0;  // no early exit: the loop stays branch-free
-        for (; i + 16 <= bytes; i += 16) {
-            uint64_t x[2], y[2];
-            std::memcpy(x, pa + i, 16);
-            std::memcpy(y, pb + i, 16);
-            difference |= (x[0] ^ y[0]) | (x[1] ^ y[1]);
+        size_t bytes = count * sizeof(wchar_t);
+        if (bytes < 16) {
+            if (bytes < 8) return bytes == 0 || Load<uint32_t>(pa) == Load<uint32_t>(pb);
+            return ((Load<uint64_t>(pa) ^ Load<uint64_t>(pb)) | (Load<uint64_t>(pa + bytes - 8) ^ Load<uint64_t>(pb + bytes - 8))) == 0;
         }
-        for (; i < bytes; i += 4) {
-            uint32_t x, y;
-            std::memcpy(&x, pa + i, 4);
-            std::memcpy(&y, pb + i, 4);
-            difference |= x ^ y;
-        }
-        return difference == 0;
+        // No early exit: the loop stays branch-free. Up to 64 bytes without a loop, the last
+        // blocks overlapping the first ones; longer texts 32 bytes a step.
+        const char* ea = pa + bytes;
+        const char* eb = pb + bytes;
+        Block difference = (LoadBlock(pa) ^ LoadBlock(pb)) | (LoadBlock(ea - 16) ^ LoadBlock(eb - 16));
+        if (bytes > 32) difference |= (LoadBlock(pa + 16) ^ LoadBlock(pb + 16)) | (LoadBlock(ea - 32) ^ LoadBlock(eb - 32));
+        for (size_t i = 32; i + 32 < bytes; i += 32)
+            difference |= (LoadBlock(pa + i) ^ LoadBlock(pb + i)) | (LoadBlock(pa + i + 16) ^ LoadBlock(pb + i + 16));
+        return (difference[0] | difference[1]) == 0;
     }
-    Slot& SlotFor(const std::wstring& text) {
-        auto p = reinterpret_cast<uintptr_t>(text.data());
-        return m_slots[((p >> 4) ^ (p >> 10) ^ text.size()) % kSlots];
+    // Sixteen bytes in one vector register (a GNU extension g++ and clang share).
+    using Block = uint64_t __attribute__((vector_size(16)));
+    static Block LoadBlock(const char* p) {
+        Block v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    template <class T>
+    static T Load(const char* p) {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    [[gnu::always_inline]] const Slot* FindSlot(const std::wstring& text) {
+        const Slot* set = SetFor(text);
+        for (int way = 0; way < kWays; ++way) {
+            const Slot& slot = set[way];
+            if (slot.data == text.data() && slot.size == text.size() && SameText(slot.key->data(), text.data(), text.size()))
+                return &slot;
+        }
+        return nullptr;
+    }
+    Slot* SetFor(const std::wstring& text) {
+        // Heap addresses differ mostly in their middle bits; the multiply spreads them to the top.
+        uint64_t p = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(text.data())) ^ (uint64_t{text.size()} << 56);
+        return &m_slots[((p * 0x9E3779B97F4A7C15ull) >> (64 - std::bit_width(kSets - 1))) * kWays];
     }
 
     std::unordered_map<std::wstring, Entry> m_entries;
-    Slot m_slots[kSlots];
+    Slot m_slots[kSets * kWays];
 };

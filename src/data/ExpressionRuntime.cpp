@@ -14,7 +14,6 @@ namespace expr {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kDegreesPerRadian = 57.29578f;
 
 struct BuiltinInfo {
@@ -196,7 +195,17 @@ PropertyValue ExpressionRuntime::Call(Builtin id, std::wstring_view name, std::s
         if (!image && m_evaluator.IsCollecting()) return a0;
         return PropertyValue(image);
     }
-    case Builtin::kSqrt: return PropertyValue(std::sqrt(a0.ToReal()));
+    case Builtin::kSqrt:
+    case Builtin::kAbs:
+    case Builtin::kMin:
+    case Builtin::kMax:
+    case Builtin::kSin:
+    case Builtin::kCos:
+    case Builtin::kTan: {
+        PropertyValue result;
+        expr::MathTo(result, id, a0, Arg(args, 1));
+        return result;
+    }
     case Builtin::kDist: {
         float dx = (a0 - Arg(args, 2)).ToReal();
         float dy = (Arg(args, 1) - Arg(args, 3)).ToReal();
@@ -209,30 +218,10 @@ PropertyValue ExpressionRuntime::Call(Builtin id, std::wstring_view name, std::s
         if (args.size() == 1) return PropertyValue(std::log10(a0.ToReal()));
         if (args.size() == 2) return PropertyValue(std::log(a0.ToReal()) / std::log(args[1].ToReal()));
         return PropertyValue(std::wstring(name));
-    case Builtin::kAbs:
-        if (a0.GetTag() == PropertyValue::kInt) {
-            uint32_t v = static_cast<uint32_t>(a0.ToInt());
-            return PropertyValue(static_cast<int>(a0.ToInt() < 0 ? 0u - v : v));
-        }
-        return PropertyValue(std::fabs(a0.ToReal()));
     case Builtin::kSign: {
         float v = a0.ToReal();
         return PropertyValue(v > 0 ? 1 : (v < 0 ? -1 : 0));
     }
-    case Builtin::kMin:
-    case Builtin::kMax: {
-        const PropertyValue& b = Arg(args, 1);
-        bool isMin = id == Builtin::kMin;
-        if (a0.IsReal() || b.IsReal()) {
-            float ra = a0.ToReal(), rb = b.ToReal();
-            return PropertyValue((isMin ? rb > ra : rb < ra) ? ra : rb);
-        }
-        int ia = a0.ToInt(), ib = b.ToInt();
-        return PropertyValue((isMin ? ia < ib : ia > ib) ? ia : ib);
-    }
-    case Builtin::kSin: return PropertyValue(std::sin(a0.ToReal() * expr::kPi / 180.0f));
-    case Builtin::kCos: return PropertyValue(std::cos(a0.ToReal() * expr::kPi / 180.0f));
-    case Builtin::kTan: return PropertyValue(std::tan(a0.ToReal() * expr::kPi / 180.0f));
     case Builtin::kAtan: return PropertyValue(std::atan2(a0.ToReal(), Arg(args, 1).ToReal()) * expr::kDegreesPerRadian);
     case Builtin::kRand:
         if (args.size() >= 2) {

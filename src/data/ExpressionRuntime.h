@@ -32,6 +32,49 @@ bool MayGiveObject(Builtin id);
 
 PropertyValue ApplyBinary(BinaryOp op, const PropertyValue& a, const PropertyValue& b);
 
+constexpr float kPi = 3.1415927f;
+
+// The built-ins that read nothing but the numbers of their first one or two arguments: the
+// cached form computes them in place, without a call; b is read only by min and max.
+inline bool IsMath(Builtin id) {
+    switch (id) {
+    case Builtin::kSqrt: case Builtin::kAbs: case Builtin::kSin: case Builtin::kCos: case Builtin::kTan: return true;
+    case Builtin::kMin: case Builtin::kMax: return true;
+    default: return false;
+    }
+}
+inline size_t MathArgumentCount(Builtin id) { return id == Builtin::kMin || id == Builtin::kMax ? 2 : 1; }
+// out = the built-in's value; out may be a or b.
+[[gnu::always_inline]] inline void MathTo(PropertyValue& out, Builtin id, const PropertyValue& a, const PropertyValue& b) {
+    switch (id) {
+    case Builtin::kSqrt: out.SetReal(std::sqrt(a.ToReal())); return;
+    case Builtin::kAbs:
+        if (a.GetTag() == PropertyValue::kInt) {
+            uint32_t v = static_cast<uint32_t>(a.ToInt());
+            out.SetInt(static_cast<int>(a.ToInt() < 0 ? 0u - v : v));
+            return;
+        }
+        out.SetReal(std::fabs(a.ToReal()));
+        return;
+    case Builtin::kMin:
+    case Builtin::kMax: {
+        bool isMin = id == Builtin::kMin;
+        if (a.IsReal() || b.IsReal()) {
+            float ra = a.ToReal(), rb = b.ToReal();
+            out.SetReal((isMin ? rb > ra : rb < ra) ? ra : rb);
+            return;
+        }
+        int ia = a.ToInt(), ib = b.ToInt();
+        out.SetInt((isMin ? ia < ib : ia > ib) ? ia : ib);
+        return;
+    }
+    case Builtin::kSin: out.SetReal(std::sin(a.ToReal() * kPi / 180.0f)); return;
+    case Builtin::kCos: out.SetReal(std::cos(a.ToReal() * kPi / 180.0f)); return;
+    case Builtin::kTan: out.SetReal(std::tan(a.ToReal() * kPi / 180.0f)); return;
+    default: return;  // not reached: only the ids IsMath accepts come here
+    }
+}
+
 // out = ApplyBinary(op, a, b) with the common number cases computed in place; the same results
 // by construction. out may be a.
 [[gnu::always_inline]] inline void ApplyBinaryTo(PropertyValue& out, BinaryOp op, const PropertyValue& a,

@@ -82,7 +82,6 @@ thread_local unsigned tCStringSlot = 0;
 
 }  // namespace
 
-PropertyValue::PropertyValue(float value) : m_tag(kReal) { m_bits = std::bit_cast<uint32_t>(value); }
 PropertyValue::PropertyValue(const std::wstring& text) : m_tag(kString) { SetPointer(new std::wstring(text)); }
 PropertyValue::PropertyValue(std::wstring&& text) : m_tag(kString) {
     SetPointer(new std::wstring(std::move(text)));

@@ -19,7 +19,7 @@ public:
     PropertyValue() = default;
     PropertyValue(bool value) : m_tag(kBool) { m_bits = value ? 1 : 0; }
     PropertyValue(int value) : m_tag(kInt) { m_bits = static_cast<uint32_t>(value); }
-    PropertyValue(float value);
+    PropertyValue(float value) : m_tag(kReal) { m_bits = std::bit_cast<uint32_t>(value); }
     PropertyValue(double value) : PropertyValue(static_cast<float>(value)) {}
     PropertyValue(const std::wstring& text);
     PropertyValue(std::wstring&& text);
@@ -127,7 +127,8 @@ private:
     int ToIntSlow() const;
     float ToRealSlow() const;
     bool ToBoolSlow() const;
-    bool Owns() const { return m_tag == kString || m_tag == kColor; }
+    // kString and kColor are adjacent: one unsigned comparison.
+    bool Owns() const { return static_cast<uint32_t>(m_tag) - kString <= kColor - kString; }
     void Release();
     void CopyOwned(const PropertyValue& other);
     PropertyValue& AssignSlow(const PropertyValue& other);

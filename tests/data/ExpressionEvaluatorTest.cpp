@@ -218,6 +218,9 @@ const EvalCase kEvalCases[] = {
     {"min_extra_ignored",  L"min(5, 6, 1)",          "int:5"},
     {"min_missing",        L"min(4)",                "int:0"},
     {"sin",                L"sin(90)",               "real:1"},
+    {"math_of_variables",  L"min(x, r) + max(s, x) + abs(-x) + sqrt(x * 5)", "real:17.5"},
+    {"math_of_text",       L"sin(x * 18) + cos(s) * min(r)", "real:1"},
+    {"math_extra_variable", L"max(x, r, s)",         "real:5"},
     {"cos",                L"cos(180)",              "real:-1"},
     {"atan",               L"atan(1, 1)",            "real:45"},
     {"atan_missing",       L"atan(1)",               "real:90"},
@@ -328,11 +331,20 @@ TEST_F(ExpressionTest, VariableReadBeforeABuiltinThatCreatesIt) {
     VariableMap table;
     globals.table = &table;
     SetGlobalValueService(&globals);
-    ExpressionEvaluator evaluator(table);
-    const std::wstring text = L"y + constant(y) + y";
-    for (int run = 0; run < 3; ++run) {
-        table.erase(L"y");
-        EXPECT_EQ(Describe(evaluator.Evaluate(text)), "string:y77") << "run " << run;
+    const struct {
+        const wchar_t* text;
+        const char* result;
+    } cases[] = {
+        {L"y + constant(y) + y", "string:y77"},
+        {L"min(y, constant(y))", "int:0"},  // a built-in's argument is read in text order too
+    };
+    for (const auto& c : cases) {
+        ExpressionEvaluator evaluator(table);
+        const std::wstring text = c.text;
+        for (int run = 0; run < 3; ++run) {
+            table.erase(L"y");
+            EXPECT_EQ(Describe(evaluator.Evaluate(text)), c.result) << WideToNarrow(text) << " run " << run;
+        }
     }
 }
 
@@ -362,6 +374,25 @@ TEST_F(ExpressionTest, CachedFormSeesVariableChanges) {
     variables.erase(L"x");
     variables[L"y"] = PropertyValue(L"7");
     EXPECT_EQ(Describe(evaluator.Evaluate(text)), "string:07");  // "x" * 2 is 0, joined with the text
+}
+
+TEST_F(ExpressionTest, ReusedBufferWithNewTextIsNotTheCachedOne) {
+    ExpressionEvaluator evaluator(variables);
+    // Texts of 1 to 40 characters: every length the text comparison treats apart.
+    for (size_t length = 1; length <= 40; ++length) {
+        const std::wstring original = std::wstring(length - 1, L' ') + L'1';
+        std::wstring text = original;
+        for (int run = 0; run < 3; ++run) EXPECT_EQ(Describe(evaluator.Evaluate(text)), "int:1");
+        const wchar_t* buffer = text.data();
+        for (size_t at : {size_t{0}, length / 2, length - 1}) {
+            text[at] = at == length - 1 ? L'2' : L'-';  // the same buffer, one character changed
+            ASSERT_EQ(text.data(), buffer);
+            std::string expected = Describe(ExpressionEvaluator(variables).Evaluate(text));
+            EXPECT_NE(expected, "int:1");
+            EXPECT_EQ(Describe(evaluator.Evaluate(text)), expected) << length << " " << at;
+            text = original;
+        }
+    }
 }
 
 TEST_F(ExpressionTest, ObjectValuedVariableChangesTheParse) {
