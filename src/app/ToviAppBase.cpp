@@ -9,6 +9,7 @@
 #include "app/Random.h"
 #include "app/StringUtil.h"
 #include "data/PakInterface.h"
+#include "media/SoundInstance.h"
 #include "media/SoundManager.h"
 #include "media/TrackInterface.h"
 #include "platform/Clock.h"
@@ -185,8 +186,8 @@ void ToviAppBase::Init() {
     if (!m_soundManager) m_soundManager = MakeSoundManager(m_soundOff ? 0 : m_window->Handle());
     SetSfxVolume(m_sfxVolume);
 
-    m_trackInterface = CreateTrackInterface(kInvisibleWindow);
-    for (const auto& [name, volume] : m_namedVolumes) m_trackInterface->SetGroupVolume(name, volume);
+    if (!m_trackInterface) m_trackInterface = CreateTrackInterface(kInvisibleWindow);
+    for (const auto& [name, volume] : m_namedVolumes) m_trackInterface->SetGroupVolume(name, IsMuted() ? 0.0 : volume);
 
     if (m_screenSaverMode && !m_previewParentWindow) SetCursor(11);
 
@@ -409,29 +410,76 @@ void ToviAppBase::HandleSwitch(const std::string& name, const std::string& value
     ExitWithCode(2);
 }
 
-// ---- sound facade, as far as the frame uses it ----
+// ---- sound and music facade ----
 
-void ToviAppBase::SetSfxVolume(double volume) {
+void ToviAppBase::SetSoundManager(std::unique_ptr<SoundManager> manager) { m_soundManager = std::move(manager); }
+void ToviAppBase::SetTrackInterface(std::unique_ptr<TrackInterface> tracks) { m_trackInterface = std::move(tracks); }
+
+void ToviAppBase::PlaySoundById(int soundId, int pan) {
+    if (soundId < 0 || !m_soundManager) return;
+    SoundInstance* instance = m_soundManager->GetSoundInstance(soundId);
+    if (!instance) return;
+    instance->SetPan(pan);
+    instance->Play(false, true);
+}
+
+void ToviAppBase::PlaySoundById(int soundId) {
+    if (soundId < 0 || !m_soundManager) return;
+    SoundInstance* instance = m_soundManager->GetSoundInstance(soundId);
+    if (instance) instance->Play(false, true);
+}
+
+void ToviAppBase::PlayTrack(int trackId, bool loop, double fade) {
+    if (trackId < 0 || !m_trackInterface) return;
+    m_trackInterface->PlayTrack(trackId, loop, fade);
+}
+
+double ToviAppBase::GetMixerVolume() const { return m_soundManager ? m_soundManager->GetMixerVolume() : 0.0; }
+
+double ToviAppBase::GetNamedVolume(const std::wstring& name) const {
+    auto it = m_namedVolumes.find(name);
+    return it == m_namedVolumes.end() ? 0.0 : it->second;
+}
+
+void ToviAppBase::SetMixerVolume(double volume) {
     m_sfxVolume = volume;
-    if (m_soundManager) m_soundManager->SetVolume(m_muteCount > 0 ? 0.0 : volume);
+    if (m_soundManager) m_soundManager->SetMixerVolume(volume);
+}
+
+void ToviAppBase::EnsureNamedVolume(const std::wstring& name) {
+    if (m_namedVolumes.count(name)) return;
+    SetNamedVolume(name, kDefaultVolume);
 }
 
 void ToviAppBase::SetNamedVolume(const std::wstring& name, double volume) {
     m_namedVolumes[name] = volume;
     // Settings are read before the music interface exists; Init passes the map on when it does.
-    if (m_trackInterface) m_trackInterface->SetGroupVolume(name, volume);
+    if (m_trackInterface) m_trackInterface->SetGroupVolume(name, IsMuted() ? 0.0 : volume);
+}
+
+void ToviAppBase::SetSfxVolume(double volume) {
+    m_sfxVolume = volume;
+    if (m_soundManager) m_soundManager->SetVolume(IsMuted() ? 0.0 : volume);
 }
 
 void ToviAppBase::Mute() {
-    if (++m_muteCount != 1) return;
-    if (m_trackInterface) m_trackInterface->SetMasterVolume(0.0);
-    if (m_soundManager) m_soundManager->SetVolume(0.0);
+    ++m_muteCount;
+    SetSfxVolume(m_sfxVolume);
+    if (m_trackInterface) {
+        m_trackInterface->SetMasterVolume(0.0);
+        m_trackInterface->PauseAllTracks();
+    }
 }
 
 void ToviAppBase::Unmute() {
-    if (m_muteCount == 0 || --m_muteCount != 0) return;
-    if (m_trackInterface) m_trackInterface->SetMasterVolume(1.0);
-    if (m_soundManager) m_soundManager->SetVolume(m_sfxVolume);
+    if (m_muteCount > 0) --m_muteCount;
+    if (!IsMuted() && m_trackInterface) {
+        m_trackInterface->SetMasterVolume(1.0);
+        m_trackInterface->ResumeAllTracks();
+        // A group set during the mute got silence; it gets its stored volume back now.
+        for (const auto& [name, volume] : m_namedVolumes) m_trackInterface->SetGroupVolume(name, volume);
+    }
+    SetSfxVolume(m_sfxVolume);
 }
 
 // ---- dialogs, as far as the start-up screens need them ----

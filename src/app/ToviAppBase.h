@@ -50,6 +50,8 @@ public:
     void SetDevice(std::unique_ptr<AppDevice> device);
     void SetWidgetManager(std::unique_ptr<WidgetManager> manager);
     void SetCursors(std::unique_ptr<platform::Cursors> cursors);
+    void SetSoundManager(std::unique_ptr<SoundManager> manager);
+    void SetTrackInterface(std::unique_ptr<TrackInterface> tracks);
 
     // ---- hooks and operations, in the order the class was laid out ----
     virtual void KeyDown(int key);
@@ -87,9 +89,19 @@ public:
     virtual void OnBeforeDeviceInit() {}
     virtual void OnDeviceInitialized() {}
     virtual bool ChangeDirectory(const std::string& directory) { return false; }
-    virtual void SetSfxVolume(double volume);
+    // Sound ids of -1 (not loaded) and calls before the devices exist do nothing.
+    virtual void PlaySoundById(int soundId, int pan);
+    virtual void PlaySoundById(int soundId);
+    virtual void PlayTrack(int trackId, bool loop, double fade);
+    virtual double GetMixerVolume() const;
+    virtual double GetNamedVolume(const std::wstring& name) const;
     virtual double GetSfxVolume() const { return m_sfxVolume; }
+    virtual bool IsMuted() const { return m_muteCount > 0; }
+    virtual void SetMixerVolume(double volume);
+    virtual void EnsureNamedVolume(const std::wstring& name);
     virtual void SetNamedVolume(const std::wstring& name, double volume);
+    virtual void SetSfxVolume(double volume);
+    // Mute and unmute nest; the stored volumes stay as they are, only the devices hear silence.
     virtual void Mute();
     virtual void Unmute();
     virtual int GetMouseSpeed() const { return m_gameMouseSpeed; }
@@ -297,7 +309,8 @@ public:
     int64_t m_urlOpenTime = 0;
 
     // Sound.
-    double m_sfxVolume = 0.85;
+    static constexpr double kDefaultVolume = 0.85;
+    double m_sfxVolume = kDefaultVolume;
     int m_muteCount = 0;
     bool m_soundOff = false;
     std::map<std::wstring, double> m_namedVolumes;

@@ -3,6 +3,8 @@
 
 #include "platform/Messages.h"
 
+class SoundInstance;
+
 // The sound-effect mixer as the frame uses it. This form plays nothing: it keeps the volumes so
 // that what the user set survives until the mixer exists.
 class SoundManager {
@@ -15,6 +17,8 @@ public:
     virtual void SetWindow(platform::WindowHandle window, bool windowed) {}
     virtual void StopSound(int soundId) {}
     virtual void StopAllSounds() {}
+    // A new instance of the sound, or null when there is no such sound (the silent mixer has none).
+    virtual SoundInstance* GetSoundInstance(int soundId) { return nullptr; }
 
 private:
     double m_volume = 1.0;

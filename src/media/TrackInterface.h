@@ -9,6 +9,10 @@ public:
     virtual void SetMasterVolume(double volume) { m_masterVolume = volume; }
     virtual void SetGroupVolume(const std::wstring& group, double volume) { m_groupVolumes[group] = volume; }
     virtual void Update() {}
+    virtual bool LoadTrack(int trackId, const std::string& file, const std::wstring& group) { return false; }
+    virtual void PlayTrack(int trackId, bool loop, double fade) {}
+    virtual bool IsTrackPlaying(int trackId) { return false; }
+    virtual double GetGroupVolume(const std::wstring& group) { return 0.0; }
     virtual void StopAllTracks() {}
     virtual void PauseAllTracks() {}
     virtual void ResumeAllTracks() {}
