@@ -17,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MouseSpeed.h"
 #include "platform/SingleInstance.h"
+#include "platform/UrlOpener.h"
 #include "platform/UserFolders.h"
 #include "platform/Window.h"
 #include "ui/Widget.h"
@@ -309,7 +310,26 @@ void ToviAppBase::HideApplication() {
     EnforceCursor();
 }
 
-bool ToviAppBase::OpenURL(const std::wstring&, bool) { return false; }
+void ToviAppBase::SetUrlOpener(std::unique_ptr<platform::UrlOpener> opener) { m_urlOpener = std::move(opener); }
+
+bool ToviAppBase::OpenURL(const std::wstring& url, bool quitAfter) {
+    if (m_urlPending && m_pendingUrl == url) return true;
+    m_urlPending = true;
+    m_quitAfterUrl = quitAfter;
+    m_pendingUrl = url;
+    m_urlOpenTime = platform::TickCountMs();
+    if (!m_urlOpener) m_urlOpener = std::make_unique<platform::UrlOpener>();
+    if (m_urlOpener->Open(WideToNarrow(url))) return true;
+    OnURLOpenFailed(url);
+    return false;
+}
+
+void ToviAppBase::OnURLOpenFailed(const std::wstring&) { m_urlPending = false; }
+
+void ToviAppBase::OnURLOpened(const std::wstring&) {
+    m_urlPending = false;
+    if (m_quitAfterUrl) Shutdown();
+}
 
 void ToviAppBase::OnSecondInstance() {
     if (!m_singleInstanceOnly) return;

@@ -19,6 +19,7 @@ class Window;
 class MessageBox;
 class Cursors;
 class SingleInstance;
+class UrlOpener;
 }  // namespace platform
 class WidgetManager;
 class Widget;
@@ -52,6 +53,7 @@ public:
     void SetCursors(std::unique_ptr<platform::Cursors> cursors);
     void SetSoundManager(std::unique_ptr<SoundManager> manager);
     void SetTrackInterface(std::unique_ptr<TrackInterface> tracks);
+    void SetUrlOpener(std::unique_ptr<platform::UrlOpener> opener);
 
     // ---- hooks and operations, in the order the class was laid out ----
     virtual void KeyDown(int key);
@@ -69,8 +71,8 @@ public:
     virtual void LoadResources() {}
     virtual void OnCursorsCreated() {}
     virtual std::wstring GetSettingsAttributes();
-    virtual void OnURLOpenFailed(const std::wstring& url) {}
-    virtual void OnURLOpened(const std::wstring& url) {}
+    virtual void OnURLOpenFailed(const std::wstring& url);
+    virtual void OnURLOpened(const std::wstring& url);
     virtual bool OpenURL(const std::wstring& url, bool quitAfter = false);
     virtual std::string GetProductVersion() { return m_productVersion; }
     virtual void HideApplication();
@@ -339,6 +341,7 @@ protected:
     std::unique_ptr<platform::MessageBox> m_messageBox;
     std::unique_ptr<platform::Cursors> m_cursors;
     std::unique_ptr<platform::SingleInstance> m_singleInstance;
+    std::unique_ptr<platform::UrlOpener> m_urlOpener;
     std::vector<Widget*> m_dialogs;
     std::deque<platform::Message> m_inputQueue;
     std::vector<std::pair<Widget*, int>> m_deferredDeletes;
