@@ -502,18 +502,62 @@ void ToviAppBase::Unmute() {
     SetSfxVolume(m_sfxVolume);
 }
 
-// ---- dialogs, as far as the start-up screens need them ----
+// ---- dialog registry ----
+
+Widget* ToviAppBase::GetDialog(int id) const {
+    auto it = m_dialogMap.find(id);
+    return it == m_dialogMap.end() ? nullptr : it->second;
+}
 
 void ToviAppBase::AddDialog(Widget* dialog) {
+    if (dialog) AddDialogWithId(dialog->m_id, dialog);
+}
+
+void ToviAppBase::AddDialogWithId(int id, Widget* dialog) {
     if (!dialog) return;
+    m_dialogMap[id] = dialog;
     m_dialogs.push_back(dialog);
-    m_widgetManager->AddWidget(dialog);
+    if (m_widgetManager) {
+        m_widgetManager->AddWidget(dialog);
+        if (dialog->IsModal() && dialog->m_widgetManager == m_widgetManager) {
+            m_widgetManager->AddModalLayer(dialog);
+            OnModalDialogAdded();
+        }
+    }
+    dialog->OnDialogAdded();
+}
+
+bool ToviAppBase::RemoveDialogById(int id, bool removeWidget, bool deleteIt) {
+    auto it = m_dialogMap.find(id);
+    if (it == m_dialogMap.end()) return false;
+    Widget* dialog = it->second;
+    m_dialogMap.erase(it);
+    auto listed = std::find(m_dialogs.begin(), m_dialogs.end(), dialog);
+    if (listed != m_dialogs.end()) m_dialogs.erase(listed);
+    const bool modal = dialog->IsModal();
+    if ((removeWidget || deleteIt) && m_widgetManager) m_widgetManager->RemoveWidget(dialog);
+    if (modal) {
+        OnModalDialogRemoved();
+        if (m_widgetManager) m_widgetManager->RemoveModalLayer(dialog);
+    }
+    // Deleted through the deferred list: the dialog may be the one whose code is running now.
+    if (deleteIt) QueueWidgetDelete(dialog);
+    return true;
 }
 
 void ToviAppBase::RemoveDialog(Widget* dialog) {
-    auto it = std::find(m_dialogs.begin(), m_dialogs.end(), dialog);
-    if (it == m_dialogs.end()) return;
-    m_dialogs.erase(it);
-    m_widgetManager->RemoveWidget(dialog);
+    if (!dialog) return;
+    for (const auto& [id, entry] : m_dialogMap) {
+        if (entry == dialog) {
+            RemoveDialogById(id, true, true);
+            return;
+        }
+    }
+    // Entered under an id another dialog took over later: still listed, still shown.
+    auto listed = std::find(m_dialogs.begin(), m_dialogs.end(), dialog);
+    if (listed == m_dialogs.end()) return;
+    m_dialogs.erase(listed);
+    if (m_widgetManager) m_widgetManager->RemoveWidget(dialog);
+    if (dialog->IsModal() && m_widgetManager) m_widgetManager->RemoveModalLayer(dialog);
     QueueWidgetDelete(dialog);
 }

@@ -13,6 +13,7 @@
 #include "data/Parser.h"
 #include "platform/Messages.h"
 #include "ui/ButtonListener.h"
+#include "ui/Widget.h"
 
 namespace platform {
 class Window;
@@ -22,7 +23,6 @@ class SingleInstance;
 class UrlOpener;
 }  // namespace platform
 class WidgetManager;
-class Widget;
 class SoundManager;
 class TrackInterface;
 class PakInterface;
@@ -112,8 +112,19 @@ public:
     virtual double GetLoadingProgress();
     virtual void SwitchScreenMode(bool windowed, bool force);
     virtual void RecreateWindow() { SwitchScreenMode(m_windowedWanted, true); }
+    // Dialogs are kept by id (the widget's own id unless one is given), and in the order added.
+    virtual Widget* GetDialog(int id) const;
     virtual void AddDialog(Widget* dialog);
-    virtual void RemoveDialog(Widget* dialog);
+    virtual void AddDialogWithId(int id, Widget* dialog);
+    // False when the id is not registered. deleteIt also takes the widget off the screen.
+    virtual bool RemoveDialogById(int id, bool removeWidget, bool deleteIt);
+    virtual bool DeleteDialogById(int id) { return RemoveDialogById(id, true, true); }
+    virtual bool DeleteDialog(Widget* dialog) { return dialog && DeleteDialogById(dialog->m_id); }
+    virtual size_t GetDialogCount() const { return m_dialogMap.size(); }
+    virtual void OnModalDialogAdded() {}
+    virtual void OnModalDialogRemoved() {}
+    // Takes this very widget off the screen and deletes it, whatever its id.
+    void RemoveDialog(Widget* dialog);
     virtual void OnFocusGained() { ApplyMouseSpeed(false); }
     virtual void OnFocusLost() { ApplyMouseSpeed(true); }
     virtual bool IsAcceptKey(int key);
@@ -342,6 +353,7 @@ protected:
     std::unique_ptr<platform::Cursors> m_cursors;
     std::unique_ptr<platform::SingleInstance> m_singleInstance;
     std::unique_ptr<platform::UrlOpener> m_urlOpener;
+    std::map<int, Widget*> m_dialogMap;
     std::vector<Widget*> m_dialogs;
     std::deque<platform::Message> m_inputQueue;
     std::vector<std::pair<Widget*, int>> m_deferredDeletes;

@@ -14,10 +14,15 @@ public:
     virtual void Update() {}
     virtual void UpdateSmooth(float fraction) {}
     virtual void Draw() {}
+    // A dialog that says it is modal gets a layer of its own in the manager while it is shown.
+    virtual bool IsModal() const { return false; }
+    // Runs after the application entered the widget as a dialog.
+    virtual void OnDialogAdded() {}
 
     // Asks the manager to draw the screen again.
     void MarkDirty();
 
     WidgetManager* m_widgetManager = nullptr;
+    int m_id = 0;
     bool m_visible = true;
 };

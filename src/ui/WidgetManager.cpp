@@ -22,7 +22,32 @@ void WidgetManager::RemoveWidget(Widget* widget) {
     if (it == m_children.end()) return;
     m_children.erase(it);
     widget->m_widgetManager = nullptr;
+    // A removed widget may be deleted soon: keep no pointer to it for focus.
+    if (m_focus == widget) m_focus = nullptr;
+    for (ModalLayer& layer : m_modalLayers) {
+        if (layer.focusBeneath == widget) layer.focusBeneath = nullptr;
+    }
     m_dirty = true;
+}
+
+void WidgetManager::AddModalLayer(Widget* dialog) {
+    m_modalLayers.push_back({dialog, m_focus});
+    m_focus = dialog;
+}
+
+void WidgetManager::RemoveModalLayer(Widget* dialog) {
+    for (auto it = m_modalLayers.rbegin(); it != m_modalLayers.rend(); ++it) {
+        if (it->dialog != dialog) continue;
+        // Layers above this one now rest on what it rested on.
+        auto above = it.base();
+        if (above != m_modalLayers.end()) {
+            above->focusBeneath = it->focusBeneath;
+        } else {
+            m_focus = it->focusBeneath;
+        }
+        m_modalLayers.erase(std::next(it).base());
+        return;
+    }
 }
 
 void WidgetManager::SetScreenMapping(const WidgetRect& dest, const WidgetRect& source) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,13 @@ public:
     void AddWidget(Widget* widget);
     void RemoveWidget(Widget* widget);
     const std::vector<Widget*>& GetChildren() const { return m_children; }
+
+    Widget* GetFocus() const { return m_focus; }
+    void SetFocus(Widget* widget) { m_focus = widget; }
+    // A modal dialog takes the focus; removing its layer gives it back to what had it before.
+    void AddModalLayer(Widget* dialog);
+    void RemoveModalLayer(Widget* dialog);
+    size_t GetModalLayerCount() const { return m_modalLayers.size(); }
 
     void SetScreenMapping(const WidgetRect& dest, const WidgetRect& source);
     void WindowToScreen(int x, int y, int& outX, int& outY) const;
@@ -66,7 +74,14 @@ public:
 private:
     static constexpr int kKeyCount = 255;
 
+    struct ModalLayer {
+        Widget* dialog;
+        Widget* focusBeneath;
+    };
+
     std::vector<Widget*> m_children;
+    std::vector<ModalLayer> m_modalLayers;
+    Widget* m_focus = nullptr;
     ImageSurface* m_drawImage = nullptr;
     bool m_dirty = false;
     bool m_hasFocus = true;

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AppFakes.h"
+#include "ui/Widget.h"
+
+namespace {
+
+struct Dialog : Widget {
+    bool modal;
+    std::vector<std::string>* log;
+    Dialog(int id, bool m, std::vector<std::string>* l) : modal(m), log(l) { m_id = id; }
+    ~Dialog() override { log->push_back("deleted " + std::to_string(m_id)); }
+    bool IsModal() const override { return modal; }
+    void OnDialogAdded() override {
+        // The manager has it, and a modal one already holds the focus.
+        log->push_back("added " + std::to_string(m_id) + (m_widgetManager ? " shown" : "") +
+                       (m_widgetManager && m_widgetManager->GetFocus() == this ? " focused" : ""));
+    }
+};
+
+struct HookApp : TestApp {
+    std::vector<std::string>* log = nullptr;
+    void OnModalDialogAdded() override { log->push_back("modal added"); }
+    void OnModalDialogRemoved() override { log->push_back("modal removed"); }
+};
+
+
+TEST(DialogRegistryTest, AddsByOwnOrGivenIdAndRemovesOnlyRegisteredIds) {
+    AppRig rig;
+    std::vector<std::string> log;
+    auto* a = new Dialog(5, false, &log);
+    auto* b = new Dialog(5, false, &log);
+    rig.app.AddDialog(a);
+    rig.app.AddDialogWithId(9, b);
+    EXPECT_EQ(rig.app.GetDialog(5), a);
+    EXPECT_EQ(rig.app.GetDialog(9), b);
+    EXPECT_EQ(rig.app.GetDialog(1), nullptr);
+    EXPECT_EQ(rig.app.GetDialogCount(), 2u);
+    EXPECT_EQ(log, (std::vector<std::string>{"added 5 shown", "added 5 shown"}));
+
+    EXPECT_FALSE(rig.app.RemoveDialogById(1, true, true));
+    EXPECT_EQ(rig.app.GetDialogCount(), 2u);
+    EXPECT_EQ(rig.widgets->GetChildren().size(), 2u);
+
+    // Kept on screen and alive when neither flag is given.
+    EXPECT_TRUE(rig.app.RemoveDialogById(9, false, false));
+    EXPECT_EQ(rig.app.GetDialog(9), nullptr);
+    EXPECT_EQ(rig.widgets->GetChildren().size(), 2u);
+    rig.widgets->RemoveWidget(b);
+    delete b;
+
+    // Deleting goes through the deferred list, so the dialog may delete itself from its own code.
+    EXPECT_TRUE(rig.app.DeleteDialog(a));
+    EXPECT_TRUE(rig.widgets->GetChildren().empty());
+    EXPECT_EQ(log.back(), "deleted 5");  // b
+    rig.app.FlushDeferredDeletes();
+    EXPECT_EQ(log.back(), "deleted 5");
+    EXPECT_EQ(log.size(), 4u);
+    EXPECT_FALSE(rig.app.DeleteDialogById(5));
+    EXPECT_EQ(rig.app.GetDialogCount(), 0u);
+}
+
+TEST(DialogRegistryTest, RemovingModalDialogsGivesTheFocusBack) {
+    AppRig rig;
+    std::vector<std::string> log;
+    Widget base;
+    rig.widgets->AddWidget(&base);
+    rig.widgets->SetFocus(&base);
+    auto* first = new Dialog(1, true, &log);
+    auto* second = new Dialog(2, true, &log);
+    auto* plain = new Dialog(3, false, &log);
+    rig.app.AddDialog(first);
+    rig.app.AddDialog(second);
+    rig.app.AddDialog(plain);
+    EXPECT_EQ(log, (std::vector<std::string>{"added 1 shown focused", "added 2 shown focused", "added 3 shown"}));
+    EXPECT_EQ(rig.widgets->GetFocus(), second);
+    EXPECT_EQ(rig.widgets->GetModalLayerCount(), 2u);
+
+    // The lower layer goes first: the top keeps the focus, and later gives it to the base.
+    EXPECT_TRUE(rig.app.DeleteDialogById(1));
+    EXPECT_EQ(rig.widgets->GetFocus(), second);
+    EXPECT_TRUE(rig.app.DeleteDialogById(2));
+    EXPECT_EQ(rig.widgets->GetFocus(), &base);
+    EXPECT_EQ(rig.widgets->GetModalLayerCount(), 0u);
+    EXPECT_TRUE(rig.app.DeleteDialogById(3));
+    EXPECT_EQ(rig.widgets->GetFocus(), &base);
+    rig.app.FlushDeferredDeletes();
+    EXPECT_EQ(log.size(), 6u);
+    rig.widgets->RemoveWidget(&base);
+}
+
+TEST(DialogRegistryTest, ModalHooksRunAroundTheLayer) {
+    FakeClock clock;
+    ClockScope scope(&clock);
+    HookApp app;
+    std::vector<std::string> log;
+    app.log = &log;
+    auto widgets = std::make_unique<FakeWidgetManager>(&app);
+    FakeWidgetManager* manager = widgets.get();
+    app.SetWidgetManager(std::move(widgets));
+    app.AddDialog(new Dialog(4, true, &log));
+    EXPECT_EQ(log, (std::vector<std::string>{"modal added", "added 4 shown focused"}));
+    app.DeleteDialogById(4);
+    EXPECT_EQ(log.back(), "modal removed");
+    EXPECT_EQ(manager->GetFocus(), nullptr);
+    app.FlushDeferredDeletes();
+    EXPECT_EQ(log.back(), "deleted 4");
+}
+
+}  // namespace
