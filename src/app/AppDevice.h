@@ -8,6 +8,7 @@ namespace platform {
 class Window;
 }
 class ImageSurface;
+struct VideoStats;
 
 // What the frame needs of the 3D device layer: make the device for the window, present the draw
 // buffer, notice and recover a lost device, release device objects. The full layer plugs in here.
@@ -35,6 +36,8 @@ public:
     virtual double GetPresentationRatio() const { return 1.0; }
     virtual std::string GetLastErrorText() const { return {}; }
     // The picture last drawn, as 0xAARRGGBB pixels. False without one.
+    // The texture and surface figures of the video statistics; a device without them leaves zeros.
+    virtual void GetVideoStats(VideoStats& stats) {}
     virtual bool CaptureScreen(std::vector<uint32_t>& pixels, int& width, int& height) { return false; }
 
     // Cursor: the position comes from the cursor thread.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/AppDevice.h"
+#include "app/CriticalSection.h"
 #include "data/Parser.h"
 #include "platform/Messages.h"
 #include "ui/ButtonListener.h"
@@ -178,6 +180,14 @@ public:
     // Saves the screen as "_screenshots/image<N>.png", N one above the highest there; the path, or
     // empty when there is no picture or it could not be written.
     std::string TakeScreenshot();
+
+    // ---- live images: made and destroyed on the loading thread too, so always under the lock ----
+    void RegisterImage(Image* image);
+    void UnregisterImage(Image* image);
+    std::vector<Image*> GetLiveImages();
+
+    // The figures of the video statistics box, as its text.
+    std::string GetVideoStatsText();
 
     // ---- state the other layers read ----
     bool IsShuttingDown() const { return m_shuttingDown.load(); }
@@ -353,6 +363,8 @@ protected:
     std::unique_ptr<platform::Cursors> m_cursors;
     std::unique_ptr<platform::SingleInstance> m_singleInstance;
     std::unique_ptr<platform::UrlOpener> m_urlOpener;
+    std::set<Image*> m_liveImages;
+    CriticalSection m_liveImagesLock;
     std::map<int, Widget*> m_dialogMap;
     std::vector<Widget*> m_dialogs;
     std::deque<platform::Message> m_inputQueue;

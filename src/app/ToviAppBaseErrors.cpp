@@ -8,6 +8,8 @@
 
 #include "app/StringUtil.h"
 #include "app/ToviAppBase.h"
+#include "app/VideoStats.h"
+#include "media/SoundManager.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
@@ -132,4 +134,32 @@ std::string ToviAppBase::TakeScreenshot() {
     const std::string path = folder + "/" + NarrowFormat("image%d.png", highest + 1);
     if (!WritePNGImage(path, width, height, pixels.data())) return {};
     return path;
+}
+
+// ---- live images and video statistics ----
+
+void ToviAppBase::RegisterImage(Image* image) {
+    CriticalSectionGuard guard(m_liveImagesLock);
+    m_liveImages.insert(image);
+}
+
+void ToviAppBase::UnregisterImage(Image* image) {
+    CriticalSectionGuard guard(m_liveImagesLock);
+    m_liveImages.erase(image);
+}
+
+std::vector<Image*> ToviAppBase::GetLiveImages() {
+    CriticalSectionGuard guard(m_liveImagesLock);
+    return {m_liveImages.begin(), m_liveImages.end()};
+}
+
+std::string ToviAppBase::GetVideoStatsText() {
+    VideoStats stats;
+    if (m_device) m_device->GetVideoStats(stats);
+    {
+        CriticalSectionGuard guard(m_liveImagesLock);
+        stats.images = static_cast<int>(m_liveImages.size());
+    }
+    stats.sounds = m_soundManager ? m_soundManager->GetSoundCount() : 0;
+    return stats.Format();
 }

@@ -248,7 +248,7 @@ bool ToviAppBase::HandleDebugKey(int key) {
             ResetElapsed();
             return false;
         case VK_F8:
-            // The statistics come from the device layer, which does not exist yet.
+            ShowMessageBox(GetVideoStatsText(), "Video Stats");
             ResetElapsed();
             return true;
         case VK_F10:

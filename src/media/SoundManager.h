@@ -17,6 +17,7 @@ public:
     virtual void SetWindow(platform::WindowHandle window, bool windowed) {}
     virtual void StopSound(int soundId) {}
     virtual void StopAllSounds() {}
+    virtual int GetSoundCount() const { return 0; }
     // A new instance of the sound, or null when there is no such sound (the silent mixer has none).
     virtual SoundInstance* GetSoundInstance(int soundId) { return nullptr; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/ToviAppBase.h"
 #include "render/D3DInterface.h"
 #include "render/ImageChild.h"
 
@@ -29,6 +30,7 @@ size_t PixelCount(int w, int h) { return static_cast<size_t>(w) * static_cast<si
 ImageSurface::ImageSurface(bool renderTarget)
     : m_format(gD3DInterface ? gD3DInterface->SurfaceFormat() : d3d::kFormatA8R8G8B8), m_renderTarget(renderTarget) {
     if (gD3DInterface) gD3DInterface->AddImageSurface(this);
+    if (gAppBase) gAppBase->RegisterImage(this);
     if (renderTarget) {
         m_flags |= kImageMinSubdivide | kImageRenderTarget;
         m_deviceOnly = true;
@@ -37,6 +39,7 @@ ImageSurface::ImageSurface(bool renderTarget)
 }
 
 ImageSurface::~ImageSurface() {
+    if (gAppBase) gAppBase->UnregisterImage(this);
     if (gD3DInterface) {
         CriticalSectionGuard guard(gD3DInterface->DeviceLock());
         if (gD3DInterface->CurrentRenderTarget() == this) gD3DInterface->EndScene();
