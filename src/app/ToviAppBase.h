@@ -185,6 +185,8 @@ public:
     void RegisterImage(Image* image);
     void UnregisterImage(Image* image);
     std::vector<Image*> GetLiveImages();
+    // Writes "_dump/imagelist.html" in the data folder over the live images; false when it could not.
+    bool DumpImageList();
 
     // The figures of the video statistics box, as its text.
     std::string GetVideoStatsText();

@@ -9,6 +9,8 @@
 #include "app/StringUtil.h"
 #include "app/ToviAppBase.h"
 #include "app/VideoStats.h"
+#include "app/FileUtil.h"
+#include "app/ImageListDump.h"
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -162,4 +164,13 @@ std::string ToviAppBase::GetVideoStatsText() {
     }
     stats.sounds = m_soundManager ? m_soundManager->GetSoundCount() : 0;
     return stats.Format();
+}
+
+bool ToviAppBase::DumpImageList() {
+    // Held throughout: the loading thread may otherwise destroy an image while it is written.
+    CriticalSectionGuard guard(m_liveImagesLock);
+    const std::vector<Image*> images(m_liveImages.begin(), m_liveImages.end());
+    std::string folder = GetAppDataFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return ImageListDump::Write(folder + "_dump", images, std::time(nullptr));
 }

@@ -262,8 +262,11 @@ bool ToviAppBase::HandleDebugKey(int key) {
             }
             return true;
         case VK_F11:
-            // The image-list dump (with Shift) needs the live-image set, which comes with images.
-            if (!shift) TakeScreenshot();
+            if (shift) {
+                DumpImageList();
+            } else {
+                TakeScreenshot();
+            }
             ResetElapsed();
             return true;
         default:
