@@ -18,6 +18,8 @@
 #include "platform/MouseSpeed.h"
 #include "platform/SingleInstance.h"
 #include "platform/UrlOpener.h"
+#include "platform/Registry.h"
+#include "platform/Clipboard.h"
 #include "platform/UserFolders.h"
 #include "platform/Window.h"
 #include "ui/Widget.h"
@@ -322,6 +324,33 @@ bool ToviAppBase::OpenURL(const std::wstring& url, bool quitAfter) {
     if (m_urlOpener->Open(WideToNarrow(url))) return true;
     OnURLOpenFailed(url);
     return false;
+}
+
+void ToviAppBase::SetRegistry(std::unique_ptr<platform::Registry> registry) { m_registry = std::move(registry); }
+void ToviAppBase::SetClipboard(std::unique_ptr<platform::Clipboard> clipboard) { m_clipboard = std::move(clipboard); }
+
+bool ToviAppBase::WriteRegistryString(const std::string& valuePath, const std::string& text) {
+    if (m_registryKey.empty()) return false;
+    const size_t split = valuePath.rfind('\\');
+    if (split == std::string::npos) return false;
+    std::string key = m_registryKey;
+    if (key.back() == '\\' || key.back() == '/') key.pop_back();
+    if (!m_registry) m_registry = std::make_unique<platform::Registry>(GetAppDataFolder() + "registry.txt");
+    return m_registry->WriteString(m_registryPrefix + key + "\\" + valuePath, text);
+}
+
+bool WriteAppRegistryString(const std::string& valuePath, const std::string& text) {
+    return gAppBase && gAppBase->WriteRegistryString(valuePath, text);
+}
+
+void ToviAppBase::SetClipboardText(const std::string& text) {
+    if (!m_clipboard) m_clipboard = platform::MakeClipboard();
+    m_clipboard->SetText(text);
+}
+
+std::string ToviAppBase::GetClipboardText() {
+    if (!m_clipboard) m_clipboard = platform::MakeClipboard();
+    return m_clipboard->GetText();
 }
 
 void ToviAppBase::OnURLOpenFailed(const std::wstring&) { m_urlPending = false; }

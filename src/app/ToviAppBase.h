@@ -23,6 +23,8 @@ class MessageBox;
 class Cursors;
 class SingleInstance;
 class UrlOpener;
+class Registry;
+class Clipboard;
 }  // namespace platform
 class WidgetManager;
 class SoundManager;
@@ -56,6 +58,8 @@ public:
     void SetSoundManager(std::unique_ptr<SoundManager> manager);
     void SetTrackInterface(std::unique_ptr<TrackInterface> tracks);
     void SetUrlOpener(std::unique_ptr<platform::UrlOpener> opener);
+    void SetRegistry(std::unique_ptr<platform::Registry> registry);
+    void SetClipboard(std::unique_ptr<platform::Clipboard> clipboard);
 
     // ---- hooks and operations, in the order the class was laid out ----
     virtual void KeyDown(int key);
@@ -181,6 +185,13 @@ public:
     // empty when there is no picture or it could not be written.
     std::string TakeScreenshot();
 
+    // ---- small platform services ----
+    // Stores text under the application's registry key; false while that key is empty, for a path
+    // without a '\\' (no value name) and when the store cannot be written.
+    bool WriteRegistryString(const std::string& valuePath, const std::string& text);
+    void SetClipboardText(const std::string& text);
+    std::string GetClipboardText();
+
     // ---- live images: made and destroyed on the loading thread too, so always under the lock ----
     void RegisterImage(Image* image);
     void UnregisterImage(Image* image);
@@ -222,6 +233,7 @@ public:
     std::string m_productName = "Product";
     std::wstring m_title = L"ToviApp";
     std::string m_registryPrefix = "SOFTWARE\\";
+    std::string m_registryKey;
     std::string m_programDirectory;
     std::string m_programPath;
     std::string m_productVersion;
@@ -365,6 +377,8 @@ protected:
     std::unique_ptr<platform::Cursors> m_cursors;
     std::unique_ptr<platform::SingleInstance> m_singleInstance;
     std::unique_ptr<platform::UrlOpener> m_urlOpener;
+    std::unique_ptr<platform::Registry> m_registry;
+    std::unique_ptr<platform::Clipboard> m_clipboard;
     std::set<Image*> m_liveImages;
     CriticalSection m_liveImagesLock;
     std::map<int, Widget*> m_dialogMap;
@@ -382,6 +396,9 @@ protected:
 };
 
 extern ToviAppBase* gAppBase;
+
+// WriteRegistryString of the running application; false when there is none.
+bool WriteAppRegistryString(const std::string& valuePath, const std::string& text);
 
 // The custom cursor hot spots that "config.xml" defines, by image name.
 std::map<std::wstring, std::pair<int, int>>& GetCursorHotSpots();

@@ -6,7 +6,6 @@
 #include "app/StringUtil.h"
 #include "app/ToviAppBase.h"
 #include "platform/Cursor.h"
-#include "platform/Registry.h"
 #include "platform/Window.h"
 #include "platform/sw3d/PresentSink.h"
 #include "render/D3DInterface.h"
@@ -97,8 +96,8 @@ public:
         return true;
     }
     void WriteRegistryString(const std::string& key, const std::string& value) override {
-        if (!m_registry) m_registry = std::make_unique<platform::Registry>(GetAppDataFolder() + "registry.txt");
-        (void)m_registry->WriteString(key, value);  // a settings store that cannot be written loses only the note
+        // Through the application, which writes nothing while it has no registry key.
+        (void)m_app.WriteRegistryString(key, value);  // a store that cannot be written loses only the note
     }
     void DebugPrint(const std::string& text) override { OutputDebugText(text); }
     platform::sw3d::PresentSink* PresentSink() override { return &m_sink; }
@@ -111,7 +110,6 @@ private:
     ToviAppBase& m_app;
     platform::Window* m_window = nullptr;
     WindowPresentSink m_sink;
-    std::unique_ptr<platform::Registry> m_registry;
     std::unique_ptr<platform::Cursors> m_cursors;
     Image* m_cursorImage = nullptr;
     std::unique_ptr<D3DInterface> m_d3d;  // last member: its surfaces go before the sink and host state
