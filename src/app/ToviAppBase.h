@@ -31,6 +31,8 @@ class SoundManager;
 class TrackInterface;
 class PakInterface;
 class Image;
+class ImageSurface;
+struct AtlasPieceInfo;
 
 // The framework's application: window, device, widget root, sound, archive and dialogs; start-up,
 // the main loop and shut-down. The object reads "settings.xml" itself (it is that file's Parser).
@@ -189,6 +191,10 @@ public:
     // Stores text under the application's registry key; false while that key is empty, for a path
     // without a '\\' (no value name) and when the store cannot be written.
     bool WriteRegistryString(const std::string& valuePath, const std::string& text);
+    // A new image decoded from the file (the caller owns it), or null when it cannot be decoded.
+    virtual ImageSurface* CreateImageFromFile(const std::string& path, const std::wstring& name, bool premultiply,
+                                              int columns, int rows, int loadFlags,
+                                              const std::vector<AtlasPieceInfo>& pieces);
     void SetClipboardText(const std::string& text);
     std::string GetClipboardText();
 
