@@ -9,6 +9,7 @@
 #include "DataTestFiles.h"
 #include "data/AssetLoaders.h"
 #include "data/AssetManager.h"
+#include "data/PakInterface.h"
 #include "render/ImageAtlasPiece.h"
 #include "render/ImageSurface.h"
 
@@ -335,5 +336,63 @@ TEST_F(AssetManagerTest, LoadingThreadAndMainThreadLookupsShareTheRegistries) {
     EXPECT_GT(seen, 0);
     EXPECT_NE(AssetManager::GetImage(L"hat"), nullptr);
 }
+
+// The demo list with the real image loader, from the packed main.pak and from the loose folder:
+// every image form the list uses comes out as listed.
+class AssetContentTest : public testing::TestWithParam<bool> {};
+
+TEST_P(AssetContentTest, LoadsEveryDemoImageForm) {
+    PakInterface pak;
+    std::string folder = CORVANE_SOURCE_DIR "/content";
+    if (GetParam()) {
+        std::string error;
+        ASSERT_TRUE(pak.MountArchive(CORVANE_BINARY_DIR "/main.pak", &error)) << error;
+        folder = ScratchFolder();
+    }
+    ScopedCurrentFolder here(folder);
+    AssetLoaders previous = SetAssetLoaders(DefaultAssetLoaders());
+    AssetManager::ReleaseAll();
+    CapturedParserErrors shown;
+    AssetManager startup(true);
+    startup.Load();
+    AssetManager game(false);
+    game.Load();
+    EXPECT_TRUE(shown.texts.empty());
+    EXPECT_EQ(startup.GetStepCount(), 5);
+
+    Image* cels = AssetManager::GetImage(L"demo_cels");
+    ASSERT_NE(cels, nullptr);
+    EXPECT_EQ(cels->CelCount(), 8);
+    EXPECT_EQ(cels->GetCelWidth(), 16);
+    EXPECT_EQ(AssetManager::GetImage(L"demo_shirts"), cels);
+
+    Image* atlas = AssetManager::GetImage(L"demo_atlas____ATLAS");
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_TRUE(atlas->IsAtlas());
+    auto* coin = dynamic_cast<ImageAtlasPiece*>(AssetManager::GetImage(L"demo_atlas"));
+    auto* tag = dynamic_cast<ImageAtlasPiece*>(AssetManager::GetImage(L"demo_tag"));
+    ASSERT_NE(coin, nullptr);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(coin->CelCount(), 2);
+    EXPECT_EQ(tag->GetCelWidth(), 4);
+
+    const std::pair<const wchar_t*, int> flags[] = {
+        {L"demo_single", 0x09}, {L"demo_palette", 0x59}, {L"demo_small", 0x40}, {L"demo_wide", 0x21}};
+    for (const auto& [name, expected] : flags) {
+        Image* image = AssetManager::GetImage(name);
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_EQ(image->GetFlags(), expected) << name;
+    }
+    Image* masked = AssetManager::GetImage(L"demo_masked");
+    ASSERT_NE(masked, nullptr);
+    EXPECT_EQ(masked->GetPixel(0, 0, 0) >> 24, 0u);
+    EXPECT_EQ(masked->GetPixel(8, 8, 0) >> 24, 0xFFu);
+
+    AssetManager::ReleaseAll();
+    SetAssetLoaders(previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, AssetContentTest, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Pak" : "Loose"); });
 
 }  // namespace
