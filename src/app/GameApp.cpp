@@ -24,6 +24,10 @@ GameApp::GameApp(const std::string& productName, const std::string& version, int
     m_height = height;
     m_windowedWanted = false;
     m_customCursorsEnabled = true;
+    // The registries report each loaded asset to this application's progress while it lives.
+    AssetLoaders loaders = DefaultAssetLoaders();
+    loaders.advanceProgress = [this] { AdvanceLoadingProgress(); };
+    SetAssetLoaders(std::move(loaders));
 }
 
 GameApp::~GameApp() {
@@ -36,6 +40,7 @@ GameApp::~GameApp() {
     m_menus.clear();
     for (int i = 0; i < 4; ++i) m_customCursors[i] = nullptr;
     AssetManager::ReleaseAll();
+    SetAssetLoaders(DefaultAssetLoaders());
     m_soundPlayer.reset();
     if (!m_exitUrl.empty()) OpenURL(m_exitUrl);
     if (gGameApp == this) gGameApp = nullptr;
@@ -45,9 +50,6 @@ void GameApp::Init() {
     ToviAppBase::Init();
     if (IsShuttingDown()) return;
     m_soundPlayer = std::make_unique<SoundPlayer>(this);
-    AssetLoaders loaders = DefaultAssetLoaders();
-    loaders.advanceProgress = [this] { AdvanceLoadingProgress(); };
-    SetAssetLoaders(std::move(loaders));
     {
         AssetManager startup(true);
         startup.Load();
