@@ -54,7 +54,24 @@ TrackTables& Tracks() {
     return *tables;
 }
 
-void ReleaseImageLocked(const std::wstring& requested);
+// Image lock held. Frees an image, and with an atlas every piece cut from it, and erases every
+// registry entry that points at any of them (aliases included), so no name is left dangling.
+void DestroyImageLocked(Image* image) {
+    if (!image) return;
+    ImageTables& t = Images();
+    std::set<Image*> doomed{image};
+    if (!dynamic_cast<ImageAtlasPiece*>(image)) {
+        ImageSurface* surface = image->GetSurface();
+        for (const auto& entry : t.registry)
+            if (auto* piece = dynamic_cast<ImageAtlasPiece*>(entry.second); piece && piece->GetSurface() == surface)
+                doomed.insert(piece);
+    }
+    for (auto it = t.registry.begin(); it != t.registry.end();)
+        it = doomed.count(it->second) ? t.registry.erase(it) : std::next(it);
+    for (Image* dead : doomed)
+        if (dead != image) delete dead;
+    delete image;
+}
 
 // Image lock held.
 void LoadImageLocked(const ImageDefinition& definition) {
@@ -63,15 +80,14 @@ void LoadImageLocked(const ImageDefinition& definition) {
     if (!image) return;
     ImageTables& t = Images();
     // A name listed twice: the earlier image goes with everything that points at it.
-    if (t.registry.count(definition.name)) ReleaseImageLocked(definition.name);
+    if (auto old = t.registry.find(definition.name); old != t.registry.end()) DestroyImageLocked(old->second);
     t.registry[definition.name] = image;
     if (!image->IsAtlas()) return;
     auto* atlas = image->GetSurface();
     for (size_t i = 0; i < definition.pieces.size(); ++i) {
         const std::wstring& piece = definition.pieces[i].name;
-        if (piece.empty()) continue;
-        auto existing = t.registry.find(piece);
-        if (existing != t.registry.end()) delete existing->second;
+        if (piece.empty() || piece == definition.name) continue;
+        if (auto old = t.registry.find(piece); old != t.registry.end()) DestroyImageLocked(old->second);
         t.registry[piece] = new ImageAtlasPiece(static_cast<int>(i), atlas);
     }
 }
@@ -95,32 +111,22 @@ bool LoadImageByNameLocked(std::wstring name) {
     return true;
 }
 
-// Image lock held. Frees the image and every registry entry that points at it or at a piece of
-// it, aliases included, so no name is left dangling.
+// Image lock held. A piece name stands for its atlas: the atlas goes with all its pieces.
 void ReleaseImageLocked(const std::wstring& requested) {
     ImageTables& t = Images();
     std::wstring name = requested;
-    auto atlasName = t.pieceToAtlas.find(name);
-    if (atlasName != t.pieceToAtlas.end()) name = atlasName->second;
+    if (auto atlas = t.pieceToAtlas.find(name); atlas != t.pieceToAtlas.end()) name = atlas->second;
     auto entry = t.registry.find(name);
     if (entry == t.registry.end()) return;
     Image* image = entry->second;
-    std::set<Image*> doomed{image};
-    if (image) {
-        ImageSurface* surface = image->GetSurface();
-        for (const auto& [key, value] : t.registry)
-            if (value && value != image && value->GetSurface() == surface && dynamic_cast<ImageAtlasPiece*>(value))
-                doomed.insert(value);
+    if (auto* piece = dynamic_cast<ImageAtlasPiece*>(image)) {
+        for (const auto& other : t.registry)
+            if (other.second == piece->GetSurface()) {
+                image = other.second;
+                break;
+            }
     }
-    for (auto it = t.registry.begin(); it != t.registry.end();) {
-        if (doomed.count(it->second) && (it->second || it->first == name))
-            it = t.registry.erase(it);
-        else
-            ++it;
-    }
-    for (Image* dead : doomed)
-        if (dead != image) delete dead;
-    delete image;
+    DestroyImageLocked(image);
 }
 
 void ReleaseSoundLocked(const std::wstring& name) {
@@ -151,7 +157,7 @@ void AssetManager::Load() {
         CriticalSectionGuard guard(t.lock);
         for (const auto& [alias, target] : t.aliases) {
             auto entry = t.registry.find(target);
-            if (entry != t.registry.end() && entry->second) t.registry[alias] = entry->second;
+            if (entry != t.registry.end() && !t.registry.count(alias)) t.registry[alias] = entry->second;
         }
     }
     {
@@ -159,7 +165,7 @@ void AssetManager::Load() {
         CriticalSectionGuard guard(s.lock);
         for (const auto& [alias, target] : s.aliases) {
             auto entry = s.registry.find(target);
-            if (entry != s.registry.end()) s.registry[alias] = entry->second;
+            if (entry != s.registry.end() && !s.registry.count(alias)) s.registry[alias] = entry->second;
         }
     }
 }
@@ -339,9 +345,7 @@ void AssetManager::ReleaseAll() {
     CriticalSectionGuard soundGuard(s.lock);
     CriticalSectionGuard trackGuard(k.lock);
     AssetLoaders loaders = CurrentAssetLoaders();
-    // Aliases share their target's asset: drop them first so each asset is freed once.
-    for (const auto& entry : t.aliases) t.registry.erase(entry.first);
-    for (const auto& entry : s.aliases) s.registry.erase(entry.first);
+    // Aliases share their target's asset: each asset is freed once, whatever names it carries.
     t.aliases.clear();
     s.aliases.clear();
     // Pieces first: they point into their atlas.
@@ -381,7 +385,7 @@ void AssetManager::LoadAssetSet(const AssetSet& set, const std::atomic<bool>* st
             // Restores an alias lost when its target was released.
             if (alias != t.aliases.end()) {
                 auto target = t.registry.find(alias->second);
-                if (target != t.registry.end() && target->second) t.registry[requested] = target->second;
+                if (target != t.registry.end() && !t.registry.count(requested)) t.registry[requested] = target->second;
             }
         }
     }

@@ -215,6 +215,10 @@ TEST_F(AssetManagerTest, AtlasPiecesAreRegisteredUnderPlainNames) {
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(piece->GetSurface(), atlas);
     EXPECT_EQ(button->Info().name, L"button");
+    // Releasing one piece frees the atlas with every piece, not the siblings alone.
+    AssetManager::ReleaseImage(L"button");
+    for (const wchar_t* name : {L"sheet____ATLAS", L"sheet", L"button"})
+        EXPECT_EQ(AssetManager::GetImage(name), nullptr) << name;
 }
 
 TEST_F(AssetManagerTest, DynamicSetLoadsAndUnloadsWithFreshIds) {
