@@ -2,6 +2,8 @@
 
 #include "app/DebugLog.h"
 #include "app/StringUtil.h"
+#include "data/AssetLoaders.h"
+#include "data/AssetManager.h"
 #include "data/Constants.h"
 #include "data/GlobalValues.h"
 #include "media/SoundPlayer.h"
@@ -22,6 +24,10 @@ GameApp::GameApp(const std::string& productName, const std::string& version, int
     m_height = height;
     m_windowedWanted = false;
     m_customCursorsEnabled = true;
+    // The registries report each loaded asset to this application's progress while it lives.
+    AssetLoaders loaders = DefaultAssetLoaders();
+    loaders.advanceProgress = [this] { AdvanceLoadingProgress(); };
+    SetAssetLoaders(std::move(loaders));
 }
 
 GameApp::~GameApp() {
@@ -32,6 +38,9 @@ GameApp::~GameApp() {
     WriteLogLine(L"", false);
     CloseLog();
     m_menus.clear();
+    for (int i = 0; i < 4; ++i) m_customCursors[i] = nullptr;
+    AssetManager::ReleaseAll();
+    SetAssetLoaders(DefaultAssetLoaders());
     m_soundPlayer.reset();
     if (!m_exitUrl.empty()) OpenURL(m_exitUrl);
     if (gGameApp == this) gGameApp = nullptr;
@@ -41,6 +50,13 @@ void GameApp::Init() {
     ToviAppBase::Init();
     if (IsShuttingDown()) return;
     m_soundPlayer = std::make_unique<SoundPlayer>(this);
+    {
+        AssetManager startup(true);
+        startup.Load();
+        AddCountedLoadingSteps(startup.GetStepCount());
+    }
+    const wchar_t* cursorImages[] = {L"custom_pointer", L"custom_hand", L"custom_dragging", L"custom_text"};
+    for (int i = 0; i < 4; ++i) SetCustomCursorImage(i, AssetManager::GetImage(cursorImages[i]));
     m_loadingStepsTotal = GetExtraLoadingSteps() + m_countedLoadingSteps + 1;
     m_loadingScreenFinished = false;
     if (m_showLogo) {
@@ -76,6 +92,10 @@ void GameApp::LoadResources() {
         Constants constants;  // "constants.xml" into the global values
     }
     AdvanceLoadingProgress();
+    {
+        AssetManager game(false);
+        game.Load();
+    }
     if (GetGlobalInt(L"logging") > 0) m_logging = true;
     OpenLog();
     WriteLogLine(NarrowToWide(NarrowFormat("Started %s, version %s", m_productName.c_str(), m_productVersion.c_str())),
@@ -98,6 +118,9 @@ void GameApp::OnLoadingCompleted() {
     m_loadingScreenFinished = true;
 }
 
-void GameApp::LoadingScreenFinished() { m_loadingScreen = nullptr; }
+void GameApp::LoadingScreenFinished() {
+    m_loadingScreen = nullptr;
+    AssetManager::ProcessReleaseQueues();
+}
 
 std::wstring GameApp::GetSettingsAttributes() { return ToviAppBase::GetSettingsAttributes(); }

@@ -107,6 +107,10 @@ Result Direct3D::CreateDevice(uint32_t adapter, DeviceType type, void* window, u
     PresentParameters p = *params;
     if (!p.window) p.window = window;
     if (p.backBufferFormat == kFormatUnknown) p.backBufferFormat = kFormatX8R8G8B8;
+    // Colour is drawn and kept in 32 bits here: a 16-bit display still gets a 32-bit back buffer,
+    // and the caller learns it through the parameters.
+    bool sixteenBitDisplay = p.backBufferFormat == kFormatR5G6B5;
+    if (sixteenBitDisplay) p.backBufferFormat = kFormatX8R8G8B8;
     if (p.backBufferWidth == 0 || p.backBufferHeight == 0) {
         // A windowed device takes the window's client size.
         int w = 0, h = 0;
@@ -114,8 +118,11 @@ Result Direct3D::CreateDevice(uint32_t adapter, DeviceType type, void* window, u
         if (p.backBufferWidth == 0) p.backBufferWidth = w > 0 ? static_cast<uint32_t>(w) : 1;
         if (p.backBufferHeight == 0) p.backBufferHeight = h > 0 ? static_cast<uint32_t>(h) : 1;
     }
-    if (CheckDeviceType(adapter, type, p.backBufferFormat == kFormatA8R8G8B8 ? kFormatX8R8G8B8 : p.backBufferFormat,
-                        p.backBufferFormat, p.windowed) != kOk &&
+    Format displayFormat = sixteenBitDisplay ? kFormatR5G6B5
+                           : p.backBufferFormat == kFormatA8R8G8B8 ? kFormatX8R8G8B8
+                                                                  : p.backBufferFormat;
+    if (CheckDeviceType(adapter, type, displayFormat, sixteenBitDisplay ? displayFormat : p.backBufferFormat,
+                        p.windowed) != kOk &&
         p.backBufferFormat != kFormatA8R8G8B8)
         return kErrNotAvailable;
     params->backBufferWidth = p.backBufferWidth;

@@ -8,8 +8,7 @@ int Surface::BytesPerPixelOf(Format format) {
     switch (format) {
     case kFormatA8R8G8B8:
     case kFormatX8R8G8B8: return 4;
-    case kFormatA4R4G4B4:
-    case kFormatR5G6B5: return 2;
+    case kFormatA4R4G4B4: return 2;
     case kFormatD24S8: return 1;  // the stencil byte only
     default: return 0;
     }

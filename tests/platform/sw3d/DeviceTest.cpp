@@ -185,6 +185,26 @@ TEST(PresentTest, SendsChangedFramesToTheSinkOnly) {
     EXPECT_EQ(sink.pixels[0], 0xFF000000u);
 }
 
+TEST(PresentTest, SixteenBitDisplayGetsAThirtyTwoBitBackBuffer) {
+    MemorySink sink;
+    Ref<Direct3D> d3d(CreateDirect3D(SixteenBitAdapter()));
+    PresentParameters pp;
+    pp.backBufferWidth = 8;
+    pp.backBufferHeight = 4;
+    pp.backBufferFormat = kFormatR5G6B5;
+    pp.sink = &sink;
+    Ref<Device> dev;
+    ASSERT_EQ(d3d->CreateDevice(0, kDeviceHal, nullptr, 0, &pp, dev.Out()), kOk);
+    EXPECT_EQ(pp.backBufferFormat, kFormatX8R8G8B8);
+    ASSERT_EQ(dev->Clear(0, nullptr, kClearTarget, 0xFF204060, 0, 0), kOk);  // writes every pixel
+    EXPECT_EQ(dev->Present(), kOk);
+    ASSERT_EQ(sink.pixels.size(), 32u);
+    EXPECT_EQ(sink.pixels[31], 0xFF204060u);
+    // Nothing stores 16-bit colour, so no such surface can be made and overrun.
+    Ref<Surface> plain;
+    EXPECT_TRUE(Failed(dev->CreateOffscreenPlainSurface(4, 4, kFormatR5G6B5, kPoolSystemMem, plain.Out())));
+}
+
 TEST(DeviceLossTest, LostDeviceFailsEveryPresentUntilRebuilt) {
     MemorySink sink;
     Ref<Direct3D> d3d(CreateDirect3D(DefaultAdapterConfig()));

@@ -1,0 +1,87 @@
+#include "data/AssetLoaders.h"
+
+#include <mutex>
+#include <utility>
+
+#include "data/PakInterface.h"
+#include "render/ImageFile.h"
+#include "render/ImageSurface.h"
+
+namespace {
+
+bool FileExists(const std::string& path) {
+    PakFileHandle* handle = PakOpen(path, "rb");
+    if (!handle) return false;
+    PakClose(handle);
+    return true;
+}
+
+std::mutex& LoadersLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+AssetLoaders& InstalledLoaders() {
+    static AssetLoaders loaders = DefaultAssetLoaders();
+    return loaders;
+}
+
+}  // namespace
+
+AssetLoaders SetAssetLoaders(AssetLoaders loaders) {
+    std::lock_guard<std::mutex> guard(LoadersLock());
+    std::swap(InstalledLoaders(), loaders);
+    return loaders;
+}
+
+// A copy, so loaders replaced on another thread are never called half-swapped.
+AssetLoaders CurrentAssetLoaders() {
+    std::lock_guard<std::mutex> guard(LoadersLock());
+    return InstalledLoaders();
+}
+
+Image* CreateImageFromDefinition(const ImageDefinition& definition) {
+    std::unique_ptr<ImageData> data = LoadImageData(definition.path, true);
+    if (!data) return nullptr;
+    auto surface = std::make_unique<ImageSurface>();
+    surface->m_path = definition.path;
+    surface->m_columns = definition.columns > 0 ? definition.columns : 1;
+    surface->m_rows = definition.rows > 0 ? definition.rows : 1;
+    surface->m_flags = definition.flags;
+    std::vector<AtlasPieceInfo> pieces;
+    for (const AssetPiece& piece : definition.pieces) {
+        AtlasPieceInfo info;
+        info.name = piece.name;
+        info.columns = piece.columns;
+        info.rows = piece.rows;
+        for (const AssetFrame& f : piece.frames) {
+            CelFrame frame;
+            frame.sourceX = f.sourceX;
+            frame.sourceY = f.sourceY;
+            frame.sourceWidth = f.sourceWidth;
+            frame.sourceHeight = f.sourceHeight;
+            frame.trimX = f.destOffsetX;
+            frame.trimY = f.destOffsetY;
+            frame.width = f.width;
+            frame.height = f.height;
+            info.frames.push_back(frame);
+        }
+        pieces.push_back(std::move(info));
+    }
+    if (!pieces.empty()) surface->SetAtlasPieces(std::move(pieces));
+    surface->SetBits(data->GetBits(), data->GetWidth(), data->GetHeight(), definition.premultiply);
+    return surface.release();
+}
+
+AssetLoaders DefaultAssetLoaders() {
+    AssetLoaders loaders;
+    loaders.createImage = CreateImageFromDefinition;
+    loaders.loadSound = [](int, const SoundDefinition& definition) {
+        if (FileExists(definition.path)) return true;
+        for (const char* extension : {".ogg", ".wav", ".mp3"})
+            if (FileExists(definition.path + extension)) return true;
+        return false;
+    };
+    loaders.loadTrack = [](int, const std::string& path, const std::wstring&) { return FileExists(path); };
+    return loaders;
+}

@@ -1,0 +1,530 @@
+#include "data/AssetManager.h"
+
+#include <deque>
+#include <map>
+#include <set>
+
+#include "app/CriticalSection.h"
+#include "app/StringUtil.h"
+#include "data/AssetLoaders.h"
+#include "render/ImageAtlasPiece.h"
+#include "render/ImageSurface.h"
+
+namespace {
+
+const std::wstring kAtlasSuffix = L"____ATLAS";
+
+struct ImageTables {
+    CriticalSection lock;
+    std::map<std::wstring, Image*> registry;
+    std::map<std::wstring, ImageDefinition> definitions;
+    std::map<std::wstring, std::wstring> pieceToAtlas;
+    std::map<std::wstring, std::wstring> aliases;
+    std::deque<std::wstring> releaseQueue;
+};
+
+struct SoundTables {
+    CriticalSection lock;
+    std::map<std::wstring, int> registry;
+    std::map<std::wstring, SoundDefinition> dynamic;
+    std::map<std::wstring, std::wstring> aliases;
+    std::deque<std::wstring> releaseQueue;
+    int nextId = 1;  // never reused, so a released id cannot be handed out twice
+};
+
+struct TrackTables {
+    CriticalSection lock;
+    std::map<std::wstring, int> registry;
+    std::map<std::wstring, TrackDefinition> dynamic;
+    int nextId = 1;
+};
+
+// Built on first use, never destroyed: the loading thread may still look names up while the
+// program's statics are torn down.
+ImageTables& Images() {
+    static auto* tables = new ImageTables;
+    return *tables;
+}
+SoundTables& Sounds() {
+    static auto* tables = new SoundTables;
+    return *tables;
+}
+TrackTables& Tracks() {
+    static auto* tables = new TrackTables;
+    return *tables;
+}
+
+// Image lock held. Frees an image, and with an atlas every piece cut from it, and erases every
+// registry entry that points at any of them (aliases included), so no name is left dangling.
+void DestroyImageLocked(Image* image) {
+    if (!image) return;
+    ImageTables& t = Images();
+    std::set<Image*> doomed{image};
+    if (!dynamic_cast<ImageAtlasPiece*>(image)) {
+        ImageSurface* surface = image->GetSurface();
+        for (const auto& entry : t.registry)
+            if (auto* piece = dynamic_cast<ImageAtlasPiece*>(entry.second); piece && piece->GetSurface() == surface)
+                doomed.insert(piece);
+    }
+    for (auto it = t.registry.begin(); it != t.registry.end();)
+        it = doomed.count(it->second) ? t.registry.erase(it) : std::next(it);
+    for (Image* dead : doomed)
+        if (dead != image) delete dead;
+    delete image;
+}
+
+// Image lock held.
+void LoadImageLocked(const ImageDefinition& definition) {
+    AssetLoaders loaders = CurrentAssetLoaders();
+    Image* image = loaders.createImage ? loaders.createImage(definition) : nullptr;
+    if (!image) return;
+    ImageTables& t = Images();
+    // A name listed twice: the earlier image goes with everything that points at it.
+    if (auto old = t.registry.find(definition.name); old != t.registry.end()) DestroyImageLocked(old->second);
+    t.registry[definition.name] = image;
+    if (!image->IsAtlas()) return;
+    auto* atlas = image->GetSurface();
+    for (size_t i = 0; i < definition.pieces.size(); ++i) {
+        const std::wstring& piece = definition.pieces[i].name;
+        if (piece.empty() || piece == definition.name) continue;
+        if (auto old = t.registry.find(piece); old != t.registry.end()) DestroyImageLocked(old->second);
+        t.registry[piece] = new ImageAtlasPiece(static_cast<int>(i), atlas);
+    }
+}
+
+// Image lock held. Each definition is tried once: a file that cannot be read stays unregistered
+// instead of being retried forever, and a piece that names itself as atlas ends the walk.
+bool LoadImageByNameLocked(std::wstring name) {
+    ImageTables& t = Images();
+    std::set<std::wstring> tried;
+    while (!t.registry.count(name)) {
+        if (!tried.insert(name).second) return false;
+        auto definition = t.definitions.find(name);
+        if (definition != t.definitions.end()) {
+            LoadImageLocked(definition->second);
+            continue;
+        }
+        auto atlas = t.pieceToAtlas.find(name);
+        if (atlas == t.pieceToAtlas.end()) return false;
+        name = atlas->second;
+    }
+    return true;
+}
+
+// Image lock held. A piece name stands for its atlas: the atlas goes with all its pieces.
+void ReleaseImageLocked(const std::wstring& requested) {
+    ImageTables& t = Images();
+    std::wstring name = requested;
+    if (auto atlas = t.pieceToAtlas.find(name); atlas != t.pieceToAtlas.end()) name = atlas->second;
+    auto entry = t.registry.find(name);
+    if (entry == t.registry.end()) return;
+    Image* image = entry->second;
+    if (auto* piece = dynamic_cast<ImageAtlasPiece*>(image)) {
+        for (const auto& other : t.registry)
+            if (other.second == piece->GetSurface()) {
+                image = other.second;
+                break;
+            }
+    }
+    DestroyImageLocked(image);
+}
+
+void ReleaseSoundLocked(const std::wstring& name) {
+    SoundTables& s = Sounds();
+    auto entry = s.registry.find(name);
+    if (entry == s.registry.end()) return;
+    int id = entry->second;
+    AssetLoaders loaders = CurrentAssetLoaders();
+    if (id >= 0 && loaders.releaseSound) loaders.releaseSound(id);
+    // Aliases share the id: they go with it.
+    for (auto it = s.registry.begin(); it != s.registry.end();)
+        it = (it->second == id) ? s.registry.erase(it) : std::next(it);
+}
+
+bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
+
+}  // namespace
+
+AssetManager::AssetManager(bool startup) : m_startup(startup) {}
+
+void AssetManager::Load() {
+    ParseFile("properties/assets.xml");
+    if (m_startup) return;
+    // An alias whose target is not loaded yet is left for LoadAssetSet to resolve; registering
+    // an empty entry would mark the target as loaded and keep it from ever loading.
+    {
+        ImageTables& t = Images();
+        CriticalSectionGuard guard(t.lock);
+        for (const auto& [alias, target] : t.aliases) {
+            auto entry = t.registry.find(target);
+            if (entry != t.registry.end() && !t.registry.count(alias)) t.registry[alias] = entry->second;
+        }
+    }
+    {
+        SoundTables& s = Sounds();
+        CriticalSectionGuard guard(s.lock);
+        for (const auto& [alias, target] : s.aliases) {
+            auto entry = s.registry.find(target);
+            if (entry != s.registry.end() && !s.registry.count(alias)) s.registry[alias] = entry->second;
+        }
+    }
+}
+
+bool AssetManager::IsDynamicPath(const std::string& path) const {
+    for (const std::string& directory : m_dynamicDirectories)
+        if (path.find(directory + "/") != std::string::npos) return true;
+    return false;
+}
+
+void AssetManager::Advance() {
+    AssetLoaders loaders = CurrentAssetLoaders();
+    if (loaders.advanceProgress) loaders.advanceProgress();
+}
+
+void AssetManager::OnStartElement(const std::wstring& element) {
+    if (element == L"assets") return;
+    if (element == L"intro" || element == L"persistent") {
+        m_group = element == L"intro" ? 0 : 1;
+        return;
+    }
+    if (element == L"game") {
+        m_group = 2;
+        if (m_startup && HasAttribute(L"files")) {
+            m_stepCount += GetIntAttribute(L"files");
+            m_stop = true;
+        }
+        return;
+    }
+    if (element == L"dynamic") {
+        m_dynamicDirectories.push_back(WideToNarrow(GetAttribute(L"path")));
+        return;
+    }
+    if (element == L"alias") {
+        if (m_group != 2 || m_startup) return;
+        const std::wstring& name = GetAttribute(L"name");
+        if (HasAttribute(L"image")) {
+            ImageTables& t = Images();
+            CriticalSectionGuard guard(t.lock);
+            t.aliases[name] = GetAttribute(L"image");
+        } else if (HasAttribute(L"sound")) {
+            SoundTables& s = Sounds();
+            CriticalSectionGuard guard(s.lock);
+            s.aliases[name] = GetAttribute(L"sound");
+        }
+        return;
+    }
+    bool asset = element == L"image" || element == L"sound" || element == L"track";
+    if (m_startup && m_group == 2) {
+        if (asset && !IsDynamicPath(WideToNarrow(GetAttribute(L"path") + L"/" + GetAttribute(L"name"))))
+            ++m_stepCount;
+        return;
+    }
+    if (!m_startup && m_group != 2) return;
+
+    const std::wstring& name = GetAttribute(L"name");
+    std::string fullPath = WideToNarrow(GetAttribute(L"path") + L"/" + name);
+    bool dynamic = m_group == 2 && IsDynamicPath(fullPath);
+
+    if (element == L"image") {
+        m_image = ImageDefinition{};
+        m_image.path = fullPath;
+        m_image.name = name;
+        m_image.columns = GetIntAttributeOr(L"cols", 1);
+        m_image.rows = GetIntAttributeOr(L"rows", 1);
+        m_image.premultiply = GetBoolAttributeOr(L"premultiply", true);
+        if (GetBoolAttribute(L"minsubdivide")) m_image.flags |= kAssetMinSubdivide;
+        const std::wstring& single = GetAttribute(L"singleframe");
+        if (single == L"palette")
+            m_image.flags |= kAssetSingleFrame | kAssetMinSubdivide | kAssetPalette | kAsset16Bit;
+        else if (single == L"true" || single == L"1")
+            m_image.flags |= kAssetSingleFrame | kAssetMinSubdivide;
+        const std::wstring& format = GetAttribute(L"format");
+        if (format == L"A8R8G8B8") m_image.flags |= kAsset32Bit;
+        if (format == L"A4R4G4B4") m_image.flags |= kAsset16Bit;
+        m_imageDynamic = dynamic;
+        m_inImage = true;
+    } else if (element == L"piece") {
+        if (!m_inImage) return;
+        AssetPiece piece;
+        piece.name = GetAttribute(L"name");
+        piece.columns = GetIntAttributeOr(L"cols", 1);
+        piece.rows = GetIntAttributeOr(L"rows", 1);
+        if (piece.name == m_image.name) m_image.name += kAtlasSuffix;
+        m_image.pieces.push_back(std::move(piece));
+    } else if (element == L"frame") {
+        if (!m_inImage || m_image.pieces.empty()) return;
+        AssetFrame frame;
+        frame.width = GetFloatAttribute(L"width");
+        frame.height = GetFloatAttribute(L"height");
+        frame.destOffsetX = GetFloatAttribute(L"dest-offset-x");
+        frame.destOffsetY = GetFloatAttribute(L"dest-offset-y");
+        frame.sourceX = GetFloatAttribute(L"source-x");
+        frame.sourceY = GetFloatAttribute(L"source-y");
+        frame.sourceWidth = GetFloatAttribute(L"source-width");
+        frame.sourceHeight = GetFloatAttribute(L"source-height");
+        m_image.pieces.back().frames.push_back(frame);
+    } else if (element == L"sound") {
+        SoundDefinition definition{fullPath, name, L"", 0};
+        SoundTables& s = Sounds();
+        CriticalSectionGuard guard(s.lock);
+        definition.id = s.nextId++;
+        if (dynamic) {
+            s.dynamic[name] = definition;
+            return;
+        }
+        LoadSound(definition);
+        if (m_group == 0) s.releaseQueue.push_back(name);
+        guard.Release();
+        if (!m_startup) Advance();
+    } else if (element == L"track") {
+        std::wstring group;
+        std::wstring widePath = NarrowToWide(fullPath);
+        if (widePath.size() > 7) {
+            size_t end = widePath.find(L'/', 7);
+            group = widePath.substr(7, end == std::wstring::npos ? std::wstring::npos : end - 7);
+        }
+        AssetLoaders loaders = CurrentAssetLoaders();
+        if (loaders.ensureNamedVolume) loaders.ensureNamedVolume(group);
+        TrackDefinition definition{fullPath, name, group, 0};
+        TrackTables& k = Tracks();
+        CriticalSectionGuard guard(k.lock);
+        definition.id = k.nextId++;
+        if (dynamic) {
+            k.dynamic[name] = definition;
+            return;
+        }
+        LoadTrack(definition);
+        guard.Release();
+        if (!m_startup) Advance();
+    }
+}
+
+void AssetManager::OnEndElement(const std::wstring& element) {
+    if (element != L"image" || !m_inImage) return;
+    m_inImage = false;
+    if (m_startup && m_group == 2) return;
+    if (!m_startup && m_group != 2) return;
+    ImageTables& t = Images();
+    CriticalSectionGuard guard(t.lock);
+    if (m_imageDynamic) {
+        for (const AssetPiece& piece : m_image.pieces)
+            if (!piece.name.empty()) t.pieceToAtlas[piece.name] = m_image.name;
+        t.definitions[m_image.name] = m_image;
+        return;
+    }
+    LoadImageLocked(m_image);
+    if (m_group == 0) t.releaseQueue.push_back(m_image.name);
+    guard.Release();
+    if (!m_startup) Advance();
+}
+
+void AssetManager::ProcessReleaseQueues() {
+    {
+        ImageTables& t = Images();
+        CriticalSectionGuard guard(t.lock);
+        while (!t.releaseQueue.empty()) {
+            std::wstring name = std::move(t.releaseQueue.front());
+            t.releaseQueue.pop_front();
+            ReleaseImageLocked(name);
+        }
+    }
+    SoundTables& s = Sounds();
+    CriticalSectionGuard guard(s.lock);
+    while (!s.releaseQueue.empty()) {
+        std::wstring name = std::move(s.releaseQueue.front());
+        s.releaseQueue.pop_front();
+        ReleaseSoundLocked(name);
+    }
+}
+
+void AssetManager::ReleaseAll() {
+    ImageTables& t = Images();
+    SoundTables& s = Sounds();
+    TrackTables& k = Tracks();
+    CriticalSectionGuard imageGuard(t.lock);
+    CriticalSectionGuard soundGuard(s.lock);
+    CriticalSectionGuard trackGuard(k.lock);
+    AssetLoaders loaders = CurrentAssetLoaders();
+    // Aliases share their target's asset: each asset is freed once, whatever names it carries.
+    t.aliases.clear();
+    s.aliases.clear();
+    // Pieces first: they point into their atlas.
+    std::set<Image*> pieces, owners;
+    for (auto& [name, image] : t.registry)
+        if (image) (dynamic_cast<ImageAtlasPiece*>(image) ? pieces : owners).insert(image);
+    for (Image* image : pieces) delete image;
+    for (Image* image : owners) delete image;
+    t.registry.clear();
+    t.releaseQueue.clear();
+    std::set<int> released;
+    for (const auto& [name, id] : s.registry)
+        if (id >= 0 && released.insert(id).second && loaders.releaseSound) loaders.releaseSound(id);
+    s.registry.clear();
+    s.releaseQueue.clear();
+    for (const auto& [name, id] : k.registry)
+        if (id >= 0 && loaders.releaseTrack) loaders.releaseTrack(id);
+    k.registry.clear();
+}
+
+void AssetManager::LoadAssetSet(const AssetSet& set, const std::atomic<bool>* stop, bool reportMissing,
+                                std::vector<std::wstring>* missing) {
+    {
+        ImageTables& t = Images();
+        CriticalSectionGuard guard(t.lock);
+        for (const std::wstring& requested : set.m_images) {
+            if (Stopped(stop)) return;
+            std::wstring name = requested;
+            auto alias = t.aliases.find(name);
+            if (alias != t.aliases.end()) name = alias->second;
+            auto atlas = t.pieceToAtlas.find(name);
+            if (atlas != t.pieceToAtlas.end() && !t.registry.count(name)) name = atlas->second;
+            if (!LoadImageByNameLocked(name)) {
+                if (reportMissing && missing) missing->push_back(requested);
+                continue;
+            }
+            // Restores an alias lost when its target was released.
+            if (alias != t.aliases.end()) {
+                auto target = t.registry.find(alias->second);
+                if (target != t.registry.end() && !t.registry.count(requested)) t.registry[requested] = target->second;
+            }
+        }
+    }
+    {
+        SoundTables& s = Sounds();
+        CriticalSectionGuard guard(s.lock);
+        for (const std::wstring& name : set.m_sounds) {
+            if (Stopped(stop)) return;
+            if (IsSoundDefined(name)) LoadSound(s.dynamic[name]);
+        }
+    }
+    TrackTables& k = Tracks();
+    CriticalSectionGuard guard(k.lock);
+    for (const std::wstring& name : set.m_tracks) {
+        if (Stopped(stop)) return;
+        if (IsTrackDefined(name)) LoadTrack(k.dynamic[name]);
+    }
+}
+
+void AssetManager::UnloadAssetSet(const AssetSet& set) {
+    {
+        ImageTables& t = Images();
+        CriticalSectionGuard guard(t.lock);
+        for (const std::wstring& name : set.m_images) ReleaseImageLocked(name);
+    }
+    {
+        SoundTables& s = Sounds();
+        CriticalSectionGuard guard(s.lock);
+        for (const std::wstring& name : set.m_sounds) ReleaseSoundLocked(name);
+    }
+    TrackTables& k = Tracks();
+    CriticalSectionGuard guard(k.lock);
+    AssetLoaders loaders = CurrentAssetLoaders();
+    for (const std::wstring& name : set.m_tracks) {
+        auto entry = k.registry.find(name);
+        if (entry == k.registry.end()) continue;
+        if (entry->second >= 0 && loaders.releaseTrack) loaders.releaseTrack(entry->second);
+        k.registry.erase(entry);
+    }
+}
+
+void AssetManager::CollectAssetsMatching(AssetSet& set, const std::wstring& pattern) {
+    std::string narrow = WideToNarrow(pattern);
+    {
+        ImageTables& t = Images();
+        CriticalSectionGuard guard(t.lock);
+        for (const auto& [name, definition] : t.definitions)
+            if (definition.path.find(narrow) != std::string::npos) set.m_images.insert(name);
+        for (const auto& [piece, atlas] : t.pieceToAtlas) {
+            auto definition = t.definitions.find(atlas);
+            if (piece.find(pattern) != std::wstring::npos ||
+                (definition != t.definitions.end() && definition->second.path.find(narrow) != std::string::npos))
+                set.m_images.insert(piece);
+        }
+    }
+    {
+        SoundTables& s = Sounds();
+        CriticalSectionGuard guard(s.lock);
+        for (const auto& [name, definition] : s.dynamic)
+            if (definition.path.find(narrow) != std::string::npos) set.m_sounds.insert(name);
+    }
+    TrackTables& k = Tracks();
+    CriticalSectionGuard guard(k.lock);
+    for (const auto& [name, definition] : k.dynamic)
+        if (definition.path.find(narrow) != std::string::npos) set.m_tracks.insert(name);
+}
+
+bool AssetManager::IsImageDefined(const std::wstring& name, bool skipLoaded) {
+    ImageTables& t = Images();
+    CriticalSectionGuard guard(t.lock);
+    if (skipLoaded && t.registry.count(name)) return false;
+    return t.definitions.count(name) || t.pieceToAtlas.count(name);
+}
+
+bool AssetManager::IsSoundDefined(const std::wstring& name) {
+    SoundTables& s = Sounds();
+    CriticalSectionGuard guard(s.lock);
+    return !s.registry.count(name) && s.dynamic.count(name);
+}
+
+bool AssetManager::IsTrackDefined(const std::wstring& name) {
+    TrackTables& k = Tracks();
+    CriticalSectionGuard guard(k.lock);
+    return !k.registry.count(name) && k.dynamic.count(name);
+}
+
+Image* AssetManager::GetOrLoadImage(const std::wstring& name, const std::string& path) {
+    ImageTables& t = Images();
+    CriticalSectionGuard guard(t.lock);
+    auto entry = t.registry.find(name);
+    if (entry != t.registry.end()) return entry->second;
+    ImageDefinition definition;
+    definition.path = path;
+    definition.name = name;
+    LoadImageLocked(definition);
+    entry = t.registry.find(name);
+    return entry == t.registry.end() ? nullptr : entry->second;
+}
+
+void AssetManager::ReleaseImage(const std::wstring& name) {
+    ImageTables& t = Images();
+    CriticalSectionGuard guard(t.lock);
+    ReleaseImageLocked(name);
+}
+
+void AssetManager::LoadSound(const SoundDefinition& definition) {
+    SoundTables& s = Sounds();
+    CriticalSectionGuard guard(s.lock);
+    AssetLoaders loaders = CurrentAssetLoaders();
+    bool loaded = loaders.loadSound && loaders.loadSound(definition.id, definition);
+    s.registry[definition.name] = loaded ? definition.id : -1;
+}
+
+void AssetManager::LoadTrack(const TrackDefinition& definition) {
+    TrackTables& k = Tracks();
+    CriticalSectionGuard guard(k.lock);
+    AssetLoaders loaders = CurrentAssetLoaders();
+    bool loaded = loaders.loadTrack && (loaders.loadTrack(definition.id, definition.path + ".ogg", definition.group) ||
+                                        loaders.loadTrack(definition.id, definition.path + ".mp3", definition.group));
+    k.registry[definition.name] = loaded ? definition.id : -1;
+}
+
+Image* AssetManager::GetImage(const std::wstring& name) {
+    ImageTables& t = Images();
+    CriticalSectionGuard guard(t.lock);
+    auto entry = t.registry.find(name);
+    return entry == t.registry.end() ? nullptr : entry->second;
+}
+
+int AssetManager::GetSoundId(const std::wstring& name) {
+    SoundTables& s = Sounds();
+    CriticalSectionGuard guard(s.lock);
+    auto entry = s.registry.find(name);
+    return entry == s.registry.end() ? -1 : entry->second;
+}
+
+int AssetManager::GetTrackId(const std::wstring& name) {
+    TrackTables& k = Tracks();
+    CriticalSectionGuard guard(k.lock);
+    auto entry = k.registry.find(name);
+    return entry == k.registry.end() ? -1 : entry->second;
+}

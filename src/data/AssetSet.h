@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+#include <set>
+#include <string>
+
+// The unit of on-demand loading: the names of images, sounds and tracks that must be resident.
+struct AssetSet {
+    uint8_t m_flags = 0;
+    std::set<std::wstring> m_images;
+    std::set<std::wstring> m_sounds;
+    std::set<std::wstring> m_tracks;
+
+    bool IsEmpty() const { return m_images.empty() && m_sounds.empty() && m_tracks.empty(); }
+};
