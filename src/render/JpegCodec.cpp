@@ -37,7 +37,11 @@ bool DecodeInto(const uint8_t* bytes, size_t size, ImageData* image, uint8_t* ro
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     // Grey and colour only: CMYK and other layouts have no faithful 0xRRGGBB form here.
-    if (info.num_components != 1 && info.num_components != 3) {
+    // Sizes are checked before decompression starts: a damaged header could otherwise make the
+    // library set up buffers for a whole huge picture.
+    if ((info.num_components != 1 && info.num_components != 3) || info.image_width > ImageData::kMaxDimension ||
+        info.image_height > ImageData::kMaxDimension ||
+        static_cast<size_t>(info.image_width) * info.image_height > ImageData::kMaxPixels) {
         jpeg_destroy_decompress(&info);
         return false;
     }
