@@ -35,17 +35,6 @@ bool HasShape(const String& text, const String& shape) {
     return true;
 }
 
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const std::filesystem::path& p) : m_old(std::filesystem::current_path()) {
-        std::filesystem::current_path(p);
-    }
-    ~WorkingFolder() { std::filesystem::current_path(m_old); }
-
-private:
-    std::filesystem::path m_old;
-};
-
 TEST(ErrorFileTest, ScreenSaverReportsGoToScrErrorInsteadOfBoxes) {
     TempFolder temp;
     WorkingFolder cwd(temp.path);

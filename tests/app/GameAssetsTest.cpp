@@ -9,17 +9,6 @@
 
 namespace {
 
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path()) {
-        std::filesystem::current_path(folder);
-    }
-    ~WorkingFolder() { std::filesystem::current_path(m_previous); }
-
-private:
-    std::filesystem::path m_previous;
-};
-
 // The loading procedure reads the demo asset list; the application frees the assets when it goes.
 TEST(GameAssetsTest, LoadingReadsTheGameGroupAndShutdownReleasesIt) {
     TempFolder temp;

@@ -8,17 +8,6 @@
 
 namespace {
 
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const std::filesystem::path& p) : m_old(std::filesystem::current_path()) {
-        std::filesystem::current_path(p);
-    }
-    ~WorkingFolder() { std::filesystem::current_path(m_old); }
-
-private:
-    std::filesystem::path m_old;
-};
-
 // A device whose picture is 3 x 2 pixels.
 class PictureDevice final : public AppDevice {
 public:

@@ -29,18 +29,6 @@ void WriteUtf16(const std::string& path, const std::string& ascii) {
     std::ofstream(path, std::ios::binary) << Utf16File(ascii);
 }
 
-// The working folder of a test, restored afterwards.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const std::filesystem::path& p) : m_old(std::filesystem::current_path()) {
-        std::filesystem::current_path(p);
-    }
-    ~WorkingFolder() { std::filesystem::current_path(m_old); }
-
-private:
-    std::filesystem::path m_old;
-};
-
 struct SettingsRig : AppRig {
     TempFolder temp;
     SettingsRig() { SetAppDataFolder(temp.str() + "data/"); }
