@@ -133,6 +133,16 @@ struct ExitCalled {
     int code;
 };
 inline void ThrowExit(int code) { throw ExitCalled{code}; }
+// Runs the call and returns the code it exited the process with, or -1 when it returned.
+template <class Call>
+int ExitCodeOf(Call&& call) {
+    try {
+        call();
+    } catch (const ExitCalled& e) {
+        return e.code;
+    }
+    return -1;
+}
 
 class TestLoadingScreen final : public LoadingScreen {};
 

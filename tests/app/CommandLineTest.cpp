@@ -76,12 +76,7 @@ TEST_P(SwitchTest, Applies) {
     rig.app.m_programDirectory.clear();
     rig.app.m_screenSaverMode = GetParam().screenSaver;
     ToviAppBase::SetCommandLine(GetParam().commandLine);
-    int exitCode = -1;
-    try {
-        rig.app.ParseCommandLine();
-    } catch (const ExitCalled& e) {
-        exitCode = e.code;
-    }
+    int exitCode = ExitCodeOf([&] { rig.app.ParseCommandLine(); });
     EXPECT_EQ(exitCode, GetParam().exitCode);
     if (GetParam().box.empty()) {
         EXPECT_TRUE(rig.box->texts.empty());

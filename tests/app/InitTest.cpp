@@ -77,12 +77,7 @@ TEST(InitTest, SecondStartWakesTheFirstAndExitsWithoutTouchingItsData) {
     StartRig rig;
     platform::SingleInstance running(rig.runtime, "Test Product");
     ASSERT_TRUE(running.Acquire());
-    int exitCode = -1;
-    try {
-        rig.app.Init();
-    } catch (const ExitCalled& e) {
-        exitCode = e.code;
-    }
+    int exitCode = ExitCodeOf([&] { rig.app.Init(); });
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(std::filesystem::exists(rig.dataFolder + "profiles/p1.dat"))
         << "the running instance's data must survive a second start";

@@ -68,12 +68,7 @@ TEST_P(DeviceInitResultTest, Handled) {
     rig.app.m_windowedWanted = GetParam().windowedWanted;
     rig.app.m_fullscreenUnavailable = GetParam().fullscreenUnavailable;
     rig.device->initResults.assign(GetParam().results.begin(), GetParam().results.end());
-    int exitCode = -1;
-    try {
-        rig.app.CreateMainWindow();
-    } catch (const ExitCalled& e) {
-        exitCode = e.code;
-    }
+    int exitCode = ExitCodeOf([&] { rig.app.CreateMainWindow(); });
     EXPECT_EQ(exitCode, GetParam().exitCode);
     if (GetParam().box.empty()) {
         EXPECT_TRUE(rig.box->texts.empty());
