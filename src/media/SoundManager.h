@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 
 class SoundInstance;
+struct SoundDefinition;
 
 // The sound-effect mixer as the frame uses it. This form plays nothing: it keeps the volumes so
 // that what the user set survives until the mixer exists.
@@ -18,6 +19,10 @@ public:
     virtual void StopSound(int soundId) {}
     virtual void StopAllSounds() {}
     virtual int GetSoundCount() const { return 0; }
+    // True when the sound is loaded under the id. The silent mixer loads nothing, so every sound
+    // registers as not loaded and is never asked to play.
+    virtual bool LoadSound(int soundId, const SoundDefinition& definition) { return false; }
+    virtual void ReleaseSound(int soundId) {}
     // A new instance of the sound, or null when there is no such sound (the silent mixer has none).
     virtual SoundInstance* GetSoundInstance(int soundId) { return nullptr; }
 

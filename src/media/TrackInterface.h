@@ -2,20 +2,36 @@
 #include <map>
 #include <string>
 
-// The music interface. This is the silent one: it remembers volumes and plays nothing.
+// The music interface. This one is silent: every call succeeds quietly, loading reports false, and
+// it remembers the volumes it was given so they can be passed on once music plays.
 class TrackInterface {
 public:
     virtual ~TrackInterface() = default;
-    virtual void SetMasterVolume(double volume) { m_masterVolume = volume; }
-    virtual void SetGroupVolume(const std::wstring& group, double volume) { m_groupVolumes[group] = volume; }
-    virtual void Update() {}
     virtual bool LoadTrack(int trackId, const std::string& file, const std::wstring& group) { return false; }
     virtual void PlayTrack(int trackId, bool loop, double fade) {}
-    virtual bool IsTrackPlaying(int trackId) { return false; }
-    virtual double GetGroupVolume(const std::wstring& group) { return 0.0; }
+    virtual void StopTrack(int trackId) {}
+    virtual void PauseTrack(int trackId) {}
+    virtual void ResumeTrack(int trackId) {}
     virtual void StopAllTracks() {}
+    virtual void ReleaseTrack(int trackId) {}
+    virtual void ReleaseAllTracks() {}
     virtual void PauseAllTracks() {}
     virtual void ResumeAllTracks() {}
+    virtual void PauseGroup(const std::wstring& group) {}
+    virtual void ResumeGroup(const std::wstring& group) {}
+    virtual std::wstring GetTrackGroup(int trackId) { return std::wstring(); }
+    virtual void PlayTrackEx(int trackId, int option, double fade, bool loop) {}
+    // The fade-outs give each track the flag and a volume step of minus `fade` per update.
+    virtual void FadeOutTrack(int trackId, bool flag, double fade) {}
+    virtual void FadeOutAllTracks(bool flag, double fade) {}
+    virtual void FadeOutGroup(const std::wstring& group, bool flag, double fade) {}
+    virtual bool IsTrackPlaying(int trackId) { return false; }
+    virtual void SetMasterVolume(double volume) { m_masterVolume = volume; }
+    virtual void SetGroupVolume(const std::wstring& group, double volume) { m_groupVolumes[group] = volume; }
+    virtual double GetGroupVolume(const std::wstring& group) { return 0.0; }
+    virtual void SetTrackAmplify(int trackId, double amplify) {}
+    // Once per tick: fades advance here.
+    virtual void Update() {}
 
     double GetMasterVolume() const { return m_masterVolume; }
     const std::map<std::wstring, double>& GetGroupVolumes() const { return m_groupVolumes; }
