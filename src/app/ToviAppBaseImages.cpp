@@ -1,19 +1,21 @@
 #include "app/ToviAppBase.h"
-#include "render/ImageFile.h"
+#include "render/Graphics.h"
 #include "render/ImageSurface.h"
 
 ImageSurface* ToviAppBase::CreateImageFromFile(const std::string& path, const std::wstring& name, bool premultiply,
                                                int columns, int rows, int loadFlags,
                                                const std::vector<AtlasPieceInfo>& pieces) {
-    std::unique_ptr<ImageData> decoded = LoadImageData(path, true);
-    if (!decoded || !decoded->GetBits()) return nullptr;
-    auto* image = new ImageSurface();
-    image->m_path = path;
-    image->m_name = name;
-    image->m_columns = columns;
-    image->m_rows = rows;
-    image->m_flags |= loadFlags;
-    image->SetAtlasPieces(pieces);
-    image->SetBits(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight(), premultiply);
-    return image;
+    return CreateImageSurfaceFromFile(path, name, premultiply, columns, rows, loadFlags, pieces);
+}
+
+ImageSurface* ToviAppBase::CopyImageToNewSurface(Image* image) {
+    if (!image) return nullptr;
+    auto* copy = new ImageSurface();
+    copy->Create(image->GetWidth(), image->GetHeight());
+    // The pixels arrive as the source holds them (copy mode), so the copy must be drawn the same way.
+    if (ImageSurface* source = image->GetSurface()) copy->m_premultiplied = source->m_premultiplied;
+    Graphics g(copy);
+    g.SetDrawMode(10);
+    g.DrawWholeImage(image, 0, 0);
+    return copy;
 }

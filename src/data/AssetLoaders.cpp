@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "data/PakInterface.h"
-#include "render/ImageFile.h"
 #include "render/ImageSurface.h"
 
 namespace {
@@ -40,16 +39,10 @@ AssetLoaders CurrentAssetLoaders() {
     return InstalledLoaders();
 }
 
-Image* CreateImageFromDefinition(const ImageDefinition& definition) {
-    std::unique_ptr<ImageData> data = LoadImageData(definition.path, true);
-    if (!data) return nullptr;
-    auto surface = std::make_unique<ImageSurface>();
-    surface->m_path = definition.path;
-    surface->m_columns = definition.columns > 0 ? definition.columns : 1;
-    surface->m_rows = definition.rows > 0 ? definition.rows : 1;
-    surface->m_flags = definition.flags;
-    std::vector<AtlasPieceInfo> pieces;
-    for (const AssetPiece& piece : definition.pieces) {
+std::vector<AtlasPieceInfo> ToAtlasPieces(const std::vector<AssetPiece>& pieces) {
+    std::vector<AtlasPieceInfo> result;
+    result.reserve(pieces.size());
+    for (const AssetPiece& piece : pieces) {
         AtlasPieceInfo info;
         info.name = piece.name;
         info.columns = piece.columns;
@@ -66,11 +59,14 @@ Image* CreateImageFromDefinition(const ImageDefinition& definition) {
             frame.height = f.height;
             info.frames.push_back(frame);
         }
-        pieces.push_back(std::move(info));
+        result.push_back(std::move(info));
     }
-    if (!pieces.empty()) surface->SetAtlasPieces(std::move(pieces));
-    surface->SetBits(data->GetBits(), data->GetWidth(), data->GetHeight(), definition.premultiply);
-    return surface.release();
+    return result;
+}
+
+Image* CreateImageFromDefinition(const ImageDefinition& definition) {
+    return CreateImageSurfaceFromFile(definition.path, definition.name, definition.premultiply, definition.columns,
+                                      definition.rows, definition.flags, ToAtlasPieces(definition.pieces));
 }
 
 AssetLoaders DefaultAssetLoaders() {

@@ -1,10 +1,12 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "data/AssetDefinitions.h"
 
 class Image;
+struct AtlasPieceInfo;
 
 // What the asset registries call to turn a definition into a resident asset, and to report
 // progress. The application installs its own; tests install fakes. Each member may be empty.
@@ -29,3 +31,5 @@ AssetLoaders SetAssetLoaders(AssetLoaders loaders);
 AssetLoaders DefaultAssetLoaders();
 // Builds an image surface from the file of a definition; null when it cannot be decoded.
 Image* CreateImageFromDefinition(const ImageDefinition& definition);
+// The pieces of a definition as the image keeps them.
+std::vector<AtlasPieceInfo> ToAtlasPieces(const std::vector<AssetPiece>& pieces);

@@ -159,3 +159,9 @@ protected:
     Matrix4 m_projection;
     bool m_renderTarget;
 };
+
+// A new surface (the caller owns it) holding the decoded file, companion alpha included, with its
+// path, name, cel layout, load flags and atlas pieces; null when the file cannot be decoded.
+ImageSurface* CreateImageSurfaceFromFile(const std::string& path, const std::wstring& name, bool premultiply,
+                                         int columns, int rows, int loadFlags,
+                                         const std::vector<AtlasPieceInfo>& pieces);
