@@ -25,7 +25,7 @@ GameApp::GameApp(const std::string& productName, const std::string& version, int
     m_windowedWanted = false;
     m_customCursorsEnabled = true;
     // The registries report each loaded asset to this application's progress while it lives.
-    AssetLoaders loaders = DefaultAssetLoaders();
+    AssetLoaders loaders = CurrentAssetLoaders();
     loaders.advanceProgress = [this] { AdvanceLoadingProgress(); };
     SetAssetLoaders(std::move(loaders));
 }
@@ -40,7 +40,9 @@ GameApp::~GameApp() {
     m_menus.clear();
     for (int i = 0; i < 4; ++i) m_customCursors[i] = nullptr;
     AssetManager::ReleaseAll();
-    SetAssetLoaders(DefaultAssetLoaders());
+    AssetLoaders loaders = CurrentAssetLoaders();
+    loaders.advanceProgress = nullptr;
+    SetAssetLoaders(std::move(loaders));
     m_soundPlayer.reset();
     if (!m_exitUrl.empty()) OpenURL(m_exitUrl);
     if (gGameApp == this) gGameApp = nullptr;

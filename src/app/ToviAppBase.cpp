@@ -8,6 +8,8 @@
 #include "app/FileUtil.h"
 #include "app/Random.h"
 #include "app/StringUtil.h"
+#include "data/AssetLoaders.h"
+#include "data/AssetManager.h"
 #include "data/PakInterface.h"
 #include "media/SoundInstance.h"
 #include "media/SoundManager.h"
@@ -22,6 +24,7 @@
 #include "platform/Clipboard.h"
 #include "platform/UserFolders.h"
 #include "platform/Window.h"
+#include "render/ImageSurface.h"
 #include "ui/Widget.h"
 #include "ui/WidgetManager.h"
 
@@ -64,14 +67,43 @@ ToviAppBase::ToviAppBase() {
     gAppBase = this;
     m_programPath = ProgramPathSlot();
     m_programDirectory = GetDirectoryPart(m_programPath);
+    m_productVersion = GetProductVersion(m_programPath);
     m_systemMouseSpeed = platform::GetSystemMouseSpeed();
     m_widgetManager = new WidgetManager(this);
     const std::string fileName = GetFileNamePart(m_programPath);
     const size_t dot = fileName.rfind('.');
     m_screenSaverMode = dot != std::string::npos && EqualsNoCase(fileName.substr(dot + 1), "scr");
+    InstallAssetLoaders();
 }
 
+// The registries build their images, sounds and tracks through this application.
+void ToviAppBase::InstallAssetLoaders() {
+    AssetLoaders loaders = DefaultAssetLoaders();
+    loaders.createImage = [this](const ImageDefinition& definition) -> Image* {
+        return CreateImageFromFile(definition.path, definition.name, definition.premultiply, definition.columns,
+                                   definition.rows, definition.flags, ToAtlasPieces(definition.pieces));
+    };
+    loaders.loadSound = [this](int id, const SoundDefinition& definition) {
+        return m_soundManager && m_soundManager->LoadSound(id, definition);
+    };
+    loaders.releaseSound = [this](int id) {
+        if (m_soundManager) m_soundManager->ReleaseSound(id);
+    };
+    loaders.loadTrack = [this](int id, const std::string& path, const std::wstring& group) {
+        return m_trackInterface && m_trackInterface->LoadTrack(id, path, group);
+    };
+    loaders.releaseTrack = [this](int id) {
+        if (m_trackInterface) m_trackInterface->ReleaseTrack(id);
+    };
+    loaders.ensureNamedVolume = [this](const std::wstring& group) { EnsureNamedVolume(group); };
+    SetAssetLoaders(std::move(loaders));
+}
+
+std::string ToviAppBase::GetProductVersion(const std::string& path) { return std::string(); }
+
 ToviAppBase::~ToviAppBase() {
+    // Nothing may build assets through this object once it goes.
+    if (gAppBase == this) SetAssetLoaders(DefaultAssetLoaders());
     Shutdown();
     for (Widget* dialog : m_dialogs) m_widgetManager->RemoveWidget(dialog);
     // The dialogs go with the rest of the deferred deletions.
@@ -190,7 +222,11 @@ void ToviAppBase::Init() {
     SetSfxVolume(m_sfxVolume);
 
     if (!m_trackInterface) m_trackInterface = CreateTrackInterface(kInvisibleWindow);
-    for (const auto& [name, volume] : m_namedVolumes) m_trackInterface->SetGroupVolume(name, IsMuted() ? 0.0 : volume);
+    {
+        CriticalSectionGuard guard(m_volumeLock);
+        for (const auto& [name, volume] : m_namedVolumes)
+            m_trackInterface->SetGroupVolume(name, IsMuted() ? 0.0 : volume);
+    }
 
     if (m_screenSaverMode && !m_previewParentWindow) SetCursor(11);
 
@@ -478,6 +514,10 @@ void ToviAppBase::PlaySoundById(int soundId) {
     if (instance) instance->Play(false, true);
 }
 
+void ToviAppBase::PlayTrackByName(const std::wstring& name, bool loop, double fade) {
+    PlayTrack(AssetManager::GetTrackId(name), loop, fade);
+}
+
 void ToviAppBase::PlayTrack(int trackId, bool loop, double fade) {
     if (trackId < 0 || !m_trackInterface) return;
     m_trackInterface->PlayTrack(trackId, loop, fade);
@@ -486,32 +526,48 @@ void ToviAppBase::PlayTrack(int trackId, bool loop, double fade) {
 double ToviAppBase::GetMixerVolume() const { return m_soundManager ? m_soundManager->GetMixerVolume() : 0.0; }
 
 double ToviAppBase::GetNamedVolume(const std::wstring& name) const {
+    CriticalSectionGuard guard(m_volumeLock);
     auto it = m_namedVolumes.find(name);
     return it == m_namedVolumes.end() ? 0.0 : it->second;
 }
 
+std::map<std::wstring, double> ToviAppBase::GetNamedVolumes() const {
+    CriticalSectionGuard guard(m_volumeLock);
+    return m_namedVolumes;
+}
+
+bool ToviAppBase::IsMuted() const {
+    CriticalSectionGuard guard(m_volumeLock);
+    return m_muteCount > 0;
+}
+
 void ToviAppBase::SetMixerVolume(double volume) {
+    CriticalSectionGuard guard(m_volumeLock);
     m_sfxVolume = volume;
     if (m_soundManager) m_soundManager->SetMixerVolume(volume);
 }
 
 void ToviAppBase::EnsureNamedVolume(const std::wstring& name) {
+    CriticalSectionGuard guard(m_volumeLock);
     if (m_namedVolumes.count(name)) return;
     SetNamedVolume(name, kDefaultVolume);
 }
 
 void ToviAppBase::SetNamedVolume(const std::wstring& name, double volume) {
+    CriticalSectionGuard guard(m_volumeLock);
     m_namedVolumes[name] = volume;
     // Settings are read before the music interface exists; Init passes the map on when it does.
     if (m_trackInterface) m_trackInterface->SetGroupVolume(name, IsMuted() ? 0.0 : volume);
 }
 
 void ToviAppBase::SetSfxVolume(double volume) {
+    CriticalSectionGuard guard(m_volumeLock);
     m_sfxVolume = volume;
     if (m_soundManager) m_soundManager->SetVolume(IsMuted() ? 0.0 : volume);
 }
 
 void ToviAppBase::Mute() {
+    CriticalSectionGuard guard(m_volumeLock);
     ++m_muteCount;
     SetSfxVolume(m_sfxVolume);
     if (m_trackInterface) {
@@ -521,6 +577,7 @@ void ToviAppBase::Mute() {
 }
 
 void ToviAppBase::Unmute() {
+    CriticalSectionGuard guard(m_volumeLock);
     if (m_muteCount > 0) --m_muteCount;
     if (!IsMuted() && m_trackInterface) {
         m_trackInterface->SetMasterVolume(1.0);

@@ -82,7 +82,8 @@ public:
     virtual void OnURLOpenFailed(const std::wstring& url);
     virtual void OnURLOpened(const std::wstring& url);
     virtual bool OpenURL(const std::wstring& url, bool quitAfter = false);
-    virtual std::string GetProductVersion() { return m_productVersion; }
+    // The product version a program file carries. Files here carry no version block: always empty.
+    virtual std::string GetProductVersion(const std::string& path);
     virtual void HideApplication();
     virtual std::string GetCrashInfo();
     virtual void Shutdown();
@@ -102,11 +103,12 @@ public:
     // Sound ids of -1 (not loaded) and calls before the devices exist do nothing.
     virtual void PlaySoundById(int soundId, int pan);
     virtual void PlaySoundById(int soundId);
+    virtual void PlayTrackByName(const std::wstring& name, bool loop, double fade);
     virtual void PlayTrack(int trackId, bool loop, double fade);
     virtual double GetMixerVolume() const;
     virtual double GetNamedVolume(const std::wstring& name) const;
     virtual double GetSfxVolume() const { return m_sfxVolume; }
-    virtual bool IsMuted() const { return m_muteCount > 0; }
+    virtual bool IsMuted() const;
     virtual void SetMixerVolume(double volume);
     virtual void EnsureNamedVolume(const std::wstring& name);
     virtual void SetNamedVolume(const std::wstring& name, double volume);
@@ -188,6 +190,7 @@ public:
     std::string TakeScreenshot();
 
     // ---- small platform services ----
+    void InstallAssetLoaders();
     // Stores text under the application's registry key; false while that key is empty, for a path
     // without a '\\' (no value name) and when the store cannot be written.
     bool WriteRegistryString(const std::string& valuePath, const std::string& text);
@@ -195,6 +198,8 @@ public:
     virtual ImageSurface* CreateImageFromFile(const std::string& path, const std::wstring& name, bool premultiply,
                                               int columns, int rows, int loadFlags,
                                               const std::vector<AtlasPieceInfo>& pieces);
+    // A new surface of the image's size (the caller owns it) holding a copy of its pixels.
+    ImageSurface* CopyImageToNewSurface(Image* image);
     void SetClipboardText(const std::string& text);
     std::string GetClipboardText();
 
@@ -226,7 +231,7 @@ public:
     platform::Window* GetWindow() const { return m_window.get(); }
     TrackInterface* GetTrackInterface() const { return m_trackInterface.get(); }
     SoundManager* GetSoundManager() const { return m_soundManager.get(); }
-    const std::map<std::wstring, double>& GetNamedVolumes() const { return m_namedVolumes; }
+    std::map<std::wstring, double> GetNamedVolumes() const;
     int GetExitCode() const { return m_exitCode; }
 
     // The exit of fatal errors. Tests replace it to see the code instead of ending the process.
@@ -357,6 +362,9 @@ public:
     int m_muteCount = 0;
     bool m_soundOff = false;
     std::map<std::wstring, double> m_namedVolumes;
+    // The asset pass enters music groups from the loading thread while the window logic mutes and
+    // unmutes on the main thread: the volumes, the mute count and what the devices get go together.
+    mutable CriticalSection m_volumeLock;
     int m_gameMouseSpeed = 0;
     int m_systemMouseSpeed = 10;
 

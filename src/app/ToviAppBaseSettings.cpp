@@ -26,7 +26,7 @@ bool IsAttributeNamePart(const std::wstring& name) {
 
 std::wstring ToviAppBase::GetSettingsAttributes() {
     std::wstring volumes;
-    for (const auto& [name, volume] : m_namedVolumes) {
+    for (const auto& [name, volume] : GetNamedVolumes()) {
         if (!IsAttributeNamePart(name)) continue;
         volumes += L"vol-" + name + L"=\"" + std::to_wstring(Percent(volume)) + L"\" ";
     }

@@ -7,6 +7,7 @@
 #include "app/CriticalSection.h"
 #include "app/StringUtil.h"
 #include "data/AssetLoaders.h"
+#include "data/ScriptServices.h"
 #include "render/ImageAtlasPiece.h"
 #include "render/ImageSurface.h"
 
@@ -528,3 +529,20 @@ int AssetManager::GetTrackId(const std::wstring& name) {
     auto entry = k.registry.find(name);
     return entry == k.registry.end() ? -1 : entry->second;
 }
+
+namespace {
+
+// "image", "sound" and "track" in expressions read the registries. The service slots are
+// constant-initialised, so the order of start-up does not matter.
+class AssetRegistryService final : public AssetService {
+public:
+    AssetRegistryService() { SetAssetService(this); }
+    ~AssetRegistryService() override { SetAssetService(nullptr); }
+    Image* GetImage(const std::wstring& name) override { return AssetManager::GetImage(name); }
+    int GetSoundId(const std::wstring& name) override { return AssetManager::GetSoundId(name); }
+    int GetTrackId(const std::wstring& name) override { return AssetManager::GetTrackId(name); }
+};
+
+AssetRegistryService gRegistryService;
+
+}  // namespace

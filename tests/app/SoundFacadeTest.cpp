@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AppFakes.h"
+#include "data/AssetDefinitions.h"
+#include "data/AssetManager.h"
+#include "data/ScriptServices.h"
 #include "media/SoundInstance.h"
 #include "media/SoundManager.h"
 #include "media/TrackInterface.h"
+#include "render/Image.h"
+#include "render/ImageFile.h"
 
 namespace {
 
@@ -30,6 +37,11 @@ struct RecordingMixer : SoundManager {
         instances.push_back(std::make_unique<PlayedInstance>(&log));
         return instances.back().get();
     }
+    bool LoadSound(int soundId, const SoundDefinition& definition) override {
+        log.push_back("load " + std::to_string(soundId) + " " + definition.path);
+        return true;
+    }
+    void ReleaseSound(int soundId) override { log.push_back("release " + std::to_string(soundId)); }
 };
 
 struct RecordingTracks : TrackInterface {
@@ -37,6 +49,12 @@ struct RecordingTracks : TrackInterface {
     void PauseAllTracks() override { log.push_back("pause"); }
     void ResumeAllTracks() override { log.push_back("resume"); }
     void PlayTrack(int id, bool, double) override { log.push_back("track " + std::to_string(id)); }
+    // Only the ".mp3" form of a track exists.
+    bool LoadTrack(int id, const std::string& file, const std::wstring&) override {
+        log.push_back("load " + std::to_string(id) + " " + file);
+        return file.size() > 4 && file.compare(file.size() - 4, 4, ".mp3") == 0;
+    }
+    void ReleaseTrack(int id) override { log.push_back("release " + std::to_string(id)); }
 };
 
 struct SoundRig : AppRig {
@@ -128,6 +146,50 @@ TEST(SoundFacadeTest, CallsBeforeTheDevicesExistAreStored) {
     EXPECT_EQ(rig.app.GetSfxVolume(), 0.4);
     EXPECT_EQ(rig.app.GetNamedVolume(L"music"), 0.6);
     EXPECT_EQ(rig.app.GetMixerVolume(), 0.0);
+}
+
+// The asset list reaches the application's mixer, music interface and named volumes, and the
+// registries answer the facade and the expression built-ins.
+TEST(SoundFacadeTest, AssetPassLoadsThroughTheApplication) {
+    TempFolder temp;
+    std::filesystem::create_directories(temp.path / "properties");
+    std::filesystem::create_directories(temp.path / "images");
+    const uint32_t pixel = 0xFF102030;
+    ASSERT_TRUE(WritePNGImage(temp.str() + "images/pic.png", 1, 1, &pixel));
+    {
+        std::ofstream list(temp.path / "properties" / "assets.xml");
+        list << "<assets><game/><image path=\"images\" name=\"pic\" cols=\"0\"/>"
+                "<sound path=\"sounds\" name=\"click\"/><track path=\"sounds/music\" name=\"theme\"/></assets>";
+    }
+    WorkingFolder cwd(temp.path);
+    {
+        SoundRig rig;
+        AssetManager(false).Load();
+        Image* pic = AssetManager::GetImage(L"pic");
+        ASSERT_NE(pic, nullptr);
+        EXPECT_EQ(pic->m_name, L"pic");
+        EXPECT_EQ(pic->m_columns, 1) << "a cel count of 0 reads as 1";
+        const int click = AssetManager::GetSoundId(L"click");
+        const int theme = AssetManager::GetTrackId(L"theme");
+        ASSERT_GT(click, 0);
+        ASSERT_GT(theme, 0);
+        EXPECT_EQ(GetAssetService().GetSoundId(L"click"), click);
+        EXPECT_EQ(GetAssetService().GetTrackId(L"theme"), theme);
+        EXPECT_EQ(GetAssetService().GetImage(L"pic"), pic);
+        EXPECT_EQ(rig.app.GetNamedVolume(L"music"), 0.85);
+        EXPECT_EQ(rig.tracks->GetGroupVolumes().at(L"music"), 0.85);
+
+        rig.app.PlayTrackByName(L"theme", true, 0.0);
+        rig.app.PlayTrackByName(L"nothing", true, 0.0);
+        AssetManager::ReleaseAll();
+        const std::string t = std::to_string(theme);
+        EXPECT_EQ(rig.tracks->log, (std::vector<std::string>{"load " + t + " sounds/music/theme.ogg",
+                                                             "load " + t + " sounds/music/theme.mp3", "track " + t,
+                                                             "release " + t}));
+        const std::string c = std::to_string(click);
+        EXPECT_EQ(rig.mixer->log, (std::vector<std::string>{"load " + c + " sounds/click", "release " + c}));
+    }
+    EXPECT_EQ(GetAssetService().GetImage(L"pic"), nullptr);
 }
 
 TEST(SoundFacadeTest, SilentMusicInterfaceSucceedsQuietly) {
