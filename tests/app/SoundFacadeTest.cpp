@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppFakes.h"
@@ -190,6 +191,26 @@ TEST(SoundFacadeTest, AssetPassLoadsThroughTheApplication) {
         EXPECT_EQ(rig.mixer->log, (std::vector<std::string>{"load " + c + " sounds/click", "release " + c}));
     }
     EXPECT_EQ(GetAssetService().GetImage(L"pic"), nullptr);
+}
+
+// The asset pass enters music groups on the loading thread while focus changes mute and unmute
+// on the main thread. Run under ThreadSanitizer to see the lock at work.
+TEST(SoundFacadeTest, GroupsEnteredDuringMutingEndAtTheirVolume) {
+    SoundRig rig;
+    std::thread loader([&] {
+        for (int i = 0; i < 200; ++i) rig.app.EnsureNamedVolume(L"group" + std::to_wstring(i));
+    });
+    for (int i = 0; i < 200; ++i) {
+        rig.app.Mute();
+        rig.app.Unmute();
+    }
+    loader.join();
+    const auto volumes = rig.app.GetNamedVolumes();
+    ASSERT_EQ(volumes.size(), 200u);
+    for (const auto& [name, volume] : volumes) {
+        EXPECT_EQ(volume, 0.85);
+        EXPECT_EQ(rig.tracks->GetGroupVolumes().at(name), 0.85) << "the device heard silence last";
+    }
 }
 
 TEST(SoundFacadeTest, SilentMusicInterfaceSucceedsQuietly) {
