@@ -1,5 +1,5 @@
 // The "assets.xml" reader over arbitrary bytes: both passes, the dynamic sets it records loaded and
-// unloaded, then everything released. Images are bare surfaces so no file is decoded.
+// unloaded, then everything released. Images are one-pixel surfaces so no file is decoded.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -18,10 +18,15 @@ void InstallBareLoaders() {
         AssetLoaders loaders;
         loaders.createImage = [](const ImageDefinition& definition) -> Image* {
             if (definition.name.find(L'x') != std::wstring::npos) return nullptr;  // some loads fail
+            // The list's cel layout, flags and pieces reach a one-pixel surface unchecked.
             auto* surface = new ImageSurface();
-            std::vector<AtlasPieceInfo> pieces;
-            for (const AssetPiece& piece : definition.pieces) pieces.push_back({piece.name, piece.columns, piece.rows, 0, {}});
+            surface->m_columns = definition.columns;
+            surface->m_rows = definition.rows;
+            surface->m_flags = definition.flags;
+            std::vector<AtlasPieceInfo> pieces = ToAtlasPieces(definition.pieces);
             if (!pieces.empty()) surface->SetAtlasPieces(std::move(pieces));
+            const uint32_t pixel = 0x80FF8040;
+            surface->SetBits(&pixel, 1, 1, definition.premultiply);
             return surface;
         };
         loaders.loadSound = [](int id, const SoundDefinition&) { return id % 3 != 0; };
@@ -41,6 +46,8 @@ void InstallBareLoaders() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::SilenceParserErrors();
     InstallBareLoaders();
+    // Every input starts from empty registries, so a finding replays alone.
+    AssetManager::ForgetAll();
     fuzz::WriteBytes(fuzz::ScratchFile("properties/assets.xml"), data, size);
     AssetManager startup(true);
     startup.Load();

@@ -1,5 +1,6 @@
 #include "data/AssetLoaders.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -39,24 +40,37 @@ AssetLoaders CurrentAssetLoaders() {
     return InstalledLoaders();
 }
 
+namespace {
+
+// The list's numbers are turned into pixel positions and cel counts: a value beyond any picture
+// (or not a number) would not fit them.
+float FrameValue(float value) {
+    constexpr float kLimit = ImageSurface::kMaxDimension;
+    return value >= -kLimit && value <= kLimit ? value : (value > 0 ? kLimit : (value < 0 ? -kLimit : 0.0f));
+}
+
+int CelCount(int count) { return std::clamp(count, 1, ImageSurface::kMaxDimension); }
+
+}  // namespace
+
 std::vector<AtlasPieceInfo> ToAtlasPieces(const std::vector<AssetPiece>& pieces) {
     std::vector<AtlasPieceInfo> result;
     result.reserve(pieces.size());
     for (const AssetPiece& piece : pieces) {
         AtlasPieceInfo info;
         info.name = piece.name;
-        info.columns = piece.columns;
-        info.rows = piece.rows;
+        info.columns = CelCount(piece.columns);
+        info.rows = CelCount(piece.rows);
         for (const AssetFrame& f : piece.frames) {
             CelFrame frame;
-            frame.sourceX = f.sourceX;
-            frame.sourceY = f.sourceY;
-            frame.sourceWidth = f.sourceWidth;
-            frame.sourceHeight = f.sourceHeight;
-            frame.trimX = f.destOffsetX;
-            frame.trimY = f.destOffsetY;
-            frame.width = f.width;
-            frame.height = f.height;
+            frame.sourceX = FrameValue(f.sourceX);
+            frame.sourceY = FrameValue(f.sourceY);
+            frame.sourceWidth = FrameValue(f.sourceWidth);
+            frame.sourceHeight = FrameValue(f.sourceHeight);
+            frame.trimX = FrameValue(f.destOffsetX);
+            frame.trimY = FrameValue(f.destOffsetY);
+            frame.width = FrameValue(f.width);
+            frame.height = FrameValue(f.height);
             info.frames.push_back(frame);
         }
         result.push_back(std::move(info));

@@ -22,6 +22,7 @@ struct ImageTables {
     std::map<std::wstring, std::wstring> pieceToAtlas;
     std::map<std::wstring, std::wstring> aliases;
     std::deque<std::wstring> releaseQueue;
+    std::set<Image*> retired;  // replaced by a later entry of the same name
 };
 
 struct SoundTables {
@@ -55,10 +56,9 @@ TrackTables& Tracks() {
     return *tables;
 }
 
-// Image lock held. Frees an image, and with an atlas every piece cut from it, and erases every
-// registry entry that points at any of them (aliases included), so no name is left dangling.
-void DestroyImageLocked(Image* image) {
-    if (!image) return;
+// Image lock held. Takes an image, and with an atlas every piece cut from it, out of the registry,
+// erasing every entry that points at any of them (aliases included), so no name is left dangling.
+std::set<Image*> UnregisterImageLocked(Image* image) {
     ImageTables& t = Images();
     std::set<Image*> doomed{image};
     if (!dynamic_cast<ImageAtlasPiece*>(image)) {
@@ -69,9 +69,33 @@ void DestroyImageLocked(Image* image) {
     }
     for (auto it = t.registry.begin(); it != t.registry.end();)
         it = doomed.count(it->second) ? t.registry.erase(it) : std::next(it);
-    for (Image* dead : doomed)
-        if (dead != image) delete dead;
-    delete image;
+    return doomed;
+}
+
+// Pieces first: they point into their atlas.
+void DeleteImages(const std::set<Image*>& images) {
+    std::vector<Image*> owners;
+    for (Image* image : images) {
+        if (dynamic_cast<ImageAtlasPiece*>(image))
+            delete image;
+        else
+            owners.push_back(image);
+    }
+    for (Image* image : owners) delete image;
+}
+
+// Image lock held.
+void DestroyImageLocked(Image* image) {
+    if (image) DeleteImages(UnregisterImageLocked(image));
+}
+
+// Image lock held. A name listed again replaces its image, but whoever took the earlier one (a
+// cursor, a screen drawing on the main thread) may still hold it: it lives on, unnamed, until
+// everything is released.
+void RetireImageLocked(Image* image) {
+    if (!image) return;
+    std::set<Image*> retired = UnregisterImageLocked(image);
+    Images().retired.insert(retired.begin(), retired.end());
 }
 
 // Image lock held.
@@ -81,14 +105,14 @@ void LoadImageLocked(const ImageDefinition& definition) {
     if (!image) return;
     ImageTables& t = Images();
     // A name listed twice: the earlier image goes with everything that points at it.
-    if (auto old = t.registry.find(definition.name); old != t.registry.end()) DestroyImageLocked(old->second);
+    if (auto old = t.registry.find(definition.name); old != t.registry.end()) RetireImageLocked(old->second);
     t.registry[definition.name] = image;
     if (!image->IsAtlas()) return;
     auto* atlas = image->GetSurface();
     for (size_t i = 0; i < definition.pieces.size(); ++i) {
         const std::wstring& piece = definition.pieces[i].name;
         if (piece.empty() || piece == definition.name) continue;
-        if (auto old = t.registry.find(piece); old != t.registry.end()) DestroyImageLocked(old->second);
+        if (auto old = t.registry.find(piece); old != t.registry.end()) RetireImageLocked(old->second);
         t.registry[piece] = new ImageAtlasPiece(static_cast<int>(i), atlas);
     }
 }
@@ -140,6 +164,16 @@ void ReleaseSoundLocked(const std::wstring& name) {
     // Aliases share the id: they go with it.
     for (auto it = s.registry.begin(); it != s.registry.end();)
         it = (it->second == id) ? s.registry.erase(it) : std::next(it);
+}
+
+// Registry lock held. A name listed again gets a new id: the loaded id it replaces is to be freed,
+// unless an alias still shares it. -1 when there is nothing to free.
+int ReplacedId(const std::map<std::wstring, int>& registry, const std::wstring& name) {
+    auto entry = registry.find(name);
+    if (entry == registry.end() || entry->second < 0) return -1;
+    for (const auto& [other, id] : registry)
+        if (id == entry->second && other != name) return -1;
+    return entry->second;
 }
 
 bool Stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
@@ -349,12 +383,11 @@ void AssetManager::ReleaseAll() {
     // Aliases share their target's asset: each asset is freed once, whatever names it carries.
     t.aliases.clear();
     s.aliases.clear();
-    // Pieces first: they point into their atlas.
-    std::set<Image*> pieces, owners;
+    std::set<Image*> images = std::move(t.retired);
+    t.retired.clear();
     for (auto& [name, image] : t.registry)
-        if (image) (dynamic_cast<ImageAtlasPiece*>(image) ? pieces : owners).insert(image);
-    for (Image* image : pieces) delete image;
-    for (Image* image : owners) delete image;
+        if (image) images.insert(image);
+    DeleteImages(images);
     t.registry.clear();
     t.releaseQueue.clear();
     std::set<int> released;
@@ -365,6 +398,22 @@ void AssetManager::ReleaseAll() {
     for (const auto& [name, id] : k.registry)
         if (id >= 0 && loaders.releaseTrack) loaders.releaseTrack(id);
     k.registry.clear();
+}
+
+void AssetManager::ForgetAll() {
+    ReleaseAll();
+    ImageTables& t = Images();
+    SoundTables& s = Sounds();
+    TrackTables& k = Tracks();
+    CriticalSectionGuard imageGuard(t.lock);
+    CriticalSectionGuard soundGuard(s.lock);
+    CriticalSectionGuard trackGuard(k.lock);
+    t.definitions.clear();
+    t.pieceToAtlas.clear();
+    s.dynamic.clear();
+    s.nextId = 1;
+    k.dynamic.clear();
+    k.nextId = 1;
 }
 
 void AssetManager::LoadAssetSet(const AssetSet& set, const std::atomic<bool>* stop, bool reportMissing,
@@ -395,7 +444,12 @@ void AssetManager::LoadAssetSet(const AssetSet& set, const std::atomic<bool>* st
         CriticalSectionGuard guard(s.lock);
         for (const std::wstring& name : set.m_sounds) {
             if (Stopped(stop)) return;
-            if (IsSoundDefined(name)) LoadSound(s.dynamic[name]);
+            auto alias = s.aliases.find(name);
+            const std::wstring& target = alias == s.aliases.end() ? name : alias->second;
+            if (IsSoundDefined(target)) LoadSound(s.dynamic[target]);
+            // An alias takes its target's id once the target is loaded.
+            if (alias != s.aliases.end() && !s.registry.count(name))
+                if (auto entry = s.registry.find(target); entry != s.registry.end()) s.registry[name] = entry->second;
         }
     }
     TrackTables& k = Tracks();
@@ -497,6 +551,7 @@ void AssetManager::LoadSound(const SoundDefinition& definition) {
     CriticalSectionGuard guard(s.lock);
     AssetLoaders loaders = CurrentAssetLoaders();
     bool loaded = loaders.loadSound && loaders.loadSound(definition.id, definition);
+    if (int old = ReplacedId(s.registry, definition.name); old >= 0 && loaders.releaseSound) loaders.releaseSound(old);
     s.registry[definition.name] = loaded ? definition.id : -1;
 }
 
@@ -506,6 +561,7 @@ void AssetManager::LoadTrack(const TrackDefinition& definition) {
     AssetLoaders loaders = CurrentAssetLoaders();
     bool loaded = loaders.loadTrack && (loaders.loadTrack(definition.id, definition.path + ".ogg", definition.group) ||
                                         loaders.loadTrack(definition.id, definition.path + ".mp3", definition.group));
+    if (int old = ReplacedId(k.registry, definition.name); old >= 0 && loaders.releaseTrack) loaders.releaseTrack(old);
     k.registry[definition.name] = loaded ? definition.id : -1;
 }
 

@@ -28,6 +28,9 @@ public:
     // Main thread: frees what was queued for release (the intro's assets).
     static void ProcessReleaseQueues();
     static void ReleaseAll();
+    // ReleaseAll, then forgets every definition, alias and id counter: the registries as at program
+    // start, so each test or fuzz input starts from the same state.
+    static void ForgetAll();
 
     // `stop` is tested before every name; names that nothing defines go to `missing` when
     // `reportMissing` is set.

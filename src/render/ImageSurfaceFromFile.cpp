@@ -1,5 +1,8 @@
-#include "render/ImageFile.h"
 #include "render/ImageSurface.h"
+
+#include <algorithm>
+
+#include "render/ImageFile.h"
 
 ImageSurface* CreateImageSurfaceFromFile(const std::string& path, const std::wstring& name, bool premultiply,
                                          int columns, int rows, int loadFlags,
@@ -9,9 +12,10 @@ ImageSurface* CreateImageSurfaceFromFile(const std::string& path, const std::wst
     auto image = std::make_unique<ImageSurface>();
     image->m_path = path;
     image->m_name = name;
-    // A list entry with "cols" or "rows" of 0 or less would leave the image without a cel to draw.
-    image->m_columns = columns > 0 ? columns : 1;
-    image->m_rows = rows > 0 ? rows : 1;
+    // The list's "cols" and "rows" are taken as far as they make sense: at least one cel, and no
+    // cel narrower or lower than a pixel (which would also let the cel count overflow).
+    image->m_columns = std::clamp(columns, 1, std::max(1, decoded->GetWidth()));
+    image->m_rows = std::clamp(rows, 1, std::max(1, decoded->GetHeight()));
     image->m_flags |= loadFlags;
     if (!pieces.empty()) image->SetAtlasPieces(pieces);
     image->SetBits(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight(), premultiply);

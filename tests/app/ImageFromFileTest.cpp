@@ -33,6 +33,13 @@ TEST(ImageFromFileTest, DecodedFileBecomesANamedSurfaceAndBadFilesGiveNull) {
     EXPECT_EQ(image->GetBits()[4], 0xFF000000u);
     EXPECT_EQ(rig.app.GetLiveImages().size(), 1u);
 
+    // Cel counts from a list are kept within the picture: at least one cel, none under a pixel.
+    std::unique_ptr<ImageSurface> odd(
+        rig.app.CreateImageFromFile(temp.str() + "pic.png", L"odd", false, 70000, -5, 0x08, {}));
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->m_columns, 3);
+    EXPECT_EQ(odd->m_rows, 1);
+
     EXPECT_EQ(rig.app.CreateImageFromFile(temp.str() + "bad.png", L"bad", false, 1, 1, 0, {}), nullptr);
     EXPECT_EQ(rig.app.CreateImageFromFile(temp.str() + "missing.png", L"missing", false, 1, 1, 0, {}), nullptr);
 }

@@ -48,6 +48,8 @@ const char* const kAssetList = R"(<assets>
 <alias name="plain2" image="plain"/>
 <alias name="shelf2" image="shelf"/>
 <alias name="click2" sound="click"/>
+<alias name="later2" sound="later"/>
+<alias name="button2" image="button"/>
 </assets>)";
 
 // Fake loaders: images become bare surfaces (atlases when the definition has pieces), files whose
@@ -104,7 +106,7 @@ protected:
     void SetUp() override {
         gFake = &m_fake;
         m_previous = SetAssetLoaders(FakeLoaders());
-        AssetManager::ReleaseAll();
+        AssetManager::ForgetAll();
         WriteScratchFile("properties/assets.xml", kAssetList);
         ScopedCurrentFolder here(ScratchFolder());
         AssetManager startup(true);
@@ -115,7 +117,7 @@ protected:
         game.Load();
     }
     void TearDown() override {
-        AssetManager::ReleaseAll();
+        AssetManager::ForgetAll();
         SetAssetLoaders(m_previous);
         gFake = nullptr;
     }
@@ -151,11 +153,13 @@ const RegistryCase kRegistryCases[] = {
     {"DynamicPieceNotLoaded", Kind::Image, L"hat", false, -1},
     {"AliasOfLoadedImage", Kind::Image, L"plain2", true, -1},
     {"AliasOfUnloadedImageEmpty", Kind::Image, L"shelf2", false, -1},
+    {"AliasOfAtlasPiece", Kind::Image, L"button2", true, -1},
     {"IntroSound", Kind::Sound, L"intro_jingle", true, 0},
     {"GameSound", Kind::Sound, L"click", true, 0},
     {"SoundAlias", Kind::Sound, L"click2", true, 0},
     {"FailedSoundMinusOne", Kind::Sound, L"bad", true, -1},
     {"DynamicSoundNotLoaded", Kind::Sound, L"later", false, 0},
+    {"AliasOfDynamicSoundNotYet", Kind::Sound, L"later2", false, 0},
     {"TrackOgg", Kind::Track, L"both", true, 0},
     {"TrackMp3Fallback", Kind::Track, L"onlymp3", true, 0},
     {"TrackNeitherMinusOne", Kind::Track, L"neither", true, -1},
@@ -272,6 +276,45 @@ TEST_F(AssetManagerTest, AliasOfDynamicImageResolvesOnLoadAndGoesWithRelease) {
     EXPECT_EQ(AssetManager::GetImage(L"plain2"), AssetManager::GetImage(L"plain"));
     AssetManager::ReleaseImage(L"plain");
     EXPECT_EQ(AssetManager::GetImage(L"plain2"), nullptr);
+}
+
+TEST_F(AssetManagerTest, AliasOfDynamicSoundTakesItsIdOnceLoaded) {
+    AssetSet set;
+    set.m_sounds = {L"later2"};
+    AssetManager::LoadAssetSet(set);
+    const int later = AssetManager::GetSoundId(L"later");
+    EXPECT_GT(later, 0);
+    EXPECT_EQ(AssetManager::GetSoundId(L"later2"), later);
+    AssetManager::UnloadAssetSet(set);
+    EXPECT_EQ(AssetManager::GetSoundId(L"later"), -1);
+    EXPECT_EQ(AssetManager::GetSoundId(L"later2"), -1);
+    AssetManager::LoadAssetSet(set);  // again after the release: the alias follows
+    EXPECT_GT(AssetManager::GetSoundId(L"later2"), 0);
+    EXPECT_EQ(AssetManager::GetSoundId(L"later2"), AssetManager::GetSoundId(L"later"));
+}
+
+// A name listed again replaces the registry entry; the earlier image stays usable for whoever took
+// it (the sanitizers see any use after free), and the earlier sound id is freed in the mixer.
+TEST_F(AssetManagerTest, NameListedAgainReplacesWithoutFreeingWhatIsInUse) {
+    AssetManager::ForgetAll();
+    WriteScratchFile("properties/assets.xml",
+                     R"(<assets><persistent/><image path="a" name="dup"/><sound path="a" name="ding"/>
+                     <game/><image path="b" name="dup"/><image path="b" name="sheet"><piece name="sheet"/>
+                     <piece name="dup"/></image><sound path="b" name="ding"/></assets>)");
+    ScopedCurrentFolder here(ScratchFolder());
+    AssetManager(true).Load();
+    Image* first = AssetManager::GetImage(L"dup");
+    const int firstDing = AssetManager::GetSoundId(L"ding");
+    ASSERT_NE(first, nullptr);
+    AssetManager(false).Load();
+    Image* piece = AssetManager::GetImage(L"dup");
+    ASSERT_NE(piece, nullptr);
+    EXPECT_NE(piece, first);
+    EXPECT_NE(dynamic_cast<ImageAtlasPiece*>(piece), nullptr) << "the last listing wins";
+    EXPECT_EQ(first->m_path, "");  // still alive: the fake surfaces carry no path
+    EXPECT_EQ(first->GetWidth(), 0);
+    EXPECT_TRUE(m_fake.releasedSounds.count(firstDing));
+    EXPECT_GT(AssetManager::GetSoundId(L"ding"), firstDing);
 }
 
 TEST_F(AssetManagerTest, ReleaseQueuesFreeTheIntroGroupOnly) {
