@@ -601,6 +601,14 @@ void ToviAppBase::AddDialog(Widget* dialog) {
 
 void ToviAppBase::AddDialogWithId(int id, Widget* dialog) {
     if (!dialog) return;
+    // Added again: only its id changes. A second entry would be deleted twice, and a second modal
+    // layer never dropped.
+    if (std::find(m_dialogs.begin(), m_dialogs.end(), dialog) != m_dialogs.end()) {
+        for (auto it = m_dialogMap.begin(); it != m_dialogMap.end();)
+            it = it->second == dialog ? m_dialogMap.erase(it) : std::next(it);
+        m_dialogMap[id] = dialog;
+        return;
+    }
     m_dialogMap[id] = dialog;
     m_dialogs.push_back(dialog);
     if (m_widgetManager) {
@@ -628,6 +636,15 @@ bool ToviAppBase::RemoveDialogById(int id, bool removeWidget, bool deleteIt) {
     }
     // Deleted through the deferred list: the dialog may be the one whose code is running now.
     if (deleteIt) QueueWidgetDelete(dialog);
+    return true;
+}
+
+bool ToviAppBase::DeleteDialog(Widget* dialog) {
+    if (!dialog) return false;
+    if (GetDialog(dialog->m_id) == dialog) return DeleteDialogById(dialog->m_id);
+    // Entered under another id: that dialog is the one to go, never whatever holds its own id.
+    if (std::find(m_dialogs.begin(), m_dialogs.end(), dialog) == m_dialogs.end()) return false;
+    RemoveDialog(dialog);
     return true;
 }
 

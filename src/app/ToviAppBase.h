@@ -129,7 +129,8 @@ public:
     // False when the id is not registered. deleteIt also takes the widget off the screen.
     virtual bool RemoveDialogById(int id, bool removeWidget, bool deleteIt);
     virtual bool DeleteDialogById(int id) { return RemoveDialogById(id, true, true); }
-    virtual bool DeleteDialog(Widget* dialog) { return dialog && DeleteDialogById(dialog->m_id); }
+    // The dialog itself goes, whatever id it was entered under; false when it is not a dialog.
+    virtual bool DeleteDialog(Widget* dialog);
     virtual size_t GetDialogCount() const { return m_dialogMap.size(); }
     virtual void OnModalDialogAdded() {}
     virtual void OnModalDialogRemoved() {}

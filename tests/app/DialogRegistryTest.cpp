@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,37 @@ TEST(DialogRegistryTest, AddsByOwnOrGivenIdAndRemovesOnlyRegisteredIds) {
     EXPECT_EQ(log.size(), 4u);
     EXPECT_FALSE(rig.app.DeleteDialogById(5));
     EXPECT_EQ(rig.app.GetDialogCount(), 0u);
+}
+
+// A dialog entered under another id than its own, and one entered twice, go exactly once and
+// never take another dialog with them.
+TEST(DialogRegistryTest, DeletingFindsTheDialogItselfWhateverItsId) {
+    AppRig rig;
+    std::vector<std::string> log;
+    auto* a = new Dialog(5, false, &log);
+    auto* b = new Dialog(5, false, &log);
+    auto* modal = new Dialog(7, true, &log);
+    rig.app.AddDialog(a);
+    rig.app.AddDialogWithId(9, b);
+    rig.app.AddDialog(modal);
+    rig.app.AddDialogWithId(8, modal);  // again: re-keyed, not shown twice
+    EXPECT_EQ(rig.app.GetDialog(7), nullptr);
+    EXPECT_EQ(rig.app.GetDialog(8), modal);
+    EXPECT_EQ(rig.widgets->GetModalLayerCount(), 1u);
+    EXPECT_EQ(rig.app.GetDialogCount(), 3u);
+
+    EXPECT_TRUE(rig.app.DeleteDialog(b));
+    EXPECT_EQ(rig.app.GetDialog(5), a);
+    EXPECT_EQ(rig.app.GetDialog(9), nullptr);
+    EXPECT_TRUE(rig.app.DeleteDialog(modal));
+    EXPECT_EQ(rig.widgets->GetModalLayerCount(), 0u);
+    EXPECT_FALSE(rig.app.DeleteDialog(modal)) << "already gone";
+    rig.app.FlushDeferredDeletes();
+    EXPECT_EQ(rig.widgets->GetChildren().size(), 1u);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "deleted 5"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "deleted 7"), 1);
+    EXPECT_TRUE(rig.app.DeleteDialog(a));
+    rig.app.FlushDeferredDeletes();
 }
 
 TEST(DialogRegistryTest, RemovingModalDialogsGivesTheFocusBack) {
