@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/FileUtil.h"
 #include "app/StringUtil.h"
 #include "render/ImageFile.h"
 #include "render/ImageSurface.h"
@@ -45,9 +46,10 @@ std::vector<uint32_t> Thumbnail(const uint32_t* bits, int width, int height, int
 }  // namespace
 
 bool ImageListDump::Write(const std::string& folder, const std::vector<Image*>& images, std::time_t when) {
+    // The safe delete: it refuses a folder that could be the wrong one and never follows a link.
+    DeleteDirectoryTree(folder);
     std::error_code error;
-    std::filesystem::remove_all(folder, error);
-    if (!std::filesystem::create_directories(folder, error)) return false;
+    if (std::filesystem::exists(folder, error) || !std::filesystem::create_directories(folder, error)) return false;
 
     std::string rows;
     int64_t totalBits = 0, totalSurface = 0, totalTexture = 0, totalSize = 0;

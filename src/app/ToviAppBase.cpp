@@ -371,7 +371,11 @@ bool ToviAppBase::WriteRegistryString(const std::string& valuePath, const std::s
     if (split == std::string::npos) return false;
     std::string key = m_registryKey;
     if (key.back() == '\\' || key.back() == '/') key.pop_back();
-    if (!m_registry) m_registry = std::make_unique<platform::Registry>(GetAppDataFolder() + "registry.txt");
+    if (!m_registry) {
+        // The store lives in the per-user folder; before it is known there is nowhere to write.
+        if (GetAppDataFolder().empty()) return false;
+        m_registry = std::make_unique<platform::Registry>(GetAppDataFolder() + "registry.txt");
+    }
     return m_registry->WriteString(m_registryPrefix + key + "\\" + valuePath, text);
 }
 

@@ -167,10 +167,13 @@ std::string ToviAppBase::GetVideoStatsText() {
 }
 
 bool ToviAppBase::DumpImageList() {
+    std::string folder = GetAppDataFolder();
+    if (folder.empty()) return false;
+    // Images being built on the loading thread are registered before their pixels arrive.
+    if (m_loadingThreadStarted && !m_resourcesLoaded) return false;
     // Held throughout: the loading thread may otherwise destroy an image while it is written.
     CriticalSectionGuard guard(m_liveImagesLock);
     const std::vector<Image*> images(m_liveImages.begin(), m_liveImages.end());
-    std::string folder = GetAppDataFolder();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (folder.back() != '/') folder += '/';
     return ImageListDump::Write(folder + "_dump", images, std::time(nullptr));
 }

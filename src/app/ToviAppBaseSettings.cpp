@@ -40,7 +40,8 @@ std::wstring ToviAppBase::GetSettingsAttributes() {
 
 void ToviAppBase::ReadSettings() {
     m_settingsRead = true;
-    ParseFile(GetAppDataFolder() + "settings.xml");
+    // Without the per-user folder the file would be read from and written to the working folder.
+    if (!GetAppDataFolder().empty()) ParseFile(GetAppDataFolder() + "settings.xml");
     if (!m_screenSaverMode) {
         m_runInProgress = true;
         WriteSettings();
@@ -48,6 +49,7 @@ void ToviAppBase::ReadSettings() {
 }
 
 void ToviAppBase::WriteSettings() {
+    if (GetAppDataFolder().empty()) return;
     const std::wstring text = L"<settings " + GetSettingsAttributes() + L"/>\n";
     // Written to a temporary file and renamed: a crash mid-write keeps the old settings.
     (void)WriteWideTextFile(GetAppDataFolder() + "settings.xml", text);

@@ -237,4 +237,20 @@ TEST(ConfigFileTest, WipeRefusesEmptyAndRelativeFallbackFolders) {
     }
 }
 
+// Before the per-user folder is known, nothing of the user's lands in the working folder.
+TEST(SettingsFileTest, WithoutTheDataFolderNothingIsWritten) {
+    TempFolder temp;
+    WorkingFolder cwd(temp.path);
+    SetAppDataFolder("");
+    {
+        AppRig rig;
+        rig.app.ReadSettings();
+        rig.app.WriteSettings();
+        rig.app.m_registryKey = "Kelvro\\Game";
+        EXPECT_FALSE(rig.app.WriteRegistryString("Test3D\\RuntimeError", "lost"));
+        EXPECT_FALSE(rig.app.DumpImageList());
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path));
+}
+
 }  // namespace
