@@ -56,6 +56,15 @@ TrackTables& Tracks() {
     return *tables;
 }
 
+// The only place more than one registry lock is held: always image, sound, track, in that order.
+class AllRegistriesLocked {
+public:
+    AllRegistriesLocked() : m_image(Images().lock), m_sound(Sounds().lock), m_track(Tracks().lock) {}
+
+private:
+    CriticalSectionGuard m_image, m_sound, m_track;
+};
+
 // Image lock held. Takes an image, and with an atlas every piece cut from it, out of the registry,
 // erasing every entry that points at any of them (aliases included), so no name is left dangling.
 std::set<Image*> UnregisterImageLocked(Image* image) {
@@ -373,12 +382,10 @@ void AssetManager::ProcessReleaseQueues() {
 }
 
 void AssetManager::ReleaseAll() {
+    AllRegistriesLocked locked;
     ImageTables& t = Images();
     SoundTables& s = Sounds();
     TrackTables& k = Tracks();
-    CriticalSectionGuard imageGuard(t.lock);
-    CriticalSectionGuard soundGuard(s.lock);
-    CriticalSectionGuard trackGuard(k.lock);
     AssetLoaders loaders = CurrentAssetLoaders();
     // Aliases share their target's asset: each asset is freed once, whatever names it carries.
     t.aliases.clear();
@@ -401,19 +408,14 @@ void AssetManager::ReleaseAll() {
 }
 
 void AssetManager::ForgetAll() {
+    AllRegistriesLocked locked;
     ReleaseAll();
-    ImageTables& t = Images();
-    SoundTables& s = Sounds();
-    TrackTables& k = Tracks();
-    CriticalSectionGuard imageGuard(t.lock);
-    CriticalSectionGuard soundGuard(s.lock);
-    CriticalSectionGuard trackGuard(k.lock);
-    t.definitions.clear();
-    t.pieceToAtlas.clear();
-    s.dynamic.clear();
-    s.nextId = 1;
-    k.dynamic.clear();
-    k.nextId = 1;
+    Images().definitions.clear();
+    Images().pieceToAtlas.clear();
+    Sounds().dynamic.clear();
+    Sounds().nextId = 1;
+    Tracks().dynamic.clear();
+    Tracks().nextId = 1;
 }
 
 void AssetManager::LoadAssetSet(const AssetSet& set, const std::atomic<bool>* stop, bool reportMissing,
