@@ -540,6 +540,11 @@ std::map<std::wstring, double> ToviAppBase::GetNamedVolumes() const {
     return m_namedVolumes;
 }
 
+double ToviAppBase::GetSfxVolume() const {
+    CriticalSectionGuard guard(m_volumeLock);
+    return m_sfxVolume;
+}
+
 bool ToviAppBase::IsMuted() const {
     CriticalSectionGuard guard(m_volumeLock);
     return m_muteCount > 0;

@@ -107,7 +107,7 @@ public:
     virtual void PlayTrack(int trackId, bool loop, double fade);
     virtual double GetMixerVolume() const;
     virtual double GetNamedVolume(const std::wstring& name) const;
-    virtual double GetSfxVolume() const { return m_sfxVolume; }
+    virtual double GetSfxVolume() const;
     virtual bool IsMuted() const;
     virtual void SetMixerVolume(double volume);
     virtual void EnsureNamedVolume(const std::wstring& name);

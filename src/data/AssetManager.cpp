@@ -113,7 +113,7 @@ void LoadImageLocked(const ImageDefinition& definition) {
     Image* image = loaders.createImage ? loaders.createImage(definition) : nullptr;
     if (!image) return;
     ImageTables& t = Images();
-    // A name listed twice: the earlier image goes with everything that points at it.
+    // A name listed twice: the later image takes the name.
     if (auto old = t.registry.find(definition.name); old != t.registry.end()) RetireImageLocked(old->second);
     t.registry[definition.name] = image;
     if (!image->IsAtlas()) return;
