@@ -24,7 +24,7 @@ void ErrorExit(j_common_ptr info) {
 void SilentMessage(j_common_ptr) {}
 
 // A real progressive file has about ten scans; each scan costs a pass over the whole coefficient
-// buffer, so a crafted file with thousands of them would keep the decoder busy for minutes.
+// buffer, so a crafted file with thousands of them would keep the decoder busy for a long time.
 constexpr int kMaxScans = 1000;
 // Above what the largest accepted picture needs (three full-resolution coefficient planes of
 // kMaxPixels); past it the library refuses rather than growing.
