@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -50,7 +52,15 @@ public:
 
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
-    int CelCount() const { return m_rows * m_columns; }
+    // Columns and rows come from asset lists unchecked: counts and indexes are worked out in 64 bits,
+    // the count saturates, and an index past int reads as -1 (no such cel).
+    int CelCount() const {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{m_rows} * m_columns, INT_MIN, INT_MAX));
+    }
+    static int CelIndex(int columns, int column, int row) {
+        const int64_t index = int64_t{columns} * row + column;
+        return index < INT_MIN || index > INT_MAX ? -1 : static_cast<int>(index);
+    }
 
     std::string m_path;
     bool m_premultiplied = true;

@@ -42,10 +42,10 @@ ImageChild* ImageAtlasPiece::CreateChild() {
 }
 
 Rect ImageAtlasPiece::GetCelRect(int column, int row) {
-    return m_atlas->GetCelRectByIndex(AtlasCel(m_info.columns * row + column));
+    return m_atlas->GetCelRectByIndex(AtlasCel(CelIndex(m_info.columns, column, row)));
 }
 Rect ImageAtlasPiece::GetCelRectByIndex(int index) { return m_atlas->GetCelRectByIndex(AtlasCel(index)); }
 Rect ImageAtlasPiece::GetCelSourceRect(int column, int row) {
-    return m_atlas->GetCelSourceRectByIndex(AtlasCel(m_info.columns * row + column));
+    return m_atlas->GetCelSourceRectByIndex(AtlasCel(CelIndex(m_info.columns, column, row)));
 }
 Rect ImageAtlasPiece::GetCelSourceRectByIndex(int index) { return m_atlas->GetCelSourceRectByIndex(AtlasCel(index)); }

@@ -90,7 +90,7 @@ Rect ImageSurface::GetCelRectByIndex(int index) {
 }
 
 Rect ImageSurface::GetCelSourceRect(int column, int row) {
-    if (!m_frames.empty()) return GetCelSourceRectByIndex(m_columns * row + column);
+    if (!m_frames.empty()) return GetCelSourceRectByIndex(CelIndex(m_columns, column, row));
     const int w = GetCelSourceWidth(), h = GetCelSourceHeight();
     return Rect(column * w, row * h, w, h);
 }
@@ -197,7 +197,11 @@ void ImageSurface::SetCompactBits(const uint32_t* pixels, int width, int height,
     m_compactCels.clear();
     const int cw = std::max(m_compactCelWidth, 0), ch = std::max(m_compactCelHeight, 0);
     std::vector<uint32_t> cel(PixelCount(cw, ch));
-    const int cels = std::max(m_columns, 0) * std::max(m_rows, 0);
+    // Columns and rows come from asset lists unchecked. A cel must hold at least one pixel, so a grid
+    // of more cels than the picture has pixels is refused: no cels are kept and the image draws
+    // nothing, instead of encoding billions of empty cels.
+    int64_t cels = int64_t{std::max(m_columns, 0)} * std::max(m_rows, 0);
+    if (cels > int64_t{width} * height) cels = 0;
     for (int i = 0; i < cels; ++i) {
         std::fill(cel.begin(), cel.end(), 0u);
         const Rect r = GetCelSourceRectByIndex(i);

@@ -23,17 +23,33 @@ void ErrorExit(j_common_ptr info) {
 
 void SilentMessage(j_common_ptr) {}
 
+// A real progressive file has about ten scans; each scan costs a pass over the whole coefficient
+// buffer, so a crafted file with thousands of them would keep the decoder busy for a long time.
+constexpr int kMaxScans = 1000;
+// Above what the largest accepted picture needs (three full-resolution coefficient planes of
+// kMaxPixels); past it the library refuses rather than growing.
+constexpr long kMaxMemory = 256L * 1024 * 1024;
+
+void StopAfterTooManyScans(j_common_ptr info) {
+    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans)
+        info->err->error_exit(info);
+}
+
 bool DecodeInto(const uint8_t* bytes, size_t size, ImageData* image, uint8_t* row) {
     jpeg_decompress_struct info;
     ErrorManager errors;
+    jpeg_progress_mgr progress{};
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = ErrorExit;
     errors.base.output_message = SilentMessage;
+    progress.progress_monitor = StopAfterTooManyScans;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
     jpeg_create_decompress(&info);
+    info.progress = &progress;
+    info.mem->max_memory_to_use = kMaxMemory;
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     // Grey and colour only: CMYK and other layouts have no faithful 0xRRGGBB form here.

@@ -54,6 +54,9 @@ bool DecodeInto(PngSource* source, ImageData* image, png_bytep* rows) {
     png_set_bgr(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
+    // The rows are written straight into 4-byte pixels: any layout the transforms did not bring
+    // to exactly that would write past them.
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) png_error(png, "unexpected row size");
     uint32_t* bits = image->GetBits();
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = reinterpret_cast<png_bytep>(bits + static_cast<size_t>(y) * width);
     png_read_image(png, rows);

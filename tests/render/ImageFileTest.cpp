@@ -3,9 +3,13 @@
 #include <png.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <ostream>
 #include <unistd.h>
 #include <vector>
 
@@ -15,13 +19,101 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A GIF built by hand: literal LZW codes only, with a clear code before the table would grow, so
-// the test needs no encoder of its own.
-std::vector<uint8_t> MakeGif(int width, int height, const std::vector<uint8_t>& indices, int colors,
-                             int transparent = -1, bool interlaced = false) {
-    int bits = 1;
-    while ((1 << bits) < colors) ++bits;
-    if (bits < 2) bits = 2;
+// Packs codes least significant bit first, as GIF wants, into data sub-blocks.
+class CodeWriter {
+public:
+    void Put(int code, int size) {
+        m_acc |= static_cast<uint32_t>(code) << m_bits;
+        for (m_bits += size; m_bits >= 8; m_bits -= 8, m_acc >>= 8) m_data.push_back(static_cast<uint8_t>(m_acc));
+    }
+    std::vector<uint8_t> SubBlocks() {
+        if (m_bits > 0) m_data.push_back(static_cast<uint8_t>(m_acc));
+        m_bits = 0;
+        std::vector<uint8_t> out;
+        for (size_t pos = 0; pos < m_data.size(); pos += 255) {
+            const size_t n = std::min<size_t>(255, m_data.size() - pos);
+            out.push_back(static_cast<uint8_t>(n));
+            out.insert(out.end(), m_data.begin() + static_cast<long>(pos), m_data.begin() + static_cast<long>(pos + n));
+        }
+        out.push_back(0);
+        return out;
+    }
+
+private:
+    std::vector<uint8_t> m_data;
+    uint32_t m_acc = 0;
+    int m_bits = 0;
+};
+
+// Literal codes only, with a clear code before the table would grow.
+std::vector<uint8_t> LiteralCodes(const std::vector<uint8_t>& indices, int bits) {
+    const int clear = 1 << bits;
+    CodeWriter w;
+    w.Put(clear, bits + 1);
+    int sinceClear = 0;
+    for (uint8_t index : indices) {
+        if (sinceClear == clear - 2) {
+            w.Put(clear, bits + 1);
+            sinceClear = 0;
+        }
+        w.Put(index, bits + 1);
+        ++sinceClear;
+    }
+    w.Put(clear + 1, bits + 1);
+    return w.SubBlocks();
+}
+
+struct LzwStats {
+    int widest = 0;     // largest code size used
+    bool full = false;  // the 4096 codes were used up at some point
+};
+
+// A real LZW coder. Once the 4096 codes are used up it either goes on with the full table or
+// sends a clear code.
+std::vector<uint8_t> LzwCodes(const std::vector<uint8_t>& indices, int bits, bool clearWhenFull, LzwStats& stats) {
+    const int clear = 1 << bits;
+    std::map<std::pair<int, int>, int> table;  // (string code, next index) -> code
+    int size = bits + 1, next = clear + 2, string = -1;
+    CodeWriter w;
+    w.Put(clear, size);
+    // The decoder adds its entry one code later, so it grows the size when `next` passes 2^size.
+    auto add = [&](int key, int c) {
+        if (next < 4096) {
+            table[{key, c}] = next++;
+            if (next > (1 << size) && size < 12) ++size;
+            stats.widest = std::max(stats.widest, size);
+        }
+    };
+    for (uint8_t c : indices) {
+        auto found = string < 0 ? table.end() : table.find({string, c});
+        if (string < 0 || found != table.end()) {
+            string = string < 0 ? c : found->second;
+            continue;
+        }
+        w.Put(string, size);
+        if (next == 4096) {
+            stats.full = true;
+            if (clearWhenFull) {
+                w.Put(clear, size);
+                table.clear();
+                size = bits + 1;
+                next = clear + 2;
+            }
+        } else {
+            add(string, c);
+        }
+        string = c;
+    }
+    if (string >= 0) {
+        w.Put(string, size);
+        add(-1, 0);  // the decoder's entry for the last code, which may widen the end code
+    }
+    w.Put(clear + 1, size);
+    return w.SubBlocks();
+}
+
+std::vector<uint8_t> GifFromCodes(int width, int height, int bits, const std::vector<uint8_t>& codes,
+                                  int transparent = -1, bool interlaced = false) {
     std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
     auto word = [&out](int v) {
         out.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -48,43 +140,26 @@ std::vector<uint8_t> MakeGif(int width, int height, const std::vector<uint8_t>& 
     word(height);
     out.push_back(interlaced ? 0x40 : 0);
     out.push_back(static_cast<uint8_t>(bits));
-    const int clear = 1 << bits;
-    const int codeSize = bits + 1;
-    std::vector<uint8_t> data;
-    uint32_t acc = 0;
-    int accBits = 0;
-    auto emit = [&](int code) {
-        acc |= static_cast<uint32_t>(code) << accBits;
-        accBits += codeSize;
-        while (accBits >= 8) {
-            data.push_back(static_cast<uint8_t>(acc & 0xFF));
-            acc >>= 8;
-            accBits -= 8;
-        }
-    };
-    int sinceClear = 0;
-    emit(clear);
-    for (uint8_t index : indices) {
-        if (sinceClear == clear - 2) {
-            emit(clear);
-            sinceClear = 0;
-        }
-        emit(index);
-        ++sinceClear;
-    }
-    emit(clear + 1);
-    if (accBits > 0) data.push_back(static_cast<uint8_t>(acc & 0xFF));
-    for (size_t pos = 0; pos < data.size(); pos += 255) {
-        size_t n = std::min<size_t>(255, data.size() - pos);
-        out.push_back(static_cast<uint8_t>(n));
-        out.insert(out.end(), data.begin() + static_cast<long>(pos), data.begin() + static_cast<long>(pos + n));
-    }
-    out.push_back(0);
+    out.insert(out.end(), codes.begin(), codes.end());
     out.push_back(0x3B);
     return out;
 }
 
-uint32_t GifColor(int i) { return 0xFF000000u | (uint32_t(i) << 16) | (uint32_t(2 * i) << 8) | uint32_t(3 * i); }
+int GifBits(int colors) {
+    int bits = 2;
+    while ((1 << bits) < colors) ++bits;
+    return bits;
+}
+
+std::vector<uint8_t> MakeGif(int width, int height, const std::vector<uint8_t>& indices, int colors,
+                             int transparent = -1, bool interlaced = false) {
+    const int bits = GifBits(colors);
+    return GifFromCodes(width, height, bits, LiteralCodes(indices, bits), transparent, interlaced);
+}
+
+uint32_t GifColor(int i) {
+    return 0xFF000000u | uint32_t(i & 0xFF) << 16 | uint32_t(2 * i & 0xFF) << 8 | uint32_t(3 * i & 0xFF);
+}
 
 TEST(GifDecoderTest, PlainImageWithTransparentIndex) {
     std::vector<uint8_t> indices = {0, 1, 2, 3, 3, 2, 1, 0, 3, 3, 3, 3};
@@ -106,6 +181,57 @@ TEST(GifDecoderTest, LongerThanOneTableStillDecodes) {
     ASSERT_TRUE(image);
     for (size_t i = 0; i < indices.size(); ++i) ASSERT_EQ(image->GetBits()[i], GifColor(indices[i])) << i;
 }
+
+enum class Pattern { Run, Alternating, Phrase, Random };
+struct LzwCase {
+    const char* name;
+    Pattern pattern;
+    int colors, width, height;
+    bool clearWhenFull;
+    int widest;  // what the coder must reach for the row to test what its name says
+    bool full;
+};
+void PrintTo(const LzwCase& c, std::ostream* os) { *os << c.name; }
+const LzwCase kLzwCases[] = {
+    // Every code after the first names the entry still being built.
+    {"one_long_run", Pattern::Run, 16, 60, 50, false, 7, false},
+    {"kwkwk_alternating", Pattern::Alternating, 4, 7, 1, false, 4, false},
+    {"repeated_phrase", Pattern::Phrase, 8, 80, 50, false, 8, false},
+    {"grows_to_twelve_bits", Pattern::Random, 256, 50, 50, false, 12, false},
+    {"full_table_goes_on_small_alphabet", Pattern::Random, 4, 200, 200, false, 12, true},
+    {"full_table_goes_on", Pattern::Random, 256, 100, 100, false, 12, true},
+    {"clear_when_full", Pattern::Random, 256, 100, 100, true, 12, true},
+};
+std::vector<uint8_t> MakeIndices(const LzwCase& c) {
+    std::vector<uint8_t> out(static_cast<size_t>(c.width) * c.height);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < out.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        switch (c.pattern) {
+            case Pattern::Run: out[i] = 5; break;
+            case Pattern::Alternating: out[i] = static_cast<uint8_t>(1 + i % 2); break;
+            case Pattern::Phrase: out[i] = static_cast<uint8_t>(i % 7); break;
+            case Pattern::Random: out[i] = static_cast<uint8_t>((seed >> 16) % c.colors); break;
+        }
+    }
+    return out;
+}
+class GifLzwTest : public testing::TestWithParam<LzwCase> {};
+TEST_P(GifLzwTest, DecodesEveryIndex) {
+    const LzwCase& c = GetParam();
+    const std::vector<uint8_t> indices = MakeIndices(c);
+    const int bits = GifBits(c.colors);
+    LzwStats stats;
+    const std::vector<uint8_t> file =
+        GifFromCodes(c.width, c.height, bits, LzwCodes(indices, bits, c.clearWhenFull, stats));
+    ASSERT_EQ(stats.widest, c.widest);
+    ASSERT_EQ(stats.full, c.full);
+    auto image = DecodeGIF(file.data(), file.size());
+    ASSERT_TRUE(image);
+    for (size_t i = 0; i < indices.size(); ++i) ASSERT_EQ(image->GetBits()[i], GifColor(indices[i])) << "pixel " << i;
+}
+INSTANTIATE_TEST_SUITE_P(Streams, GifLzwTest, testing::ValuesIn(kLzwCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifDecoderTest, InterlacedRowsComeInPassOrder) {
     std::vector<uint8_t> indices;  // stored row k is filled with index k
@@ -173,6 +299,78 @@ TEST(TgaDecoderTest, AcceptsOnlyTopLeftThirtyTwoBitAndSkipsTheId) {
     shortFile.pop_back();
     EXPECT_FALSE(DecodeTGA(shortFile.data(), shortFile.size()));
 }
+
+// A JPEG made with libjpeg directly: any component count, and a scan script when one is given.
+std::vector<uint8_t> MakeJpeg(int width, int height, int components, const std::vector<jpeg_scan_info>& script = {}) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &buffer, &length);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    if (!script.empty()) {
+        info.scan_info = script.data();
+        info.num_scans = static_cast<int>(script.size());
+    }
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * components, 0x80);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + length);
+    std::free(buffer);
+    return out;
+}
+
+// A valid progressive script for three components: one DC scan, then every AC coefficient of
+// every component alone, first at `al` bits short and refined one bit per scan.
+std::vector<jpeg_scan_info> OneCoefficientScans(int al) {
+    std::vector<jpeg_scan_info> script = {{3, {0, 1, 2, 0}, 0, 0, 0, 0}};
+    for (int c = 0; c < 3; ++c) {
+        for (int k = 1; k < 64; ++k) {
+            script.push_back({1, {c, 0, 0, 0}, k, k, 0, al});
+            for (int a = al; a > 0; --a) script.push_back({1, {c, 0, 0, 0}, k, k, a, a - 1});
+        }
+    }
+    return script;
+}
+
+// Decoding costs a pass over the whole picture per scan, so a file may not have thousands.
+struct ScanCase {
+    const char* name;
+    int al;
+    size_t scans;
+    bool decodes;
+};
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+const ScanCase kScanCases[] = {
+    {"many_scans_within_bound", 4, 946, true},
+    {"too_many_scans", 5, 1135, false},
+};
+class JpegScanLimitTest : public testing::TestWithParam<ScanCase> {};
+TEST_P(JpegScanLimitTest, RefusesFilesWithTooManyScans) {
+    const ScanCase& c = GetParam();
+    const std::vector<jpeg_scan_info> script = OneCoefficientScans(c.al);
+    ASSERT_EQ(script.size(), c.scans);
+    const std::vector<uint8_t> file = MakeJpeg(16, 16, 3, script);
+    auto image = DecodeJPEG(file.data(), file.size());
+    EXPECT_EQ(image != nullptr, c.decodes);
+    if (image) {
+        EXPECT_NEAR(static_cast<int>(image->GetBits()[0] & 0xFF), 0x80, 2);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Scripts, JpegScanLimitTest, testing::ValuesIn(kScanCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class ImageFolder : public testing::Test {
 protected:
@@ -254,36 +452,54 @@ TEST_F(ImageFolder, JpegColourRoundTripAndGreyScale) {
         ASSERT_NEAR(static_cast<int>(p & 0xFF), 0x99, 3);
     }
 
-    // A grey-scale file, made with libjpeg directly.
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    FILE* f = std::fopen(Path("grey.jpg").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    jpeg_stdio_dest(&info, f);
-    info.image_width = 8;
-    info.image_height = 8;
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    uint8_t row[8];
-    std::fill(row, row + 8, 0x80);
-    for (int y = 0; y < 8; ++y) {
-        JSAMPROW rows[1] = {row};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(f);
+    WriteBytes("grey.jpg", MakeJpeg(8, 8, 1));
     auto grey = ReadJPEGImage(Path("grey.jpg"));
     ASSERT_TRUE(grey);
     uint32_t p = grey->GetBits()[0];
     EXPECT_EQ(p >> 24, 0xFFu);
     EXPECT_EQ((p >> 16) & 0xFF, p & 0xFF);
     EXPECT_NEAR(static_cast<int>(p & 0xFF), 0x80, 2);
+}
+
+// Real, well-formed files whose size is past what the readers accept.
+struct OversizedCase {
+    const char* name;
+    bool png;
+    int width, height;
+};
+void PrintTo(const OversizedCase& c, std::ostream* os) { *os << c.name; }
+const OversizedCase kOversized[] = {
+    {"jpeg_too_wide", false, 9000, 10},
+    {"jpeg_too_many_pixels", false, 4100, 4100},
+    {"png_too_wide", true, 10000, 1},
+    {"png_too_many_pixels", true, 4100, 4100},
+};
+class OversizedFileTest : public ImageFolder, public testing::WithParamInterface<OversizedCase> {};
+TEST_P(OversizedFileTest, YieldsNoImage) {
+    const OversizedCase& c = GetParam();
+    const std::vector<uint8_t> grey(static_cast<size_t>(c.width) * c.height, 0x40);
+    if (c.png) {
+        WriteRawPng("big.png", c.width, c.height, PNG_COLOR_TYPE_GRAY, 8, false, grey);
+        EXPECT_FALSE(ReadPNGImage(Path("big.png")));
+    } else {
+        WriteBytes("big.jpg", MakeJpeg(c.width, c.height, 1));
+        EXPECT_FALSE(ReadJPEGImage(Path("big.jpg")));
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, OversizedFileTest, testing::ValuesIn(kOversized),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImageFolder, WritersRefuseUnwritablePathsAndLeaveNothingBehind) {
+    WriteBytes("plain", {1, 2, 3});
+    fs::create_directory(Path("taken.png"));
+    fs::create_directory(Path("taken.jpg"));
+    const uint32_t pixel = 0xFF102030u;
+    for (const char* name : {"plain/out.png", "taken.png"}) EXPECT_FALSE(WritePNGImage(Path(name), 1, 1, &pixel)) << name;
+    for (const char* name : {"plain/out.jpg", "taken.jpg"}) EXPECT_FALSE(WriteJPEGImage(Path(name), 1, 1, &pixel)) << name;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(m_root)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"plain", "taken.jpg", "taken.png"}));
 }
 
 TEST_F(ImageFolder, ExtensionRulesPickTheFormat) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 #include "render/ImageChild.h"
 #include "render/ImageSurface.h"
@@ -51,6 +54,47 @@ TEST(ImageTest, OversizedBuffersAreRefused) {
     s.SetBits(&px, 1 << 20, 1 << 20, false);  // would be 4 TB: ignored, the old pixel kept
     EXPECT_EQ(s.GetWidth(), 1);
     EXPECT_EQ(s.GetBits()[0], 0xFFFFFFFFu);
+}
+
+// Columns and rows come from asset lists unchecked.
+struct CompactGridCase {
+    const char* name;
+    int columns, rows;
+    size_t cels;
+};
+void PrintTo(const CompactGridCase& c, std::ostream* os) { *os << c.name; }
+const CompactGridCase kCompactGrids[] = {
+    {"two_by_two", 2, 2, 4},
+    {"one_pixel_cels", 4, 4, 16},
+    {"more_cels_than_pixels", 17, 1, 0},
+    {"product_past_int", 70000, 70000, 0},
+    {"billions_of_cels", 40000, 40000, 0},
+    {"negative_columns", -3, 2, 0},
+};
+class CompactGridTest : public testing::TestWithParam<CompactGridCase> {};
+TEST_P(CompactGridTest, KeepsOneCelPerCellOrNone) {
+    const CompactGridCase& c = GetParam();
+    ImageSurface s;
+    s.m_flags = kImageCompactCels;
+    s.m_columns = c.columns;
+    s.m_rows = c.rows;
+    const std::vector<uint32_t> px(4 * 4, 0xFF112233u);
+    s.SetBits(px.data(), 4, 4, false);
+    EXPECT_EQ(s.CompactCels().size(), c.cels);
+    EXPECT_EQ(s.GetWidth(), 4);
+}
+INSTANTIATE_TEST_SUITE_P(Grids, CompactGridTest, testing::ValuesIn(kCompactGrids),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageTest, HugeGridsSaturateTheCountAndIndexNothing) {
+    ImageSurface s;
+    s.Create(8, 8);
+    s.m_columns = 70000;
+    s.m_rows = 70000;
+    EXPECT_EQ(s.CelCount(), INT_MAX);
+    EXPECT_EQ(s.GetProperty(L"frames").ToInt(), INT_MAX);
+    s.m_frames = {CelFrame{0, 0, 8, 8, 0, 0, 8, 8}};
+    EXPECT_EQ(s.GetCelSourceRect(0, 70000), Rect());
 }
 
 TEST(ImageTest, RenderTargetIsDeviceOnly) {
