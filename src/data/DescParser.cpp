@@ -110,24 +110,11 @@ bool DescParser::DataToStringValue(const DataElement* value, std::wstring& out) 
 }
 
 bool DescParser::DataToStringVector(const DataElement* value, std::vector<std::wstring>& out) {
-    if (!value) return false;
-    ListDataElement resolved;
-    const ListDataElement* list = &resolved;
-    if (value->IsList()) {
-        if (!DereferenceList(*static_cast<const ListDataElement*>(value), resolved)) return false;
-    } else {
-        const std::wstring& name = static_cast<const SingleDataElement*>(value)->m_string;
-        DataElement* defined = GetDefine(name);
-        if (!defined) {
-            RecordDereferenceError(name);
-            return false;
-        }
-        if (!defined->IsList()) return false;
-        list = static_cast<const ListDataElement*>(defined);
-    }
+    ListDataElement list;
+    if (!DataToList(value, list)) return false;
     std::vector<std::wstring> strings;
-    strings.reserve(list->m_elements.size());
-    for (const auto& element : list->m_elements) {
+    strings.reserve(list.m_elements.size());
+    for (const auto& element : list.m_elements) {
         if (element->IsList()) return false;
         strings.push_back(Unquote(static_cast<const SingleDataElement*>(element.get())->m_string));
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/sw3d/PixelMath.h"
+#include "platform/sw3d/TexelQuad.h"
 
 namespace platform::sw3d {
 namespace {
@@ -172,28 +173,11 @@ void ModulateSse2(uint32_t* out, const uint32_t* src, uint32_t color, int n) {
     ModulateScalar(out + i, src + i, color, n - i);
 }
 
-inline const uint32_t* TexRow(const TexelSource& t, int y) {
-    return reinterpret_cast<const uint32_t*>(t.bits + static_cast<size_t>(y) * t.pitch);
-}
-
-// The texel pairs (x, y), (x + 1, y) and (x, y + 1), (x + 1, y + 1) as two 64-bit halves, addressing applied.
-inline __m128i Neighbours(const TexelSource& t, int x, int y) {
-    if (static_cast<unsigned>(x) < static_cast<unsigned>(t.width - 1) &&
-        static_cast<unsigned>(y) < static_cast<unsigned>(t.height - 1)) {
-        const uint32_t* r0 = TexRow(t, y) + x;
-        const uint32_t* r1 = TexRow(t, y + 1) + x;
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)));
-    }
-    return _mm_setr_epi32(static_cast<int>(FetchTexel(t, x, y)), static_cast<int>(FetchTexel(t, x + 1, y)),
-                          static_cast<int>(FetchTexel(t, x, y + 1)), static_cast<int>(FetchTexel(t, x + 1, y + 1)));
-}
-
 void BilinearSse2(uint32_t* out, const TexelSource& t, int32_t u, int32_t v, int32_t du, int32_t dv, int n) {
     const __m128i zero = _mm_setzero_si128(), k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
     for (int i = 0; i < n; ++i, u += du, v += dv) {
         const int32_t qu = (u + 128) >> 8, qv = (v + 128) >> 8;
-        const __m128i texels = Neighbours(t, qu >> 8, qv >> 8);
+        const __m128i texels = TexelQuad(t, qu >> 8, qv >> 8);
         const __m128i wx = _mm_set1_epi16(static_cast<short>(qu & 255));
         const __m128i wy = _mm_set1_epi16(static_cast<short>(qv & 255));
         // Lanes: low half weight (256 - w), high half weight w.

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "platform/sw3d/Kernels.h"
+#include "platform/sw3d/TexelQuad.h"
 
 #define SW3D_AVX2 __attribute__((target("avx2")))
 
@@ -97,23 +98,6 @@ SW3D_AVX2 void ModulateAvx2(uint32_t* out, const uint32_t* src, uint32_t color, 
     if (i < n) Sse2Kernels().modulate(out + i, src + i, color, n - i);
 }
 
-inline const uint32_t* TexRow(const TexelSource& t, int y) {
-    return reinterpret_cast<const uint32_t*>(t.bits + static_cast<size_t>(y) * t.pitch);
-}
-
-// t00, t10, t01, t11 around (x, y), addressing applied.
-SW3D_AVX2 inline __m128i Quad(const TexelSource& t, int x, int y) {
-    if (static_cast<unsigned>(x) < static_cast<unsigned>(t.width - 1) &&
-        static_cast<unsigned>(y) < static_cast<unsigned>(t.height - 1)) {
-        const uint32_t* r0 = TexRow(t, y) + x;
-        const uint32_t* r1 = TexRow(t, y + 1) + x;
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)));
-    }
-    return _mm_setr_epi32(static_cast<int>(FetchTexel(t, x, y)), static_cast<int>(FetchTexel(t, x + 1, y)),
-                          static_cast<int>(FetchTexel(t, x, y + 1)), static_cast<int>(FetchTexel(t, x + 1, y + 1)));
-}
-
 SW3D_AVX2 inline __m128i Weights(int w) {
     const __m128i v = _mm_set1_epi16(static_cast<short>(w));
     return _mm_unpacklo_epi64(_mm_sub_epi16(_mm_set1_epi16(256), v), v);
@@ -128,7 +112,7 @@ SW3D_AVX2 void BilinearAvx2(uint32_t* out, const TexelSource& t, int32_t u, int3
         const int32_t qu1 = (u + du + 128) >> 8, qv1 = (v + dv + 128) >> 8;
         u += 2 * du;
         v += 2 * dv;
-        const __m256i tex = _mm256_set_m128i(Quad(t, qu1 >> 8, qv1 >> 8), Quad(t, qu0 >> 8, qv0 >> 8));
+        const __m256i tex = _mm256_set_m128i(TexelQuad(t, qu1 >> 8, qv1 >> 8), TexelQuad(t, qu0 >> 8, qv0 >> 8));
         const __m256i fx = _mm256_set_m128i(Weights(qu1 & 255), Weights(qu0 & 255));
         const __m256i fy = _mm256_set_m128i(Weights(qv1 & 255), Weights(qv0 & 255));
         const __m256i top = _mm256_mullo_epi16(_mm256_unpacklo_epi8(tex, zero), fx);
