@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 #include "data/ExpressionEvaluator.h"
 
 namespace {

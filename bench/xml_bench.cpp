@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 #include "data/Parser.h"
 
 namespace {

@@ -9,12 +9,14 @@
 #include "data/AssetLoaders.h"
 #include "data/AssetManager.h"
 #include "fuzz/FuzzSupport.h"
+#include "render/ImageAssets.h"
 #include "render/ImageSurface.h"
 
 namespace {
 
 void InstallBareLoaders() {
     static const bool done = [] {
+        SetAssetImageKinds(&ImageAssetKinds());
         AssetLoaders loaders;
         loaders.createImage = [](const ImageDefinition& definition) -> Image* {
             if (definition.name.find(L'x') != std::wstring::npos) return nullptr;  // some loads fail

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/CriticalSection.h"
+#include "core/CriticalSection.h"
 #include "data/Constants.h"
 #include "data/GlobalValues.h"
 #include "data/Parser.h"

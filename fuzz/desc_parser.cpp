@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 #include "data/DescParser.h"
 #include "data/Parser.h"
 #include "fuzz/FuzzSupport.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "app/FileUtil.h"
+#include "core/FileUtil.h"
 #include "app/ToviAppBase.h"
 #include "data/Parser.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string narrow(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 
 #include "app/ToviAppBase.h"
 #include "game/MyGameApp.h"
-#include "render/AppD3DDevice.h"
+#include "app/AppD3DDevice.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/FileUtil.h"
-#include "app/StringUtil.h"
+#include "core/FileUtil.h"
+#include "core/StringUtil.h"
 #include "render/ImageFile.h"
 #include "render/ImageSurface.h"
 #include "render/TextureData.h"

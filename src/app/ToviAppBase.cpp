@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/FileUtil.h"
-#include "app/Random.h"
-#include "app/StringUtil.h"
+#include "core/FileUtil.h"
+#include "core/Random.h"
+#include "core/StringUtil.h"
 #include "data/AssetLoaders.h"
 #include "data/AssetManager.h"
 #include "data/PakInterface.h"
@@ -24,9 +24,8 @@
 #include "platform/Clipboard.h"
 #include "platform/UserFolders.h"
 #include "platform/Window.h"
+#include "render/ImageAssets.h"
 #include "render/ImageSurface.h"
-#include "ui/Widget.h"
-#include "ui/WidgetManager.h"
 
 ToviAppBase* gAppBase = nullptr;
 
@@ -69,7 +68,7 @@ ToviAppBase::ToviAppBase() {
     m_programDirectory = GetDirectoryPart(m_programPath);
     m_productVersion = GetProductVersion(m_programPath);
     m_systemMouseSpeed = platform::GetSystemMouseSpeed();
-    m_widgetManager = new WidgetManager(this);
+    m_widgetManager = std::make_unique<EmptyWidgetRoot>();
     const std::string fileName = GetFileNamePart(m_programPath);
     const size_t dot = fileName.rfind('.');
     m_screenSaverMode = dot != std::string::npos && EqualsNoCase(fileName.substr(dot + 1), "scr");
@@ -78,6 +77,7 @@ ToviAppBase::ToviAppBase() {
 
 // The registries build their images, sounds and tracks through this application.
 void ToviAppBase::InstallAssetLoaders() {
+    SetAssetImageKinds(&ImageAssetKinds());
     AssetLoaders loaders = DefaultAssetLoaders();
     loaders.createImage = [this](const ImageDefinition& definition) -> Image* {
         return CreateImageFromFile(definition.path, definition.name, definition.premultiply, definition.columns,
@@ -111,8 +111,7 @@ ToviAppBase::~ToviAppBase() {
     m_dialogs.clear();
     // Widgets may still reach the manager while they are destroyed: delete them first.
     DeleteDueWidgets(0);
-    delete m_widgetManager;
-    m_widgetManager = nullptr;
+    m_widgetManager.reset();
     m_device.reset();
     m_trackInterface.reset();
     m_soundManager.reset();
@@ -129,9 +128,8 @@ void ToviAppBase::SetMessageBox(std::unique_ptr<platform::MessageBox> box) { m_m
 void ToviAppBase::SetDevice(std::unique_ptr<AppDevice> device) { m_device = std::move(device); }
 void ToviAppBase::SetCursors(std::unique_ptr<platform::Cursors> cursors) { m_cursors = std::move(cursors); }
 
-void ToviAppBase::SetWidgetManager(std::unique_ptr<WidgetManager> manager) {
-    delete m_widgetManager;
-    m_widgetManager = manager.release();
+void ToviAppBase::SetWidgetManager(std::unique_ptr<WidgetRoot> manager) {
+    m_widgetManager = manager ? std::move(manager) : std::make_unique<EmptyWidgetRoot>();
 }
 
 bool ToviAppBase::IsMainThread() const {
@@ -605,7 +603,7 @@ Widget* ToviAppBase::GetDialog(int id) const {
 }
 
 void ToviAppBase::AddDialog(Widget* dialog) {
-    if (dialog) AddDialogWithId(dialog->m_id, dialog);
+    if (dialog) AddDialogWithId(m_widgetManager->GetWidgetId(dialog), dialog);
 }
 
 void ToviAppBase::AddDialogWithId(int id, Widget* dialog) {
@@ -620,14 +618,12 @@ void ToviAppBase::AddDialogWithId(int id, Widget* dialog) {
     }
     m_dialogMap[id] = dialog;
     m_dialogs.push_back(dialog);
-    if (m_widgetManager) {
-        m_widgetManager->AddWidget(dialog);
-        if (dialog->IsModal() && dialog->m_widgetManager == m_widgetManager) {
-            m_widgetManager->AddModalLayer(dialog);
-            OnModalDialogAdded();
-        }
+    m_widgetManager->AddWidget(dialog);
+    if (m_widgetManager->IsModal(dialog) && m_widgetManager->Holds(dialog)) {
+        m_widgetManager->AddModalLayer(dialog);
+        OnModalDialogAdded();
     }
-    dialog->OnDialogAdded();
+    m_widgetManager->OnDialogAdded(dialog);
 }
 
 bool ToviAppBase::RemoveDialogById(int id, bool removeWidget, bool deleteIt) {
@@ -637,11 +633,11 @@ bool ToviAppBase::RemoveDialogById(int id, bool removeWidget, bool deleteIt) {
     m_dialogMap.erase(it);
     auto listed = std::find(m_dialogs.begin(), m_dialogs.end(), dialog);
     if (listed != m_dialogs.end()) m_dialogs.erase(listed);
-    const bool modal = dialog->IsModal();
-    if ((removeWidget || deleteIt) && m_widgetManager) m_widgetManager->RemoveWidget(dialog);
+    const bool modal = m_widgetManager->IsModal(dialog);
+    if (removeWidget || deleteIt) m_widgetManager->RemoveWidget(dialog);
     if (modal) {
         OnModalDialogRemoved();
-        if (m_widgetManager) m_widgetManager->RemoveModalLayer(dialog);
+        m_widgetManager->RemoveModalLayer(dialog);
     }
     // Deleted through the deferred list: the dialog may be the one whose code is running now.
     if (deleteIt) QueueWidgetDelete(dialog);
@@ -650,7 +646,8 @@ bool ToviAppBase::RemoveDialogById(int id, bool removeWidget, bool deleteIt) {
 
 bool ToviAppBase::DeleteDialog(Widget* dialog) {
     if (!dialog) return false;
-    if (GetDialog(dialog->m_id) == dialog) return DeleteDialogById(dialog->m_id);
+    const int id = m_widgetManager->GetWidgetId(dialog);
+    if (GetDialog(id) == dialog) return DeleteDialogById(id);
     // Entered under another id: that dialog is the one to go, never whatever holds its own id.
     if (std::find(m_dialogs.begin(), m_dialogs.end(), dialog) == m_dialogs.end()) return false;
     RemoveDialog(dialog);
@@ -669,7 +666,7 @@ void ToviAppBase::RemoveDialog(Widget* dialog) {
     auto listed = std::find(m_dialogs.begin(), m_dialogs.end(), dialog);
     if (listed == m_dialogs.end()) return;
     m_dialogs.erase(listed);
-    if (m_widgetManager) m_widgetManager->RemoveWidget(dialog);
-    if (dialog->IsModal() && m_widgetManager) m_widgetManager->RemoveModalLayer(dialog);
+    m_widgetManager->RemoveWidget(dialog);
+    if (m_widgetManager->IsModal(dialog)) m_widgetManager->RemoveModalLayer(dialog);
     QueueWidgetDelete(dialog);
 }

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/AppDevice.h"
-#include "app/CriticalSection.h"
+#include "app/ButtonListener.h"
+#include "app/WidgetRoot.h"
+#include "core/CriticalSection.h"
 #include "data/Parser.h"
 #include "platform/Messages.h"
-#include "ui/ButtonListener.h"
-#include "ui/Widget.h"
 
 namespace platform {
 class Window;
@@ -26,7 +26,6 @@ class UrlOpener;
 class Registry;
 class Clipboard;
 }  // namespace platform
-class WidgetManager;
 class SoundManager;
 class TrackInterface;
 class PakInterface;
@@ -55,7 +54,7 @@ public:
     void SetWindow(std::unique_ptr<platform::Window> window);
     void SetMessageBox(std::unique_ptr<platform::MessageBox> box);
     void SetDevice(std::unique_ptr<AppDevice> device);
-    void SetWidgetManager(std::unique_ptr<WidgetManager> manager);
+    void SetWidgetManager(std::unique_ptr<WidgetRoot> manager);
     void SetCursors(std::unique_ptr<platform::Cursors> cursors);
     void SetSoundManager(std::unique_ptr<SoundManager> manager);
     void SetTrackInterface(std::unique_ptr<TrackInterface> tracks);
@@ -204,9 +203,7 @@ public:
     void SetClipboardText(const std::string& text);
     std::string GetClipboardText();
 
-    // ---- live images: made and destroyed on the loading thread too, so always under the lock ----
-    void RegisterImage(Image* image);
-    void UnregisterImage(Image* image);
+    // ---- live images: made and destroyed on the loading thread too ----
     std::vector<Image*> GetLiveImages();
     // Writes "_dump/imagelist.html" in the data folder over the live images; false when it could not.
     bool DumpImageList();
@@ -227,7 +224,7 @@ public:
     bool AreResourcesLoaded() const { return m_resourcesLoaded.load(); }
     bool IsLoadingCompletionHandled() const { return m_loadingCompletionHandled; }
     bool IsDeferredShutdownRequested() const { return m_deferredShutdownRequested.load(); }
-    WidgetManager* GetWidgetManager() const { return m_widgetManager; }
+    WidgetRoot* GetWidgetManager() const { return m_widgetManager.get(); }
     AppDevice* GetDevice() const { return m_device.get(); }
     platform::Window* GetWindow() const { return m_window.get(); }
     TrackInterface* GetTrackInterface() const { return m_trackInterface.get(); }
@@ -382,7 +379,7 @@ protected:
     void PumpMessages();
     void ReadConfig();
 
-    WidgetManager* m_widgetManager = nullptr;
+    std::unique_ptr<WidgetRoot> m_widgetManager;
     std::unique_ptr<AppDevice> m_device;
     std::unique_ptr<TrackInterface> m_trackInterface;
     std::unique_ptr<SoundManager> m_soundManager;
@@ -394,8 +391,6 @@ protected:
     std::unique_ptr<platform::UrlOpener> m_urlOpener;
     std::unique_ptr<platform::Registry> m_registry;
     std::unique_ptr<platform::Clipboard> m_clipboard;
-    std::set<Image*> m_liveImages;
-    CriticalSection m_liveImagesLock;
     std::map<int, Widget*> m_dialogMap;
     std::vector<Widget*> m_dialogs;
     std::deque<platform::Message> m_inputQueue;

@@ -6,17 +6,17 @@
 #include <functional>
 #include <mutex>
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 #include "app/ToviAppBase.h"
 #include "app/VideoStats.h"
-#include "app/FileUtil.h"
+#include "core/FileUtil.h"
 #include "app/ImageListDump.h"
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "render/ImageFile.h"
-#include "ui/WidgetManager.h"
+#include "render/LiveImages.h"
 
 namespace {
 
@@ -140,28 +140,12 @@ std::string ToviAppBase::TakeScreenshot() {
 
 // ---- live images and video statistics ----
 
-void ToviAppBase::RegisterImage(Image* image) {
-    CriticalSectionGuard guard(m_liveImagesLock);
-    m_liveImages.insert(image);
-}
-
-void ToviAppBase::UnregisterImage(Image* image) {
-    CriticalSectionGuard guard(m_liveImagesLock);
-    m_liveImages.erase(image);
-}
-
-std::vector<Image*> ToviAppBase::GetLiveImages() {
-    CriticalSectionGuard guard(m_liveImagesLock);
-    return {m_liveImages.begin(), m_liveImages.end()};
-}
+std::vector<Image*> ToviAppBase::GetLiveImages() { return LiveImages().Snapshot(); }
 
 std::string ToviAppBase::GetVideoStatsText() {
     VideoStats stats;
     if (m_device) m_device->GetVideoStats(stats);
-    {
-        CriticalSectionGuard guard(m_liveImagesLock);
-        stats.images = static_cast<int>(m_liveImages.size());
-    }
+    stats.images = static_cast<int>(LiveImages().Size());
     stats.sounds = m_soundManager ? m_soundManager->GetSoundCount() : 0;
     return stats.Format();
 }
@@ -172,8 +156,8 @@ bool ToviAppBase::DumpImageList() {
     // Images being built on the loading thread are registered before their pixels arrive.
     if (m_loadingThreadStarted && !m_resourcesLoaded) return false;
     // Held throughout: the loading thread may otherwise destroy an image while it is written.
-    CriticalSectionGuard guard(m_liveImagesLock);
-    const std::vector<Image*> images(m_liveImages.begin(), m_liveImages.end());
+    CriticalSectionGuard guard(LiveImages().Lock());
+    const std::vector<Image*> images = LiveImages().Snapshot();
     if (folder.back() != '/') folder += '/';
     return ImageListDump::Write(folder + "_dump", images, std::time(nullptr));
 }

@@ -7,8 +7,6 @@
 #include "platform/Clock.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
-#include "ui/Widget.h"
-#include "ui/WidgetManager.h"
 
 namespace {
 int64_t Now() { return platform::TickCountMs(); }
@@ -324,7 +322,7 @@ void ToviAppBase::DeleteDueWidgets(int depth) {
         due.push_back(entry.first);
         return true;
     });
-    for (Widget* widget : due) delete widget;
+    for (Widget* widget : due) m_widgetManager->DeleteWidget(widget);
 }
 
 void ToviAppBase::FlushDeletesAndDevice() {

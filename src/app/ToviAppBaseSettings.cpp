@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "app/ConfigStats.h"
-#include "app/FileUtil.h"
-#include "app/StringUtil.h"
+#include "core/FileUtil.h"
+#include "core/StringUtil.h"
 #include "app/ToviAppBase.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cwctype>
 
-#include "app/Profiler.h"
-#include "app/StringUtil.h"
+#include "core/Profiler.h"
+#include "core/StringUtil.h"
 #include "app/ToviAppBase.h"
 #include "media/SoundManager.h"
 #include "platform/Clock.h"
@@ -12,7 +12,6 @@
 #include "platform/MessageBox.h"
 #include "platform/MouseSpeed.h"
 #include "platform/Window.h"
-#include "ui/WidgetManager.h"
 
 using namespace platform;
 

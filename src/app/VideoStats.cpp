@@ -1,6 +1,6 @@
 #include "app/VideoStats.h"
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 
 namespace {
 

@@ -6,7 +6,23 @@
 #include "data/AssetDefinitions.h"
 
 class Image;
-struct AtlasPieceInfo;
+
+// What the registries need of the images they hold. Images belong to the rendering layer above
+// this one, which implements it (render/ImageAssets.h); the program's start-up installs it.
+class AssetImageKinds {
+public:
+    virtual ~AssetImageKinds() = default;
+    virtual bool IsAtlas(Image* image) = 0;
+    // A new image showing piece `index` of an atlas's piece list.
+    virtual Image* CreateAtlasPiece(Image* atlas, int index) = 0;
+    // For an atlas piece, the image holding the atlas's pixels; null for any other image.
+    virtual Image* AtlasOf(Image* image) = 0;
+    virtual void Destroy(Image* image) = 0;
+};
+
+// Until it is installed the registries make no images.
+void SetAssetImageKinds(AssetImageKinds* kinds);
+AssetImageKinds* GetAssetImageKinds();
 
 // What the asset registries call to turn a definition into a resident asset, and to report
 // progress. The application installs its own; tests install fakes. Each member may be empty.
@@ -26,10 +42,6 @@ struct AssetLoaders {
 AssetLoaders CurrentAssetLoaders();
 // Replaces the installed loaders and returns the previous ones.
 AssetLoaders SetAssetLoaders(AssetLoaders loaders);
-// The defaults: images decoded from files through the file-access layer; sounds and tracks are
-// recorded when their file exists (playback is not wired yet).
+// The defaults: no images (the rendering layer adds its file decoder, render/ImageAssets.h);
+// sounds and tracks are recorded when their file exists (playback is not wired yet).
 AssetLoaders DefaultAssetLoaders();
-// Builds an image surface from the file of a definition; null when it cannot be decoded.
-Image* CreateImageFromDefinition(const ImageDefinition& definition);
-// The pieces of a definition as the image keeps them.
-std::vector<AtlasPieceInfo> ToAtlasPieces(const std::vector<AssetPiece>& pieces);

@@ -4,12 +4,10 @@
 #include <map>
 #include <set>
 
-#include "app/CriticalSection.h"
-#include "app/StringUtil.h"
+#include "core/CriticalSection.h"
+#include "core/StringUtil.h"
 #include "data/AssetLoaders.h"
 #include "data/ScriptServices.h"
-#include "render/ImageAtlasPiece.h"
-#include "render/ImageSurface.h"
 
 namespace {
 
@@ -69,12 +67,11 @@ private:
 // erasing every entry that points at any of them (aliases included), so no name is left dangling.
 std::set<Image*> UnregisterImageLocked(Image* image) {
     ImageTables& t = Images();
+    AssetImageKinds& kinds = *GetAssetImageKinds();
     std::set<Image*> doomed{image};
-    if (!dynamic_cast<ImageAtlasPiece*>(image)) {
-        ImageSurface* surface = image->GetSurface();
+    if (!kinds.AtlasOf(image)) {
         for (const auto& entry : t.registry)
-            if (auto* piece = dynamic_cast<ImageAtlasPiece*>(entry.second); piece && piece->GetSurface() == surface)
-                doomed.insert(piece);
+            if (kinds.AtlasOf(entry.second) == image) doomed.insert(entry.second);
     }
     for (auto it = t.registry.begin(); it != t.registry.end();)
         it = doomed.count(it->second) ? t.registry.erase(it) : std::next(it);
@@ -83,14 +80,16 @@ std::set<Image*> UnregisterImageLocked(Image* image) {
 
 // Pieces first: they point into their atlas.
 void DeleteImages(const std::set<Image*>& images) {
+    if (images.empty()) return;
+    AssetImageKinds& kinds = *GetAssetImageKinds();
     std::vector<Image*> owners;
     for (Image* image : images) {
-        if (dynamic_cast<ImageAtlasPiece*>(image))
-            delete image;
+        if (kinds.AtlasOf(image))
+            kinds.Destroy(image);
         else
             owners.push_back(image);
     }
-    for (Image* image : owners) delete image;
+    for (Image* image : owners) kinds.Destroy(image);
 }
 
 // Image lock held.
@@ -110,19 +109,19 @@ void RetireImageLocked(Image* image) {
 // Image lock held.
 void LoadImageLocked(const ImageDefinition& definition) {
     AssetLoaders loaders = CurrentAssetLoaders();
-    Image* image = loaders.createImage ? loaders.createImage(definition) : nullptr;
+    AssetImageKinds* kinds = GetAssetImageKinds();
+    Image* image = loaders.createImage && kinds ? loaders.createImage(definition) : nullptr;
     if (!image) return;
     ImageTables& t = Images();
     // A name listed twice: the later image takes the name.
     if (auto old = t.registry.find(definition.name); old != t.registry.end()) RetireImageLocked(old->second);
     t.registry[definition.name] = image;
-    if (!image->IsAtlas()) return;
-    auto* atlas = image->GetSurface();
+    if (!kinds->IsAtlas(image)) return;
     for (size_t i = 0; i < definition.pieces.size(); ++i) {
         const std::wstring& piece = definition.pieces[i].name;
         if (piece.empty() || piece == definition.name) continue;
         if (auto old = t.registry.find(piece); old != t.registry.end()) RetireImageLocked(old->second);
-        t.registry[piece] = new ImageAtlasPiece(static_cast<int>(i), atlas);
+        t.registry[piece] = kinds->CreateAtlasPiece(image, static_cast<int>(i));
     }
 }
 
@@ -153,9 +152,9 @@ void ReleaseImageLocked(const std::wstring& requested) {
     auto entry = t.registry.find(name);
     if (entry == t.registry.end()) return;
     Image* image = entry->second;
-    if (auto* piece = dynamic_cast<ImageAtlasPiece*>(image)) {
+    if (Image* atlas = GetAssetImageKinds()->AtlasOf(image)) {
         for (const auto& other : t.registry)
-            if (other.second == piece->GetSurface()) {
+            if (other.second == atlas) {
                 image = other.second;
                 break;
             }

@@ -1,6 +1,6 @@
 #include "data/DescParser.h"
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 #include "data/Parser.h"
 #include "data/XMLParser.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 #include "data/PakInterface.h"
 
 namespace {

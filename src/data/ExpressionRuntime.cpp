@@ -4,8 +4,8 @@
 #include <limits>
 #include <unordered_map>
 
-#include "app/Random.h"
-#include "app/StringUtil.h"
+#include "core/Random.h"
+#include "core/StringUtil.h"
 #include "data/HandleTable.h"
 #include "data/Noise.h"
 #include "data/ScriptServices.h"

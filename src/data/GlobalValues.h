@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/CriticalSection.h"
+#include "core/CriticalSection.h"
 #include "data/PropertyValue.h"
 #include "data/VariableMap.h"
 

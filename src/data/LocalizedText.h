@@ -2,7 +2,7 @@
 #include <map>
 #include <string>
 
-#include "app/CriticalSection.h"
+#include "core/CriticalSection.h"
 
 class LocalizedTextService;
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "render/Matrix4.h"
+#include "core/Matrix4.h"
 
 // Gradient noise for smooth pseudo-random motion. InitNoise fills the tables once from the global
 // random generator; before that Noise1D reads zero tables and gives 0.

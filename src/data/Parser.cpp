@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 #include "data/XMLParser.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "render/Color.h"
+#include "core/Color.h"
 
 class DynamicWidget;
 class Image;

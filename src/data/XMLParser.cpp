@@ -1,6 +1,6 @@
 #include "data/XMLParser.h"
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "game/LoadingMenu.h"
 
-#include "app/GameApp.h"
+#include "ui/GameApp.h"
 
 void LoadingMenu::Update() {
     MarkDirty();  // the progress moves while loading runs

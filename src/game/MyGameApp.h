@@ -1,5 +1,5 @@
 #pragma once
-#include "app/GameApp.h"
+#include "ui/GameApp.h"
 
 // The game's application class.
 class MyGameApp : public GameApp {

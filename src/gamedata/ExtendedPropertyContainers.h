@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 #include "data/ExtendedPropertyInterface.h"
 
 // How a stored element answers as a property value: numbers and text by value, records (and

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 #include "platform/Cursor.h"
 #include "render/DeviceHost.h"
 #include "render/Graphics.h"

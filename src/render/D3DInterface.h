@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/CriticalSection.h"
+#include "core/CriticalSection.h"
 #include "platform/sw3d/Device.h"
 #include "platform/sw3d/Direct3D.h"
 #include "render/AspectRatio.h"
 #include "render/DrawState.h"
-#include "render/Rect.h"
+#include "core/Rect.h"
 
 class DeviceHost;
 class Image;

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "render/Rect.h"
+#include "core/Rect.h"
 
 namespace platform {
 class Cursors;

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "render/Matrix4.h"
+#include "core/Matrix4.h"
 
 class ShaderProgram;
 

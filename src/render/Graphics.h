@@ -3,7 +3,7 @@
 
 #include "render/GraphicsState.h"
 #include "render/ImageRenderTarget.h"
-#include "render/Matrix4.h"
+#include "core/Matrix4.h"
 
 class Image;
 class ImageSurface;

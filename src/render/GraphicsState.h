@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "render/Color.h"
+#include "core/Color.h"
 #include "render/DrawState.h"
-#include "render/Rect.h"
+#include "core/Rect.h"
 
 class Font;
 

@@ -6,8 +6,8 @@
 
 #include "data/ExtendedPropertyInterface.h"
 #include "render/ImageInterface.h"
-#include "render/Matrix4.h"
-#include "render/Rect.h"
+#include "core/Matrix4.h"
+#include "core/Rect.h"
 
 class ImageSurface;
 class ImageChild;

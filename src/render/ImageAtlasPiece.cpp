@@ -1,7 +1,7 @@
 #include "render/ImageAtlasPiece.h"
 
-#include "app/FileUtil.h"
-#include "app/StringUtil.h"
+#include "core/FileUtil.h"
+#include "core/StringUtil.h"
 #include "render/ImageChild.h"
 
 ImageAtlasPiece::ImageAtlasPiece(int index, ImageSurface* atlas) : m_atlas(atlas) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/FileUtil.h"
+#include "core/FileUtil.h"
 #include "data/PakInterface.h"
 
 namespace {

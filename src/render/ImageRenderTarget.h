@@ -1,10 +1,10 @@
 #pragma once
 #include <vector>
 
-#include "render/Color.h"
+#include "core/Color.h"
 #include "render/DrawState.h"
-#include "render/Matrix4.h"
-#include "render/Rect.h"
+#include "core/Matrix4.h"
+#include "core/Rect.h"
 
 class ImageSurface;
 

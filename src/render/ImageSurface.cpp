@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/ToviAppBase.h"
 #include "render/D3DInterface.h"
 #include "render/ImageChild.h"
+#include "render/LiveImages.h"
 
 namespace d3d = platform::sw3d;
 
@@ -27,10 +27,16 @@ size_t PixelCount(int w, int h) { return static_cast<size_t>(w) * static_cast<si
 
 }  // namespace
 
+LiveSet<Image>& LiveImages() {
+    // Never destroyed: an image may still leave during the program's exit.
+    static auto* images = new LiveSet<Image>;
+    return *images;
+}
+
 ImageSurface::ImageSurface(bool renderTarget)
     : m_format(gD3DInterface ? gD3DInterface->SurfaceFormat() : d3d::kFormatA8R8G8B8), m_renderTarget(renderTarget) {
     if (gD3DInterface) gD3DInterface->AddImageSurface(this);
-    if (gAppBase) gAppBase->RegisterImage(this);
+    LiveImages().Add(this);
     if (renderTarget) {
         m_flags |= kImageMinSubdivide | kImageRenderTarget;
         m_deviceOnly = true;
@@ -39,7 +45,7 @@ ImageSurface::ImageSurface(bool renderTarget)
 }
 
 ImageSurface::~ImageSurface() {
-    if (gAppBase) gAppBase->UnregisterImage(this);
+    LiveImages().Remove(this);
     if (gD3DInterface) {
         CriticalSectionGuard guard(gD3DInterface->DeviceLock());
         if (gD3DInterface->CurrentRenderTarget() == this) gD3DInterface->EndScene();

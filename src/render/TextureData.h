@@ -4,7 +4,7 @@
 
 #include "platform/sw3d/Device.h"
 #include "platform/sw3d/Texture.h"
-#include "render/Rect.h"
+#include "core/Rect.h"
 
 class Image;
 class ImageSurface;

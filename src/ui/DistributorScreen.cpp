@@ -1,6 +1,6 @@
 #include "ui/DistributorScreen.h"
 
-#include "app/GameApp.h"
+#include "ui/GameApp.h"
 
 void DistributorScreen::Update() {
     if (m_done) return;

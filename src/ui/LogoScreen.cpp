@@ -1,6 +1,6 @@
 #include "ui/LogoScreen.h"
 
-#include "app/GameApp.h"
+#include "ui/GameApp.h"
 
 void LogoScreen::Update() {
     if (m_done || ++m_ticks < kShowTicks) return;

@@ -50,7 +50,7 @@ void WidgetManager::RemoveModalLayer(Widget* dialog) {
     }
 }
 
-void WidgetManager::SetScreenMapping(const WidgetRect& dest, const WidgetRect& source) {
+void WidgetManager::SetScreenMapping(const Rect& dest, const Rect& source) {
     m_dest = dest;
     m_source = source;
     m_width = dest.width + 2 * dest.x;
@@ -142,3 +142,9 @@ void WidgetManager::GetPointerPosition(int& x, int& y) const {
     x = m_pointerX;
     y = m_pointerY;
 }
+
+int WidgetManager::GetWidgetId(const Widget* widget) const { return widget->m_id; }
+bool WidgetManager::IsModal(const Widget* widget) const { return widget->IsModal(); }
+bool WidgetManager::Holds(const Widget* widget) const { return widget->m_widgetManager == this; }
+void WidgetManager::OnDialogAdded(Widget* dialog) { dialog->OnDialogAdded(); }
+void WidgetManager::DeleteWidget(Widget* widget) { delete widget; }

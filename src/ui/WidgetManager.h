@@ -3,18 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/WidgetRoot.h"
+
 class ToviAppBase;
 class ImageSurface;
 class Widget;
 
-struct WidgetRect {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
 // The root of the live widget tree: the application feeds it input already taken off its queue,
-// ticks it and asks it to draw. The operations the frame calls are virtual so that a test can
-// watch them.
-class WidgetManager {
+// ticks it and asks it to draw.
+class WidgetManager : public WidgetRoot {
 public:
     explicit WidgetManager(ToviAppBase* app);
     virtual ~WidgetManager();
@@ -22,52 +19,55 @@ public:
     WidgetManager& operator=(const WidgetManager&) = delete;
 
     // Children are not owned: they go through the application's deferred deletion.
-    void AddWidget(Widget* widget);
-    void RemoveWidget(Widget* widget);
+    void AddWidget(Widget* widget) override;
+    void RemoveWidget(Widget* widget) override;
     const std::vector<Widget*>& GetChildren() const { return m_children; }
 
     Widget* GetFocus() const { return m_focus; }
     void SetFocus(Widget* widget) { m_focus = widget; }
     // A modal dialog takes the focus; removing its layer gives it back to what had it before.
-    void AddModalLayer(Widget* dialog);
-    void RemoveModalLayer(Widget* dialog);
+    void AddModalLayer(Widget* dialog) override;
+    void RemoveModalLayer(Widget* dialog) override;
     size_t GetModalLayerCount() const { return m_modalLayers.size(); }
 
-    void SetScreenMapping(const WidgetRect& dest, const WidgetRect& source);
-    void WindowToScreen(int x, int y, int& outX, int& outY) const;
+    void SetScreenMapping(const Rect& dest, const Rect& source) override;
+    void WindowToScreen(int x, int y, int& outX, int& outY) const override;
     int m_width = 0;
     int m_height = 0;
 
-    // Returns the dirty flag after the tick.
-    virtual bool UpdateWidgets();
-    virtual bool UpdateFrameSmooth(float fraction);
-    // False when nothing was dirty; then nothing is drawn.
-    virtual bool DrawWidgets();
-    virtual void SetDrawImage(ImageSurface* image) { m_drawImage = image; }
+    bool UpdateWidgets() override;
+    bool UpdateFrameSmooth(float fraction) override;
+    bool DrawWidgets() override;
+    void SetDrawImage(ImageSurface* image) override { m_drawImage = image; }
     ImageSurface* GetDrawImage() const { return m_drawImage; }
 
-    void SetDirty() { m_dirty = true; }
-    virtual void MarkAllDirty();
+    void SetDirty() override { m_dirty = true; }
+    void MarkAllDirty() override;
     bool IsDirty() const { return m_dirty; }
 
-    virtual bool KeyChar(wchar_t ch);
-    virtual bool KeyDown(int key);
-    virtual bool KeyUp(int key);
-    bool IsKeyDown(int key) const { return key >= 0 && key < kKeyCount && m_keyDown[key]; }
-    void ClearKeyTable();
+    bool KeyChar(wchar_t ch) override;
+    bool KeyDown(int key) override;
+    bool KeyUp(int key) override;
+    bool IsKeyDown(int key) const override { return key >= 0 && key < kKeyCount && m_keyDown[key]; }
+    void ClearKeyTable() override;
 
-    virtual void OnAppFocusGained();
-    virtual void OnAppFocusLost();
+    void OnAppFocusGained() override;
+    void OnAppFocusLost() override;
 
-    // Pointer 0 (the mouse), in screen coordinates.
-    virtual void MouseMove(int x, int y);
-    virtual void MouseDown(int x, int y, int clickCount);
-    virtual void MouseUp(int x, int y, int clickCount);
-    virtual void MouseWheel(int notches);
-    virtual void MouseLeave();
-    virtual void ReleaseAllPointers();
+    void MouseMove(int x, int y) override;
+    void MouseDown(int x, int y, int clickCount) override;
+    void MouseUp(int x, int y, int clickCount) override;
+    void MouseWheel(int notches) override;
+    void MouseLeave() override;
+    void ReleaseAllPointers() override;
     void GetPointerPosition(int& x, int& y) const;
     bool HasPressedButtons() const { return m_pressedButtons != 0; }
+
+    int GetWidgetId(const Widget* widget) const override;
+    bool IsModal(const Widget* widget) const override;
+    bool Holds(const Widget* widget) const override;
+    void OnDialogAdded(Widget* dialog) override;
+    void DeleteWidget(Widget* widget) override;
 
     ToviAppBase* m_app;
 
@@ -86,8 +86,8 @@ private:
     bool m_dirty = false;
     bool m_hasFocus = true;
     bool m_keyDown[kKeyCount] = {};
-    WidgetRect m_dest;
-    WidgetRect m_source;
+    Rect m_dest;
+    Rect m_source;
     int m_pointerX = 0, m_pointerY = 0;
     uint32_t m_pressedButtons = 0;
 };

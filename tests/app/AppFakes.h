@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/AppDevice.h"
-#include "app/GameApp.h"
+#include "ui/GameApp.h"
 #include "platform/Clock.h"
 #include "platform/FakeCursors.h"
 #include "platform/FakeMessageBox.h"

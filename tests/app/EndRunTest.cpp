@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppFakes.h"
-#include "app/FileUtil.h"
+#include "core/FileUtil.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "AppFakes.h"
-#include "app/DebugLog.h"
-#include "app/FileUtil.h"
-#include "app/StringUtil.h"
+#include "core/DebugLog.h"
+#include "core/FileUtil.h"
+#include "core/StringUtil.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ TEST(DebugLogTest, OffMeansNoFile) {
     TempFolder temp;
     AppRig rig;
     rig.app.m_logging = false;
-    OpenLog();
+    rig.app.OpenLog();
     EXPECT_FALSE(IsLogging());
     WriteLogLine(L"nothing", true);
     EXPECT_TRUE(std::filesystem::is_empty(temp.path));

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "AppFakes.h"
-#include "app/FileUtil.h"
+#include "core/FileUtil.h"
 #include "data/AssetManager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AppFakes.h"
-#include "app/FileUtil.h"
+#include "core/FileUtil.h"
 #include "app/ImageListDump.h"
 #include "render/ImageFile.h"
 #include "render/ImageSurface.h"

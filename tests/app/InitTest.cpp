@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "AppFakes.h"
-#include "app/FileUtil.h"
+#include "core/FileUtil.h"
 #include "platform/SingleInstance.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "AppFakes.h"
-#include "app/FileUtil.h"
+#include "core/FileUtil.h"
 #include "media/TrackInterface.h"
 
 namespace {

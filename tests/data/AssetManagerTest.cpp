@@ -10,6 +10,7 @@
 #include "data/AssetLoaders.h"
 #include "data/AssetManager.h"
 #include "data/PakInterface.h"
+#include "render/ImageAssets.h"
 #include "render/ImageAtlasPiece.h"
 #include "render/ImageSurface.h"
 
@@ -105,6 +106,7 @@ class AssetManagerTest : public testing::Test {
 protected:
     void SetUp() override {
         gFake = &m_fake;
+        SetAssetImageKinds(&ImageAssetKinds());
         m_previous = SetAssetLoaders(FakeLoaders());
         AssetManager::ForgetAll();
         WriteScratchFile("properties/assets.xml", kAssetList);
@@ -397,7 +399,8 @@ TEST_P(AssetContentTest, LoadsEveryDemoImageForm) {
         folder = ScratchFolder();
     }
     ScopedCurrentFolder here(folder);
-    AssetLoaders previous = SetAssetLoaders(DefaultAssetLoaders());
+    SetAssetImageKinds(&ImageAssetKinds());
+    AssetLoaders previous = SetAssetLoaders(WithImageFiles(DefaultAssetLoaders()));
     AssetManager::ReleaseAll();
     CapturedParserErrors shown;
     AssetManager startup(true);

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 
 namespace datatest {
 

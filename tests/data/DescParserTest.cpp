@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 #include "data/PakInterface.h"
 #include "data/PakWriter.h"
 #include "DataTestFiles.h"

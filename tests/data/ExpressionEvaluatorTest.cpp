@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Random.h"
-#include "app/StringUtil.h"
+#include "core/Random.h"
+#include "core/StringUtil.h"
 #include "data/ExpressionEvaluator.h"
 #include "data/ExtendedPropertyInterface.h"
 #include "data/HandleTable.h"

@@ -42,7 +42,7 @@ TEST(WidgetManagerTest, FocusLossReleasesHeldKeysOnce) {
 
 struct MapCase {
     const char* name;
-    WidgetRect dest, source;
+    Rect dest, source;
     int x, y, outX, outY;
     int width, height;
 };

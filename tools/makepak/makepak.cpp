@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/FileUtil.h"
+#include "core/FileUtil.h"
 #include "data/PakWriter.h"
 #include "platform/DirectorySearch.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/Profiler.h"
+#include "core/Profiler.h"
 
 namespace {
 

@@ -1,15 +1,13 @@
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 
-#include "app/FileUtil.h"
-#include "app/GameApp.h"
-#include "app/StringUtil.h"
+#include "core/FileUtil.h"
+#include "core/StringUtil.h"
 #include "platform/FileSystem.h"
-#include "platform/UserFolders.h"
 
 namespace {
 
@@ -23,12 +21,6 @@ void OpenLogAt(const std::string& path) {
     std::lock_guard guard(gLogLock);
     gLogPath = path;
     gLogging = true;
-}
-
-void OpenLog() {
-    if (!gGameApp || !gGameApp->m_logging) return;
-    const std::string desktop = platform::UserFolders().DesktopFolder(GetAppDataFolder());
-    OpenLogAt(AddTrailingSlash(desktop) + gGameApp->m_productName + ".log");
 }
 
 void CloseLog() { gLogging = false; }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "app/FileUtil.h"
+#include "core/FileUtil.h"
 
 namespace fs = std::filesystem;
 

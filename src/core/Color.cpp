@@ -1,4 +1,4 @@
-#include "render/Color.h"
+#include "core/Color.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "render/Matrix4.h"
+#include "core/Matrix4.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "app/Profiler.h"
+#include "core/Profiler.h"
 
 #include <map>
 #include <strings.h>
 #include <vector>
 
-#include "app/CriticalSection.h"
-#include "app/StringUtil.h"
+#include "core/CriticalSection.h"
+#include "core/StringUtil.h"
 #include "platform/Clock.h"
 
 void PerfTimer::Start() {

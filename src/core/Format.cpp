@@ -8,7 +8,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 
 namespace {
 

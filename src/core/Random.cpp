@@ -1,4 +1,4 @@
-#include "app/Random.h"
+#include "core/Random.h"
 
 RandomGenerator gRandom(4357);
 

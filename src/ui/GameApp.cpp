@@ -1,15 +1,18 @@
-#include "app/GameApp.h"
+#include "ui/GameApp.h"
 
-#include "app/DebugLog.h"
-#include "app/StringUtil.h"
+#include "core/DebugLog.h"
+#include "core/FileUtil.h"
+#include "core/StringUtil.h"
 #include "data/AssetLoaders.h"
 #include "data/AssetManager.h"
 #include "data/Constants.h"
 #include "data/GlobalValues.h"
 #include "media/SoundPlayer.h"
+#include "platform/UserFolders.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LoadingScreen.h"
 #include "ui/LogoScreen.h"
+#include "ui/WidgetManager.h"
 
 GameApp* gGameApp = nullptr;
 
@@ -24,6 +27,7 @@ GameApp::GameApp(const std::string& productName, const std::string& version, int
     m_height = height;
     m_windowedWanted = false;
     m_customCursorsEnabled = true;
+    SetWidgetManager(std::make_unique<WidgetManager>(this));
     // The registries report each loaded asset to this application's progress while it lives.
     AssetLoaders loaders = CurrentAssetLoaders();
     loaders.advanceProgress = [this] { AdvanceLoadingProgress(); };
@@ -69,6 +73,10 @@ void GameApp::Init() {
     }
 }
 
+WidgetManager* GameApp::GetWidgetManager() const {
+    return dynamic_cast<WidgetManager*>(ToviAppBase::GetWidgetManager());
+}
+
 void GameApp::ShowNextSplashScreen() {
     ++m_splashCounter;
     if (m_splashCounter == 1) {
@@ -102,6 +110,12 @@ void GameApp::LoadResources() {
     OpenLog();
     WriteLogLine(NarrowToWide(NarrowFormat("Started %s, version %s", m_productName.c_str(), m_productVersion.c_str())),
                  true);
+}
+
+void GameApp::OpenLog() {
+    if (!m_logging) return;
+    const std::string desktop = platform::UserFolders().DesktopFolder(GetAppDataFolder());
+    OpenLogAt(AddTrailingSlash(desktop) + m_productName + ".log");
 }
 
 void GameApp::AdvanceLoadingProgress() {

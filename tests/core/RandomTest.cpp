@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "app/Random.h"
+#include "core/Random.h"
 
 namespace {
 

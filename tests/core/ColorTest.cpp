@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "render/Color.h"
+#include "core/Color.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "render/AppD3DDevice.h"
+#include "app/AppD3DDevice.h"
 
 #include <vector>
 
-#include "app/FileUtil.h"
-#include "app/StringUtil.h"
+#include "core/FileUtil.h"
+#include "core/StringUtil.h"
 #include "app/ToviAppBase.h"
 #include "platform/Cursor.h"
 #include "platform/Window.h"

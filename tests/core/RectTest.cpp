@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "render/Rect.h"
+#include "core/Rect.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "app/ToviAppBase.h"
 
 class SoundPlayer;
+class WidgetManager;
 class LoadingScreen;
 class Board;
 class Menu;
@@ -31,11 +32,15 @@ public:
     virtual int HandleScriptCommand(const void* command, Widget* widget) { return 0; }
     virtual LoadingScreen* CreateLoadingScreen() = 0;
 
+    // The debug log on the user's desktop, named after the product; only while logging is on.
+    void OpenLog();
     void ShowNextSplashScreen();
     void AdvanceLoadingProgress();
     // The counts of the start-up pass; the asset, font and animation readers add theirs here.
     void AddCountedLoadingSteps(int steps) { m_countedLoadingSteps += steps; }
 
+    // The root of the widget tree, as the widget layer knows it.
+    WidgetManager* GetWidgetManager() const;
     SoundPlayer* GetSoundPlayer() const { return m_soundPlayer.get(); }
     LoadingScreen* GetLoadingScreen() const { return m_loadingScreen; }
     int GetSplashCounter() const { return m_splashCounter; }

@@ -1,4 +1,4 @@
-#include "render/Rect.h"
+#include "core/Rect.h"
 
 #include <algorithm>
 #include <cstdint>

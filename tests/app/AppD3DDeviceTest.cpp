@@ -4,7 +4,7 @@
 
 #include "app/ToviAppBase.h"
 #include "platform/FakeWindow.h"
-#include "render/AppD3DDevice.h"
+#include "app/AppD3DDevice.h"
 #include "render/D3DInterface.h"
 
 namespace {

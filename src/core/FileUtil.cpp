@@ -1,4 +1,4 @@
-#include "app/FileUtil.h"
+#include "core/FileUtil.h"
 
 #include <cstdio>
 #include <ctime>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/StringUtil.h"
+#include "core/StringUtil.h"
 #include "platform/FileSystem.h"
 
 namespace fs = std::filesystem;
