@@ -14,6 +14,12 @@ constexpr bool IsCursorNumber(int n) { return n >= 0 && n < kCursorCount; }
 // show the arrow: a wrong number must never index past the table.
 CursorShape CursorShapeForNumber(int n);
 
+// A picture the desktop can take as a cursor: pixels, a positive size, rows at least as long as
+// the width.
+constexpr bool IsUsableCursorImage(const uint32_t* pixels, int width, int height, int pitchPixels) {
+    return pixels && width > 0 && height > 0 && pitchPixels >= width;
+}
+
 // The pointer's look over the window.
 class Cursors {
 public:

@@ -93,7 +93,7 @@ public:
     }
 
     bool SetImage(const uint32_t* pixels, int width, int height, int pitchPixels, int hotX, int hotY) override {
-        if (!m_ready || !pixels || width <= 0 || height <= 0 || pitchPixels < width) return false;
+        if (!m_ready || !IsUsableCursorImage(pixels, width, height, pitchPixels)) return false;
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32,
                                                                   pitchPixels * 4, SDL_PIXELFORMAT_ARGB8888);
         if (!surface) return false;

@@ -17,6 +17,9 @@
 #include "platform/FakeCursors.h"
 #include "platform/FakeMessageBox.h"
 #include "platform/FakeWindow.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
+#include "support/WorkingFolder.h"
 #include "ui/LoadingScreen.h"
 #include "ui/WidgetManager.h"
 
@@ -198,42 +201,5 @@ struct AppRig {
     // Runs loop steps until the clock reaches `until` (or a step limit, against a runaway loop).
     void RunUntil(int64_t until) {
         for (int i = 0; clock.now < until && i < 10000000; ++i) app.RunApplicationStep(nullptr);
-    }
-};
-
-// A folder that is removed with everything in it when the test ends.
-// The working folder of a test, restored afterwards.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path()) {
-        std::filesystem::current_path(folder);
-    }
-    ~WorkingFolder() { std::filesystem::current_path(m_previous); }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-private:
-    std::filesystem::path m_previous;
-};
-
-class TempFolder {
-public:
-    TempFolder() {
-        path = std::filesystem::temp_directory_path() /
-               ("corvane-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                std::to_string(reinterpret_cast<uintptr_t>(this)) + "-" + std::to_string(counter()++));
-        std::filesystem::create_directories(path);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string str() const { return path.string() + "/"; }
-    std::filesystem::path path;
-
-private:
-    static int& counter() {
-        static int c = 0;
-        return c;
     }
 };

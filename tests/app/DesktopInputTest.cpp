@@ -2,6 +2,7 @@
 
 #include "AppFakes.h"
 #include "platform/InputEvent.h"
+#include "support/InputEvents.h"
 
 using platform::InputEvent;
 
@@ -18,32 +19,11 @@ struct DesktopCase {
 void PrintTo(const DesktopCase& c, std::ostream* os) { *os << c.name; }
 
 InputEvent Button(InputEvent::Kind kind, InputEvent::Button button, int clicks, int x, int y) {
-    InputEvent e;
-    e.kind = kind;
-    e.button = button;
-    e.clicks = clicks;
-    e.x = x;
-    e.y = y;
-    return e;
+    return input::Mouse(kind, x, y, button, clicks);
 }
-InputEvent Wheel(float notches) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::Wheel;
-    e.wheel = notches;
-    return e;
-}
-InputEvent Key(InputEvent::Kind kind, int key, uint32_t modifiers = 0) {
-    InputEvent e;
-    e.kind = kind;
-    e.key = key;
-    e.modifiers = modifiers;
-    return e;
-}
-InputEvent Simple(InputEvent::Kind kind) {
-    InputEvent e;
-    e.kind = kind;
-    return e;
-}
+using input::Key;
+using input::Simple;
+using input::Wheel;
 
 using K = InputEvent::Kind;
 using B = InputEvent::Button;

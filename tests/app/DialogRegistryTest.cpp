@@ -9,15 +9,19 @@
 
 namespace {
 
+// Logged by name, not by id: two dialogs may share an id, and the log must tell them apart.
 struct Dialog : Widget {
+    std::string name;
     bool modal;
     std::vector<std::string>* log;
-    Dialog(int id, bool m, std::vector<std::string>* l) : modal(m), log(l) { m_id = id; }
-    ~Dialog() override { log->push_back("deleted " + std::to_string(m_id)); }
+    Dialog(std::string n, int id, bool m, std::vector<std::string>* l) : name(std::move(n)), modal(m), log(l) {
+        m_id = id;
+    }
+    ~Dialog() override { log->push_back("deleted " + name); }
     bool IsModal() const override { return modal; }
     void OnDialogAdded() override {
         // The manager has it, and a modal one already holds the focus.
-        log->push_back("added " + std::to_string(m_id) + (m_widgetManager ? " shown" : "") +
+        log->push_back("added " + name + (m_widgetManager ? " shown" : "") +
                        (m_widgetManager && m_widgetManager->GetFocus() == this ? " focused" : ""));
     }
 };
@@ -28,19 +32,18 @@ struct HookApp : TestApp {
     void OnModalDialogRemoved() override { log->push_back("modal removed"); }
 };
 
-
 TEST(DialogRegistryTest, AddsByOwnOrGivenIdAndRemovesOnlyRegisteredIds) {
     AppRig rig;
     std::vector<std::string> log;
-    auto* a = new Dialog(5, false, &log);
-    auto* b = new Dialog(5, false, &log);
+    auto* a = new Dialog("a", 5, false, &log);
+    auto* b = new Dialog("b", 5, false, &log);
     rig.app.AddDialog(a);
     rig.app.AddDialogWithId(9, b);
     EXPECT_EQ(rig.app.GetDialog(5), a);
     EXPECT_EQ(rig.app.GetDialog(9), b);
     EXPECT_EQ(rig.app.GetDialog(1), nullptr);
     EXPECT_EQ(rig.app.GetDialogCount(), 2u);
-    EXPECT_EQ(log, (std::vector<std::string>{"added 5 shown", "added 5 shown"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"added a shown", "added b shown"}));
 
     EXPECT_FALSE(rig.app.RemoveDialogById(1, true, true));
     EXPECT_EQ(rig.app.GetDialogCount(), 2u);
@@ -56,9 +59,9 @@ TEST(DialogRegistryTest, AddsByOwnOrGivenIdAndRemovesOnlyRegisteredIds) {
     // Deleting goes through the deferred list, so the dialog may delete itself from its own code.
     EXPECT_TRUE(rig.app.DeleteDialog(a));
     EXPECT_TRUE(rig.widgets->GetChildren().empty());
-    EXPECT_EQ(log.back(), "deleted 5");  // b
+    EXPECT_EQ(log.back(), "deleted b");
     rig.app.FlushDeferredDeletes();
-    EXPECT_EQ(log.back(), "deleted 5");
+    EXPECT_EQ(log.back(), "deleted a");
     EXPECT_EQ(log.size(), 4u);
     EXPECT_FALSE(rig.app.DeleteDialogById(5));
     EXPECT_EQ(rig.app.GetDialogCount(), 0u);
@@ -69,9 +72,9 @@ TEST(DialogRegistryTest, AddsByOwnOrGivenIdAndRemovesOnlyRegisteredIds) {
 TEST(DialogRegistryTest, DeletingFindsTheDialogItselfWhateverItsId) {
     AppRig rig;
     std::vector<std::string> log;
-    auto* a = new Dialog(5, false, &log);
-    auto* b = new Dialog(5, false, &log);
-    auto* modal = new Dialog(7, true, &log);
+    auto* a = new Dialog("a", 5, false, &log);
+    auto* b = new Dialog("b", 5, false, &log);
+    auto* modal = new Dialog("modal", 7, true, &log);
     rig.app.AddDialog(a);
     rig.app.AddDialogWithId(9, b);
     rig.app.AddDialog(modal);
@@ -89,10 +92,12 @@ TEST(DialogRegistryTest, DeletingFindsTheDialogItselfWhateverItsId) {
     EXPECT_FALSE(rig.app.DeleteDialog(modal)) << "already gone";
     rig.app.FlushDeferredDeletes();
     EXPECT_EQ(rig.widgets->GetChildren().size(), 1u);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "deleted 5"), 1);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "deleted 7"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "deleted b"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "deleted a"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "deleted modal"), 1);
     EXPECT_TRUE(rig.app.DeleteDialog(a));
     rig.app.FlushDeferredDeletes();
+    EXPECT_EQ(log.back(), "deleted a");
 }
 
 TEST(DialogRegistryTest, RemovingModalDialogsGivesTheFocusBack) {
@@ -101,9 +106,9 @@ TEST(DialogRegistryTest, RemovingModalDialogsGivesTheFocusBack) {
     Widget base;
     rig.widgets->AddWidget(&base);
     rig.widgets->SetFocus(&base);
-    auto* first = new Dialog(1, true, &log);
-    auto* second = new Dialog(2, true, &log);
-    auto* plain = new Dialog(3, false, &log);
+    auto* first = new Dialog("1", 1, true, &log);
+    auto* second = new Dialog("2", 2, true, &log);
+    auto* plain = new Dialog("3", 3, false, &log);
     rig.app.AddDialog(first);
     rig.app.AddDialog(second);
     rig.app.AddDialog(plain);
@@ -133,7 +138,7 @@ TEST(DialogRegistryTest, ModalHooksRunAroundTheLayer) {
     auto widgets = std::make_unique<FakeWidgetManager>(&app);
     FakeWidgetManager* manager = widgets.get();
     app.SetWidgetManager(std::move(widgets));
-    app.AddDialog(new Dialog(4, true, &log));
+    app.AddDialog(new Dialog("4", 4, true, &log));
     EXPECT_EQ(log, (std::vector<std::string>{"modal added", "added 4 shown focused"}));
     app.DeleteDialogById(4);
     EXPECT_EQ(log.back(), "modal removed");

@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -37,7 +32,7 @@ bool HasShape(const String& text, const String& shape) {
 
 TEST(ErrorFileTest, ScreenSaverReportsGoToScrErrorInsteadOfBoxes) {
     TempFolder temp;
-    WorkingFolder cwd(temp.path);
+    WorkingFolder cwd(temp.path());
     std::ofstream("ScrError.txt") << "left over from the last run\n";
     ToviAppBase::RestartErrorLog();  // as at the start of a run
     AppRig rig;
@@ -46,7 +41,7 @@ TEST(ErrorFileTest, ScreenSaverReportsGoToScrErrorInsteadOfBoxes) {
     rig.app.ShowFatalErrorNarrow("second failure");
     EXPECT_EQ(rig.app.ShowMessageBox("note", "Caption"), 1);
     EXPECT_TRUE(rig.box->texts.empty());
-    const std::vector<std::string> lines = Lines(ReadBytes("ScrError.txt"));
+    const std::vector<std::string> lines = Lines(ReadFile("ScrError.txt"));
     ASSERT_EQ(lines.size(), 3u);
     const std::string texts[] = {"first failure", "second failure", "note"};
     for (size_t i = 0; i < 3; ++i) {
@@ -131,7 +126,7 @@ TEST(DebugLogTest, Utf16WithOneSignatureAndTimestamps) {
     WriteLogLine(L"stamped", true);
     CloseLog();
     WriteLogLine(L"after close", false);
-    const std::string bytes = ReadBytes(path);
+    const std::string bytes = ReadFile(path);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
     std::wstring text;
@@ -146,7 +141,7 @@ TEST(DebugLogTest, OffMeansNoFile) {
     rig.app.OpenLog();
     EXPECT_FALSE(IsLogging());
     WriteLogLine(L"nothing", true);
-    EXPECT_TRUE(std::filesystem::is_empty(temp.path));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
 struct LogStartCase {
@@ -168,13 +163,13 @@ class LoadingLogTest : public testing::TestWithParam<LogStartCase> {};
 // value "logging" is above 0.
 TEST_P(LoadingLogTest, StartedLineOnlyWhenLoggingIsOn) {
     TempFolder temp;
-    std::filesystem::create_directories(temp.path / "home/Desktop");
-    std::filesystem::create_directories(temp.path / "content/properties");
-    std::ofstream(temp.path / "content/properties/constants.xml")
+    std::filesystem::create_directories(temp.path() / "home/Desktop");
+    std::filesystem::create_directories(temp.path() / "content/properties");
+    std::ofstream(temp.path() / "content/properties/constants.xml")
         << "<constants><define logging=\"" << GetParam().logging << "\"/></constants>";
-    setenv("HOME", (temp.path / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (temp.path / "config").c_str(), 1);
-    WorkingFolder cwd(temp.path / "content");
+    setenv("HOME", (temp.path() / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (temp.path() / "config").c_str(), 1);
+    WorkingFolder cwd(temp.path() / "content");
     const std::string log = temp.str() + "home/Desktop/Test Product.log";
     {
         AppRig rig;
@@ -185,7 +180,7 @@ TEST_P(LoadingLogTest, StartedLineOnlyWhenLoggingIsOn) {
     EXPECT_FALSE(IsLogging()) << "the application closes the log";
     ASSERT_EQ(std::filesystem::exists(log), GetParam().logged);
     if (!GetParam().logged) return;
-    const std::string bytes = ReadBytes(log);
+    const std::string bytes = ReadFile(log);
     std::wstring text;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += wchar_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
     EXPECT_TRUE(HasShape(text, std::wstring(L"[99/99/99 99:99:99] Started Test Product, version 2.5\r\n"

@@ -12,7 +12,7 @@ namespace {
 // The loading procedure reads the demo asset list; the application frees the assets when it goes.
 TEST(GameAssetsTest, LoadingReadsTheGameGroupAndShutdownReleasesIt) {
     TempFolder temp;
-    setenv("HOME", temp.path.c_str(), 1);
+    setenv("HOME", temp.path().c_str(), 1);
     WorkingFolder cwd(CORVANE_SOURCE_DIR "/content");
     {
         AppRig rig;

@@ -15,16 +15,9 @@
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(ImageListDumpTest, PageListsEveryImageWithPictureThumbnailAndTotals) {
     TempFolder temp;
-    const std::filesystem::path folder = temp.path / "_dump";
+    const std::filesystem::path folder = temp.path() / "_dump";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "stale.txt") << "old";
 
@@ -35,7 +28,7 @@ TEST(ImageListDumpTest, PageListsEveryImageWithPictureThumbnailAndTotals) {
     ASSERT_TRUE(ImageListDump::Write(folder.string(), {&a, &b}, std::time_t(0)));
 
     EXPECT_FALSE(std::filesystem::exists(folder / "stale.txt"));  // the folder starts afresh
-    const std::string page = ReadAll(folder / "imagelist.html");
+    const std::string page = ReadFile(folder / "imagelist.html");
     const std::time_t zero = 0;
     EXPECT_EQ(page.rfind(std::string("<HTML><BODY BGCOLOR=EEEEFF><CENTER><FONT SIZE=+2><B>") + std::ctime(&zero) +
                              "</B></FONT><BR>\nTotal ImageSurface Allocation: 24,024 bytes<BR></B></FONT><BR>"
@@ -61,7 +54,7 @@ TEST(ImageListDumpTest, PageListsEveryImageWithPictureThumbnailAndTotals) {
 TEST(ImageListDumpTest, LiveImagesAreDumpedIntoTheDataFolder) {
     TempFolder temp;
     const std::string previous = GetAppDataFolder();
-    SetAppDataFolder(temp.path.string());
+    SetAppDataFolder(temp.path().string());
     {
         AppRig rig;
         std::vector<uint32_t> pixels(4, 0xFF000000);
@@ -70,9 +63,9 @@ TEST(ImageListDumpTest, LiveImagesAreDumpedIntoTheDataFolder) {
         EXPECT_TRUE(rig.app.DumpImageList());
     }
     SetAppDataFolder(previous);
-    const std::string page = ReadAll(temp.path / "_dump" / "imagelist.html");
+    const std::string page = ReadFile(temp.path() / "_dump" / "imagelist.html");
     EXPECT_NE(page.find("<TD>2 x 2<BR>16 bytes</TD>"), std::string::npos) << page;
-    EXPECT_TRUE(std::filesystem::exists(temp.path / "_dump" / "img0000.png"));
+    EXPECT_TRUE(std::filesystem::exists(temp.path() / "_dump" / "img0000.png"));
 }
 
 }  // namespace

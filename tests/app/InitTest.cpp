@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string Utf16(const std::string& ascii) {
     std::string bytes;
     for (char c : ascii) {
@@ -29,7 +24,7 @@ std::string Utf16(const std::string& ascii) {
 // says version 3.
 struct StartRig : AppRig {
     TempFolder temp;
-    std::filesystem::path oldCwd = std::filesystem::current_path();
+    WorkingFolder cwd{std::filesystem::current_path()};  // Init moves to the program's folder
     std::string dataFolder = temp.str() + "data/Kelvro/Test Product/";
     std::string runtime = temp.str() + "run/";
 
@@ -38,8 +33,8 @@ struct StartRig : AppRig {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("HOME", (temp.str() + "home").c_str(), 1);
         std::filesystem::create_directories(runtime);
-        std::filesystem::create_directories(temp.path / "game/properties");
-        std::ofstream(temp.path / "game/properties/config.xml") << "<config version=\"3\"/><title name=\"Shop\"/>";
+        std::filesystem::create_directories(temp.path() / "game/properties");
+        std::ofstream(temp.path() / "game/properties/config.xml") << "<config version=\"3\"/><title name=\"Shop\"/>";
         std::filesystem::create_directories(dataFolder + "profiles");
         std::ofstream(dataFolder + "profiles/p1.dat") << "player";
         std::ofstream(dataFolder + "settings.xml", std::ios::binary)
@@ -48,7 +43,6 @@ struct StartRig : AppRig {
         ToviAppBase::SetCommandLine("corvane");
     }
     ~StartRig() {
-        std::filesystem::current_path(oldCwd);
         SetAppDataFolder("");
     }
 };
@@ -60,7 +54,7 @@ TEST(InitTest, FirstStartReadsSettingsWipesOldDataOnceAndOpensTheWindow) {
     EXPECT_TRUE(rig.app.IsInitialized());
     EXPECT_EQ(GetAppDataFolder(), rig.dataFolder);
     EXPECT_FALSE(std::filesystem::exists(rig.dataFolder + "profiles/p1.dat")) << "new content version";
-    const std::string settings = ReadBytes(rig.dataFolder + "settings.xml");
+    const std::string settings = ReadFile(rig.dataFolder + "settings.xml");
     EXPECT_NE(settings.find(Utf16("version=\"3\"")), std::string::npos);
     EXPECT_NE(settings.find(Utf16("sfx=\"40\"")), std::string::npos) << "what was read survives the wipe";
     EXPECT_NE(settings.find(Utf16("in-progress=\"1\"")), std::string::npos);

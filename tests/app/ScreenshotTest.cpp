@@ -41,7 +41,7 @@ class ScreenshotTest : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(ScreenshotTest, NumbersOnFromTheHighestAndSavesThePicture) {
     TempFolder temp;
-    WorkingFolder cwd(temp.path);
+    WorkingFolder cwd(temp.path());
     std::filesystem::create_directories("_screenshots");
     for (const std::string& name : GetParam().existing) std::ofstream("_screenshots/" + name) << "x";
     AppRig rig;
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScreenshotTest, testing::ValuesIn(kNumberCases),
 
 TEST(ScreenshotTest, NothingWithoutAPicture) {
     TempFolder temp;
-    WorkingFolder cwd(temp.path);
+    WorkingFolder cwd(temp.path());
     AppRig rig;  // its device has no picture to give
     EXPECT_EQ(rig.app.TakeScreenshot(), "");
     EXPECT_FALSE(std::filesystem::exists("_screenshots/image1.png"));

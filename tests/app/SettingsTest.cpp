@@ -9,11 +9,6 @@
 
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // UTF-16LE of ASCII text with the signature, spelled out byte by byte.
 std::string Utf16File(const std::string& ascii) {
     std::string bytes = "\xFF\xFE";
@@ -51,7 +46,7 @@ TEST(SettingsFileTest, GoldenBytes) {
     app.m_runInProgress = true;
     app.m_customCursorsEnabled = true;
     app.WriteSettings();
-    EXPECT_EQ(ReadBytes(rig.SettingsPath()),
+    EXPECT_EQ(ReadFile(rig.SettingsPath()),
               Utf16File("<settings version=\"3\" sfx=\"85\" mouse-speed=\"7\" \n"
                         "vol-a=\"50\" vol-b=\"100\" vol-music=\"29\" \n"
                         "windowed=\"1\" stretch-screen=\"0\" preferred-x=\"12\" preferred-y=\"-1\" \n"
@@ -61,7 +56,7 @@ TEST(SettingsFileTest, GoldenBytes) {
 TEST(SettingsFileTest, NoNamedVolumesLeavesAnEmptyLine) {
     SettingsRig rig;
     rig.app.WriteSettings();
-    EXPECT_EQ(ReadBytes(rig.SettingsPath()),
+    EXPECT_EQ(ReadFile(rig.SettingsPath()),
               Utf16File("<settings version=\"0\" sfx=\"85\" mouse-speed=\"0\" \n\n"
                         "windowed=\"0\" stretch-screen=\"0\" preferred-x=\"-1\" preferred-y=\"-1\" \n"
                         "wait-for-vsync=\"0\" in-progress=\"0\" custom-cursors=\"1\"/>\n"));
@@ -72,7 +67,7 @@ TEST(SettingsFileTest, VolumeNamesThatCannotBeAttributesAreSkipped) {
     for (const wchar_t* bad : {L"two words", L"q\"uote", L"a<b", L""}) rig.app.SetNamedVolume(bad, 0.5);
     rig.app.SetNamedVolume(L"ok", 0.5);
     rig.app.WriteSettings();
-    const std::string bytes = ReadBytes(rig.SettingsPath());
+    const std::string bytes = ReadFile(rig.SettingsPath());
     EXPECT_NE(bytes.find(Utf16File("vol-ok=\"50\" \n").substr(2)), std::string::npos);
     EXPECT_EQ(bytes.find(Utf16File("vol-two").substr(2)), std::string::npos);
     // The file still reads back.
@@ -113,9 +108,9 @@ TEST(SettingsFileTest, RoundTrip) {
     EXPECT_FALSE(r.m_customCursorsEnabled);
     // Reading marks the run as going on, at once.
     EXPECT_TRUE(r.m_runInProgress);
-    EXPECT_NE(ReadBytes(rig.SettingsPath()).find(Utf16File("in-progress=\"1\"").substr(2)), std::string::npos);
+    EXPECT_NE(ReadFile(rig.SettingsPath()).find(Utf16File("in-progress=\"1\"").substr(2)), std::string::npos);
     r.Shutdown();
-    EXPECT_NE(ReadBytes(rig.SettingsPath()).find(Utf16File("in-progress=\"0\"").substr(2)), std::string::npos);
+    EXPECT_NE(ReadFile(rig.SettingsPath()).find(Utf16File("in-progress=\"0\"").substr(2)), std::string::npos);
 }
 
 struct ReadCase {
@@ -179,13 +174,13 @@ TEST(SettingsFileTest, NamedVolumesReachTheMusicInterfaceOnlyOnceItExists) {
 struct ConfigRig : SettingsRig {
     std::unique_ptr<WorkingFolder> cwd;
     ConfigRig() {
-        std::filesystem::create_directories(temp.path / "content/properties");
-        cwd = std::make_unique<WorkingFolder>(temp.path / "content");
+        std::filesystem::create_directories(temp.path() / "content/properties");
+        cwd = std::make_unique<WorkingFolder>(temp.path() / "content");
     }
     void Config(const std::string& text) { std::ofstream("properties/config.xml") << text; }
     std::string DataFile() const { return temp.str() + "data/profiles/p1.dat"; }
     void MakeUserData() {
-        std::filesystem::create_directories(temp.path / "data/profiles");
+        std::filesystem::create_directories(temp.path() / "data/profiles");
         std::ofstream(DataFile()) << "player";
     }
 };
@@ -201,7 +196,7 @@ TEST(ConfigFileTest, ChangedVersionWipesTheDataFolderOnceAndWritesTheNewVersion)
     EXPECT_EQ(rig.app.m_title, L"Shop Days");
     EXPECT_EQ(GetCursorHotSpots().at(L"custom_hand"), std::make_pair(4, 5));
     // The new version is on disk at once: a crash now must not wipe again at the next start.
-    EXPECT_NE(ReadBytes(rig.SettingsPath()).find(Utf16File("version=\"3\"").substr(2)), std::string::npos);
+    EXPECT_NE(ReadFile(rig.SettingsPath()).find(Utf16File("version=\"3\"").substr(2)), std::string::npos);
 
     rig.MakeUserData();
     TestApp next;
@@ -240,7 +235,7 @@ TEST(ConfigFileTest, WipeRefusesEmptyAndRelativeFallbackFolders) {
 // Before the per-user folder is known, nothing of the user's lands in the working folder.
 TEST(SettingsFileTest, WithoutTheDataFolderNothingIsWritten) {
     TempFolder temp;
-    WorkingFolder cwd(temp.path);
+    WorkingFolder cwd(temp.path());
     SetAppDataFolder("");
     {
         AppRig rig;
@@ -250,7 +245,7 @@ TEST(SettingsFileTest, WithoutTheDataFolderNothingIsWritten) {
         EXPECT_FALSE(rig.app.WriteRegistryString("Test3D\\RuntimeError", "lost"));
         EXPECT_FALSE(rig.app.DumpImageList());
     }
-    EXPECT_TRUE(std::filesystem::is_empty(temp.path));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
 }  // namespace

@@ -153,16 +153,16 @@ TEST(SoundFacadeTest, CallsBeforeTheDevicesExistAreStored) {
 // registries answer the facade and the expression built-ins.
 TEST(SoundFacadeTest, AssetPassLoadsThroughTheApplication) {
     TempFolder temp;
-    std::filesystem::create_directories(temp.path / "properties");
-    std::filesystem::create_directories(temp.path / "images");
+    std::filesystem::create_directories(temp.path() / "properties");
+    std::filesystem::create_directories(temp.path() / "images");
     const uint32_t pixel = 0xFF102030;
     ASSERT_TRUE(WritePNGImage(temp.str() + "images/pic.png", 1, 1, &pixel));
     {
-        std::ofstream list(temp.path / "properties" / "assets.xml");
+        std::ofstream list(temp.path() / "properties" / "assets.xml");
         list << "<assets><game/><image path=\"images\" name=\"pic\" cols=\"0\"/>"
                 "<sound path=\"sounds\" name=\"click\"/><track path=\"sounds/music\" name=\"theme\"/></assets>";
     }
-    WorkingFolder cwd(temp.path);
+    WorkingFolder cwd(temp.path());
     {
         SoundRig rig;
         AssetManager(false).Load();

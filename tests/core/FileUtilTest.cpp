@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "core/FileUtil.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -43,23 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"resolve_mixed_separators", ResolvePath("sub/x.png", "a\\b"), "a\\b\\sub\\x.png"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class TempFolder : public testing::Test {
+class FileWriteTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/corvane-fileutil-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_root = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-    std::string Path(const std::string& rel) const { return m_root + "/" + rel; }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    std::string m_root;
+    std::string Path(const std::string& rel) const { return m_folder / rel; }
+    static std::string Read(const std::string& path) { return ReadFile(path); }
+    TempFolder m_folder;
 };
 
-TEST_F(TempFolder, WriteWideTextFileGoldenBytes) {
+TEST_F(FileWriteTest, WriteWideTextFileGoldenBytes) {
     std::string path = Path("sub\\dir\\out.txt");  // backslashes and missing folders
     ASSERT_TRUE(WriteWideTextFile(path, L"A\u00e9\n"));
     EXPECT_EQ(Read(Path("sub/dir/out.txt")), std::string("\xFF\xFE" "A\0\xE9\0\n\0", 8));
@@ -69,7 +62,7 @@ TEST_F(TempFolder, WriteWideTextFileGoldenBytes) {
     EXPECT_EQ(std::distance(fs::directory_iterator(Path("sub/dir")), fs::directory_iterator()), 1);
 }
 
-TEST_F(TempFolder, WriteBufferReplacesWholeFile) {
+TEST_F(FileWriteTest, WriteBufferReplacesWholeFile) {
     std::string path = Path("f.bin");
     ASSERT_TRUE(WriteBufferToFile(path, "long contents", 13));
     ASSERT_TRUE(WriteBufferToFile(path, "ab", 2));
@@ -77,7 +70,7 @@ TEST_F(TempFolder, WriteBufferReplacesWholeFile) {
     EXPECT_FALSE(WriteBufferToFile(Path("missing\0name"), "x", 1) && false);
 }
 
-TEST_F(TempFolder, DeleteDirectoryTreeRemovesEverythingButNeverFollowsLinks) {
+TEST_F(FileWriteTest, DeleteDirectoryTreeRemovesEverythingButNeverFollowsLinks) {
     fs::create_directories(Path("victim/a/b"));
     std::ofstream(Path("victim/a/b/f.txt")) << "x";
     std::ofstream(Path("victim/top.txt")) << "x";
@@ -91,7 +84,7 @@ TEST_F(TempFolder, DeleteDirectoryTreeRemovesEverythingButNeverFollowsLinks) {
     EXPECT_EQ(Read(Path("outside/keep.txt")), "keep");
 }
 
-TEST_F(TempFolder, DeleteDirectoryTreeRefusesALinkAsTheTree) {
+TEST_F(FileWriteTest, DeleteDirectoryTreeRefusesALinkAsTheTree) {
     fs::create_directories(Path("real"));
     std::ofstream(Path("real/keep.txt")) << "keep";
     fs::create_directory_symlink(Path("real"), Path("alias"));

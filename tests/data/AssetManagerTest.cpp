@@ -110,7 +110,7 @@ protected:
         m_previous = SetAssetLoaders(FakeLoaders());
         AssetManager::ForgetAll();
         WriteScratchFile("properties/assets.xml", kAssetList);
-        ScopedCurrentFolder here(ScratchFolder());
+        WorkingFolder here(ScratchFolder());
         AssetManager startup(true);
         startup.Load();
         m_startupSteps = startup.GetStepCount();
@@ -205,7 +205,7 @@ TEST_F(AssetManagerTest, StartupPassWithoutFilesCountsNonDynamicGameEntries) {
     WriteScratchFile("properties/assets.xml",
                      R"(<assets><dynamic path="dyn"/><game/><image path="a" name="x"/><sound path="a" name="s"/>
                      <track path="a/dyn" name="t"/><image path="a" name="y"><piece name="p"/></image></assets>)");
-    ScopedCurrentFolder here(ScratchFolder());
+    WorkingFolder here(ScratchFolder());
     AssetManager startup(true);
     startup.Load();
     EXPECT_EQ(startup.GetStepCount(), 3);
@@ -303,7 +303,7 @@ TEST_F(AssetManagerTest, NameListedAgainReplacesWithoutFreeingWhatIsInUse) {
                      R"(<assets><persistent/><image path="a" name="dup"/><sound path="a" name="ding"/>
                      <game/><image path="b" name="dup"/><image path="b" name="sheet"><piece name="sheet"/>
                      <piece name="dup"/></image><sound path="b" name="ding"/></assets>)");
-    ScopedCurrentFolder here(ScratchFolder());
+    WorkingFolder here(ScratchFolder());
     AssetManager(true).Load();
     Image* first = AssetManager::GetImage(L"dup");
     const int firstDing = AssetManager::GetSoundId(L"ding");
@@ -398,7 +398,7 @@ TEST_P(AssetContentTest, LoadsEveryDemoImageForm) {
         ASSERT_TRUE(pak.MountArchive(CORVANE_BINARY_DIR "/main.pak", &error)) << error;
         folder = ScratchFolder();
     }
-    ScopedCurrentFolder here(folder);
+    WorkingFolder here(folder);
     SetAssetImageKinds(&ImageAssetKinds());
     AssetLoaders previous = SetAssetLoaders(WithImageFiles(DefaultAssetLoaders()));
     AssetManager::ReleaseAll();

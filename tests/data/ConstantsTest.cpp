@@ -64,7 +64,7 @@ TEST(ConstantsTest, OnlyDefineAttributesBecomeValues) {
 }
 
 TEST(ConstantsTest, DefaultReadsPropertiesFolderAndRereadingKeepsOtherEntries) {
-    ScopedCurrentFolder here(CORVANE_FIXTURES "/data");
+    WorkingFolder here(CORVANE_FIXTURES "/data");
     gGlobalValues.Set(L"a", PropertyValue(100));
     gGlobalValues.Set(L"set_by_code", PropertyValue(L"kept"));
     Constants first;
@@ -93,7 +93,7 @@ TEST(ConstantsTest, MalformedFileKeepsEarlierDefinitions) {
 }
 
 TEST(ConstantsTest, MissingFileDefinesNothingAndShowsNothing) {
-    ScopedCurrentFolder here(ScratchFolder());
+    WorkingFolder here(ScratchFolder());
     CapturedParserErrors shown;
     Constants constants;
     EXPECT_TRUE(shown.texts.empty());
@@ -127,7 +127,7 @@ TEST_P(ConstantsContentTest, LoadsDemoConstants) {
         ASSERT_TRUE(pak.MountArchive(CORVANE_BINARY_DIR "/main.pak", &error)) << error;
         folder = ScratchFolder();  // no loose properties/ here: only the archive can answer
     }
-    ScopedCurrentFolder here(folder);
+    WorkingFolder here(folder);
     gGlobalValues.Erase(c.key);
     CapturedParserErrors shown;
     Constants constants;

@@ -217,11 +217,7 @@ TEST(DescParserTest, SampleDescriptorFromLooseFile) {
 }
 
 TEST(DescParserTest, SampleDescriptorFromArchive) {
-    std::string bytes;
-    {
-        std::ifstream in(CORVANE_FIXTURES "/data/sample_font.txt", std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::string bytes = ReadFile(CORVANE_FIXTURES "/data/sample_font.txt");
     PakWriter writer;
     ASSERT_TRUE(writer.AddFile("desc_test_archive\\sample_font.txt", bytes, 0));
     const std::string archive = WriteScratchFile("test.pak", writer.Build());

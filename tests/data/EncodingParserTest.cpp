@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "DataTestUtil.h"
+#include "DataTestFiles.h"
 
-using datatest::ScratchFolder;
-using datatest::WriteFile;
 
 namespace {
 
@@ -18,7 +16,7 @@ struct Decoded {
 };
 
 Decoded DecodeFile(const std::string& bytes) {
-    ScratchFolder scratch;
+    ScratchWorkingFolder scratch;
     WriteFile("t.txt", bytes);
     EncodingParser parser;
     Decoded result;
@@ -90,7 +88,7 @@ TEST(EncodingParserTest, ChoosesTheDecoderFromTheMark) {
 }
 
 TEST(EncodingParserTest, CountsLinesAndReadsPushedBackCharactersFirst) {
-    ScratchFolder scratch;
+    ScratchWorkingFolder scratch;
     WriteFile("t.txt", "a\r\nb\n");
     EncodingParser parser;
     ASSERT_TRUE(parser.OpenFile("t.txt"));
@@ -105,7 +103,7 @@ TEST(EncodingParserTest, CountsLinesAndReadsPushedBackCharactersFirst) {
 }
 
 TEST(EncodingParserTest, AMissingFileSaysSoWithLineZero) {
-    ScratchFolder scratch;
+    ScratchWorkingFolder scratch;
     EncodingParser parser;
     EXPECT_FALSE(parser.OpenFile("nothing/here.xml"));
     EXPECT_TRUE(parser.HasError());
@@ -116,7 +114,7 @@ TEST(EncodingParserTest, AMissingFileSaysSoWithLineZero) {
 }
 
 TEST(EncodingParserTest, AFixedDecoderSkipsDetection) {
-    ScratchFolder scratch;
+    ScratchWorkingFolder scratch;
     WriteFile("t.txt", "\xC3\xA9");
     EncodingParser parser;
     parser.SetFixedDecoder(EncodingParser::Decoder::Utf8);

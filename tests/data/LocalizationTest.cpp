@@ -56,7 +56,7 @@ class LocalizationFixtureTest : public testing::TestWithParam<TextCase> {
 protected:
     static void SetUpTestSuite() {
         gLocalizedText.Clear();
-        ScopedCurrentFolder here(CORVANE_FIXTURES "/data");
+        WorkingFolder here(CORVANE_FIXTURES "/data");
         Localization().LoadPropertiesFile("localization.xml");
     }
 };
@@ -109,7 +109,7 @@ TEST_P(LocalizationContentTest, LoadsDemoTexts) {
         ASSERT_TRUE(pak.MountArchive(CORVANE_BINARY_DIR "/main.pak", &error)) << error;
         folder = ScratchFolder();
     }
-    ScopedCurrentFolder here(folder);
+    WorkingFolder here(folder);
     gLocalizedText.Clear();
     CapturedParserErrors shown;
     Localization().LoadPropertiesFile("localization.xml");

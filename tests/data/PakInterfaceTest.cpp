@@ -8,14 +8,11 @@
 #include <map>
 #include <vector>
 
-#include "DataTestUtil.h"
+#include "DataTestFiles.h"
 #include "data/PakFormat.h"
 #include "data/PakWriter.h"
 
 namespace fs = std::filesystem;
-using datatest::ReadFile;
-using datatest::ScratchFolder;
-using datatest::WriteFile;
 
 namespace {
 
@@ -54,7 +51,7 @@ protected:
         ASSERT_TRUE(m_pak.MountArchive("main.pak", &error)) << error;
     }
 
-    ScratchFolder m_scratch;
+    ScratchWorkingFolder m_scratch;
     PakInterface m_pak;
 };
 
@@ -287,7 +284,7 @@ TEST_F(PakTest, SearchReportsArchivedMatchesOnceEachThenTheDisk) {
 }
 
 TEST(PakWrapperTest, WithoutAnInstanceEveryWrapperActsAsStdio) {
-    ScratchFolder scratch;
+    ScratchWorkingFolder scratch;
     ASSERT_EQ(GetSharedPakInterface(), nullptr);
     const std::string text = "ab\r\ncd\nlast";
     WriteFile("f.txt", text);
@@ -318,7 +315,7 @@ TEST(PakWrapperTest, TheSharedInstanceIsTheFirstAndIsWithdrawnWhenItDies) {
     }
     EXPECT_EQ(GetSharedPakInterface(), nullptr);
     // A wrapper after the instance died must not call into it.
-    ScratchFolder scratch;
+    ScratchWorkingFolder scratch;
     WriteFile("f.txt", "x");
     PakFileHandle* handle = PakOpen("f.txt", "rb");
     ASSERT_NE(handle, nullptr);

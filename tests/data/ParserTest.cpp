@@ -4,10 +4,8 @@
 
 #include <functional>
 
-#include "DataTestUtil.h"
+#include "DataTestFiles.h"
 
-using datatest::ScratchFolder;
-using datatest::WriteFile;
 
 namespace {
 
@@ -41,7 +39,7 @@ private:
 };
 
 TEST(ParserTest, GettersReadTheCurrentElement) {
-    ScratchFolder scratch;
+    ScratchWorkingFolder scratch;
     WriteFile("g.xml",
               "<e i=\"42\" h=\"0x1F\" n=\"-7\" junk=\"12ab\" f=\"2.5\" empty=\"\" "
               "t=\"true\" one=\"1\" T=\"True\" yes=\"yes\" TRUE=\"TRUE\"/>");
@@ -86,7 +84,7 @@ TEST(ParserTest, GettersReadTheCurrentElement) {
 }
 
 TEST(ParserTest, HandlerErrorIsReportedWithLineAndFileAfterTheLoop) {
-    ScratchFolder scratch;
+    ScratchWorkingFolder scratch;
     WriteFile("properties/h.xml", "<a>\n<b/>\n<c/>\n</a>");
     Probe probe;
     probe.failAt = L"b";
@@ -98,7 +96,7 @@ TEST(ParserTest, HandlerErrorIsReportedWithLineAndFileAfterTheLoop) {
 }
 
 TEST(ParserTest, StopFlagEndsTheParseAndAMissingFileIsSilent) {
-    ScratchFolder scratch;
+    ScratchWorkingFolder scratch;
     WriteFile("s.xml", "<a><b/><c/></a>");
     CaptureErrors errors;
     Probe stopper;

@@ -6,15 +6,11 @@
 #include <tuple>
 #include <vector>
 
-#include "DataTestUtil.h"
+#include "DataTestFiles.h"
 #include "data/PakInterface.h"
 #include "data/PakWriter.h"
 #include "data/Parser.h"
 
-using datatest::Encode;
-using datatest::Encoding;
-using datatest::ScratchFolder;
-using datatest::WriteFile;
 
 namespace {
 
@@ -108,7 +104,7 @@ class XMLSnippetTest : public testing::TestWithParam<SnippetParam> {};
 
 TEST_P(XMLSnippetTest, GivesTheItemsAndTheFirstError) {
     const auto& [snippet, encoding, source] = GetParam();
-    ScratchFolder scratch;
+    ScratchWorkingFolder scratch;
     ErrorCapture errors;
     const std::string bytes = Encode(snippet.xml, encoding);
     std::unique_ptr<PakInterface> pak;
@@ -142,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Snippets, XMLSnippetTest,
 
 // Reads every item of a file, comments included.
 std::vector<XMLElement> ReadItems(const std::string& text, bool keepComments, std::wstring* error) {
-    ScratchFolder scratch;
+    ScratchWorkingFolder scratch;
     WriteFile("items.xml", text);
     XMLParser reader;
     reader.SetKeepComments(keepComments);
@@ -180,7 +176,7 @@ TEST(XMLParserTest, ArchivedUtf16KeepsBytesThatLookLikeCarriageReturns) {
     // U+010D is 0D 01 in UTF-16 LE: a reader that dropped CR bytes would lose half of it.
     const std::wstring xml = L"<a v=\"\u010d\u0d0d\">\u010d\r\n</a>";
     for (Encoding encoding : {Encoding::Utf16Le, Encoding::Utf16Be}) {
-        ScratchFolder scratch;
+        ScratchWorkingFolder scratch;
         PakWriter writer;
         ASSERT_TRUE(writer.AddFile("u.xml", Encode(xml, encoding), 0));
         WriteFile("main.pak", writer.Build());

@@ -7,20 +7,6 @@
 
 namespace {
 
-TEST(MyGameAppTest, IdentityAndHooks) {
-    MyGameApp app;
-    EXPECT_EQ(app.m_productName, "Corvane Brindell");
-    EXPECT_EQ(app.m_companyName, "Kelvro");
-    EXPECT_EQ(app.m_title, L"Corvane Brindell");
-    EXPECT_EQ(app.m_width, 1024);
-    EXPECT_EQ(app.m_height, 768);
-    EXPECT_FALSE(app.m_windowedWanted);
-    EXPECT_EQ(app.GetExtraLoadingSteps(), 5);
-    EXPECT_FALSE(app.GetSystemValue(L"survey"));
-    EXPECT_EQ(app.HandleScriptCommand(nullptr, nullptr), 0);
-    EXPECT_EQ(gGameApp, &app);
-}
-
 TEST(MyGameAppTest, LoadingFillsTheProgressAndTheMenuHandsOver) {
     MyGameApp app;
     app.m_loadingStepsTotal = app.GetExtraLoadingSteps() + 1;

@@ -4,6 +4,7 @@
 
 #include "platform/DefaultWindowProc.h"
 #include "platform/FakeWindow.h"
+#include "support/InputEvents.h"
 
 namespace {
 
@@ -23,24 +24,15 @@ std::vector<uint32_t> Pump(FakeWindow& window) {
 TEST(DefaultWindowProcTest, AltF4ComesBackAsCloseCommandThenClose) {
     FakeWindow window;
     ASSERT_TRUE(window.Create(WindowSpec{}));
-    InputEvent key;
-    key.kind = InputEvent::Kind::KeyDown;
-    key.key = VK_F4;
-    key.modifiers = InputEvent::kAlt;
-    window.Feed(key);
+    window.Feed(input::KeyDown(VK_F4, InputEvent::kAlt));
     EXPECT_EQ(Pump(window), (std::vector<uint32_t>{WM_SYSKEYDOWN, WM_SYSCOMMAND, WM_CLOSE}));
 }
 
 TEST(DefaultWindowProcTest, OtherKeysCloseNothing) {
     FakeWindow window;
     ASSERT_TRUE(window.Create(WindowSpec{}));
-    InputEvent key;
-    key.kind = InputEvent::Kind::KeyDown;
-    key.key = VK_F4;  // without Alt
-    window.Feed(key);
-    key.key = 'X';
-    key.modifiers = InputEvent::kAlt;
-    window.Feed(key);
+    window.Feed(input::KeyDown(VK_F4));  // without Alt
+    window.Feed(input::KeyDown('X', InputEvent::kAlt));
     EXPECT_EQ(Pump(window), (std::vector<uint32_t>{WM_KEYDOWN, WM_SYSKEYDOWN}));
     EXPECT_EQ(DefaultWindowProc(window, Message{window.Handle(), WM_QUERYOPEN, 0, 0}), 1);
 }

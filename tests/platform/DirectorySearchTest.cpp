@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/MappedFile.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -42,14 +43,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, WildcardMatchTest, testing::ValuesIn(kWildcardCa
 class ScratchTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_dir = std::filesystem::temp_directory_path() / ("corvane_platform_" + std::to_string(std::random_device()()));
         std::filesystem::create_directories(m_dir / "Images" / "Sub");
         std::ofstream(m_dir / "Images" / "a.png") << "12345";
         std::ofstream(m_dir / "Images" / "b.PNG") << "";
         std::ofstream(m_dir / "Images" / "c.txt") << "";
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-    std::filesystem::path m_dir;
+    TempFolder m_folder;
+    const std::filesystem::path m_dir = m_folder.path();
 };
 
 TEST_F(ScratchTest, SearchResolvesTheFolderWithoutRegardToCaseAndSkipsDots) {

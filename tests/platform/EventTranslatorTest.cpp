@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/EventTranslator.h"
+#include "support/InputEvents.h"
 
 namespace platform {
 
@@ -25,46 +26,12 @@ constexpr uint32_t kAlt = InputEvent::kAlt;
 constexpr uint32_t kShift = InputEvent::kShift;
 constexpr WindowHandle kWindow = 7;
 
-InputEvent KeyDown(int vk, uint32_t mods = 0, bool repeat = false) {
-    InputEvent e;
-    e.kind = K::KeyDown;
-    e.key = vk;
-    e.modifiers = mods;
-    e.repeat = repeat;
-    return e;
-}
-InputEvent KeyUp(int vk, uint32_t mods = 0) {
-    InputEvent e = KeyDown(vk, mods);
-    e.kind = K::KeyUp;
-    return e;
-}
-InputEvent Text(const char* utf8) {
-    InputEvent e;
-    e.kind = K::Text;
-    e.text = utf8;
-    return e;
-}
-InputEvent Mouse(K kind, int x, int y, B button = B::Left, int clicks = 1) {
-    InputEvent e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    e.button = button;
-    e.clicks = clicks;
-    return e;
-}
-InputEvent Wheel(float notches) {
-    InputEvent e = Mouse(K::Wheel, 3, 4);
-    e.wheel = notches;
-    return e;
-}
-InputEvent Window(K kind, int x = 0, int y = 0) {
-    InputEvent e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    return e;
-}
+using input::KeyDown;
+using input::KeyUp;
+using input::Mouse;
+using input::Text;
+InputEvent Wheel(float notches) { return input::Wheel(notches, 3, 4); }
+InputEvent Window(K kind, int x = 0, int y = 0) { return input::Simple(kind, x, y); }
 
 Message M(uint32_t id, uint64_t wParam, int64_t lParam) { return Message{kWindow, id, wParam, lParam}; }
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/SingleInstance.h"
 
 namespace {

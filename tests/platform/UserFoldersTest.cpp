@@ -4,7 +4,7 @@
 #include <fstream>
 #include <map>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/UserFolders.h"
 
 namespace {

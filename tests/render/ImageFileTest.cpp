@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "render/ImageFile.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -374,13 +375,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, JpegScanLimitTest, testing::ValuesIn(kScanCase
 
 class ImageFolder : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/corvane-images-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_root = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-    std::string Path(const std::string& name) const { return m_root + "/" + name; }
+    std::string Path(const std::string& name) const { return m_folder / name; }
     void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
         std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                           static_cast<std::streamsize>(bytes.size()));
@@ -407,7 +402,8 @@ protected:
         png_destroy_write_struct(&png, &info);
         std::fclose(f);
     }
-    std::string m_root;
+    TempFolder m_folder;
+    const std::string m_root = m_folder.path().string();
 };
 
 TEST_F(ImageFolder, PngRoundTripKeepsEveryChannel) {
