@@ -6,15 +6,15 @@
 
 #include "core/CriticalSection.h"
 #include "data/Constants.h"
+#include "data/DataServices.h"
 #include "data/GlobalValues.h"
 #include "data/Parser.h"
 #include "fuzz/FuzzSupport.h"
 
-namespace {
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Definitions read earlier ones through "constant", as in the program.
+    static const bool installed = (InstallDataServices(), true);
+    (void)installed;
     fuzz::SilenceParserErrors();
     const std::string path = fuzz::ScratchFile("constants.xml");
     fuzz::WriteBytes(path, data, size);

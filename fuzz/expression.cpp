@@ -6,6 +6,7 @@
 
 #include "core/Random.h"
 #include "core/StringUtil.h"
+#include "data/DataServices.h"
 #include "data/ExpressionEvaluator.h"
 #include "data/ExtendedPropertyInterface.h"
 
@@ -30,6 +31,8 @@ std::string Describe(const PropertyValue& v) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Record leaf, root;
+    static const bool installed = (InstallDataServices(), true);  // the built-ins read the real tables
+    (void)installed;
     root.child = &leaf;
     std::wstring text = NarrowToWide(std::string(reinterpret_cast<const char*>(data), size));
 

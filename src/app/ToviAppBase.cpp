@@ -10,6 +10,7 @@
 #include "core/StringUtil.h"
 #include "data/AssetLoaders.h"
 #include "data/AssetManager.h"
+#include "data/DataServices.h"
 #include "data/PakInterface.h"
 #include "media/SoundInstance.h"
 #include "media/SoundManager.h"
@@ -72,6 +73,7 @@ ToviAppBase::ToviAppBase() {
     const std::string fileName = GetFileNamePart(m_programPath);
     const size_t dot = fileName.rfind('.');
     m_screenSaverMode = dot != std::string::npos && EqualsNoCase(fileName.substr(dot + 1), "scr");
+    InstallDataServices();
     InstallAssetLoaders();
 }
 

@@ -227,11 +227,11 @@ void AssetManager::Advance() {
 void AssetManager::OnStartElement(const std::wstring& element) {
     if (element == L"assets") return;
     if (element == L"intro" || element == L"persistent") {
-        m_group = element == L"intro" ? 0 : 1;
+        m_group = element == L"intro" ? AssetGroup::Intro : AssetGroup::Persistent;
         return;
     }
     if (element == L"game") {
-        m_group = 2;
+        m_group = AssetGroup::Game;
         if (m_startup && HasAttribute(L"files")) {
             m_stepCount += GetIntAttribute(L"files");
             m_stop = true;
@@ -243,7 +243,7 @@ void AssetManager::OnStartElement(const std::wstring& element) {
         return;
     }
     if (element == L"alias") {
-        if (m_group != 2 || m_startup) return;
+        if (m_group != AssetGroup::Game || m_startup) return;
         const std::wstring& name = GetAttribute(L"name");
         if (HasAttribute(L"image")) {
             ImageTables& t = Images();
@@ -257,16 +257,16 @@ void AssetManager::OnStartElement(const std::wstring& element) {
         return;
     }
     bool asset = element == L"image" || element == L"sound" || element == L"track";
-    if (m_startup && m_group == 2) {
+    if (m_startup && m_group == AssetGroup::Game) {
         if (asset && !IsDynamicPath(WideToNarrow(GetAttribute(L"path") + L"/" + GetAttribute(L"name"))))
             ++m_stepCount;
         return;
     }
-    if (!m_startup && m_group != 2) return;
+    if (!m_startup && m_group != AssetGroup::Game) return;
 
     const std::wstring& name = GetAttribute(L"name");
     std::string fullPath = WideToNarrow(GetAttribute(L"path") + L"/" + name);
-    bool dynamic = m_group == 2 && IsDynamicPath(fullPath);
+    bool dynamic = m_group == AssetGroup::Game && IsDynamicPath(fullPath);
 
     if (element == L"image") {
         m_image = ImageDefinition{};
@@ -316,7 +316,7 @@ void AssetManager::OnStartElement(const std::wstring& element) {
             return;
         }
         LoadSound(definition);
-        if (m_group == 0) s.releaseQueue.push_back(name);
+        if (m_group == AssetGroup::Intro) s.releaseQueue.push_back(name);
         guard.Release();
         if (!m_startup) Advance();
     } else if (element == L"track") {
@@ -345,8 +345,8 @@ void AssetManager::OnStartElement(const std::wstring& element) {
 void AssetManager::OnEndElement(const std::wstring& element) {
     if (element != L"image" || !m_inImage) return;
     m_inImage = false;
-    if (m_startup && m_group == 2) return;
-    if (!m_startup && m_group != 2) return;
+    if (m_startup && m_group == AssetGroup::Game) return;
+    if (!m_startup && m_group != AssetGroup::Game) return;
     ImageTables& t = Images();
     CriticalSectionGuard guard(t.lock);
     if (m_imageDynamic) {
@@ -356,7 +356,7 @@ void AssetManager::OnEndElement(const std::wstring& element) {
         return;
     }
     LoadImageLocked(m_image);
-    if (m_group == 0) t.releaseQueue.push_back(m_image.name);
+    if (m_group == AssetGroup::Intro) t.releaseQueue.push_back(m_image.name);
     guard.Release();
     if (!m_startup) Advance();
 }
@@ -589,17 +589,17 @@ int AssetManager::GetTrackId(const std::wstring& name) {
 
 namespace {
 
-// "image", "sound" and "track" in expressions read the registries. The service slots are
-// constant-initialised, so the order of start-up does not matter.
+// "image", "sound" and "track" in expressions read the registries.
 class AssetRegistryService final : public AssetService {
 public:
-    AssetRegistryService() { SetAssetService(this); }
-    ~AssetRegistryService() override { SetAssetService(nullptr); }
     Image* GetImage(const std::wstring& name) override { return AssetManager::GetImage(name); }
     int GetSoundId(const std::wstring& name) override { return AssetManager::GetSoundId(name); }
     int GetTrackId(const std::wstring& name) override { return AssetManager::GetTrackId(name); }
 };
 
-AssetRegistryService gRegistryService;
-
 }  // namespace
+
+AssetService& GetAssetRegistryService() {
+    static AssetRegistryService service;
+    return service;
+}

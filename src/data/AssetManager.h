@@ -8,6 +8,11 @@
 #include "data/Parser.h"
 
 class Image;
+class AssetService;
+
+// The groups of the asset list: "intro" is freed once the loading screen closes, "persistent"
+// stays, "game" is loaded by the loading thread.
+enum class AssetGroup { Intro, Persistent, Game };
 
 // Reads "properties/assets.xml" and keeps the process-wide image, sound and track registries.
 // The loading thread and the main thread share them, so each registry has its own lock; only
@@ -58,10 +63,14 @@ private:
     void Advance();
 
     bool m_startup;
-    int m_group = 0;  // 0 intro, 1 persistent, 2 game
+    AssetGroup m_group = AssetGroup::Intro;
     int m_stepCount = 0;
     ImageDefinition m_image;
     bool m_imageDynamic = false;
     bool m_inImage = false;
     std::vector<std::string> m_dynamicDirectories;
 };
+
+// The service through which "image", "sound" and "track" in expressions read the registries
+// (InstallDataServices puts it in place).
+AssetService& GetAssetRegistryService();

@@ -34,17 +34,15 @@ int GetGlobalInt(const std::wstring& name) { return gGlobalValues.GetInt(name); 
 
 namespace {
 
-// "constant" in expressions reads this table. Installed when the table is part of the program;
-// the service slots are constant-initialised, so the order of start-up does not matter.
+// "constant" in expressions reads this table.
 class GlobalValueTableService final : public GlobalValueService {
 public:
-    GlobalValueTableService() { SetGlobalValueService(this); }
-    ~GlobalValueTableService() override { SetGlobalValueService(nullptr); }
     PropertyValue GetGlobalValue(const std::wstring& name) override { return gGlobalValues.Get(name); }
 };
 
-GlobalValueTableService gTableService;
-
 }  // namespace
 
-GlobalValueService& GetGlobalValueTableService() { return gTableService; }
+GlobalValueService& GetGlobalValueTableService() {
+    static GlobalValueTableService service;
+    return service;
+}

@@ -40,6 +40,6 @@ extern GlobalValues gGlobalValues;
 PropertyValue GetGlobalValue(const std::wstring& name);
 int GetGlobalInt(const std::wstring& name);
 
-// The service through which the "constant" built-in reads gGlobalValues. It is installed at
-// start-up; code that installs another one for a while puts this one back.
+// The service through which the "constant" built-in reads gGlobalValues (InstallDataServices puts
+// it in place); code that installs another one for a while puts this one back.
 GlobalValueService& GetGlobalValueTableService();

@@ -31,16 +31,15 @@ size_t LocalizedText::Size() const {
 
 namespace {
 
-// "localize" in expressions reads this table; installed as the global value service is.
+// "localize" in expressions reads this table.
 class LocalizedTextTableService final : public LocalizedTextService {
 public:
-    LocalizedTextTableService() { SetLocalizedTextService(this); }
-    ~LocalizedTextTableService() override { SetLocalizedTextService(nullptr); }
     std::wstring GetLocalizedText(const std::wstring& key) override { return gLocalizedText.Get(key); }
 };
 
-LocalizedTextTableService gTableService;
-
 }  // namespace
 
-LocalizedTextService& GetLocalizedTextTableService() { return gTableService; }
+LocalizedTextService& GetLocalizedTextTableService() {
+    static LocalizedTextTableService service;
+    return service;
+}

@@ -30,5 +30,6 @@ private:
 
 extern LocalizedText gLocalizedText;
 
-// The service through which the "localize" built-in reads gLocalizedText; installed at start-up.
+// The service through which the "localize" built-in reads gLocalizedText (InstallDataServices puts
+// it in place).
 LocalizedTextService& GetLocalizedTextTableService();

@@ -6,7 +6,9 @@
 #include <string>
 #include <thread>
 
+#include "data/AssetManager.h"
 #include "data/Constants.h"
+#include "data/DataServices.h"
 #include "data/ExpressionEvaluator.h"
 #include "data/ExtendedPropertyInterface.h"
 #include "data/Localization.h"
@@ -16,20 +18,17 @@
 
 namespace {
 
-// Looked at before any test runs (and so before any suite swaps a service): the program needs no
-// set-up for the built-ins to reach the real tables.
-bool gConnectedAtStart = false;
-
-class ConnectionAtStart : public testing::Environment {
-public:
-    void SetUp() override {
-        gConnectedAtStart = &GetGlobalValueService() == &GetGlobalValueTableService() &&
-                            &GetLocalizedTextService() == &GetLocalizedTextTableService();
-    }
-};
-const testing::Environment* const kConnectionAtStart = testing::AddGlobalTestEnvironment(new ConnectionAtStart);
-
-TEST(GlobalValuesTest, BuiltinsAreConnectedAtStart) { EXPECT_TRUE(gConnectedAtStart); }
+// Nothing connects itself: the program's start-up installs the tables the built-ins read.
+TEST(GlobalValuesTest, InstallConnectsTheBuiltinsToTheTables) {
+    SetGlobalValueService(nullptr);
+    SetLocalizedTextService(nullptr);
+    SetAssetService(nullptr);
+    EXPECT_NE(&GetGlobalValueService(), &GetGlobalValueTableService());
+    InstallDataServices();
+    EXPECT_EQ(&GetGlobalValueService(), &GetGlobalValueTableService());
+    EXPECT_EQ(&GetLocalizedTextService(), &GetLocalizedTextTableService());
+    EXPECT_EQ(&GetAssetService(), &GetAssetRegistryService());
+}
 
 TEST(GlobalValuesTest, ReadersCreateAbsentNamesAsIntZero) {
     const std::wstring name = L"gv_absent_int";
