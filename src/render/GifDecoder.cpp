@@ -1,5 +1,7 @@
 // GIF: the first image of the file, LZW-decoded by our own code. Every index, code and row is
-// checked, so a damaged file yields no image rather than a read or write out of bounds.
+// checked, so a damaged file yields no image rather than a read or write out of bounds; a code
+// stream that ends before every pixel is set (a file cut short) yields none either, rather than a
+// picture with holes.
 #include <cstring>
 
 #include "render/ImageFile.h"
@@ -205,7 +207,7 @@ bool DecodeLzw(ByteReader& in, PixelSink& sink) {
             if (!sink.Put(stack[--top])) return false;
         }
     }
-    return true;
+    return sink.Full();
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 std::unique_ptr<ImageData> LoadImageData(const std::string& path, bool withAlphaImage);
 
 // Each reads through the file-access layer (archive or disk); null for a missing file, a format
-// it does not accept, or damaged data.
+// it does not accept, or damaged data, a file cut short included. The one exception is a JPEG
+// whose scan data stops early: the library finishes it, the missing rest grey.
 std::unique_ptr<ImageData> ReadPNGImage(const std::string& path);
 std::unique_ptr<ImageData> ReadJPEGImage(const std::string& path);
 std::unique_ptr<ImageData> ReadGIFImage(const std::string& path);

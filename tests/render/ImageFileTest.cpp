@@ -246,11 +246,23 @@ TEST(GifDecoderTest, InterlacedRowsComeInPassOrder) {
 
 TEST(GifDecoderTest, DamagedFilesYieldNoImage) {
     std::vector<uint8_t> good = MakeGif(2, 2, {0, 1, 1, 0}, 2);
-    ASSERT_TRUE(DecodeGIF(good.data(), good.size()));
+    auto whole = DecodeGIF(good.data(), good.size());
+    ASSERT_TRUE(whole);
+    const std::vector<uint32_t> pixels(whole->GetBits(), whole->GetBits() + 4);
+    // A file cut anywhere gives the whole picture (only the trailer went) or none, never one with
+    // holes; and it is never read past its end.
     for (size_t cut = 0; cut + 1 < good.size(); ++cut) {
-        auto image = DecodeGIF(good.data(), cut);  // must not read past the end
-        (void)image;
+        auto image = DecodeGIF(good.data(), cut);
+        if (image) EXPECT_EQ(std::vector<uint32_t>(image->GetBits(), image->GetBits() + 4), pixels) << "cut " << cut;
     }
+    // Cut right after the code-size byte: the one data block (length, 3 bytes), its end and ';' go.
+    EXPECT_FALSE(DecodeGIF(good.data(), good.size() - 6));
+
+    // An end code after two of the four pixels: the data ends early.
+    CodeWriter codes;
+    for (int code : {4, 0, 1, 5}) codes.Put(code, 3);
+    std::vector<uint8_t> early = GifFromCodes(2, 2, 2, codes.SubBlocks());
+    EXPECT_FALSE(DecodeGIF(early.data(), early.size()));
     std::vector<uint8_t> badSignature = good;
     badSignature[3] = '7';
     badSignature[4] = '0';
@@ -435,6 +447,22 @@ TEST_F(ImageFolder, PngGreyInterlacedAndSixteenBitArriveAsOpaqueEightBit) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->GetBits()[0], 0xFF123456u);
     EXPECT_EQ(d->GetBits()[1], 0xFFABCDEFu);
+}
+
+// Unlike the other formats, a JPEG whose data stops after its header is finished by the library
+// (a warning and an assumed end of image): the picture arrives whole in size, its rest grey.
+TEST(JpegDecoderTest, CutShortAfterTheHeaderIsCompleted) {
+    std::vector<uint32_t> flat(64 * 64, 0xFF336699u);
+    std::string bytes;
+    ASSERT_TRUE(EncodeJPEG(64, 64, flat.data(), bytes));
+    const size_t sos = bytes.find("\xFF\xDA");
+    ASSERT_NE(sos, std::string::npos);
+    const size_t cut = sos + (bytes.size() - sos) / 2;
+    auto image = DecodeJPEG(reinterpret_cast<const uint8_t*>(bytes.data()), cut);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetWidth(), 64);
+    EXPECT_EQ(image->GetHeight(), 64);
+    EXPECT_FALSE(DecodeJPEG(reinterpret_cast<const uint8_t*>(bytes.data()), sos)) << "no scan at all";
 }
 
 TEST_F(ImageFolder, JpegColourRoundTripAndGreyScale) {
