@@ -1,3 +1,6 @@
+// The software device: every call of its table (resources, copies, state, drawing, present) in one
+// file, over one set of state and the pixel helpers below; split, each part would reach into the
+// others' state.
 #include "platform/sw3d/Device.h"
 
 #include <algorithm>
