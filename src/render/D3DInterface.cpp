@@ -16,6 +16,9 @@ TextureLimits gTextureLimits;
 
 namespace {
 
+// Matches no mode a draw asks for, so the next draw applies its whole state.
+constexpr DrawMode kNoDrawMode = DrawModeFromNumber(-1);
+
 std::string SizeLine(const char* label, uint32_t w, uint32_t h, const AspectRatio& r) {
     char line[160];
     std::snprintf(line, sizeof line, "%s%4lu x %4lu [%2d:%2d]\n", label, static_cast<unsigned long>(w),
@@ -239,7 +242,7 @@ void D3DInterface::SetFixedRenderStates() {
 
 void D3DInterface::InvalidateDrawState() {
     m_appliedState = DrawState();
-    m_appliedState.drawMode = -1;
+    m_appliedState.drawMode = kNoDrawMode;
     m_appliedState.hasMatrix = true;
     m_appliedKind = -1;
 }
@@ -301,7 +304,7 @@ bool D3DInterface::Present() {
     if (!m_ready || (!m_windowed && m_host.SuppressPresent())) return false;
     if (m_softwareCursor && m_cursorBuffer && m_drawBuffer) {
         Graphics g(m_cursorBuffer);
-        g.SetDrawMode(10);
+        g.SetDrawMode(DrawMode::Copy);
         g.DrawImageRegion(m_drawBuffer, 0, 0, FRect(0, 0, float(m_drawRect.width), float(m_drawRect.height)));
     }
     return PresentToScreen() >= 0;
@@ -318,7 +321,7 @@ int D3DInterface::PresentToScreen() {
     ImageSurface* source = m_softwareCursor ? m_cursorBuffer : m_drawBuffer;
     {
         Graphics g(m_screenSurface);
-        g.SetDrawMode(10);
+        g.SetDrawMode(DrawMode::Copy);
         const FRect drawRect(0, 0, float(m_drawRect.width), float(m_drawRect.height));
         if (!m_stretchNeeded)
             g.DrawImageRegion(source, float(m_presentRect.x), float(m_presentRect.y), drawRect);
@@ -330,7 +333,7 @@ int D3DInterface::PresentToScreen() {
             m_lastPresentCursorX = m_cursorX.load(std::memory_order_relaxed);
             m_lastPresentCursorY = m_cursorY.load(std::memory_order_relaxed);
             if (m_cursorImage) {
-                g.SetDrawMode(0);
+                g.SetDrawMode(DrawMode::Normal);
                 g.DrawImageCel(m_cursorImage, 0, float(m_lastPresentCursorX - m_hotX),
                                float(m_lastPresentCursorY - m_hotY));
             }
@@ -493,7 +496,7 @@ ImageSurface* D3DInterface::CaptureScreen() {
     auto* capture = new ImageSurface(false);
     capture->Create(m_drawBuffer->GetWidth(), m_drawBuffer->GetHeight());
     Graphics g(capture);
-    g.SetDrawMode(10);
+    g.SetDrawMode(DrawMode::Copy);
     g.DrawImageRegion(m_drawBuffer, 0, 0,
                       FRect(0, 0, float(m_drawBuffer->GetWidth()), float(m_drawBuffer->GetHeight())));
     EndScene();

@@ -2,12 +2,13 @@
 #include <cstdint>
 
 #include "core/Matrix4.h"
+#include "render/DrawMode.h"
 
 class ShaderProgram;
 
 // The per-draw render state handed to every drawing operation of a render target.
 struct DrawState {
-    int32_t drawMode = 0;
+    DrawMode drawMode = DrawMode::Normal;
     int32_t stencilMode = 0;
     bool cull = false;
     bool wrap = false;
