@@ -244,7 +244,7 @@ void D3DInterface::InvalidateDrawState() {
     m_appliedState = DrawState();
     m_appliedState.drawMode = kNoDrawMode;
     m_appliedState.hasMatrix = true;
-    m_appliedKind = -1;
+    m_appliedKind.reset();
 }
 
 void D3DInterface::SetTextureLimits() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,14 +105,14 @@ public:
 
     // The draw back end's cache of applied state.
     DrawState m_appliedState;
-    int m_appliedKind = -1;
+    std::optional<DrawKind> m_appliedKind;
     bool m_scissorEnabled = false;
     FRect m_scissorRect;
     void InvalidateDrawState();
-    // The draw back end: select a target with its projection, apply a state for a kind of draw
-    // (0 untextured, 1 one texture, 2 two textures, 3 mesh), set or clear the scissor.
+    // The draw back end: select a target with its projection, apply a state for a kind of draw,
+    // set or clear the scissor.
     bool SetRenderTarget(ImageSurface* surface);
-    void ApplyDrawState(int kind, ImageSurface* image, const DrawState& state);
+    void ApplyDrawState(DrawKind kind, ImageSurface* image, const DrawState& state);
     void SetScissor(const FRect* rect);
 
 private:

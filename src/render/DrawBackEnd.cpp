@@ -81,7 +81,7 @@ bool D3DInterface::SetRenderTarget(ImageSurface* surface) {
     return true;
 }
 
-void D3DInterface::ApplyDrawState(int kind, ImageSurface* image, const DrawState& state) {
+void D3DInterface::ApplyDrawState(DrawKind kind, ImageSurface* image, const DrawState& state) {
     DrawMode mode = state.drawMode;
     if (mode == DrawMode::Normal && image && !image->m_premultiplied) mode = DrawMode::StraightAlpha;
     DrawState& cache = m_appliedState;

@@ -6,6 +6,9 @@
 
 class ShaderProgram;
 
+// What a draw sends to the device: the vertex layout and how many textures it reads.
+enum class DrawKind { Untextured = 0, OneTexture = 1, TwoTextures = 2, Mesh = 3 };
+
 // The per-draw render state handed to every drawing operation of a render target.
 struct DrawState {
     DrawMode drawMode = DrawMode::Normal;

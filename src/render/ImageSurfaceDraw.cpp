@@ -70,7 +70,7 @@ void Strip(d3d::Device* dev, const TexturedVertex (&v)[4], const char* what) {
 
 }  // namespace
 
-bool ImageSurface::BeginDraw(int kind, ImageSurface* image, const DrawState& state, const FRect* scissor) {
+bool ImageSurface::BeginDraw(DrawKind kind, ImageSurface* image, const DrawState& state, const FRect* scissor) {
     D3DInterface& di = *gD3DInterface;
     if (!di.SetRenderTarget(this) || !di.BeginScene()) return false;
     di.ApplyDrawState(kind, image, state);
@@ -81,7 +81,7 @@ bool ImageSurface::BeginDraw(int kind, ImageSurface* image, const DrawState& sta
 void ImageSurface::FillRect(const Rect& r, const Color& color, const DrawState& state) {
     if (!gD3DInterface || !gD3DInterface->IsReady()) return;
     CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!BeginDraw(0, nullptr, state, nullptr)) return;
+    if (!BeginDraw(DrawKind::Untextured, nullptr, state, nullptr)) return;
     d3d::Device* dev = gD3DInterface->Device();
     gD3DInterface->CheckD3DError("SetTexture NULL", dev->SetTexture(0, nullptr));
     const uint32_t c = color.ToPackedArgb();
@@ -113,7 +113,7 @@ void ImageSurface::ClearStencil() {
 
 void ImageSurface::DrawLineStrip(const std::vector<FPoint>& points, const FRect* clip, const Color& color,
                                  const DrawState& state) {
-    if (points.size() < 2 || !BeginDraw(0, nullptr, state, clip)) return;
+    if (points.size() < 2 || !BeginDraw(DrawKind::Untextured, nullptr, state, clip)) return;
     d3d::Device* dev = gD3DInterface->Device();
     gD3DInterface->CheckD3DError("SetTexture NULL", dev->SetTexture(0, nullptr));
     const uint32_t c = color.ToPackedArgb();
@@ -153,7 +153,7 @@ void ImageSurface::FillPolygon(const std::vector<FPoint>& points, const std::vec
     if (!gD3DInterface || !gD3DInterface->IsReady() || points.empty() || indices.size() < 3) return;
     if (points.size() > kMaxIndexedVertices) return;
     CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!BeginDraw(0, nullptr, state, &clip)) return;
+    if (!BeginDraw(DrawKind::Untextured, nullptr, state, &clip)) return;
     d3d::Device* dev = gD3DInterface->Device();
     gD3DInterface->CheckD3DError("SetTexture NULL", dev->SetTexture(0, nullptr));
     const uint32_t c = color.ToPackedArgb();
@@ -176,7 +176,7 @@ void ImageSurface::DrawImage(ImageSurface* surface, float x, float y, const FRec
     const FPoint corner(source.x, source.y);
     surface->CreateTextures(&corner);
     CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!BeginDraw(1, surface, state, nullptr)) return;
+    if (!BeginDraw(DrawKind::OneTexture, surface, state, nullptr)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
     WalkPieces(surface, source, [&](const PieceQuad& q) {
@@ -217,7 +217,7 @@ void ImageSurface::DrawTransformed(ImageSurface* surface, float x, float y, cons
     const FPoint corner(source.x, source.y);
     surface->CreateTextures(&corner);
     CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!BeginDraw(1, surface, state, clip)) return;
+    if (!BeginDraw(DrawKind::OneTexture, surface, state, clip)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
     const float ox = centred ? -source.width / 2 : 0, oy = centred ? -source.height / 2 : 0;
@@ -248,7 +248,7 @@ void ImageSurface::DrawTexturedPolygon(ImageSurface* surface, const std::vector<
     TextureData* t = surface->Textures();
     if (!t || t->Pieces().empty() || !t->Pieces()[0].texture) return;
     CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!BeginDraw(1, surface, state, &clip)) return;
+    if (!BeginDraw(DrawKind::OneTexture, surface, state, &clip)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
     std::vector<TexturedVertex> v;
@@ -289,7 +289,7 @@ void ImageSurface::DrawImageMasked(ImageSurface* surface, float x, float y, cons
     }
     if (!tex2) return;
     CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!BeginDraw(2, surface, state, nullptr)) return;
+    if (!BeginDraw(DrawKind::TwoTextures, surface, state, nullptr)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
     dev->SetFVF(kDualFvf);
@@ -341,7 +341,7 @@ void ImageSurface::DrawImageMatrixEx(ImageSurface* surface, float x, float y, co
     TextureData* t = surface->Textures();
     if (!t || t->Pieces().empty() || !t->Pieces()[0].texture) return;
     CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!BeginDraw(3, surface, state, &clip)) return;
+    if (!BeginDraw(DrawKind::Mesh, surface, state, &clip)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
     const TextureData::Piece& piece = t->Pieces()[0];

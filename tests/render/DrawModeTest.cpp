@@ -152,7 +152,7 @@ TEST_P(DrawModeStates, AreWhatTheBackEndLeavesOnTheDevice) {
             state.drawMode = row.mode;
             state.stencilMode = stencilMode;
             state.shader = withShader ? shader : nullptr;
-            di.ApplyDrawState(1, nullptr, state);
+            di.ApplyDrawState(DrawKind::OneTexture, nullptr, state);
             EXPECT_EQ(BlendOnDevice(device), withShader ? row.blendWithShader : row.blend);
             const StencilState& stencil = stencilMode == 0 ? row.noTest : stencilMode == 1 ? row.inside : row.outside;
             EXPECT_EQ(StencilOnDevice(device), stencil);
