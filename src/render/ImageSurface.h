@@ -132,8 +132,6 @@ public:
 
 protected:
     bool ReadBackDevice();
-    // Steps shared by every draw: target, scene, state and scissor. False: draw nothing.
-    bool BeginDraw(DrawKind kind, ImageSurface* image, const DrawState& state, const FRect* scissor);
     void DrawLineStrip(const std::vector<FPoint>& points, const FRect* clip, const Color& color,
                        const DrawState& state);
     void DrawTransformed(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect* clip,
