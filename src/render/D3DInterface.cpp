@@ -35,19 +35,6 @@ D3DInterface::~D3DInterface() {
     if (gD3DInterface == this) gD3DInterface = nullptr;
 }
 
-const char* D3DInterface::ResultToString(int result) {
-    switch (result) {
-        case RESULT_OK: return "RESULT_OK";
-        case RESULT_FAIL: return "RESULT_FAIL";
-        case RESULT_DIRECTX_CREATE_FAIL: return "RESULT_DIRECTX_CREATE_FAIL";
-        case RESULT_SURFACE_FAIL: return "RESULT_SURFACE_FAIL";
-        case RESULT_EXCLUSIVE_FAIL: return "RESULT_EXCLUSIVE_FAIL";
-        case RESULT_DISPCHANGE_FAIL: return "RESULT_DISPCHANGE_FAIL";
-        case RESULT_INVALID_COLORDEPTH: return "RESULT_INVALID_COLORDEPTH";
-        default: return "RESULT_UNKNOWN";
-    }
-}
-
 bool D3DInterface::ChooseFormats() {
     static const d3d::Format kDisplay[] = {d3d::kFormatX8R8G8B8, d3d::kFormatR5G6B5};
     static const d3d::Format kSurface[] = {d3d::kFormatA8R8G8B8, d3d::kFormatA4R4G4B4};
@@ -97,14 +84,14 @@ void D3DInterface::ChooseDisplayMode() {
     m_displayRatio = AspectRatio(m_displayWidth, m_displayHeight);
 }
 
-int D3DInterface::Init(void* window, bool windowed, bool stretch) {
+DeviceResult D3DInterface::Init(void* window, bool windowed, bool stretch) {
     CriticalSectionGuard deviceGuard(m_deviceLock);
     CriticalSectionGuard listGuard(m_listLock);
     m_windowed = windowed;
     if (m_d3d) m_d3d->Release();
     m_d3d = m_host.CreateDirect3D();
-    if (!m_d3d) return RESULT_DIRECTX_CREATE_FAIL;
-    if (!ChooseFormats()) return RESULT_INVALID_COLORDEPTH;
+    if (!m_d3d) return kDeviceNotCreated;
+    if (!ChooseFormats()) return kDeviceInvalidColorDepth;
 
     const int appW = m_host.AppWidth(), appH = m_host.AppHeight();
     if (windowed) {
@@ -144,7 +131,7 @@ int D3DInterface::Init(void* window, bool windowed, bool stretch) {
     m_host.SetFrameRate(m_refreshRate);
 
     m_d3d->GetDeviceCaps(m_adapter, d3d::kDeviceHal, &m_caps);
-    if (m_caps.maxTextureBlendStages < 2) return RESULT_DIRECTX_CREATE_FAIL;
+    if (m_caps.maxTextureBlendStages < 2) return kDeviceNotCreated;
 
     d3d::PresentParameters params;
     params.backBufferWidth = m_displayWidth;
@@ -165,7 +152,7 @@ int D3DInterface::Init(void* window, bool windowed, bool stretch) {
     if (d3d::Failed(m_d3d->CreateDevice(m_adapter, d3d::kDeviceHal, window, behaviour, &params, &m_device)) ||
         !m_device) {
         m_device = nullptr;
-        return RESULT_DIRECTX_CREATE_FAIL;
+        return kDeviceNotCreated;
     }
 
     const d3d::Matrix identity{};
@@ -183,12 +170,12 @@ int D3DInterface::Init(void* window, bool windowed, bool stretch) {
 
     if (d3d::Failed(m_d3d->CheckDeviceFormat(m_adapter, d3d::kDeviceHal, m_displayFormat, 0, d3d::kResourceTexture,
                                              d3d::kFormatA8R8G8B8)))
-        return RESULT_OK;
+        return kDeviceOk;
 
     m_device->SetFVF(d3d::kFvfXyz | d3d::kFvfDiffuse | d3d::kFvfTex1);
     d3d::Surface* backBuffer = nullptr;
     if (CheckD3DError("GetBackBuffer", m_device->GetBackBuffer(0, 0, d3d::kBackBufferMono, &backBuffer)))
-        return RESULT_FAIL;
+        return kDeviceFailed;
 
     delete m_screenSurface;
     m_screenSurface = new ImageSurface(false);
@@ -210,7 +197,7 @@ int D3DInterface::Init(void* window, bool windowed, bool stretch) {
     m_ready = true;
     for (ImageSurface* s : std::set<ImageSurface*>(m_imageSurfaces)) s->PurgeBits();
     Present();
-    return RESULT_OK;
+    return kDeviceOk;
 }
 
 void D3DInterface::SetFixedRenderStates() {

@@ -12,6 +12,7 @@
 #include "platform/sw3d/Device.h"
 #include "platform/sw3d/Direct3D.h"
 #include "render/AspectRatio.h"
+#include "render/DeviceResult.h"
 #include "render/DrawState.h"
 #include "core/Rect.h"
 
@@ -36,24 +37,12 @@ extern TextureLimits gTextureLimits;
 // of objects holding device resources, the cursor and screen capture.
 class D3DInterface {
 public:
-    enum InitResult {
-        RESULT_OK = 0,
-        RESULT_FAIL = 1,
-        RESULT_DIRECTX_CREATE_FAIL = 2,
-        RESULT_SURFACE_FAIL = 3,
-        RESULT_EXCLUSIVE_FAIL = 4,
-        RESULT_DISPCHANGE_FAIL = 5,
-        RESULT_INVALID_COLORDEPTH = 6,
-    };
-
     explicit D3DInterface(DeviceHost& host);
     virtual ~D3DInterface();
     D3DInterface(const D3DInterface&) = delete;
     D3DInterface& operator=(const D3DInterface&) = delete;
 
-    static const char* ResultToString(int result);
-
-    int Init(void* window, bool windowed, bool stretch);
+    DeviceResult Init(void* window, bool windowed, bool stretch);
     void LogDisplayInfo(bool stretch);
     bool Present();
     void Cleanup();
