@@ -11,8 +11,6 @@
 namespace d3d = platform::sw3d;
 
 D3DInterface* gD3DInterface = nullptr;
-bool gShadersAvailable = false;
-TextureLimits gTextureLimits;
 
 namespace {
 
@@ -27,6 +25,11 @@ std::string SizeLine(const char* label, uint32_t w, uint32_t h, const AspectRati
 }
 
 }  // namespace
+
+const TextureLimits& CurrentTextureLimits() {
+    static const TextureLimits kDefaults;
+    return gD3DInterface ? gD3DInterface->Capabilities().textureLimits : kDefaults;
+}
 
 D3DInterface::D3DInterface(DeviceHost& host) : m_host(host) { gD3DInterface = this; }
 
@@ -160,13 +163,13 @@ DeviceResult D3DInterface::Init(void* window, bool windowed, bool stretch) {
     for (int i = 0; i < 4; ++i) id.m[i][i] = 1.0f;
     m_device->SetTransform(d3d::kTransformWorld, id);
     m_device->SetTransform(d3d::kTransformView, id);
-    gShadersAvailable =
+    m_capabilities.shadersAvailable =
         m_caps.pixelShaderVersion >= d3d::kPixelShaderVersion20 && m_caps.vertexShaderVersion >= d3d::kVertexShaderVersion20;
 
     m_drawRect = Rect(0, 0, appW, appH);
     LogDisplayInfo(stretch);
     SetFixedRenderStates();
-    SetTextureLimits();
+    ReadTextureLimits();
 
     if (d3d::Failed(m_d3d->CheckDeviceFormat(m_adapter, d3d::kDeviceHal, m_displayFormat, 0, d3d::kResourceTexture,
                                              d3d::kFormatA8R8G8B8)))
@@ -234,7 +237,7 @@ void D3DInterface::InvalidateDrawState() {
     m_appliedKind.reset();
 }
 
-void D3DInterface::SetTextureLimits() {
+void D3DInterface::ReadTextureLimits() {
     TextureLimits limits;
     limits.powerOfTwoOnly = (m_caps.textureCaps & d3d::kTextureCapsPow2) &&
                             !(m_caps.textureCaps & d3d::kTextureCapsNonPow2Conditional);
@@ -253,7 +256,7 @@ void D3DInterface::SetTextureLimits() {
     } else if (limits.maxAspectRatio == 0) {
         limits.maxAspectRatio = 65536;
     }
-    gTextureLimits = limits;
+    m_capabilities.textureLimits = limits;
 }
 
 void D3DInterface::LogDisplayInfo(bool stretch) {

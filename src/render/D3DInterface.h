@@ -29,8 +29,15 @@ struct TextureLimits {
     int minWidth = 2, minHeight = 2;
     int maxAspectRatio = 1;
 };
-extern bool gShadersAvailable;
-extern TextureLimits gTextureLimits;
+
+// What the device can do, read when it is made.
+struct DeviceCapabilities {
+    bool shadersAvailable = false;
+    TextureLimits textureLimits;
+};
+
+// The limits of the device layer's device; the defaults while there is no device layer.
+const TextureLimits& CurrentTextureLimits();
 
 // Owns the 3D device and everything that belongs to it as a whole: formats and display mode, the
 // draw buffer and its mapping onto the screen, presenting, rebuilding after a loss, the registries
@@ -90,6 +97,9 @@ public:
     void SetCurrentRenderTarget(ImageSurface* surface) { m_currentRenderTarget = surface; }
     bool IsSceneOpen() const { return m_sceneOpen; }
     DeviceHost& Host() { return m_host; }
+    const DeviceCapabilities& Capabilities() const { return m_capabilities; }
+    // Tests force small limits to have images cut into pieces.
+    void SetTextureLimits(const TextureLimits& limits) { m_capabilities.textureLimits = limits; }
     ImageSurface* m_blendSurfaces[2] = {nullptr, nullptr};
 
     // The draw back end's cache of applied state.
@@ -109,7 +119,7 @@ private:
     void ChooseDisplayMode();
     int PresentToScreen();
     void SetFixedRenderStates();
-    void SetTextureLimits();
+    void ReadTextureLimits();
     void ReleaseCursors();
 
     DeviceHost& m_host;
@@ -118,6 +128,7 @@ private:
     uint32_t m_adapter = 0;
     platform::sw3d::Device* m_device = nullptr;
     platform::sw3d::Caps m_caps;
+    DeviceCapabilities m_capabilities;
     platform::sw3d::Format m_displayFormat = platform::sw3d::kFormatX8R8G8B8;
     platform::sw3d::Format m_surfaceFormat = platform::sw3d::kFormatA8R8G8B8;
     ImageSurface* m_screenSurface = nullptr;

@@ -107,12 +107,12 @@ void D3DInterface::ApplyDrawState(DrawKind kind, ImageSurface* image, const Draw
         ApplyStencil(*m_device, StencilFor(mode, state.stencilMode));
     if (cache.drawMode != mode || (cache.shader != nullptr) != (state.shader != nullptr))
         ApplyBlend(*m_device, BlendFor(mode, state.shader != nullptr));
-    if (gShadersAvailable && !state.shader) {
+    if (m_capabilities.shadersAvailable && !state.shader) {
         m_appliedKind = kind;
         m_device->SetPixelShader(nullptr);
         m_device->SetVertexShader(nullptr);
     }
-    if (!gShadersAvailable) m_appliedKind = kind;
+    if (!m_capabilities.shadersAvailable) m_appliedKind = kind;
     cache = state;
     cache.drawMode = mode;
     if (state.hasMatrix) cache.viewMatrix = state.viewMatrix;
