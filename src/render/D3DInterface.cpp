@@ -89,7 +89,7 @@ void D3DInterface::ChooseDisplayMode() {
 
 DeviceResult D3DInterface::Init(void* window, bool windowed, bool stretch) {
     CriticalSectionGuard deviceGuard(m_deviceLock);
-    CriticalSectionGuard listGuard(m_listLock);
+    CriticalSectionGuard listGuard(m_imageSurfaces.Lock());
     m_windowed = windowed;
     if (m_d3d) m_d3d->Release();
     m_d3d = m_host.CreateDirect3D();
@@ -198,7 +198,7 @@ DeviceResult D3DInterface::Init(void* window, bool windowed, bool stretch) {
     m_currentRenderTarget = m_drawBuffer;
     m_scissorEnabled = false;
     m_ready = true;
-    for (ImageSurface* s : std::set<ImageSurface*>(m_imageSurfaces)) s->PurgeBits();
+    for (ImageSurface* s : m_imageSurfaces.Snapshot()) s->PurgeBits();
     Present();
     return kDeviceOk;
 }
@@ -335,10 +335,10 @@ int D3DInterface::PresentToScreen() {
 
 void D3DInterface::Cleanup() {
     CriticalSectionGuard deviceGuard(m_deviceLock);
-    CriticalSectionGuard listGuard(m_listLock);
+    CriticalSectionGuard listGuard(m_imageSurfaces.Lock());
     m_ready = false;
     m_currentRenderTarget = nullptr;
-    for (ImageSurface* s : std::set<ImageSurface*>(m_imageSurfaces)) s->ReleaseDeviceObjects();
+    for (ImageSurface* s : m_imageSurfaces.Snapshot()) s->ReleaseDeviceObjects();
     Shutdown();
 }
 
@@ -375,15 +375,12 @@ void D3DInterface::Flush(bool shuttingDown) {
     CriticalSectionGuard deviceGuard(m_deviceLock);
     EndScene();
     if (!shuttingDown) {
-        CriticalSectionGuard listGuard(m_listLock);
-        for (ImageSurface* s : std::set<ImageSurface*>(m_imageSurfaces)) s->ReduceMemory();
+        CriticalSectionGuard listGuard(m_imageSurfaces.Lock());
+        for (ImageSurface* s : m_imageSurfaces.Snapshot()) s->ReduceMemory();
     }
 }
 
-void D3DInterface::AddImageSurface(ImageSurface* surface) {
-    CriticalSectionGuard guard(m_listLock);
-    m_imageSurfaces.insert(surface);
-}
+void D3DInterface::AddImageSurface(ImageSurface* surface) { m_imageSurfaces.Add(surface); }
 
 void D3DInterface::RemoveImageSurface(ImageSurface* surface) {
     {
@@ -396,25 +393,25 @@ void D3DInterface::RemoveImageSurface(ImageSurface* surface) {
         m_cursorCache.erase(surface);
         if (m_cursorImage == surface) m_cursorImage = nullptr;
     }
-    CriticalSectionGuard guard(m_listLock);
-    m_imageSurfaces.erase(surface);
+    m_imageSurfaces.Remove(surface);
 }
 
+// Fonts and shaders come and go under the device lock too: none changes while the device is rebuilt.
 void D3DInterface::AddSysFont(SysFont* font) {
     CriticalSectionGuard guard(m_deviceLock);
-    m_sysFonts.insert(font);
+    m_sysFonts.Add(font);
 }
 void D3DInterface::RemoveSysFont(SysFont* font) {
     CriticalSectionGuard guard(m_deviceLock);
-    m_sysFonts.erase(font);
+    m_sysFonts.Remove(font);
 }
 void D3DInterface::AddShader(ShaderProgram* shader) {
     CriticalSectionGuard guard(m_deviceLock);
-    m_shaders.insert(shader);
+    m_shaders.Add(shader);
 }
 void D3DInterface::RemoveShader(ShaderProgram* shader) {
     CriticalSectionGuard guard(m_deviceLock);
-    m_shaders.erase(shader);
+    m_shaders.Remove(shader);
 }
 
 bool D3DInterface::BeginScene() {

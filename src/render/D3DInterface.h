@@ -4,11 +4,11 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "core/CriticalSection.h"
+#include "core/LiveSet.h"
 #include "platform/sw3d/Device.h"
 #include "platform/sw3d/Direct3D.h"
 #include "render/AspectRatio.h"
@@ -123,7 +123,8 @@ private:
     void ReleaseCursors();
 
     DeviceHost& m_host;
-    CriticalSection m_deviceLock, m_listLock;
+    // Taken before a registry's lock whenever both are held, never after it.
+    CriticalSection m_deviceLock;
     platform::sw3d::Direct3D* m_d3d = nullptr;
     uint32_t m_adapter = 0;
     platform::sw3d::Device* m_device = nullptr;
@@ -162,9 +163,9 @@ private:
     };
     std::map<Image*, CachedCursor> m_cursorCache;  // an entry leaves with its image
 
-    std::set<ImageSurface*> m_imageSurfaces;
-    std::set<SysFont*> m_sysFonts;
-    std::set<ShaderProgram*> m_shaders;
+    LiveSet<ImageSurface> m_imageSurfaces;
+    LiveSet<SysFont> m_sysFonts;
+    LiveSet<ShaderProgram> m_shaders;
 };
 
 extern D3DInterface* gD3DInterface;
