@@ -199,7 +199,8 @@ DeviceResult D3DInterface::Init(void* window, bool windowed, bool stretch) {
     m_scissorEnabled = false;
     m_ready = true;
     for (ImageSurface* s : m_imageSurfaces.Snapshot()) s->PurgeBits();
-    Present();
+    // The device is made either way; a picture that cannot be shown yet is the frame's to notice.
+    (void)Present();
     return kDeviceOk;
 }
 
@@ -473,7 +474,7 @@ void D3DInterface::SetCursorImage(Image* image, bool* wasSoftware) {
             cursors->SetImage(it->second.pixels.data(), it->second.width, it->second.height, it->second.width, m_hotX,
                               m_hotY);
     } else {
-        Present();
+        (void)Present();  // shows the drawn cursor now; the next frame shows it if this fails
     }
 }
 

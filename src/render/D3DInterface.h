@@ -49,9 +49,9 @@ public:
     D3DInterface(const D3DInterface&) = delete;
     D3DInterface& operator=(const D3DInterface&) = delete;
 
-    DeviceResult Init(void* window, bool windowed, bool stretch);
+    [[nodiscard]] DeviceResult Init(void* window, bool windowed, bool stretch);
     void LogDisplayInfo(bool stretch);
-    bool Present();
+    [[nodiscard]] bool Present();
     void Cleanup();
     void Shutdown();
     void Flush(bool shuttingDown);
@@ -65,7 +65,7 @@ public:
     void AddShader(ShaderProgram* shader);
     void RemoveShader(ShaderProgram* shader);
 
-    bool BeginScene();
+    [[nodiscard]] bool BeginScene();
     void EndScene();
 
     void SetCursorImage(Image* image, bool* wasSoftware = nullptr);
@@ -73,9 +73,9 @@ public:
         m_cursorX.store(x, std::memory_order_relaxed);
         m_cursorY.store(y, std::memory_order_relaxed);
     }
-    ImageSurface* CaptureScreen();
-    platform::sw3d::Result CreateDeviceRenderTarget(int width, int height, platform::sw3d::Format format,
-                                                    platform::sw3d::Surface** surface);
+    [[nodiscard]] ImageSurface* CaptureScreen();
+    [[nodiscard]] platform::sw3d::Result CreateDeviceRenderTarget(int width, int height, platform::sw3d::Format format,
+                                                                  platform::sw3d::Surface** surface);
 
     bool CheckD3DError(const std::string& operation, platform::sw3d::Result hr);
     static std::string GetDirectXErrorString(platform::sw3d::Result hr);
@@ -110,14 +110,14 @@ public:
     void InvalidateDrawState();
     // The draw back end: select a target with its projection, apply a state for a kind of draw,
     // set or clear the scissor.
-    bool SetRenderTarget(ImageSurface* surface);
+    [[nodiscard]] bool SetRenderTarget(ImageSurface* surface);
     void ApplyDrawState(DrawKind kind, ImageSurface* image, const DrawState& state);
     void SetScissor(const FRect* rect);
 
 private:
-    bool ChooseFormats();
+    [[nodiscard]] bool ChooseFormats();
     void ChooseDisplayMode();
-    int PresentToScreen();
+    [[nodiscard]] int PresentToScreen();
     void SetFixedRenderStates();
     void ReadTextureLimits();
     void ReleaseCursors();

@@ -211,7 +211,7 @@ void ImageSurface::DrawImage(ImageSurface* surface, float x, float y, const FRec
     SurfaceDraw draw(*this);
     if (!draw.DeviceReady() || !surface) return;
     const FPoint corner(source.x, source.y);
-    surface->CreateTextures(&corner);
+    (void)surface->CreateTextures(&corner);  // a piece that failed has no texture and is not drawn
     if (!draw.Begin(DrawKind::OneTexture, surface, state, nullptr)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
@@ -251,7 +251,7 @@ void ImageSurface::DrawTransformed(ImageSurface* surface, float x, float y, cons
     SurfaceDraw draw(*this);
     if (!draw.DeviceReady() || !surface) return;
     const FPoint corner(source.x, source.y);
-    surface->CreateTextures(&corner);
+    (void)surface->CreateTextures(&corner);  // a piece that failed has no texture and is not drawn
     if (!draw.Begin(DrawKind::OneTexture, surface, state, clip)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
@@ -279,7 +279,7 @@ void ImageSurface::DrawTexturedPolygon(ImageSurface* surface, const std::vector<
     if (points.size() > kMaxIndexedVertices) return;
     for (uint16_t i : indices)
         if (i >= points.size()) return;
-    surface->CreateTextures(nullptr);
+    (void)surface->CreateTextures(nullptr);  // a piece that failed has no texture and is not drawn
     TextureData* t = surface->Textures();
     if (!t || t->Pieces().empty() || !t->Pieces()[0].texture) return;
     if (!draw.Begin(DrawKind::OneTexture, surface, state, &clip)) return;
@@ -301,8 +301,8 @@ void ImageSurface::DrawImageMasked(ImageSurface* surface, float x, float y, cons
     SurfaceDraw draw(*this);
     if (!draw.DeviceReady() || !surface || !second) return;
     const FPoint corner(source.x, source.y), corner2(secondSource.x, secondSource.y);
-    surface->CreateTextures(&corner);
-    second->CreateTextures(&corner2);
+    (void)surface->CreateTextures(&corner);  // a piece that failed has no texture and is not drawn
+    (void)second->CreateTextures(&corner2);  // a piece that failed has no texture and is not drawn
     TextureData* t2 = second->Textures();
     if (!t2 || t2->Pieces().empty()) return;
     // The second image must lie in one piece.
@@ -369,7 +369,7 @@ void ImageSurface::DrawImageMatrixEx(ImageSurface* surface, float x, float y, co
     SurfaceDraw draw(*this);
     if (!draw.DeviceReady() || !surface || columns <= 0 || rows <= 0) return;
     if (columns > 4096 || rows > 4096) return;
-    surface->CreateTextures(nullptr);
+    (void)surface->CreateTextures(nullptr);  // a piece that failed has no texture and is not drawn
     TextureData* t = surface->Textures();
     if (!t || t->Pieces().empty() || !t->Pieces()[0].texture) return;
     if (!draw.Begin(DrawKind::Mesh, surface, state, &clip)) return;
