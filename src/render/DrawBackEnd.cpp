@@ -102,7 +102,7 @@ void D3DInterface::ApplyDrawState(DrawKind kind, ImageSurface* image, const Draw
         m_device->SetSamplerState(0, d3d::kSampAddressU, a);
         m_device->SetSamplerState(0, d3d::kSampAddressV, a);
     }
-    // The whole stencil and blend state follows from the mode, so no setting of an earlier mode leaks on.
+    // The whole stencil state follows from the pair, so no setting of an earlier mode leaks on.
     if (cache.drawMode != mode || cache.stencilMode != state.stencilMode)
         ApplyStencil(*m_device, StencilFor(mode, state.stencilMode));
     if (cache.drawMode != mode || (cache.shader != nullptr) != (state.shader != nullptr))
