@@ -41,7 +41,7 @@ public:
         // background colour rather than transparent black.
         if (result == kOk && m_d3d->GetDrawBuffer()) {
             Graphics g(m_d3d->GetDrawBuffer());
-            g.SetDrawMode(10);
+            g.SetDrawMode(DrawMode::Copy);
             g.SetColor(Color(0x20, 0x24, 0x2C, 255));
             g.FillRect(0, 0, m_app.m_width, m_app.m_height);
         }

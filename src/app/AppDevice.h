@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "render/DeviceResult.h"
+
 namespace platform {
 class Window;
 }
@@ -14,11 +16,11 @@ struct VideoStats;
 // buffer, notice and recover a lost device, release device objects. The full layer plugs in here.
 class AppDevice {
 public:
-    // Results of InitDevice, with the values the frame tests.
-    static constexpr int kOk = 0;
-    static constexpr int kFullscreenModeUnusable = 4;
-    static constexpr int kFullscreenDepthUnusable = 5;
-    static constexpr int kWindowedDepthUnusable = 6;
+    // Results of InitDevice: the device layer's, under the names the frame tests.
+    static constexpr int kOk = kDeviceOk;
+    static constexpr int kFullscreenModeUnusable = kDeviceExclusiveFailed;
+    static constexpr int kFullscreenDepthUnusable = kDeviceDisplayChangeFailed;
+    static constexpr int kWindowedDepthUnusable = kDeviceInvalidColorDepth;
 
     virtual ~AppDevice() = default;
 

@@ -15,7 +15,7 @@ ImageSurface* ToviAppBase::CopyImageToNewSurface(Image* image) {
     // The pixels arrive as the source holds them (copy mode), so the copy must be drawn the same way.
     if (ImageSurface* source = image->GetSurface()) copy->m_premultiplied = source->m_premultiplied;
     Graphics g(copy);
-    g.SetDrawMode(10);
+    g.SetDrawMode(DrawMode::Copy);
     g.DrawWholeImage(image, 0, 0);
     return copy;
 }

@@ -11,10 +11,11 @@
 namespace d3d = platform::sw3d;
 
 D3DInterface* gD3DInterface = nullptr;
-bool gShadersAvailable = false;
-TextureLimits gTextureLimits;
 
 namespace {
+
+// Matches no mode a draw asks for, so the next draw applies its whole state.
+constexpr DrawMode kNoDrawMode = DrawModeFromNumber(-1);
 
 std::string SizeLine(const char* label, uint32_t w, uint32_t h, const AspectRatio& r) {
     char line[160];
@@ -25,24 +26,16 @@ std::string SizeLine(const char* label, uint32_t w, uint32_t h, const AspectRati
 
 }  // namespace
 
+const TextureLimits& CurrentTextureLimits() {
+    static const TextureLimits kDefaults;
+    return gD3DInterface ? gD3DInterface->Capabilities().textureLimits : kDefaults;
+}
+
 D3DInterface::D3DInterface(DeviceHost& host) : m_host(host) { gD3DInterface = this; }
 
 D3DInterface::~D3DInterface() {
     Shutdown();
     if (gD3DInterface == this) gD3DInterface = nullptr;
-}
-
-const char* D3DInterface::ResultToString(int result) {
-    switch (result) {
-        case RESULT_OK: return "RESULT_OK";
-        case RESULT_FAIL: return "RESULT_FAIL";
-        case RESULT_DIRECTX_CREATE_FAIL: return "RESULT_DIRECTX_CREATE_FAIL";
-        case RESULT_SURFACE_FAIL: return "RESULT_SURFACE_FAIL";
-        case RESULT_EXCLUSIVE_FAIL: return "RESULT_EXCLUSIVE_FAIL";
-        case RESULT_DISPCHANGE_FAIL: return "RESULT_DISPCHANGE_FAIL";
-        case RESULT_INVALID_COLORDEPTH: return "RESULT_INVALID_COLORDEPTH";
-        default: return "RESULT_UNKNOWN";
-    }
 }
 
 bool D3DInterface::ChooseFormats() {
@@ -94,14 +87,14 @@ void D3DInterface::ChooseDisplayMode() {
     m_displayRatio = AspectRatio(m_displayWidth, m_displayHeight);
 }
 
-int D3DInterface::Init(void* window, bool windowed, bool stretch) {
+DeviceResult D3DInterface::Init(void* window, bool windowed, bool stretch) {
     CriticalSectionGuard deviceGuard(m_deviceLock);
-    CriticalSectionGuard listGuard(m_listLock);
+    CriticalSectionGuard listGuard(m_imageSurfaces.Lock());
     m_windowed = windowed;
     if (m_d3d) m_d3d->Release();
     m_d3d = m_host.CreateDirect3D();
-    if (!m_d3d) return RESULT_DIRECTX_CREATE_FAIL;
-    if (!ChooseFormats()) return RESULT_INVALID_COLORDEPTH;
+    if (!m_d3d) return kDeviceNotCreated;
+    if (!ChooseFormats()) return kDeviceInvalidColorDepth;
 
     const int appW = m_host.AppWidth(), appH = m_host.AppHeight();
     if (windowed) {
@@ -141,7 +134,7 @@ int D3DInterface::Init(void* window, bool windowed, bool stretch) {
     m_host.SetFrameRate(m_refreshRate);
 
     m_d3d->GetDeviceCaps(m_adapter, d3d::kDeviceHal, &m_caps);
-    if (m_caps.maxTextureBlendStages < 2) return RESULT_DIRECTX_CREATE_FAIL;
+    if (m_caps.maxTextureBlendStages < 2) return kDeviceNotCreated;
 
     d3d::PresentParameters params;
     params.backBufferWidth = m_displayWidth;
@@ -162,7 +155,7 @@ int D3DInterface::Init(void* window, bool windowed, bool stretch) {
     if (d3d::Failed(m_d3d->CreateDevice(m_adapter, d3d::kDeviceHal, window, behaviour, &params, &m_device)) ||
         !m_device) {
         m_device = nullptr;
-        return RESULT_DIRECTX_CREATE_FAIL;
+        return kDeviceNotCreated;
     }
 
     const d3d::Matrix identity{};
@@ -170,22 +163,22 @@ int D3DInterface::Init(void* window, bool windowed, bool stretch) {
     for (int i = 0; i < 4; ++i) id.m[i][i] = 1.0f;
     m_device->SetTransform(d3d::kTransformWorld, id);
     m_device->SetTransform(d3d::kTransformView, id);
-    gShadersAvailable =
+    m_capabilities.shadersAvailable =
         m_caps.pixelShaderVersion >= d3d::kPixelShaderVersion20 && m_caps.vertexShaderVersion >= d3d::kVertexShaderVersion20;
 
     m_drawRect = Rect(0, 0, appW, appH);
     LogDisplayInfo(stretch);
     SetFixedRenderStates();
-    SetTextureLimits();
+    ReadTextureLimits();
 
     if (d3d::Failed(m_d3d->CheckDeviceFormat(m_adapter, d3d::kDeviceHal, m_displayFormat, 0, d3d::kResourceTexture,
                                              d3d::kFormatA8R8G8B8)))
-        return RESULT_OK;
+        return kDeviceOk;
 
     m_device->SetFVF(d3d::kFvfXyz | d3d::kFvfDiffuse | d3d::kFvfTex1);
     d3d::Surface* backBuffer = nullptr;
     if (CheckD3DError("GetBackBuffer", m_device->GetBackBuffer(0, 0, d3d::kBackBufferMono, &backBuffer)))
-        return RESULT_FAIL;
+        return kDeviceFailed;
 
     delete m_screenSurface;
     m_screenSurface = new ImageSurface(false);
@@ -205,9 +198,10 @@ int D3DInterface::Init(void* window, bool windowed, bool stretch) {
     m_currentRenderTarget = m_drawBuffer;
     m_scissorEnabled = false;
     m_ready = true;
-    for (ImageSurface* s : std::set<ImageSurface*>(m_imageSurfaces)) s->PurgeBits();
-    Present();
-    return RESULT_OK;
+    for (ImageSurface* s : m_imageSurfaces.Snapshot()) s->PurgeBits();
+    // The device is made either way; a picture that cannot be shown yet is the frame's to notice.
+    (void)Present();
+    return kDeviceOk;
 }
 
 void D3DInterface::SetFixedRenderStates() {
@@ -239,12 +233,12 @@ void D3DInterface::SetFixedRenderStates() {
 
 void D3DInterface::InvalidateDrawState() {
     m_appliedState = DrawState();
-    m_appliedState.drawMode = -1;
+    m_appliedState.drawMode = kNoDrawMode;
     m_appliedState.hasMatrix = true;
-    m_appliedKind = -1;
+    m_appliedKind.reset();
 }
 
-void D3DInterface::SetTextureLimits() {
+void D3DInterface::ReadTextureLimits() {
     TextureLimits limits;
     limits.powerOfTwoOnly = (m_caps.textureCaps & d3d::kTextureCapsPow2) &&
                             !(m_caps.textureCaps & d3d::kTextureCapsNonPow2Conditional);
@@ -263,7 +257,7 @@ void D3DInterface::SetTextureLimits() {
     } else if (limits.maxAspectRatio == 0) {
         limits.maxAspectRatio = 65536;
     }
-    gTextureLimits = limits;
+    m_capabilities.textureLimits = limits;
 }
 
 void D3DInterface::LogDisplayInfo(bool stretch) {
@@ -301,7 +295,7 @@ bool D3DInterface::Present() {
     if (!m_ready || (!m_windowed && m_host.SuppressPresent())) return false;
     if (m_softwareCursor && m_cursorBuffer && m_drawBuffer) {
         Graphics g(m_cursorBuffer);
-        g.SetDrawMode(10);
+        g.SetDrawMode(DrawMode::Copy);
         g.DrawImageRegion(m_drawBuffer, 0, 0, FRect(0, 0, float(m_drawRect.width), float(m_drawRect.height)));
     }
     return PresentToScreen() >= 0;
@@ -318,7 +312,7 @@ int D3DInterface::PresentToScreen() {
     ImageSurface* source = m_softwareCursor ? m_cursorBuffer : m_drawBuffer;
     {
         Graphics g(m_screenSurface);
-        g.SetDrawMode(10);
+        g.SetDrawMode(DrawMode::Copy);
         const FRect drawRect(0, 0, float(m_drawRect.width), float(m_drawRect.height));
         if (!m_stretchNeeded)
             g.DrawImageRegion(source, float(m_presentRect.x), float(m_presentRect.y), drawRect);
@@ -330,7 +324,7 @@ int D3DInterface::PresentToScreen() {
             m_lastPresentCursorX = m_cursorX.load(std::memory_order_relaxed);
             m_lastPresentCursorY = m_cursorY.load(std::memory_order_relaxed);
             if (m_cursorImage) {
-                g.SetDrawMode(0);
+                g.SetDrawMode(DrawMode::Normal);
                 g.DrawImageCel(m_cursorImage, 0, float(m_lastPresentCursorX - m_hotX),
                                float(m_lastPresentCursorY - m_hotY));
             }
@@ -342,10 +336,10 @@ int D3DInterface::PresentToScreen() {
 
 void D3DInterface::Cleanup() {
     CriticalSectionGuard deviceGuard(m_deviceLock);
-    CriticalSectionGuard listGuard(m_listLock);
+    CriticalSectionGuard listGuard(m_imageSurfaces.Lock());
     m_ready = false;
     m_currentRenderTarget = nullptr;
-    for (ImageSurface* s : std::set<ImageSurface*>(m_imageSurfaces)) s->ReleaseDeviceObjects();
+    for (ImageSurface* s : m_imageSurfaces.Snapshot()) s->ReleaseDeviceObjects();
     Shutdown();
 }
 
@@ -382,15 +376,12 @@ void D3DInterface::Flush(bool shuttingDown) {
     CriticalSectionGuard deviceGuard(m_deviceLock);
     EndScene();
     if (!shuttingDown) {
-        CriticalSectionGuard listGuard(m_listLock);
-        for (ImageSurface* s : std::set<ImageSurface*>(m_imageSurfaces)) s->ReduceMemory();
+        CriticalSectionGuard listGuard(m_imageSurfaces.Lock());
+        for (ImageSurface* s : m_imageSurfaces.Snapshot()) s->ReduceMemory();
     }
 }
 
-void D3DInterface::AddImageSurface(ImageSurface* surface) {
-    CriticalSectionGuard guard(m_listLock);
-    m_imageSurfaces.insert(surface);
-}
+void D3DInterface::AddImageSurface(ImageSurface* surface) { m_imageSurfaces.Add(surface); }
 
 void D3DInterface::RemoveImageSurface(ImageSurface* surface) {
     {
@@ -403,25 +394,25 @@ void D3DInterface::RemoveImageSurface(ImageSurface* surface) {
         m_cursorCache.erase(surface);
         if (m_cursorImage == surface) m_cursorImage = nullptr;
     }
-    CriticalSectionGuard guard(m_listLock);
-    m_imageSurfaces.erase(surface);
+    m_imageSurfaces.Remove(surface);
 }
 
+// Fonts and shaders come and go under the device lock too: none changes while the device is rebuilt.
 void D3DInterface::AddSysFont(SysFont* font) {
     CriticalSectionGuard guard(m_deviceLock);
-    m_sysFonts.insert(font);
+    m_sysFonts.Add(font);
 }
 void D3DInterface::RemoveSysFont(SysFont* font) {
     CriticalSectionGuard guard(m_deviceLock);
-    m_sysFonts.erase(font);
+    m_sysFonts.Remove(font);
 }
 void D3DInterface::AddShader(ShaderProgram* shader) {
     CriticalSectionGuard guard(m_deviceLock);
-    m_shaders.insert(shader);
+    m_shaders.Add(shader);
 }
 void D3DInterface::RemoveShader(ShaderProgram* shader) {
     CriticalSectionGuard guard(m_deviceLock);
-    m_shaders.erase(shader);
+    m_shaders.Remove(shader);
 }
 
 bool D3DInterface::BeginScene() {
@@ -483,7 +474,7 @@ void D3DInterface::SetCursorImage(Image* image, bool* wasSoftware) {
             cursors->SetImage(it->second.pixels.data(), it->second.width, it->second.height, it->second.width, m_hotX,
                               m_hotY);
     } else {
-        Present();
+        (void)Present();  // shows the drawn cursor now; the next frame shows it if this fails
     }
 }
 
@@ -493,7 +484,7 @@ ImageSurface* D3DInterface::CaptureScreen() {
     auto* capture = new ImageSurface(false);
     capture->Create(m_drawBuffer->GetWidth(), m_drawBuffer->GetHeight());
     Graphics g(capture);
-    g.SetDrawMode(10);
+    g.SetDrawMode(DrawMode::Copy);
     g.DrawImageRegion(m_drawBuffer, 0, 0,
                       FRect(0, 0, float(m_drawBuffer->GetWidth()), float(m_drawBuffer->GetHeight())));
     EndScene();

@@ -3,14 +3,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/CriticalSection.h"
+#include "core/LiveSet.h"
 #include "platform/sw3d/Device.h"
 #include "platform/sw3d/Direct3D.h"
 #include "render/AspectRatio.h"
+#include "render/DeviceResult.h"
 #include "render/DrawState.h"
 #include "core/Rect.h"
 
@@ -27,34 +29,29 @@ struct TextureLimits {
     int minWidth = 2, minHeight = 2;
     int maxAspectRatio = 1;
 };
-extern bool gShadersAvailable;
-extern TextureLimits gTextureLimits;
+
+// What the device can do, read when it is made.
+struct DeviceCapabilities {
+    bool shadersAvailable = false;
+    TextureLimits textureLimits;
+};
+
+// The limits of the device layer's device; the defaults while there is no device layer.
+const TextureLimits& CurrentTextureLimits();
 
 // Owns the 3D device and everything that belongs to it as a whole: formats and display mode, the
 // draw buffer and its mapping onto the screen, presenting, rebuilding after a loss, the registries
 // of objects holding device resources, the cursor and screen capture.
 class D3DInterface {
 public:
-    enum InitResult {
-        RESULT_OK = 0,
-        RESULT_FAIL = 1,
-        RESULT_DIRECTX_CREATE_FAIL = 2,
-        RESULT_SURFACE_FAIL = 3,
-        RESULT_EXCLUSIVE_FAIL = 4,
-        RESULT_DISPCHANGE_FAIL = 5,
-        RESULT_INVALID_COLORDEPTH = 6,
-    };
-
     explicit D3DInterface(DeviceHost& host);
     virtual ~D3DInterface();
     D3DInterface(const D3DInterface&) = delete;
     D3DInterface& operator=(const D3DInterface&) = delete;
 
-    static const char* ResultToString(int result);
-
-    int Init(void* window, bool windowed, bool stretch);
+    [[nodiscard]] DeviceResult Init(void* window, bool windowed, bool stretch);
     void LogDisplayInfo(bool stretch);
-    bool Present();
+    [[nodiscard]] bool Present();
     void Cleanup();
     void Shutdown();
     void Flush(bool shuttingDown);
@@ -68,7 +65,7 @@ public:
     void AddShader(ShaderProgram* shader);
     void RemoveShader(ShaderProgram* shader);
 
-    bool BeginScene();
+    [[nodiscard]] bool BeginScene();
     void EndScene();
 
     void SetCursorImage(Image* image, bool* wasSoftware = nullptr);
@@ -76,9 +73,9 @@ public:
         m_cursorX.store(x, std::memory_order_relaxed);
         m_cursorY.store(y, std::memory_order_relaxed);
     }
-    ImageSurface* CaptureScreen();
-    platform::sw3d::Result CreateDeviceRenderTarget(int width, int height, platform::sw3d::Format format,
-                                                    platform::sw3d::Surface** surface);
+    [[nodiscard]] ImageSurface* CaptureScreen();
+    [[nodiscard]] platform::sw3d::Result CreateDeviceRenderTarget(int width, int height, platform::sw3d::Format format,
+                                                                  platform::sw3d::Surface** surface);
 
     bool CheckD3DError(const std::string& operation, platform::sw3d::Result hr);
     static std::string GetDirectXErrorString(platform::sw3d::Result hr);
@@ -100,34 +97,39 @@ public:
     void SetCurrentRenderTarget(ImageSurface* surface) { m_currentRenderTarget = surface; }
     bool IsSceneOpen() const { return m_sceneOpen; }
     DeviceHost& Host() { return m_host; }
+    const DeviceCapabilities& Capabilities() const { return m_capabilities; }
+    // Tests force small limits to have images cut into pieces.
+    void SetTextureLimits(const TextureLimits& limits) { m_capabilities.textureLimits = limits; }
     ImageSurface* m_blendSurfaces[2] = {nullptr, nullptr};
 
     // The draw back end's cache of applied state.
     DrawState m_appliedState;
-    int m_appliedKind = -1;
+    std::optional<DrawKind> m_appliedKind;
     bool m_scissorEnabled = false;
     FRect m_scissorRect;
     void InvalidateDrawState();
-    // The draw back end: select a target with its projection, apply a state for a kind of draw
-    // (0 untextured, 1 one texture, 2 two textures, 3 mesh), set or clear the scissor.
-    bool SetRenderTarget(ImageSurface* surface);
-    void ApplyDrawState(int kind, ImageSurface* image, const DrawState& state);
+    // The draw back end: select a target with its projection, apply a state for a kind of draw,
+    // set or clear the scissor.
+    [[nodiscard]] bool SetRenderTarget(ImageSurface* surface);
+    void ApplyDrawState(DrawKind kind, ImageSurface* image, const DrawState& state);
     void SetScissor(const FRect* rect);
 
 private:
-    bool ChooseFormats();
+    [[nodiscard]] bool ChooseFormats();
     void ChooseDisplayMode();
-    int PresentToScreen();
+    [[nodiscard]] int PresentToScreen();
     void SetFixedRenderStates();
-    void SetTextureLimits();
+    void ReadTextureLimits();
     void ReleaseCursors();
 
     DeviceHost& m_host;
-    CriticalSection m_deviceLock, m_listLock;
+    // Taken before a registry's lock whenever both are held, never after it.
+    CriticalSection m_deviceLock;
     platform::sw3d::Direct3D* m_d3d = nullptr;
     uint32_t m_adapter = 0;
     platform::sw3d::Device* m_device = nullptr;
     platform::sw3d::Caps m_caps;
+    DeviceCapabilities m_capabilities;
     platform::sw3d::Format m_displayFormat = platform::sw3d::kFormatX8R8G8B8;
     platform::sw3d::Format m_surfaceFormat = platform::sw3d::kFormatA8R8G8B8;
     ImageSurface* m_screenSurface = nullptr;
@@ -161,9 +163,9 @@ private:
     };
     std::map<Image*, CachedCursor> m_cursorCache;  // an entry leaves with its image
 
-    std::set<ImageSurface*> m_imageSurfaces;
-    std::set<SysFont*> m_sysFonts;
-    std::set<ShaderProgram*> m_shaders;
+    LiveSet<ImageSurface> m_imageSurfaces;
+    LiveSet<SysFont> m_sysFonts;
+    LiveSet<ShaderProgram> m_shaders;
 };
 
 extern D3DInterface* gD3DInterface;

@@ -40,7 +40,7 @@ public:
     virtual void DebugPrint(const std::string& text) {}
 
     // The adapter; the default describes the machine.
-    virtual platform::sw3d::Direct3D* CreateDirect3D();
+    [[nodiscard]] virtual platform::sw3d::Direct3D* CreateDirect3D();
     // Where frames go instead of the window (headless runs, tests); null for the window.
     virtual platform::sw3d::PresentSink* PresentSink() { return nullptr; }
     // The desktop's cursors; null when there is none.

@@ -24,6 +24,31 @@ Matrix4 FromDevice(const d3d::Matrix& m) {
     return out;
 }
 
+void ApplyStencil(d3d::Device& device, const StencilState& stencil) {
+    device.SetRenderState(d3d::kRsStencilEnable, stencil.test ? 1 : 0);
+    if (!stencil.test) return;
+    device.SetRenderState(d3d::kRsStencilFunc, stencil.test->func);
+    device.SetRenderState(d3d::kRsStencilRef, stencil.test->ref);
+    device.SetRenderState(d3d::kRsStencilFail, stencil.test->fail);
+    device.SetRenderState(d3d::kRsStencilZFail, stencil.test->zFail);
+    device.SetRenderState(d3d::kRsStencilPass, stencil.test->pass);
+}
+
+void ApplyBlend(d3d::Device& device, const BlendState& blend) {
+    device.SetRenderState(d3d::kRsAlphaBlendEnable, blend.enabled ? 1 : 0);
+    device.SetRenderState(d3d::kRsSeparateAlphaBlendEnable, blend.separateAlpha ? 1 : 0);
+    device.SetRenderState(d3d::kRsBlendOp, blend.op);
+    if (blend.factors) {
+        device.SetRenderState(d3d::kRsSrcBlend, blend.factors->src);
+        device.SetRenderState(d3d::kRsDestBlend, blend.factors->dst);
+    }
+    if (blend.separateAlpha) {
+        device.SetRenderState(d3d::kRsBlendOpAlpha, blend.separateAlpha->op);
+        device.SetRenderState(d3d::kRsSrcBlendAlpha, blend.separateAlpha->factors.src);
+        device.SetRenderState(d3d::kRsDestBlendAlpha, blend.separateAlpha->factors.dst);
+    }
+}
+
 }  // namespace
 
 bool D3DInterface::SetRenderTarget(ImageSurface* surface) {
@@ -56,9 +81,9 @@ bool D3DInterface::SetRenderTarget(ImageSurface* surface) {
     return true;
 }
 
-void D3DInterface::ApplyDrawState(int kind, ImageSurface* image, const DrawState& state) {
-    int mode = state.drawMode;
-    if (mode == 0 && image && !image->m_premultiplied) mode = 9;
+void D3DInterface::ApplyDrawState(DrawKind kind, ImageSurface* image, const DrawState& state) {
+    DrawMode mode = state.drawMode;
+    if (mode == DrawMode::Normal && image && !image->m_premultiplied) mode = DrawMode::StraightAlpha;
     DrawState& cache = m_appliedState;
     const bool sameMatrix = cache.hasMatrix == state.hasMatrix && (!state.hasMatrix || cache.viewMatrix == state.viewMatrix);
     if (cache.drawMode == mode && cache.stencilMode == state.stencilMode && cache.cull == state.cull &&
@@ -77,65 +102,17 @@ void D3DInterface::ApplyDrawState(int kind, ImageSurface* image, const DrawState
         m_device->SetSamplerState(0, d3d::kSampAddressU, a);
         m_device->SetSamplerState(0, d3d::kSampAddressV, a);
     }
-    if (cache.drawMode != mode || cache.stencilMode != state.stencilMode) {
-        // The whole stencil state follows from the pair, so no setting of an earlier mode leaks on.
-        const bool writes = mode == 6 || mode == 7 || mode == 8;
-        m_device->SetRenderState(d3d::kRsStencilEnable, (state.stencilMode != 0 || writes) ? 1 : 0);
-        if (writes) {
-            m_device->SetRenderState(d3d::kRsStencilFunc, d3d::kCmpNever);
-            m_device->SetRenderState(d3d::kRsStencilRef, mode == 6 ? 1 : 0);
-            m_device->SetRenderState(d3d::kRsStencilFail, mode == 8 ? d3d::kStencilInvert : d3d::kStencilReplace);
-            m_device->SetRenderState(d3d::kRsStencilZFail, d3d::kStencilKeep);
-            m_device->SetRenderState(d3d::kRsStencilPass, d3d::kStencilKeep);
-        } else if (state.stencilMode != 0) {
-            m_device->SetRenderState(d3d::kRsStencilRef, 0);
-            m_device->SetRenderState(d3d::kRsStencilFunc, state.stencilMode == 1 ? d3d::kCmpNotEqual : d3d::kCmpEqual);
-            m_device->SetRenderState(d3d::kRsStencilZFail, d3d::kStencilKeep);
-            m_device->SetRenderState(d3d::kRsStencilFail, d3d::kStencilKeep);
-            m_device->SetRenderState(d3d::kRsStencilPass, d3d::kStencilKeep);
-        }
-    }
-    if (cache.drawMode != mode || (cache.shader != nullptr) != (state.shader != nullptr)) {
-        m_device->SetRenderState(d3d::kRsAlphaBlendEnable, 1);
-        m_device->SetRenderState(d3d::kRsSeparateAlphaBlendEnable, 0);
-        m_device->SetRenderState(d3d::kRsBlendOp, d3d::kBlendOpAdd);
-        auto factors = [&](uint32_t src, uint32_t dst) {
-            m_device->SetRenderState(d3d::kRsSrcBlend, src);
-            m_device->SetRenderState(d3d::kRsDestBlend, dst);
-        };
-        switch (mode) {
-            case 1: factors(d3d::kBlendOne, d3d::kBlendOne); break;
-            case 2:
-            case 3:
-            case 4:
-                // Without a shader to define them these modes blend as mode 0, never with stale factors.
-                if (!state.shader) factors(d3d::kBlendOne, d3d::kBlendInvSrcAlpha);
-                break;
-            case 5:
-                m_device->SetRenderState(d3d::kRsBlendOp, d3d::kBlendOpRevSubtract);
-                factors(d3d::kBlendOne, d3d::kBlendOne);
-                break;
-            case 6:
-            case 7:
-            case 8: break;  // stencil only, set above
-            case 9:
-                m_device->SetRenderState(d3d::kRsSeparateAlphaBlendEnable, 1);
-                m_device->SetRenderState(d3d::kRsBlendOpAlpha, d3d::kBlendOpAdd);
-                m_device->SetRenderState(d3d::kRsSrcBlend, d3d::kBlendSrcAlpha);
-                m_device->SetRenderState(d3d::kRsSrcBlendAlpha, d3d::kBlendOne);
-                m_device->SetRenderState(d3d::kRsDestBlend, d3d::kBlendInvSrcAlpha);
-                m_device->SetRenderState(d3d::kRsDestBlendAlpha, d3d::kBlendInvSrcAlpha);
-                break;
-            case 10: m_device->SetRenderState(d3d::kRsAlphaBlendEnable, 0); break;
-            default: factors(d3d::kBlendOne, d3d::kBlendInvSrcAlpha); break;
-        }
-    }
-    if (gShadersAvailable && !state.shader) {
+    // The whole stencil state follows from the pair, so no setting of an earlier mode leaks on.
+    if (cache.drawMode != mode || cache.stencilMode != state.stencilMode)
+        ApplyStencil(*m_device, StencilFor(mode, state.stencilMode));
+    if (cache.drawMode != mode || (cache.shader != nullptr) != (state.shader != nullptr))
+        ApplyBlend(*m_device, BlendFor(mode, state.shader != nullptr));
+    if (m_capabilities.shadersAvailable && !state.shader) {
         m_appliedKind = kind;
         m_device->SetPixelShader(nullptr);
         m_device->SetVertexShader(nullptr);
     }
-    if (!gShadersAvailable) m_appliedKind = kind;
+    if (!m_capabilities.shadersAvailable) m_appliedKind = kind;
     cache = state;
     cache.drawMode = mode;
     if (state.hasMatrix) cache.viewMatrix = state.viewMatrix;

@@ -2,12 +2,16 @@
 #include <cstdint>
 
 #include "core/Matrix4.h"
+#include "render/DrawMode.h"
 
 class ShaderProgram;
 
+// What a draw sends to the device: the vertex layout and how many textures it reads.
+enum class DrawKind { Untextured = 0, OneTexture = 1, TwoTextures = 2, Mesh = 3 };
+
 // The per-draw render state handed to every drawing operation of a render target.
 struct DrawState {
-    int32_t drawMode = 0;
+    DrawMode drawMode = DrawMode::Normal;
     int32_t stencilMode = 0;
     bool cull = false;
     bool wrap = false;

@@ -48,7 +48,7 @@ private:
     size_t m_pos = 0;
 };
 
-bool ReadColorTable(ByteReader& in, uint8_t flags, uint32_t* table, int& count) {
+[[nodiscard]] bool ReadColorTable(ByteReader& in, uint8_t flags, uint32_t* table, int& count) {
     count = 1 << ((flags & 7) + 1);
     for (int i = 0; i < count; ++i) {
         uint8_t rgb[3];
@@ -147,7 +147,7 @@ private:
     int m_pass = 0;
 };
 
-bool DecodeLzw(ByteReader& in, PixelSink& sink) {
+[[nodiscard]] bool DecodeLzw(ByteReader& in, PixelSink& sink) {
     uint8_t minimumSize;
     if (!in.Byte(minimumSize) || minimumSize < 1 || minimumSize > 11) return false;
     const int clearCode = 1 << minimumSize;

@@ -50,7 +50,7 @@ void Graphics::ModulateColor(const Color& c) {
 
 Color Graphics::GetEffectiveColor(const Color& c) const { return hasModulation ? c * modulation : c; }
 
-void Graphics::SetDrawMode(int mode) {
+void Graphics::SetDrawMode(DrawMode mode) {
     if (offscreenLayer) return;
     drawState.drawMode = mode;
 }

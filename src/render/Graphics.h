@@ -29,8 +29,8 @@ public:
     void SetColor(const Color& c) { color = c; }
     void ModulateColor(const Color& c);
     Color GetEffectiveColor(const Color& c) const;
-    void SetDrawMode(int mode);
-    int GetDrawMode() const { return drawState.drawMode; }
+    void SetDrawMode(DrawMode mode);
+    DrawMode GetDrawMode() const { return drawState.drawMode; }
     void SetStencilMode(int mode) { drawState.stencilMode = mode; }
     void SetCulling(bool on) { drawState.cull = on; }
     void SetTextureWrap(bool on) { drawState.wrap = on; }

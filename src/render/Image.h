@@ -42,7 +42,7 @@ public:
     // 32-bit ARGB; 0 outside the cel or when the pixels cannot be read.
     virtual uint32_t GetPixel(int x, int y, int cel) = 0;
     virtual bool CanGetBits() = 0;
-    virtual ImageChild* CreateChild() = 0;
+    [[nodiscard]] virtual ImageChild* CreateChild() = 0;
     virtual Rect GetCelRect(int column, int row) = 0;
     virtual Rect GetCelRectByIndex(int index) = 0;
     virtual Rect GetCelSourceRect(int column, int row) = 0;

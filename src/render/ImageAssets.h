@@ -14,6 +14,6 @@ AssetImageKinds& ImageAssetKinds();
 // application (the application builds images through its own CreateImageFromFile).
 AssetLoaders WithImageFiles(AssetLoaders loaders);
 // Builds an image surface from the file of a definition; null when it cannot be decoded.
-Image* CreateImageFromDefinition(const ImageDefinition& definition);
+[[nodiscard]] Image* CreateImageFromDefinition(const ImageDefinition& definition);
 // The pieces of a definition as the image keeps them.
 std::vector<AtlasPieceInfo> ToAtlasPieces(const std::vector<AssetPiece>& pieces);

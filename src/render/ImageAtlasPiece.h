@@ -17,7 +17,7 @@ public:
     ImageSurface* ResolveCel(int cel, float* x, float* y, FRect* source, Matrix4* matrix) override;
     uint32_t GetPixel(int x, int y, int cel) override;
     bool CanGetBits() override { return m_atlas->CanGetBits(); }
-    ImageChild* CreateChild() override;
+    [[nodiscard]] ImageChild* CreateChild() override;
     Rect GetCelRect(int column, int row) override;
     Rect GetCelRectByIndex(int index) override;
     Rect GetCelSourceRect(int column, int row) override;

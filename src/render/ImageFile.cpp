@@ -9,7 +9,7 @@
 namespace {
 
 // Whole file through the file-access layer, so archived and loose files read alike.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+[[nodiscard]] bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
     PakFileHandle* file = PakOpen(path, "rb");
     if (!file) return false;
@@ -25,7 +25,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
 
 using Decoder = std::unique_ptr<ImageData> (*)(const uint8_t*, size_t);
 
-std::unique_ptr<ImageData> ReadWith(const std::string& path, Decoder decode) {
+[[nodiscard]] std::unique_ptr<ImageData> ReadWith(const std::string& path, Decoder decode) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes)) return nullptr;
     return decode(bytes.data(), bytes.size());
@@ -120,7 +120,7 @@ std::unique_ptr<ImageData> LoadImageData(const std::string& path, bool withAlpha
 
 namespace {
 
-bool WriteEncoded(const std::string& path, bool ok, const std::string& bytes) {
+[[nodiscard]] bool WriteEncoded(const std::string& path, bool ok, const std::string& bytes) {
     return ok && WriteBufferToFile(path, bytes.data(), bytes.size());
 }
 

@@ -9,24 +9,24 @@
 // Loads "path" as a picture: without an extension every known format is tried in turn (".png",
 // ".jpg", ".gif", ".tga", ".j2k", ".jp2"); with one, only that format (case-sensitive). With
 // withAlphaImage, the companion "_name" (or "name_") supplies the alpha from its blue channel.
-std::unique_ptr<ImageData> LoadImageData(const std::string& path, bool withAlphaImage);
+[[nodiscard]] std::unique_ptr<ImageData> LoadImageData(const std::string& path, bool withAlphaImage);
 
 // Each reads through the file-access layer (archive or disk); null for a missing file, a format
 // it does not accept, or damaged data, a file cut short included. The one exception is a JPEG
 // whose scan data stops early: the library finishes it, the missing rest grey.
-std::unique_ptr<ImageData> ReadPNGImage(const std::string& path);
-std::unique_ptr<ImageData> ReadJPEGImage(const std::string& path);
-std::unique_ptr<ImageData> ReadGIFImage(const std::string& path);
-std::unique_ptr<ImageData> ReadTGAImage(const std::string& path);
+[[nodiscard]] std::unique_ptr<ImageData> ReadPNGImage(const std::string& path);
+[[nodiscard]] std::unique_ptr<ImageData> ReadJPEGImage(const std::string& path);
+[[nodiscard]] std::unique_ptr<ImageData> ReadGIFImage(const std::string& path);
+[[nodiscard]] std::unique_ptr<ImageData> ReadTGAImage(const std::string& path);
 // No JPEG 2000 codec is ever loaded, so this yields no image.
-std::unique_ptr<ImageData> ReadJ2KImage(const std::string& path);
+[[nodiscard]] std::unique_ptr<ImageData> ReadJ2KImage(const std::string& path);
 void UnloadJ2KCodec();
 
 // The decoders behind the readers, over bytes in memory.
-std::unique_ptr<ImageData> DecodePNG(const uint8_t* bytes, size_t size);
-std::unique_ptr<ImageData> DecodeJPEG(const uint8_t* bytes, size_t size);
-std::unique_ptr<ImageData> DecodeGIF(const uint8_t* bytes, size_t size);
-std::unique_ptr<ImageData> DecodeTGA(const uint8_t* bytes, size_t size);
+[[nodiscard]] std::unique_ptr<ImageData> DecodePNG(const uint8_t* bytes, size_t size);
+[[nodiscard]] std::unique_ptr<ImageData> DecodeJPEG(const uint8_t* bytes, size_t size);
+[[nodiscard]] std::unique_ptr<ImageData> DecodeGIF(const uint8_t* bytes, size_t size);
+[[nodiscard]] std::unique_ptr<ImageData> DecodeTGA(const uint8_t* bytes, size_t size);
 
 // 8-bit RGBA, not interlaced / RGB at quality 80. Written to a temporary file and renamed, so a
 // failure leaves no partial file.

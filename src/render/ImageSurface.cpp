@@ -450,7 +450,7 @@ bool ImageSurface::CreateDeviceSurface() {
         m_deviceSurface = nullptr;
         ReleaseTextures();
         if (!m_textures) m_textures = std::make_unique<TextureData>(this);
-        m_textures->CreateTextures(this, di.Device(), nullptr);
+        (void)m_textures->CreateTextures(this, di.Device(), nullptr);  // a failed piece has no texture, tested next
         if (m_textures->Pieces().size() == 1 && m_textures->Pieces()[0].texture) {
             if (!di.CheckD3DError("GetSurfaceLevel", m_textures->Pieces()[0].texture->GetSurfaceLevel(0, &m_deviceSurface))) {
                 m_flags |= kImageSurfaceIsTexture;
@@ -472,7 +472,7 @@ bool ImageSurface::CreateDeviceSurface() {
 }
 
 d3d::Surface* ImageSurface::EnsureDeviceSurface() {
-    if (!m_deviceSurface) CreateDeviceSurface();
+    if (!m_deviceSurface) (void)CreateDeviceSurface();  // on failure the surface stays null
     return m_deviceSurface;
 }
 

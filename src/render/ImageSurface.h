@@ -43,7 +43,7 @@ public:
     ImageSurface* ResolveCel(int cel, float* x, float* y, FRect* source, Matrix4* matrix) override;
     uint32_t GetPixel(int x, int y, int cel) override;
     bool CanGetBits() override { return !m_deviceOnly && m_compactCels.empty(); }
-    ImageChild* CreateChild() override;
+    [[nodiscard]] ImageChild* CreateChild() override;
     Rect GetCelRect(int column, int row) override;
     Rect GetCelRectByIndex(int index) override;
     Rect GetCelSourceRect(int column, int row) override;
@@ -90,7 +90,7 @@ public:
     void ReleaseDeviceSurface();
     void PurgeBits();
     void ReleaseDeviceObjects();
-    bool CreateDeviceSurface();
+    [[nodiscard]] bool CreateDeviceSurface();
     platform::sw3d::Surface* EnsureDeviceSurface();
     void CreateDepthStencil();
     void AttachDeviceSurface(platform::sw3d::Surface* surface);
@@ -100,7 +100,7 @@ public:
 
     // Makes the textures current for drawing the cel under `source` (null: as they are); frees the
     // memory copy afterwards when a purge is pending.
-    bool CreateTextures(const FPoint* source);
+    [[nodiscard]] bool CreateTextures(const FPoint* source);
     bool RecoverBits();
     TextureData* Textures() const { return m_textures.get(); }
     const std::vector<CompactCel>& CompactCels() const { return m_compactCels; }
@@ -131,9 +131,7 @@ public:
     std::vector<AtlasPieceInfo> m_atlasPieces;
 
 protected:
-    bool ReadBackDevice();
-    // Steps shared by every draw: target, scene, state and scissor. False: draw nothing.
-    bool BeginDraw(int kind, ImageSurface* image, const DrawState& state, const FRect* scissor);
+    [[nodiscard]] bool ReadBackDevice();
     void DrawLineStrip(const std::vector<FPoint>& points, const FRect* clip, const Color& color,
                        const DrawState& state);
     void DrawTransformed(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect* clip,
@@ -162,6 +160,6 @@ protected:
 
 // A new surface (the caller owns it) holding the decoded file, companion alpha included, with its
 // path, name, cel layout, load flags and atlas pieces; null when the file cannot be decoded.
-ImageSurface* CreateImageSurfaceFromFile(const std::string& path, const std::wstring& name, bool premultiply,
-                                         int columns, int rows, int loadFlags,
-                                         const std::vector<AtlasPieceInfo>& pieces);
+[[nodiscard]] ImageSurface* CreateImageSurfaceFromFile(const std::string& path, const std::wstring& name,
+                                                       bool premultiply, int columns, int rows, int loadFlags,
+                                                       const std::vector<AtlasPieceInfo>& pieces);

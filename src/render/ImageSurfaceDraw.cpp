@@ -68,20 +68,56 @@ void Strip(d3d::Device* dev, const TexturedVertex (&v)[4], const char* what) {
     gD3DInterface->CheckD3DError(what, dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, v, sizeof(TexturedVertex)));
 }
 
+// One drawing operation onto a surface, in the order every draw keeps: the device is tested for
+// readiness when the draw starts, before any texture upload; the device lock is held from Lock or
+// Begin to the end; Begin makes the surface the target in an open scene. A begun draw has left the
+// memory copy stale, so it is dropped at the end, still under the lock.
+class SurfaceDraw {
+public:
+    explicit SurfaceDraw(ImageSurface& target)
+        : m_target(target), m_ready(gD3DInterface && gD3DInterface->IsReady()) {}
+    ~SurfaceDraw() {
+        if (m_begun) m_target.InvalidateBits();
+        if (m_locked) m_locked->Leave();
+    }
+    SurfaceDraw(const SurfaceDraw&) = delete;
+    SurfaceDraw& operator=(const SurfaceDraw&) = delete;
+
+    bool DeviceReady() const { return m_ready; }
+    [[nodiscard]] bool Lock() {
+        if (!m_ready) return false;
+        if (!m_locked) {
+            m_locked = &gD3DInterface->DeviceLock();
+            m_locked->Enter();
+        }
+        return true;
+    }
+    // Target and scene only: a clear applies no draw state.
+    [[nodiscard]] bool Begin() {
+        m_begun = Lock() && gD3DInterface->SetRenderTarget(&m_target) && gD3DInterface->BeginScene();
+        return m_begun;
+    }
+    [[nodiscard]] bool Begin(DrawKind kind, ImageSurface* image, const DrawState& state, const FRect* scissor) {
+        if (!Begin()) return false;
+        gD3DInterface->ApplyDrawState(kind, image, state);
+        gD3DInterface->SetScissor(scissor);
+        return true;
+    }
+    // Given up after Begin without drawing: the memory copy is still right.
+    void Abandon() { m_begun = false; }
+
+private:
+    ImageSurface& m_target;
+    const bool m_ready;
+    CriticalSection* m_locked = nullptr;
+    bool m_begun = false;
+};
+
 }  // namespace
 
-bool ImageSurface::BeginDraw(int kind, ImageSurface* image, const DrawState& state, const FRect* scissor) {
-    D3DInterface& di = *gD3DInterface;
-    if (!di.SetRenderTarget(this) || !di.BeginScene()) return false;
-    di.ApplyDrawState(kind, image, state);
-    di.SetScissor(scissor);
-    return true;
-}
-
 void ImageSurface::FillRect(const Rect& r, const Color& color, const DrawState& state) {
-    if (!gD3DInterface || !gD3DInterface->IsReady()) return;
-    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!BeginDraw(0, nullptr, state, nullptr)) return;
+    SurfaceDraw draw(*this);
+    if (!draw.Begin(DrawKind::Untextured, nullptr, state, nullptr)) return;
     d3d::Device* dev = gD3DInterface->Device();
     gD3DInterface->CheckD3DError("SetTexture NULL", dev->SetTexture(0, nullptr));
     const uint32_t c = color.ToPackedArgb();
@@ -89,22 +125,19 @@ void ImageSurface::FillRect(const Rect& r, const Color& color, const DrawState& 
     const TexturedVertex v[4] = {{x, y, 0, c, 0, 0}, {x, y + h, 0, c, 0, 0}, {x + w, y, 0, c, 0, 0},
                                  {x + w, y + h, 0, c, 0, 0}};
     Strip(dev, v, "DrawPrimitive (Rect)");
-    InvalidateBits();
 }
 
 void ImageSurface::ClearRect(const Rect& r) {
-    if (!gD3DInterface || !gD3DInterface->IsReady()) return;
-    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!gD3DInterface->SetRenderTarget(this) || !gD3DInterface->BeginScene()) return;
+    SurfaceDraw draw(*this);
+    if (!draw.Begin()) return;
     const d3d::Rect rect{r.x, r.y, r.x + r.width, r.y + r.height};
     gD3DInterface->CheckD3DError("Clear Rect", gD3DInterface->Device()->Clear(1, &rect, d3d::kClearTarget, 0, 0, 0));
-    InvalidateBits();
 }
 
 void ImageSurface::ClearStencil() {
-    if (!gD3DInterface || !gD3DInterface->IsReady()) return;
-    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!gD3DInterface->SetRenderTarget(this)) return;
+    // The stencil is no part of the pixels: the memory copy stays.
+    SurfaceDraw draw(*this);
+    if (!draw.Lock() || !gD3DInterface->SetRenderTarget(this)) return;
     CreateDepthStencil();
     if (!gD3DInterface->BeginScene()) return;
     gD3DInterface->CheckD3DError("Clear Stencil", gD3DInterface->Device()->Clear(
@@ -113,7 +146,8 @@ void ImageSurface::ClearStencil() {
 
 void ImageSurface::DrawLineStrip(const std::vector<FPoint>& points, const FRect* clip, const Color& color,
                                  const DrawState& state) {
-    if (points.size() < 2 || !BeginDraw(0, nullptr, state, clip)) return;
+    SurfaceDraw draw(*this);
+    if (points.size() < 2 || !draw.Begin(DrawKind::Untextured, nullptr, state, clip)) return;
     d3d::Device* dev = gD3DInterface->Device();
     gD3DInterface->CheckD3DError("SetTexture NULL", dev->SetTexture(0, nullptr));
     const uint32_t c = color.ToPackedArgb();
@@ -123,60 +157,62 @@ void ImageSurface::DrawLineStrip(const std::vector<FPoint>& points, const FRect*
     gD3DInterface->CheckD3DError("DrawPrimitive (Line)",
                                  dev->DrawPrimitiveUP(d3d::kPrimLineStrip, static_cast<uint32_t>(v.size() - 1), v.data(),
                                                       sizeof(TexturedVertex)));
-    InvalidateBits();
 }
 
 void ImageSurface::DrawLine(float x1, float y1, float x2, float y2, const Color& color, const DrawState& state) {
-    if (!gD3DInterface || !gD3DInterface->IsReady()) return;
-    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    SurfaceDraw draw(*this);
+    if (!draw.Lock()) return;
     gD3DInterface->Device()->SetRenderState(d3d::kRsAntialiasedLineEnable, 0);
     DrawLineStrip({{x1, y1}, {x2, y2}, {x2 + 0.5f, y2 + 0.5f}}, nullptr, color, state);
 }
 
 void ImageSurface::DrawLineAA(float x1, float y1, float x2, float y2, const Color& color, const DrawState& state) {
-    if (!gD3DInterface || !gD3DInterface->IsReady()) return;
-    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    SurfaceDraw draw(*this);
+    if (!draw.Lock()) return;
     gD3DInterface->Device()->SetRenderState(d3d::kRsAntialiasedLineEnable, 1);
     DrawLineStrip({{x1, y1}, {x2, y2}}, nullptr, color, state);
 }
 
 void ImageSurface::DrawLines(const std::vector<FPoint>& points, const FRect& clip, const Color& color,
                              const DrawState& state) {
-    if (!gD3DInterface || !gD3DInterface->IsReady()) return;
-    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    SurfaceDraw draw(*this);
+    if (!draw.Lock()) return;
     gD3DInterface->Device()->SetRenderState(d3d::kRsAntialiasedLineEnable, 0);
     DrawLineStrip(points, &clip, color, state);
 }
 
 void ImageSurface::FillPolygon(const std::vector<FPoint>& points, const std::vector<uint16_t>& indices,
                                const FRect& clip, float dx, float dy, const Color& color, const DrawState& state) {
-    if (!gD3DInterface || !gD3DInterface->IsReady() || points.empty() || indices.size() < 3) return;
+    SurfaceDraw draw(*this);
+    if (!draw.DeviceReady() || points.empty() || indices.size() < 3) return;
     if (points.size() > kMaxIndexedVertices) return;
-    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!BeginDraw(0, nullptr, state, &clip)) return;
+    if (!draw.Begin(DrawKind::Untextured, nullptr, state, &clip)) return;
     d3d::Device* dev = gD3DInterface->Device();
     gD3DInterface->CheckD3DError("SetTexture NULL", dev->SetTexture(0, nullptr));
     const uint32_t c = color.ToPackedArgb();
     std::vector<TexturedVertex> v;
     for (const FPoint& p : points) v.push_back({p.x + dx, p.y + dy, 0, c, 0, 0});
     // An index past the points would read outside the vertices.
-    for (uint16_t i : indices)
-        if (i >= points.size()) return;
+    for (uint16_t i : indices) {
+        if (i >= points.size()) {
+            draw.Abandon();
+            return;
+        }
+    }
     gD3DInterface->CheckD3DError(
         "DrawIndexedPrimitiveUP (FillPoly)",
         dev->DrawIndexedPrimitiveUP(d3d::kPrimTriangleList, 0, static_cast<uint32_t>(v.size()),
                                     static_cast<uint32_t>(indices.size() / 3), indices.data(), d3d::kFormatIndex16,
                                     v.data(), sizeof(TexturedVertex)));
-    InvalidateBits();
 }
 
 void ImageSurface::DrawImage(ImageSurface* surface, float x, float y, const FRect& source, const Color& color,
                              const DrawState& state) {
-    if (!gD3DInterface || !gD3DInterface->IsReady() || !surface) return;
+    SurfaceDraw draw(*this);
+    if (!draw.DeviceReady() || !surface) return;
     const FPoint corner(source.x, source.y);
-    surface->CreateTextures(&corner);
-    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!BeginDraw(1, surface, state, nullptr)) return;
+    (void)surface->CreateTextures(&corner);  // a piece that failed has no texture and is not drawn
+    if (!draw.Begin(DrawKind::OneTexture, surface, state, nullptr)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
     WalkPieces(surface, source, [&](const PieceQuad& q) {
@@ -186,7 +222,6 @@ void ImageSurface::DrawImage(ImageSurface* surface, float x, float y, const FRec
         gD3DInterface->CheckD3DError("SetTexture", dev->SetTexture(0, q.texture));
         Strip(dev, v, "DrawPrimitive (Tri)");
     });
-    InvalidateBits();
 }
 
 void ImageSurface::DrawImageClipped(ImageSurface* surface, float x, float y, const FRect& source, const FRect& clip,
@@ -213,11 +248,11 @@ void ImageSurface::DrawImageMatrix(ImageSurface* surface, float x, float y, cons
 
 void ImageSurface::DrawTransformed(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect* clip,
                                    const Color& color, const DrawState& state, const FRect& source, bool centred) {
-    if (!gD3DInterface || !gD3DInterface->IsReady() || !surface) return;
+    SurfaceDraw draw(*this);
+    if (!draw.DeviceReady() || !surface) return;
     const FPoint corner(source.x, source.y);
-    surface->CreateTextures(&corner);
-    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!BeginDraw(1, surface, state, clip)) return;
+    (void)surface->CreateTextures(&corner);  // a piece that failed has no texture and is not drawn
+    if (!draw.Begin(DrawKind::OneTexture, surface, state, clip)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
     const float ox = centred ? -source.width / 2 : 0, oy = centred ? -source.height / 2 : 0;
@@ -234,21 +269,20 @@ void ImageSurface::DrawTransformed(ImageSurface* surface, float x, float y, cons
         gD3DInterface->CheckD3DError("SetTexture", dev->SetTexture(0, q.texture));
         Strip(dev, v, "DrawPrimitive (Tri)");
     });
-    InvalidateBits();
 }
 
 void ImageSurface::DrawTexturedPolygon(ImageSurface* surface, const std::vector<TexturedPoint>& points,
                                        const std::vector<uint16_t>& indices, const FRect& clip, float dx, float dy,
                                        const Color& color, const DrawState& state) {
-    if (!gD3DInterface || !gD3DInterface->IsReady() || !surface || points.empty() || indices.size() < 3) return;
+    SurfaceDraw draw(*this);
+    if (!draw.DeviceReady() || !surface || points.empty() || indices.size() < 3) return;
     if (points.size() > kMaxIndexedVertices) return;
     for (uint16_t i : indices)
         if (i >= points.size()) return;
-    surface->CreateTextures(nullptr);
+    (void)surface->CreateTextures(nullptr);  // a piece that failed has no texture and is not drawn
     TextureData* t = surface->Textures();
     if (!t || t->Pieces().empty() || !t->Pieces()[0].texture) return;
-    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!BeginDraw(1, surface, state, &clip)) return;
+    if (!draw.Begin(DrawKind::OneTexture, surface, state, &clip)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
     std::vector<TexturedVertex> v;
@@ -260,15 +294,15 @@ void ImageSurface::DrawTexturedPolygon(ImageSurface* surface, const std::vector<
         dev->DrawIndexedPrimitiveUP(d3d::kPrimTriangleList, 0, static_cast<uint32_t>(v.size()),
                                     static_cast<uint32_t>(indices.size() / 3), indices.data(), d3d::kFormatIndex16,
                                     v.data(), sizeof(TexturedVertex)));
-    InvalidateBits();
 }
 
 void ImageSurface::DrawImageMasked(ImageSurface* surface, float x, float y, const FRect& source, ImageSurface* second,
                                    const FRect& secondSource, const Color& color, const DrawState& state) {
-    if (!gD3DInterface || !gD3DInterface->IsReady() || !surface || !second) return;
+    SurfaceDraw draw(*this);
+    if (!draw.DeviceReady() || !surface || !second) return;
     const FPoint corner(source.x, source.y), corner2(secondSource.x, secondSource.y);
-    surface->CreateTextures(&corner);
-    second->CreateTextures(&corner2);
+    (void)surface->CreateTextures(&corner);  // a piece that failed has no texture and is not drawn
+    (void)second->CreateTextures(&corner2);  // a piece that failed has no texture and is not drawn
     TextureData* t2 = second->Textures();
     if (!t2 || t2->Pieces().empty()) return;
     // The second image must lie in one piece.
@@ -287,9 +321,7 @@ void ImageSurface::DrawImageMasked(ImageSurface* surface, float x, float y, cons
         tex2 = t2->GetPieceAt(secondSource.x, secondSource.y, &w, &h, &u0, &v0, &u1, &v1);
         if (w + 0.001f < secondSource.width || h + 0.001f < secondSource.height) return;
     }
-    if (!tex2) return;
-    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!BeginDraw(2, surface, state, nullptr)) return;
+    if (!tex2 || !draw.Begin(DrawKind::TwoTextures, surface, state, nullptr)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
     dev->SetFVF(kDualFvf);
@@ -312,7 +344,6 @@ void ImageSurface::DrawImageMasked(ImageSurface* surface, float x, float y, cons
     });
     dev->SetFVF(kTexturedFvf);
     dev->SetTexture(1, nullptr);
-    InvalidateBits();
 }
 
 void ImageSurface::DrawImageMaskedClipped(ImageSurface* surface, float x, float y, const FRect& source,
@@ -335,13 +366,13 @@ void ImageSurface::DrawImageMaskedClipped(ImageSurface* surface, float x, float 
 void ImageSurface::DrawImageMatrixEx(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect& clip,
                                      const Color& color, const DrawState& state, const FRect& source, int columns,
                                      int rows) {
-    if (!gD3DInterface || !gD3DInterface->IsReady() || !surface || columns <= 0 || rows <= 0) return;
+    SurfaceDraw draw(*this);
+    if (!draw.DeviceReady() || !surface || columns <= 0 || rows <= 0) return;
     if (columns > 4096 || rows > 4096) return;
-    surface->CreateTextures(nullptr);
+    (void)surface->CreateTextures(nullptr);  // a piece that failed has no texture and is not drawn
     TextureData* t = surface->Textures();
     if (!t || t->Pieces().empty() || !t->Pieces()[0].texture) return;
-    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
-    if (!BeginDraw(3, surface, state, &clip)) return;
+    if (!draw.Begin(DrawKind::Mesh, surface, state, &clip)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
     const TextureData::Piece& piece = t->Pieces()[0];
@@ -396,5 +427,4 @@ void ImageSurface::DrawImageMatrixEx(ImageSurface* surface, float x, float y, co
                                         verts.data(), sizeof(MeshVertex)));
     }
     dev->SetFVF(kTexturedFvf);
-    InvalidateBits();
 }

@@ -35,7 +35,7 @@ void StopAfterTooManyScans(j_common_ptr info) {
         info->err->error_exit(info);
 }
 
-bool DecodeInto(const uint8_t* bytes, size_t size, ImageData* image, uint8_t* row) {
+[[nodiscard]] bool DecodeInto(const uint8_t* bytes, size_t size, ImageData* image, uint8_t* row) {
     jpeg_decompress_struct info;
     ErrorManager errors;
     jpeg_progress_mgr progress{};

@@ -25,7 +25,7 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
 void IgnoreWarning(png_structp, png_const_charp) {}
 
 // Fills `image` (already constructed by the caller). Returns false on any libpng error.
-bool DecodeInto(PngSource* source, ImageData* image, png_bytep* rows) {
+[[nodiscard]] bool DecodeInto(PngSource* source, ImageData* image, png_bytep* rows) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -76,7 +76,7 @@ void WriteToMemory(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushNothing(png_structp) {}
 
-bool EncodeInto(PngSink* sink, int width, int height, const uint32_t* pixels) {
+[[nodiscard]] bool EncodeInto(PngSink* sink, int width, int height, const uint32_t* pixels) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);

@@ -16,7 +16,8 @@ namespace {
 // Built from the first device's limits and grown when a later device allows larger textures.
 std::vector<int>& PieceTable() {
     static std::vector<int> table;
-    const size_t wanted = static_cast<size_t>(std::max({gTextureLimits.maxWidth, gTextureLimits.maxHeight, 1}));
+    const TextureLimits& limits = CurrentTextureLimits();
+    const size_t wanted = static_cast<size_t>(std::max({limits.maxWidth, limits.maxHeight, 1}));
     if (table.size() < wanted) {
         table.resize(wanted);
         for (size_t n = 0; n < wanted; ++n) {
@@ -48,7 +49,7 @@ int NextPowerOfTwo(int n) {
 }
 
 void GetTexturePieceSize(int* width, int* height, bool remainder, bool powerOfTwo, int flags) {
-    const TextureLimits& lim = gTextureLimits;
+    const TextureLimits& lim = CurrentTextureLimits();
     int w = *width, h = *height;
     if (!powerOfTwo) {
         w = w + (w & 1) < lim.maxWidth ? w + (w & 1) : lim.maxWidth;
@@ -75,7 +76,7 @@ void GetTexturePieceSize(int* width, int* height, bool remainder, bool powerOfTw
 }
 
 void TextureData::Layout(int width, int height) {
-    const bool pow2 = gTextureLimits.powerOfTwoOnly;
+    const bool pow2 = CurrentTextureLimits().powerOfTwoOnly;
     const int flags = m_surface->GetFlags();
     int pw = width, ph = height;
     if (m_surface->CelCount() > 1 && !(flags & kImageMinSubdivide)) {

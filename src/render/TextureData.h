@@ -25,7 +25,7 @@ public:
 
     void Layout(int width, int height);
     // Makes the pieces current; false only when creating a texture failed.
-    bool CreateTextures(ImageSurface* surface, platform::sw3d::Device* device, const FPoint* source);
+    [[nodiscard]] bool CreateTextures(ImageSurface* surface, platform::sw3d::Device* device, const FPoint* source);
     // The piece under image point (x, y): the span of w x h that fits in it and its texture corners.
     platform::sw3d::Texture* GetPieceAt(float x, float y, float* w, float* h, float* uL, float* vT, float* uR,
                                         float* vB, int* index = nullptr) const;
@@ -63,4 +63,4 @@ private:
 int NextPowerOfTwo(int n);
 void GetTexturePieceSize(int* width, int* height, bool remainder, bool powerOfTwo, int flags);
 // Makes the image's textures current before a draw.
-bool CreateImageTexture(Image* image);
+[[nodiscard]] bool CreateImageTexture(Image* image);

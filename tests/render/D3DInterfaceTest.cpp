@@ -43,8 +43,8 @@ uint32_t SinkPixel(const FakeDeviceHost& host, int x, int y) {
 }
 
 TEST(D3DInterfaceTest, ResultNamesAndErrorTexts) {
-    EXPECT_STREQ(D3DInterface::ResultToString(6), "RESULT_INVALID_COLORDEPTH");
-    EXPECT_STREQ(D3DInterface::ResultToString(7), "RESULT_UNKNOWN");
+    EXPECT_STREQ(DeviceResultName(6), "RESULT_INVALID_COLORDEPTH");
+    EXPECT_STREQ(DeviceResultName(7), "RESULT_UNKNOWN");
     EXPECT_EQ(D3DInterface::GetDirectXErrorString(0), "No error occurred.");
     EXPECT_EQ(D3DInterface::GetDirectXErrorString(d3d::kErrInvalidArg),
               "An invalid parameter was passed to the returning function ");

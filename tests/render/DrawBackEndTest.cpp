@@ -40,22 +40,22 @@ protected:
 
 struct ModeCase {
     const char* name;
-    int mode;
+    DrawMode mode;
     bool premultiplied;
     uint32_t expected;
 };
 // Half-transparent red (premultiplied 0x80800000, straight 0x80FF0000) over opaque grey 0xFF404040.
 const ModeCase kModes[] = {
-    {"normal", 0, true, 0xFFA02020u},
-    {"additive", 1, true, 0xFFC04040u},
-    {"mode2_as_normal", 2, true, 0xFFA02020u},
-    {"mode3_as_normal", 3, true, 0xFFA02020u},
-    {"mode4_as_normal", 4, true, 0xFFA02020u},
-    {"subtractive", 5, true, 0x7F004040u},
-    {"stencil_write_leaves_colour", 6, true, 0xFF404040u},
-    {"straight_alpha", 9, false, 0xFFA02020u},
-    {"normal_of_straight_image_is_mode9", 0, false, 0xFFA02020u},
-    {"copy", 10, true, 0x80800000u},
+    {"normal", DrawMode::Normal, true, 0xFFA02020u},
+    {"additive", DrawMode::Additive, true, 0xFFC04040u},
+    {"mode2_as_normal", DrawMode::Multiply, true, 0xFFA02020u},
+    {"mode3_as_normal", DrawMode::Overlay, true, 0xFFA02020u},
+    {"mode4_as_normal", DrawMode::SoftLight, true, 0xFFA02020u},
+    {"subtractive", DrawMode::Subtractive, true, 0x7F004040u},
+    {"stencil_write_leaves_colour", DrawMode::StencilSet, true, 0xFF404040u},
+    {"straight_alpha", DrawMode::StraightAlpha, false, 0xFFA02020u},
+    {"normal_of_straight_image_is_mode9", DrawMode::Normal, false, 0xFFA02020u},
+    {"copy", DrawMode::Copy, true, 0x80800000u},
 };
 class DrawModeTest : public BackEnd, public testing::WithParamInterface<ModeCase> {};
 TEST_P(DrawModeTest, BlendsKnownPixels) {
@@ -70,7 +70,7 @@ TEST_P(DrawModeTest, BlendsKnownPixels) {
     // A stray state from another mode must not leak into this one.
     {
         Graphics warm(target.get());
-        warm.SetDrawMode(5);
+        warm.SetDrawMode(DrawMode::Subtractive);
         warm.DrawImageCel(&image, 0, 3, 3);
     }
     Graphics g(target.get());
@@ -88,9 +88,9 @@ TEST_F(BackEnd, StencilShapeLimitsTheNextDraw) {
     Graphics g(target.get());
     target->ClearStencil();
     g.SetColor(Color(255, 255, 255, 255));
-    g.SetDrawMode(6);
+    g.SetDrawMode(DrawMode::StencilSet);
     g.FillRect(0, 0, 2, 4);  // the shape: left half
-    g.SetDrawMode(0);
+    g.SetDrawMode(DrawMode::Normal);
     g.SetStencilMode(1);
     g.SetColor(Color(0, 0, 255, 255));
     g.FillRect(0, 0, 4, 4);
@@ -107,7 +107,7 @@ TEST_F(BackEnd, LinesClipAndPieceSeams) {
     auto target = Target(0);
     Graphics g(target.get());
     g.SetColor(Color(255, 255, 255, 255));
-    g.SetDrawMode(10);
+    g.SetDrawMode(DrawMode::Copy);
     g.ClipRect(0, 0, 3, 4);
     g.DrawPolyline({{0, 1}, {3, 1}});
     EXPECT_EQ(At(*target, 2, 1), 0xFFFFFFFFu);
@@ -129,7 +129,7 @@ TEST_F(BackEnd, ImageDrawnFromManyPiecesHasNoSeams) {
     ImageSurface target;
     target.Create(40, 24);
     Graphics g(&target);
-    g.SetDrawMode(10);
+    g.SetDrawMode(DrawMode::Copy);
     g.DrawImageCel(&image, 0, 2, 1);
     const uint32_t* bits = target.GetBits();
     ASSERT_NE(bits, nullptr);
@@ -181,7 +181,7 @@ TEST_F(BackEnd, MaskedDrawModulatesBySecondImageAndRefusesAStraddledMask) {
     mask.SetBits(m.data(), 4, 4, false);
     auto target = Target(0xFF808080u);
     Graphics g(target.get());
-    g.SetDrawMode(10);
+    g.SetDrawMode(DrawMode::Copy);
     g.DrawImageMasked(&image, 0, FRect(0, 0, 4, 4), &mask, 0, FRect(0, 0, 4, 4), 0, 0);
     EXPECT_EQ(At(*target, 0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(At(*target, 3, 2), 0xFF000000u);
@@ -196,7 +196,7 @@ TEST_F(BackEnd, MaskedDrawModulatesBySecondImageAndRefusesAStraddledMask) {
     wide.SetBits(w.data(), 8, 4, false);
     auto fresh = Target(0xFF808080u);
     Graphics g2(fresh.get());
-    g2.SetDrawMode(10);
+    g2.SetDrawMode(DrawMode::Copy);
     g2.DrawImageMasked(&image, 0, FRect(0, 0, 4, 4), &wide, 0, FRect(2, 0, 4, 4), 0, 0);
     EXPECT_EQ(At(*fresh, 0, 0), 0xFF808080u);
 }
@@ -207,7 +207,7 @@ TEST_F(BackEnd, MeshTooLargeForSixteenBitIndicesIsDrawnWhole) {
     image.SetBits(red.data(), 4, 4, false);
     auto target = Target(0xFF000000u);
     Graphics g(target.get());
-    g.SetDrawMode(10);
+    g.SetDrawMode(DrawMode::Copy);
     Transform t;
     t.UseMatrixForm();
     // 300 x 300 cells: 90601 vertices, more than one 16-bit index range.

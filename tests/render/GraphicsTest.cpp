@@ -100,9 +100,9 @@ TEST(GraphicsTest, DrawModeIsHeldWhileALayerIsOpenAndCopiesAreIndependent) {
     RecordingTarget t;
     Graphics g(&t);
     g.SetOffscreenLayer(true);
-    g.drawState.drawMode = 1;
-    g.SetDrawMode(7);
-    EXPECT_EQ(g.GetDrawMode(), 1);
+    g.drawState.drawMode = DrawMode::Additive;
+    g.SetDrawMode(DrawMode::StencilClear);
+    EXPECT_EQ(g.GetDrawMode(), DrawMode::Additive);
     g.SetOffscreenLayer(false);
 
     Graphics copy(g);

@@ -21,24 +21,25 @@ const std::string kGolden = std::string(CORVANE_FIXTURES) + "/render/scene.png";
 void DrawScene(ImageSurface& sprite, ImageSurface& straight) {
     ImageSurface* buffer = gD3DInterface->GetDrawBuffer();
     Graphics g(buffer);
-    g.SetDrawMode(10);
+    g.SetDrawMode(DrawMode::Copy);
     g.SetColor(Color(40, 60, 90, 255));
     g.FillRect(0, 0, 64, 48);
     g.SetColor(Color(200, 200, 200, 255));
     g.FillRect(4, 4, 56, 6);
-    const int modes[] = {0, 1, 2, 3, 4, 5, 9, 10};
+    const DrawMode modes[] = {DrawMode::Normal,    DrawMode::Additive,    DrawMode::Multiply,      DrawMode::Overlay,
+                              DrawMode::SoftLight, DrawMode::Subtractive, DrawMode::StraightAlpha, DrawMode::Copy};
     for (int i = 0; i < 8; ++i) {
         g.SetDrawMode(modes[i]);
-        g.DrawImageCel(modes[i] == 9 ? &straight : &sprite, 0, float(2 + i * 7), 2);
+        g.DrawImageCel(modes[i] == DrawMode::StraightAlpha ? &straight : &sprite, 0, float(2 + i * 7), 2);
     }
     buffer->ClearStencil();
-    g.SetDrawMode(6);  // a stencil shape, then a hole cut into it and part of it inverted
+    g.SetDrawMode(DrawMode::StencilSet);  // a stencil shape, then a hole cut into it and part of it inverted
     g.FillRect(4, 20, 40, 20);
-    g.SetDrawMode(7);
+    g.SetDrawMode(DrawMode::StencilClear);
     g.FillRect(10, 24, 8, 8);
-    g.SetDrawMode(8);
+    g.SetDrawMode(DrawMode::StencilInvert);
     g.FillRect(36, 20, 16, 20);
-    g.SetDrawMode(0);
+    g.SetDrawMode(DrawMode::Normal);
     g.SetStencilMode(1);
     g.SetColor(Color(255, 200, 0, 255));
     g.FillRect(0, 16, 64, 28);

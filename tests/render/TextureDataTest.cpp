@@ -12,13 +12,20 @@ namespace d3d = platform::sw3d;
 
 namespace {
 
-// Restores the process-wide limits a test forces.
+// Forces the device's texture limits for one test and restores them. A test without a device gets
+// one that is never started: the limits need no more.
 class LimitsGuard {
 public:
-    explicit LimitsGuard(TextureLimits forced) : m_saved(gTextureLimits) { gTextureLimits = forced; }
-    ~LimitsGuard() { gTextureLimits = m_saved; }
+    explicit LimitsGuard(TextureLimits forced) {
+        if (!gD3DInterface) m_device = std::make_unique<D3DInterface>(m_host);
+        m_saved = gD3DInterface->Capabilities().textureLimits;
+        gD3DInterface->SetTextureLimits(forced);
+    }
+    ~LimitsGuard() { gD3DInterface->SetTextureLimits(m_saved); }
 
 private:
+    FakeDeviceHost m_host{16, 12};
+    std::unique_ptr<D3DInterface> m_device;
     TextureLimits m_saved;
 };
 
