@@ -253,7 +253,9 @@ TEST(GifDecoderTest, DamagedFilesYieldNoImage) {
     // holes; and it is never read past its end.
     for (size_t cut = 0; cut + 1 < good.size(); ++cut) {
         auto image = DecodeGIF(good.data(), cut);
-        if (image) EXPECT_EQ(std::vector<uint32_t>(image->GetBits(), image->GetBits() + 4), pixels) << "cut " << cut;
+        if (image) {
+            EXPECT_EQ(std::vector<uint32_t>(image->GetBits(), image->GetBits() + 4), pixels) << "cut " << cut;
+        }
     }
     // Cut right after the code-size byte: the one data block (length, 3 bytes), its end and ';' go.
     EXPECT_FALSE(DecodeGIF(good.data(), good.size() - 6));
