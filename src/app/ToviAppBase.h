@@ -236,6 +236,9 @@ public:
     using ExitFunction = void (*)(int code);
     static void SetExitFunction(ExitFunction exitFunction);
 
+    // Tests set up and read the state below directly (tests/app/AppTestAccess.h).
+    friend class AppTestAccess;
+
     // ---- fields ----
     // Identity and paths.
     std::string m_companyName;

@@ -45,6 +45,8 @@ public:
     LoadingScreen* GetLoadingScreen() const { return m_loadingScreen; }
     int GetSplashCounter() const { return m_splashCounter; }
 
+    friend class AppTestAccess;  // tests/app/AppTestAccess.h
+
     std::wstring m_exitUrl;
     bool m_showLogo;
     bool m_saveOnExit = true;

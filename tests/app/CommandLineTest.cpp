@@ -38,11 +38,11 @@ TEST_P(TokenizeTest, SplitsIntoSwitches) {
     FakeClock clock;
     ClockScope scope(&clock);
     SwitchRecorder app;
-    app.m_screenSaverMode = GetParam().screenSaver;
+    AppTestAccess(app).ScreenSaverMode() = GetParam().screenSaver;
     ToviAppBase::SetCommandLine(GetParam().commandLine);
     app.ParseCommandLine();
     EXPECT_EQ(app.switches, GetParam().switches);
-    EXPECT_TRUE(app.m_commandLineParsed);
+    EXPECT_TRUE(AppTestAccess(app).CommandLineParsed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TokenizeTest, testing::ValuesIn(kTokenCases),
@@ -73,8 +73,8 @@ class SwitchTest : public testing::TestWithParam<SwitchCase> {};
 
 TEST_P(SwitchTest, Applies) {
     AppRig rig;
-    rig.app.m_programDirectory.clear();
-    rig.app.m_screenSaverMode = GetParam().screenSaver;
+    rig.state.ProgramDirectory().clear();
+    rig.state.ScreenSaverMode() = GetParam().screenSaver;
     ToviAppBase::SetCommandLine(GetParam().commandLine);
     int exitCode = ExitCodeOf([&] { rig.app.ParseCommandLine(); });
     EXPECT_EQ(exitCode, GetParam().exitCode);
@@ -88,7 +88,7 @@ TEST_P(SwitchTest, Applies) {
         EXPECT_EQ(rig.box->titles[0], L"FATAL ERROR");
     }
     EXPECT_EQ(rig.app.IsShuttingDown(), GetParam().shutsDown);
-    EXPECT_EQ(rig.app.m_programDirectory, GetParam().programDirectory);
+    EXPECT_EQ(rig.state.ProgramDirectory(), GetParam().programDirectory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SwitchTest, testing::ValuesIn(kSwitchCases),
@@ -120,7 +120,7 @@ TEST_P(ScreenSaverNameTest, FromTheProgramFileExtension) {
     ToviAppBase::SetProgramPath("");
     EXPECT_EQ(app.IsScreenSaverMode(), GetParam().saver);
     // The logo is skipped only for a program file named as a screen saver.
-    EXPECT_EQ(app.m_showLogo, !GetParam().saver);
+    EXPECT_EQ(AppTestAccess(app).ShowLogo(), !GetParam().saver);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenSaverNameTest, testing::ValuesIn(kExtensionCases),
