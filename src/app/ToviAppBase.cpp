@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/CommandLine.h"
 #include "core/FileUtil.h"
 #include "core/Random.h"
 #include "core/StringUtil.h"
@@ -32,16 +33,6 @@ ToviAppBase* gAppBase = nullptr;
 
 namespace {
 
-std::string& ProgramPathSlot() {
-    static std::string path;
-    return path;
-}
-
-std::string& CommandLineSlot() {
-    static std::string text;
-    return text;
-}
-
 void DefaultExit(int code) { std::exit(code); }
 ToviAppBase::ExitFunction gExitFunction = DefaultExit;
 
@@ -54,9 +45,6 @@ std::map<std::wstring, std::pair<int, int>>& GetCursorHotSpots() {
     return hotSpots;
 }
 
-void ToviAppBase::SetProgramPath(const std::string& path) { ProgramPathSlot() = path; }
-void ToviAppBase::SetCommandLine(const std::string& text) { CommandLineSlot() = text; }
-const std::string& ToviAppBase::GetCommandLineText() { return CommandLineSlot(); }
 void ToviAppBase::SetExitFunction(ExitFunction exitFunction) { gExitFunction = exitFunction ? exitFunction : DefaultExit; }
 
 ToviAppBase::ToviAppBase() {
@@ -65,14 +53,12 @@ ToviAppBase::ToviAppBase() {
     m_nextDrawTime = m_constructionTick;
     m_fastWindowStart = m_constructionTick;
     gAppBase = this;
-    m_programPath = ProgramPathSlot();
+    m_programPath = CommandLine::GetProgramPath();
     m_programDirectory = GetDirectoryPart(m_programPath);
     m_productVersion = GetProductVersion(m_programPath);
     m_systemMouseSpeed = platform::GetSystemMouseSpeed();
     m_widgetManager = std::make_unique<EmptyWidgetRoot>();
-    const std::string fileName = GetFileNamePart(m_programPath);
-    const size_t dot = fileName.rfind('.');
-    m_screenSaverMode = dot != std::string::npos && EqualsNoCase(fileName.substr(dot + 1), "scr");
+    m_screenSaverMode = CommandLine::NamesScreenSaver(m_programPath);
     InstallDataServices();
     InstallAssetLoaders();
 }
@@ -423,47 +409,15 @@ double ToviAppBase::GetLoadingProgress() {
 // ---- command line ----
 
 void ToviAppBase::ParseCommandLine() {
-    const std::string& text = GetCommandLineText();
-    size_t pos = 0;
-    bool complete = true;
-    if (!text.empty() && text[0] == '"') {
-        const size_t close = text.find('"', 1);
-        if (close == std::string::npos) complete = false;
-        pos = close == std::string::npos ? text.size() : close + 1;
-    }
-    if (complete) {
-        const size_t blank = text.find(' ', pos);
-        if (blank != std::string::npos) TokenizeCommandLine(text.substr(blank));
-    }
+    if (auto arguments = CommandLine::Arguments(CommandLine::GetText())) TokenizeCommandLine(*arguments);
     m_commandLineParsed = true;
 }
 
 void ToviAppBase::TokenizeCommandLine(const std::string& text) {
-    std::string name, value;
-    bool quoted = false, inValue = false;
-    auto finish = [&] {
-        if (!name.empty() || inValue) HandleSwitch(name, value);
-        name.clear();
-        value.clear();
-        inValue = false;
-    };
-    for (char c : text) {
-        if (IsShuttingDown()) return;
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (!quoted && !inValue && (c == '=' || c == ':')) {
-            inValue = true;
-        } else if (!quoted && c == ' ') {
-            if (m_screenSaverMode && !inValue && EqualsNoCase(name, "/p")) {
-                inValue = true;
-            } else {
-                finish();
-            }
-        } else {
-            (inValue ? value : name) += c;
-        }
-    }
-    if (!IsShuttingDown()) finish();
+    CommandLine::Tokenize(text, {.onSwitch = [this](const std::string& name,
+                                                    const std::string& value) { HandleSwitch(name, value); },
+                                 .screenSaverMode = [this] { return m_screenSaverMode; },
+                                 .stopped = [this] { return IsShuttingDown(); }});
 }
 
 void ToviAppBase::HandleSwitch(const std::string& name, const std::string& value) {

@@ -37,12 +37,6 @@ struct AtlasPieceInfo;
 // the main loop and shut-down. The object reads "settings.xml" itself (it is that file's Parser).
 class ToviAppBase : public ButtonListener, public Parser {
 public:
-    // Where the program file lives, as the entry point found it (the whole path).
-    static void SetProgramPath(const std::string& path);
-    // The command line as one text, program path first (quoted when it has blanks).
-    static void SetCommandLine(const std::string& text);
-    static const std::string& GetCommandLineText();
-
     // The invisible window has no desktop window behind it; this handle names it in messages.
     static constexpr platform::WindowHandle kInvisibleWindow = 0xFFFFFFF0u;
     static constexpr uint64_t kFrameTimerId = 100;

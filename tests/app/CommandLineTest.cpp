@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppFakes.h"
+#include "app/CommandLine.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST_P(TokenizeTest, SplitsIntoSwitches) {
     ClockScope scope(&clock);
     SwitchRecorder app;
     AppTestAccess(app).ScreenSaverMode() = GetParam().screenSaver;
-    ToviAppBase::SetCommandLine(GetParam().commandLine);
+    CommandLine::SetText(GetParam().commandLine);
     app.ParseCommandLine();
     EXPECT_EQ(app.switches, GetParam().switches);
     EXPECT_TRUE(AppTestAccess(app).CommandLineParsed());
@@ -75,7 +76,7 @@ TEST_P(SwitchTest, Applies) {
     AppRig rig;
     rig.state.ProgramDirectory().clear();
     rig.state.ScreenSaverMode() = GetParam().screenSaver;
-    ToviAppBase::SetCommandLine(GetParam().commandLine);
+    CommandLine::SetText(GetParam().commandLine);
     int exitCode = ExitCodeOf([&] { rig.app.ParseCommandLine(); });
     EXPECT_EQ(exitCode, GetParam().exitCode);
     if (GetParam().box.empty()) {
@@ -115,9 +116,9 @@ class ScreenSaverNameTest : public testing::TestWithParam<ExtensionCase> {};
 TEST_P(ScreenSaverNameTest, FromTheProgramFileExtension) {
     FakeClock clock;
     ClockScope scope(&clock);
-    ToviAppBase::SetProgramPath(GetParam().path);
+    CommandLine::SetProgramPath(GetParam().path);
     TestApp app;
-    ToviAppBase::SetProgramPath("");
+    CommandLine::SetProgramPath("");
     EXPECT_EQ(app.IsScreenSaverMode(), GetParam().saver);
     // The logo is skipped only for a program file named as a screen saver.
     EXPECT_EQ(AppTestAccess(app).ShowLogo(), !GetParam().saver);

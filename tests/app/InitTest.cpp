@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "AppFakes.h"
+#include "app/CommandLine.h"
 #include "core/FileUtil.h"
 #include "platform/SingleInstance.h"
 
@@ -40,7 +41,7 @@ struct StartRig : AppRig {
         std::ofstream(dataFolder + "settings.xml", std::ios::binary)
             << "\xFF\xFE" << Utf16("<settings version=\"2\" windowed=\"1\" sfx=\"40\"/>");
         state.ProgramDirectory() = temp.str() + "game";
-        ToviAppBase::SetCommandLine("corvane");
+        CommandLine::SetText("corvane");
     }
     ~StartRig() {
         SetAppDataFolder("");
