@@ -13,7 +13,6 @@
 #include "data/AssetManager.h"
 #include "data/DataServices.h"
 #include "data/PakInterface.h"
-#include "media/SoundInstance.h"
 #include "media/SoundManager.h"
 #include "media/TrackInterface.h"
 #include "platform/Clock.h"
@@ -72,16 +71,16 @@ void ToviAppBase::InstallAssetLoaders() {
                                    definition.rows, definition.flags, ToAtlasPieces(definition.pieces));
     };
     loaders.loadSound = [this](int id, const SoundDefinition& definition) {
-        return m_soundManager && m_soundManager->LoadSound(id, definition);
+        return GetSoundManager() && GetSoundManager()->LoadSound(id, definition);
     };
     loaders.releaseSound = [this](int id) {
-        if (m_soundManager) m_soundManager->ReleaseSound(id);
+        if (GetSoundManager()) GetSoundManager()->ReleaseSound(id);
     };
     loaders.loadTrack = [this](int id, const std::string& path, const std::wstring& group) {
-        return m_trackInterface && m_trackInterface->LoadTrack(id, path, group);
+        return GetTrackInterface() && GetTrackInterface()->LoadTrack(id, path, group);
     };
     loaders.releaseTrack = [this](int id) {
-        if (m_trackInterface) m_trackInterface->ReleaseTrack(id);
+        if (GetTrackInterface()) GetTrackInterface()->ReleaseTrack(id);
     };
     loaders.ensureNamedVolume = [this](const std::wstring& group) { EnsureNamedVolume(group); };
     SetAssetLoaders(std::move(loaders));
@@ -101,8 +100,7 @@ ToviAppBase::~ToviAppBase() {
     DeleteDueWidgets(0);
     m_widgetManager.reset();
     m_device.reset();
-    m_trackInterface.reset();
-    m_soundManager.reset();
+    m_sound.ReleaseDevices();
     m_pakInterface.reset();
     if (m_window) m_window->Destroy();
     WaitForLoadingThread();
@@ -204,15 +202,11 @@ void ToviAppBase::Init() {
     CreateMainWindow();
     if (IsShuttingDown()) return;
 
-    if (!m_soundManager) m_soundManager = MakeSoundManager(m_soundOff ? 0 : m_window->Handle());
-    SetSfxVolume(m_sfxVolume);
+    if (!GetSoundManager()) m_sound.SetSoundManager(MakeSoundManager(m_soundOff ? 0 : m_window->Handle()));
+    SetSfxVolume(m_sound.GetSfxVolume());
 
-    if (!m_trackInterface) m_trackInterface = CreateTrackInterface(kInvisibleWindow);
-    {
-        CriticalSectionGuard guard(m_volumeLock);
-        for (const auto& [name, volume] : m_namedVolumes)
-            m_trackInterface->SetGroupVolume(name, IsMuted() ? 0.0 : volume);
-    }
+    if (!GetTrackInterface()) m_sound.SetTrackInterface(CreateTrackInterface(kInvisibleWindow));
+    m_sound.ApplyNamedVolumes();
 
     if (m_screenSaverMode && !m_previewParentWindow) SetCursor(11);
 
@@ -312,7 +306,7 @@ void ToviAppBase::Shutdown() {
     OnShutdownStarting();
     while (m_cursorThreadRunning) platform::SleepMs(10);
     if (m_cursorThread.joinable()) m_cursorThread.join();
-    if (m_trackInterface) m_trackInterface->StopAllTracks();
+    if (GetTrackInterface()) GetTrackInterface()->StopAllTracks();
     if (m_window) m_window->Show(platform::ShowCommand::Hide);
     m_displayModeChanged = false;
     ApplyMouseSpeed(true);
@@ -328,7 +322,7 @@ void ToviAppBase::ExitWithCode(int code) {
 }
 
 void ToviAppBase::HideApplication() {
-    if (m_trackInterface) m_trackInterface->SetMasterVolume(0.0);
+    if (GetTrackInterface()) GetTrackInterface()->SetMasterVolume(0.0);
     if (m_window) m_window->Show(platform::ShowCommand::Hide);
     m_hidden = true;
     EnforceCursor();
@@ -455,100 +449,13 @@ void ToviAppBase::HandleSwitch(const std::string& name, const std::string& value
 
 // ---- sound and music facade ----
 
-void ToviAppBase::SetSoundManager(std::unique_ptr<SoundManager> manager) { m_soundManager = std::move(manager); }
-void ToviAppBase::SetTrackInterface(std::unique_ptr<TrackInterface> tracks) { m_trackInterface = std::move(tracks); }
-
-void ToviAppBase::PlaySoundById(int soundId, int pan) {
-    if (soundId < 0 || !m_soundManager) return;
-    SoundInstance* instance = m_soundManager->GetSoundInstance(soundId);
-    if (!instance) return;
-    instance->SetPan(pan);
-    instance->Play(false, true);
-}
-
-void ToviAppBase::PlaySoundById(int soundId) {
-    if (soundId < 0 || !m_soundManager) return;
-    SoundInstance* instance = m_soundManager->GetSoundInstance(soundId);
-    if (instance) instance->Play(false, true);
+void ToviAppBase::SetSoundManager(std::unique_ptr<SoundManager> manager) { m_sound.SetSoundManager(std::move(manager)); }
+void ToviAppBase::SetTrackInterface(std::unique_ptr<TrackInterface> tracks) {
+    m_sound.SetTrackInterface(std::move(tracks));
 }
 
 void ToviAppBase::PlayTrackByName(const std::wstring& name, bool loop, double fade) {
     PlayTrack(AssetManager::GetTrackId(name), loop, fade);
-}
-
-void ToviAppBase::PlayTrack(int trackId, bool loop, double fade) {
-    if (trackId < 0 || !m_trackInterface) return;
-    m_trackInterface->PlayTrack(trackId, loop, fade);
-}
-
-double ToviAppBase::GetMixerVolume() const { return m_soundManager ? m_soundManager->GetMixerVolume() : 0.0; }
-
-double ToviAppBase::GetNamedVolume(const std::wstring& name) const {
-    CriticalSectionGuard guard(m_volumeLock);
-    auto it = m_namedVolumes.find(name);
-    return it == m_namedVolumes.end() ? 0.0 : it->second;
-}
-
-std::map<std::wstring, double> ToviAppBase::GetNamedVolumes() const {
-    CriticalSectionGuard guard(m_volumeLock);
-    return m_namedVolumes;
-}
-
-double ToviAppBase::GetSfxVolume() const {
-    CriticalSectionGuard guard(m_volumeLock);
-    return m_sfxVolume;
-}
-
-bool ToviAppBase::IsMuted() const {
-    CriticalSectionGuard guard(m_volumeLock);
-    return m_muteCount > 0;
-}
-
-void ToviAppBase::SetMixerVolume(double volume) {
-    CriticalSectionGuard guard(m_volumeLock);
-    m_sfxVolume = volume;
-    if (m_soundManager) m_soundManager->SetMixerVolume(volume);
-}
-
-void ToviAppBase::EnsureNamedVolume(const std::wstring& name) {
-    CriticalSectionGuard guard(m_volumeLock);
-    if (m_namedVolumes.count(name)) return;
-    SetNamedVolume(name, kDefaultVolume);
-}
-
-void ToviAppBase::SetNamedVolume(const std::wstring& name, double volume) {
-    CriticalSectionGuard guard(m_volumeLock);
-    m_namedVolumes[name] = volume;
-    // Settings are read before the music interface exists; Init passes the map on when it does.
-    if (m_trackInterface) m_trackInterface->SetGroupVolume(name, IsMuted() ? 0.0 : volume);
-}
-
-void ToviAppBase::SetSfxVolume(double volume) {
-    CriticalSectionGuard guard(m_volumeLock);
-    m_sfxVolume = volume;
-    if (m_soundManager) m_soundManager->SetVolume(IsMuted() ? 0.0 : volume);
-}
-
-void ToviAppBase::Mute() {
-    CriticalSectionGuard guard(m_volumeLock);
-    ++m_muteCount;
-    SetSfxVolume(m_sfxVolume);
-    if (m_trackInterface) {
-        m_trackInterface->SetMasterVolume(0.0);
-        m_trackInterface->PauseAllTracks();
-    }
-}
-
-void ToviAppBase::Unmute() {
-    CriticalSectionGuard guard(m_volumeLock);
-    if (m_muteCount > 0) --m_muteCount;
-    if (!IsMuted() && m_trackInterface) {
-        m_trackInterface->SetMasterVolume(1.0);
-        m_trackInterface->ResumeAllTracks();
-        // A group set during the mute got silence; it gets its stored volume back now.
-        for (const auto& [name, volume] : m_namedVolumes) m_trackInterface->SetGroupVolume(name, volume);
-    }
-    SetSfxVolume(m_sfxVolume);
 }
 
 // ---- dialog registry ----

@@ -12,8 +12,8 @@
 
 #include "app/AppDevice.h"
 #include "app/ButtonListener.h"
+#include "app/SoundFacade.h"
 #include "app/WidgetRoot.h"
-#include "core/CriticalSection.h"
 #include "data/Parser.h"
 #include "platform/Messages.h"
 
@@ -93,22 +93,21 @@ public:
     virtual void OnBeforeDeviceInit() {}
     virtual void OnDeviceInitialized() {}
     virtual bool ChangeDirectory(const std::string& directory) { return false; }
-    // Sound ids of -1 (not loaded) and calls before the devices exist do nothing.
-    virtual void PlaySoundById(int soundId, int pan);
-    virtual void PlaySoundById(int soundId);
+    // The sound and music facade: what SoundFacade says.
+    virtual void PlaySoundById(int soundId, int pan) { m_sound.PlaySoundById(soundId, pan); }
+    virtual void PlaySoundById(int soundId) { m_sound.PlaySoundById(soundId); }
     virtual void PlayTrackByName(const std::wstring& name, bool loop, double fade);
-    virtual void PlayTrack(int trackId, bool loop, double fade);
-    virtual double GetMixerVolume() const;
-    virtual double GetNamedVolume(const std::wstring& name) const;
-    virtual double GetSfxVolume() const;
-    virtual bool IsMuted() const;
-    virtual void SetMixerVolume(double volume);
-    virtual void EnsureNamedVolume(const std::wstring& name);
-    virtual void SetNamedVolume(const std::wstring& name, double volume);
-    virtual void SetSfxVolume(double volume);
-    // Mute and unmute nest; the stored volumes stay as they are, only the devices hear silence.
-    virtual void Mute();
-    virtual void Unmute();
+    virtual void PlayTrack(int trackId, bool loop, double fade) { m_sound.PlayTrack(trackId, loop, fade); }
+    virtual double GetMixerVolume() const { return m_sound.GetMixerVolume(); }
+    virtual double GetNamedVolume(const std::wstring& name) const { return m_sound.GetNamedVolume(name); }
+    virtual double GetSfxVolume() const { return m_sound.GetSfxVolume(); }
+    virtual bool IsMuted() const { return m_sound.IsMuted(); }
+    virtual void SetMixerVolume(double volume) { m_sound.SetMixerVolume(volume); }
+    virtual void EnsureNamedVolume(const std::wstring& name) { m_sound.EnsureNamedVolume(name); }
+    virtual void SetNamedVolume(const std::wstring& name, double volume) { m_sound.SetNamedVolume(name, volume); }
+    virtual void SetSfxVolume(double volume) { m_sound.SetSfxVolume(volume); }
+    virtual void Mute() { m_sound.Mute(); }
+    virtual void Unmute() { m_sound.Unmute(); }
     virtual int GetMouseSpeed() const { return m_gameMouseSpeed; }
     virtual void SetMouseSpeed(int speed);
     virtual void ApplyMouseSpeed(bool restoreSystem);
@@ -221,9 +220,9 @@ public:
     WidgetRoot* GetWidgetManager() const { return m_widgetManager.get(); }
     AppDevice* GetDevice() const { return m_device.get(); }
     platform::Window* GetWindow() const { return m_window.get(); }
-    TrackInterface* GetTrackInterface() const { return m_trackInterface.get(); }
-    SoundManager* GetSoundManager() const { return m_soundManager.get(); }
-    std::map<std::wstring, double> GetNamedVolumes() const;
+    TrackInterface* GetTrackInterface() const { return m_sound.GetTrackInterface(); }
+    SoundManager* GetSoundManager() const { return m_sound.GetSoundManager(); }
+    std::map<std::wstring, double> GetNamedVolumes() const { return m_sound.GetNamedVolumes(); }
     int GetExitCode() const { return m_exitCode; }
 
     // The exit of fatal errors. Tests replace it to see the code instead of ending the process.
@@ -352,14 +351,7 @@ public:
     int64_t m_urlOpenTime = 0;
 
     // Sound.
-    static constexpr double kDefaultVolume = 0.85;
-    double m_sfxVolume = kDefaultVolume;
-    int m_muteCount = 0;
     bool m_soundOff = false;
-    std::map<std::wstring, double> m_namedVolumes;
-    // The asset pass enters music groups from the loading thread while the window logic mutes and
-    // unmutes on the main thread: the volumes, the mute count and what the devices get go together.
-    mutable CriticalSection m_volumeLock;
     int m_gameMouseSpeed = 0;
     int m_systemMouseSpeed = 10;
 
@@ -378,8 +370,7 @@ protected:
 
     std::unique_ptr<WidgetRoot> m_widgetManager;
     std::unique_ptr<AppDevice> m_device;
-    std::unique_ptr<TrackInterface> m_trackInterface;
-    std::unique_ptr<SoundManager> m_soundManager;
+    SoundFacade m_sound;
     std::unique_ptr<PakInterface> m_pakInterface;
     std::unique_ptr<platform::Window> m_window;
     std::unique_ptr<platform::MessageBox> m_messageBox;

@@ -146,7 +146,7 @@ std::string ToviAppBase::GetVideoStatsText() {
     VideoStats stats;
     if (m_device) m_device->GetVideoStats(stats);
     stats.images = static_cast<int>(LiveImages().Size());
-    stats.sounds = m_soundManager ? m_soundManager->GetSoundCount() : 0;
+    stats.sounds = GetSoundManager() ? GetSoundManager()->GetSoundCount() : 0;
     return stats.Format();
 }
 

@@ -191,7 +191,7 @@ bool ToviAppBase::UpdateStep() {
 void ToviAppBase::UpdateOnce() {
     ++m_updateCount;
     if (!m_minimized && m_widgetManager->UpdateWidgets()) ++m_dirtyUpdateCount;
-    if (m_trackInterface) m_trackInterface->Update();
+    if (GetTrackInterface()) GetTrackInterface()->Update();
 }
 
 void ToviAppBase::UpdateSmooth(float ticksPerFrame) {

@@ -31,7 +31,7 @@ std::wstring ToviAppBase::GetSettingsAttributes() {
         volumes += L"vol-" + name + L"=\"" + std::to_wstring(Percent(volume)) + L"\" ";
     }
     auto n = [](int v) { return std::to_wstring(v); };
-    return L"version=\"" + n(m_configVersion) + L"\" sfx=\"" + n(Percent(m_sfxVolume)) + L"\" mouse-speed=\"" +
+    return L"version=\"" + n(m_configVersion) + L"\" sfx=\"" + n(Percent(m_sound.GetSfxVolume())) + L"\" mouse-speed=\"" +
            n(m_gameMouseSpeed) + L"\" \n" + volumes + L"\nwindowed=\"" + n(m_windowedWanted) +
            L"\" stretch-screen=\"" + n(m_stretchScreen) + L"\" preferred-x=\"" + n(m_preferredX) +
            L"\" preferred-y=\"" + n(m_preferredY) + L"\" \nwait-for-vsync=\"" + n(m_waitForVsync) +
@@ -58,7 +58,7 @@ void ToviAppBase::WriteSettings() {
 void ToviAppBase::OnStartElement(const std::wstring& name) {
     if (name != L"settings") return;
     m_configVersion = GetIntAttribute(L"version");
-    m_sfxVolume = GetIntAttribute(L"sfx") / 100.0;
+    m_sound.StoreSfxVolume(GetIntAttribute(L"sfx") / 100.0);
     m_gameMouseSpeed = GetIntAttribute(L"mouse-speed");
     for (const auto& [attribute, value] : m_element.attributes) {
         if (attribute.size() > 4 && attribute.compare(0, 4, L"vol-") == 0) {

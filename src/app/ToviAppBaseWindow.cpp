@@ -156,7 +156,7 @@ void ToviAppBase::SwitchScreenMode(bool windowed, bool force) {
     } else {
         m_window->Show(ShowCommand::ShowNoActivate);
     }
-    if (m_soundManager) m_soundManager->SetWindow(m_window->Handle(), m_runningWindowed);
+    if (GetSoundManager()) GetSoundManager()->SetWindow(m_window->Handle(), m_runningWindowed);
 }
 
 void ToviAppBase::SetStretchScreen(bool stretch) {

@@ -87,9 +87,9 @@ public:
     int64_t& UrlOpenTime() { return m_app.m_urlOpenTime; }
 
     // Sound.
-    double& SfxVolume() { return m_app.m_sfxVolume; }
-    int& MuteCount() { return m_app.m_muteCount; }
-    std::map<std::wstring, double>& NamedVolumes() { return m_app.m_namedVolumes; }
+    double& SfxVolume() { return m_app.m_sound.m_sfxVolume; }
+    int& MuteCount() { return m_app.m_sound.m_muteCount; }
+    std::map<std::wstring, double>& NamedVolumes() { return m_app.m_sound.m_namedVolumes; }
 
     // GameApp's.
     bool& ShowLogo() { return Game().m_showLogo; }
