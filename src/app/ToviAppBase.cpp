@@ -46,7 +46,11 @@ std::map<std::wstring, std::pair<int, int>>& GetCursorHotSpots() {
 
 void ToviAppBase::SetExitFunction(ExitFunction exitFunction) { gExitFunction = exitFunction ? exitFunction : DefaultExit; }
 
-ToviAppBase::ToviAppBase() {
+ToviAppBase::ToviAppBase()
+    : m_dialogs({.root = [this]() -> WidgetRoot& { return *m_widgetManager; },
+                 .queueDelete = [this](Widget* dialog) { QueueWidgetDelete(dialog); },
+                 .modalAdded = [this] { OnModalDialogAdded(); },
+                 .modalRemoved = [this] { OnModalDialogRemoved(); }}) {
     m_constructionTick = platform::TickCountMs();
     m_lastDrawTime = m_constructionTick;
     m_nextDrawTime = m_constructionTick;
@@ -92,10 +96,8 @@ ToviAppBase::~ToviAppBase() {
     // Nothing may build assets through this object once it goes.
     if (gAppBase == this) SetAssetLoaders(DefaultAssetLoaders());
     Shutdown();
-    for (Widget* dialog : m_dialogs) m_widgetManager->RemoveWidget(dialog);
     // The dialogs go with the rest of the deferred deletions.
-    for (Widget* dialog : m_dialogs) m_deferredDeletes.emplace_back(dialog, 0);
-    m_dialogs.clear();
+    for (Widget* dialog : m_dialogs.ReleaseAll()) m_deferredDeletes.emplace_back(dialog, 0);
     // Widgets may still reach the manager while they are destroyed: delete them first.
     DeleteDueWidgets(0);
     m_widgetManager.reset();
@@ -456,80 +458,4 @@ void ToviAppBase::SetTrackInterface(std::unique_ptr<TrackInterface> tracks) {
 
 void ToviAppBase::PlayTrackByName(const std::wstring& name, bool loop, double fade) {
     PlayTrack(AssetManager::GetTrackId(name), loop, fade);
-}
-
-// ---- dialog registry ----
-
-Widget* ToviAppBase::GetDialog(int id) const {
-    auto it = m_dialogMap.find(id);
-    return it == m_dialogMap.end() ? nullptr : it->second;
-}
-
-void ToviAppBase::AddDialog(Widget* dialog) {
-    if (dialog) AddDialogWithId(m_widgetManager->GetWidgetId(dialog), dialog);
-}
-
-void ToviAppBase::AddDialogWithId(int id, Widget* dialog) {
-    if (!dialog) return;
-    // Added again: only its id changes. A second entry would be deleted twice, and a second modal
-    // layer never dropped.
-    if (std::find(m_dialogs.begin(), m_dialogs.end(), dialog) != m_dialogs.end()) {
-        for (auto it = m_dialogMap.begin(); it != m_dialogMap.end();)
-            it = it->second == dialog ? m_dialogMap.erase(it) : std::next(it);
-        m_dialogMap[id] = dialog;
-        return;
-    }
-    m_dialogMap[id] = dialog;
-    m_dialogs.push_back(dialog);
-    m_widgetManager->AddWidget(dialog);
-    if (m_widgetManager->IsModal(dialog) && m_widgetManager->Holds(dialog)) {
-        m_widgetManager->AddModalLayer(dialog);
-        OnModalDialogAdded();
-    }
-    m_widgetManager->OnDialogAdded(dialog);
-}
-
-bool ToviAppBase::RemoveDialogById(int id, bool removeWidget, bool deleteIt) {
-    auto it = m_dialogMap.find(id);
-    if (it == m_dialogMap.end()) return false;
-    Widget* dialog = it->second;
-    m_dialogMap.erase(it);
-    auto listed = std::find(m_dialogs.begin(), m_dialogs.end(), dialog);
-    if (listed != m_dialogs.end()) m_dialogs.erase(listed);
-    const bool modal = m_widgetManager->IsModal(dialog);
-    if (removeWidget || deleteIt) m_widgetManager->RemoveWidget(dialog);
-    if (modal) {
-        OnModalDialogRemoved();
-        m_widgetManager->RemoveModalLayer(dialog);
-    }
-    // Deleted through the deferred list: the dialog may be the one whose code is running now.
-    if (deleteIt) QueueWidgetDelete(dialog);
-    return true;
-}
-
-bool ToviAppBase::DeleteDialog(Widget* dialog) {
-    if (!dialog) return false;
-    const int id = m_widgetManager->GetWidgetId(dialog);
-    if (GetDialog(id) == dialog) return DeleteDialogById(id);
-    // Entered under another id: that dialog is the one to go, never whatever holds its own id.
-    if (std::find(m_dialogs.begin(), m_dialogs.end(), dialog) == m_dialogs.end()) return false;
-    RemoveDialog(dialog);
-    return true;
-}
-
-void ToviAppBase::RemoveDialog(Widget* dialog) {
-    if (!dialog) return;
-    for (const auto& [id, entry] : m_dialogMap) {
-        if (entry == dialog) {
-            RemoveDialogById(id, true, true);
-            return;
-        }
-    }
-    // Entered under an id another dialog took over later: still listed, still shown.
-    auto listed = std::find(m_dialogs.begin(), m_dialogs.end(), dialog);
-    if (listed == m_dialogs.end()) return;
-    m_dialogs.erase(listed);
-    m_widgetManager->RemoveWidget(dialog);
-    if (m_widgetManager->IsModal(dialog)) m_widgetManager->RemoveModalLayer(dialog);
-    QueueWidgetDelete(dialog);
 }

@@ -12,6 +12,7 @@
 
 #include "app/AppDevice.h"
 #include "app/ButtonListener.h"
+#include "app/DialogRegistry.h"
 #include "app/SoundFacade.h"
 #include "app/WidgetRoot.h"
 #include "data/Parser.h"
@@ -114,20 +115,19 @@ public:
     virtual double GetLoadingProgress();
     virtual void SwitchScreenMode(bool windowed, bool force);
     virtual void RecreateWindow() { SwitchScreenMode(m_windowedWanted, true); }
-    // Dialogs are kept by id (the widget's own id unless one is given), and in the order added.
-    virtual Widget* GetDialog(int id) const;
-    virtual void AddDialog(Widget* dialog);
-    virtual void AddDialogWithId(int id, Widget* dialog);
-    // False when the id is not registered. deleteIt also takes the widget off the screen.
-    virtual bool RemoveDialogById(int id, bool removeWidget, bool deleteIt);
+    // The dialog registry: what DialogRegistry says.
+    virtual Widget* GetDialog(int id) const { return m_dialogs.GetDialog(id); }
+    virtual void AddDialog(Widget* dialog) { m_dialogs.AddDialog(dialog); }
+    virtual void AddDialogWithId(int id, Widget* dialog) { m_dialogs.AddDialogWithId(id, dialog); }
+    virtual bool RemoveDialogById(int id, bool removeWidget, bool deleteIt) {
+        return m_dialogs.RemoveDialogById(id, removeWidget, deleteIt);
+    }
     virtual bool DeleteDialogById(int id) { return RemoveDialogById(id, true, true); }
-    // The dialog itself goes, whatever id it was entered under; false when it is not a dialog.
-    virtual bool DeleteDialog(Widget* dialog);
-    virtual size_t GetDialogCount() const { return m_dialogMap.size(); }
+    virtual bool DeleteDialog(Widget* dialog) { return m_dialogs.DeleteDialog(dialog); }
+    virtual size_t GetDialogCount() const { return m_dialogs.GetDialogCount(); }
     virtual void OnModalDialogAdded() {}
     virtual void OnModalDialogRemoved() {}
-    // Takes this very widget off the screen and deletes it, whatever its id.
-    void RemoveDialog(Widget* dialog);
+    void RemoveDialog(Widget* dialog) { m_dialogs.RemoveDialog(dialog); }
     virtual void OnFocusGained() { ApplyMouseSpeed(false); }
     virtual void OnFocusLost() { ApplyMouseSpeed(true); }
     virtual bool IsAcceptKey(int key);
@@ -379,8 +379,7 @@ protected:
     std::unique_ptr<platform::UrlOpener> m_urlOpener;
     std::unique_ptr<platform::Registry> m_registry;
     std::unique_ptr<platform::Clipboard> m_clipboard;
-    std::map<int, Widget*> m_dialogMap;
-    std::vector<Widget*> m_dialogs;
+    DialogRegistry m_dialogs;
     std::deque<platform::Message> m_inputQueue;
     std::vector<std::pair<Widget*, int>> m_deferredDeletes;
     std::thread m_loadingThread;
