@@ -20,9 +20,9 @@
 #include "platform/MessageBox.h"
 #include "platform/MouseSpeed.h"
 #include "platform/SingleInstance.h"
-#include "platform/UrlOpener.h"
-#include "platform/Registry.h"
 #include "platform/Clipboard.h"
+#include "platform/Registry.h"
+#include "platform/UrlOpener.h"
 #include "platform/UserFolders.h"
 #include "platform/Window.h"
 #include "render/ImageAssets.h"
@@ -330,56 +330,31 @@ void ToviAppBase::HideApplication() {
     EnforceCursor();
 }
 
-void ToviAppBase::SetUrlOpener(std::unique_ptr<platform::UrlOpener> opener) { m_urlOpener = std::move(opener); }
+void ToviAppBase::SetUrlOpener(std::unique_ptr<platform::UrlOpener> opener) {
+    m_services.SetUrlOpener(std::move(opener));
+}
+void ToviAppBase::SetRegistry(std::unique_ptr<platform::Registry> registry) {
+    m_services.SetRegistry(std::move(registry));
+}
+void ToviAppBase::SetClipboard(std::unique_ptr<platform::Clipboard> clipboard) {
+    m_services.SetClipboard(std::move(clipboard));
+}
 
 bool ToviAppBase::OpenURL(const std::wstring& url, bool quitAfter) {
-    if (m_urlPending && m_pendingUrl == url) return true;
-    m_urlPending = true;
-    m_quitAfterUrl = quitAfter;
-    m_pendingUrl = url;
-    m_urlOpenTime = platform::TickCountMs();
-    if (!m_urlOpener) m_urlOpener = std::make_unique<platform::UrlOpener>();
-    if (m_urlOpener->Open(WideToNarrow(url))) return true;
+    if (m_services.OpenUrl(url, quitAfter)) return true;
     OnURLOpenFailed(url);
     return false;
 }
 
-void ToviAppBase::SetRegistry(std::unique_ptr<platform::Registry> registry) { m_registry = std::move(registry); }
-void ToviAppBase::SetClipboard(std::unique_ptr<platform::Clipboard> clipboard) { m_clipboard = std::move(clipboard); }
+void ToviAppBase::OnURLOpenFailed(const std::wstring&) { m_services.EndPendingUrl(); }
 
-bool ToviAppBase::WriteRegistryString(const std::string& valuePath, const std::string& text) {
-    if (m_registryKey.empty()) return false;
-    const size_t split = valuePath.rfind('\\');
-    if (split == std::string::npos) return false;
-    std::string key = m_registryKey;
-    if (key.back() == '\\' || key.back() == '/') key.pop_back();
-    if (!m_registry) {
-        // The store lives in the per-user folder; before it is known there is nowhere to write.
-        if (GetAppDataFolder().empty()) return false;
-        m_registry = std::make_unique<platform::Registry>(GetAppDataFolder() + "registry.txt");
-    }
-    return m_registry->WriteString(m_registryPrefix + key + "\\" + valuePath, text);
+void ToviAppBase::OnURLOpened(const std::wstring&) {
+    m_services.EndPendingUrl();
+    if (m_services.QuitsAfterUrl()) Shutdown();
 }
 
 bool WriteAppRegistryString(const std::string& valuePath, const std::string& text) {
     return gAppBase && gAppBase->WriteRegistryString(valuePath, text);
-}
-
-void ToviAppBase::SetClipboardText(const std::string& text) {
-    if (!m_clipboard) m_clipboard = platform::MakeClipboard();
-    m_clipboard->SetText(text);
-}
-
-std::string ToviAppBase::GetClipboardText() {
-    if (!m_clipboard) m_clipboard = platform::MakeClipboard();
-    return m_clipboard->GetText();
-}
-
-void ToviAppBase::OnURLOpenFailed(const std::wstring&) { m_urlPending = false; }
-
-void ToviAppBase::OnURLOpened(const std::wstring&) {
-    m_urlPending = false;
-    if (m_quitAfterUrl) Shutdown();
 }
 
 void ToviAppBase::OnSecondInstance() {

@@ -13,6 +13,7 @@
 #include "app/AppDevice.h"
 #include "app/ButtonListener.h"
 #include "app/DialogRegistry.h"
+#include "app/PlatformServices.h"
 #include "app/SoundFacade.h"
 #include "app/WidgetRoot.h"
 #include "data/Parser.h"
@@ -184,17 +185,17 @@ public:
 
     // ---- small platform services ----
     void InstallAssetLoaders();
-    // Stores text under the application's registry key; false while that key is empty, for a path
-    // without a '\\' (no value name) and when the store cannot be written.
-    bool WriteRegistryString(const std::string& valuePath, const std::string& text);
+    bool WriteRegistryString(const std::string& valuePath, const std::string& text) {
+        return m_services.WriteRegistryString(valuePath, text);
+    }
     // A new image decoded from the file (the caller owns it), or null when it cannot be decoded.
     virtual ImageSurface* CreateImageFromFile(const std::string& path, const std::wstring& name, bool premultiply,
                                               int columns, int rows, int loadFlags,
                                               const std::vector<AtlasPieceInfo>& pieces);
     // A new surface of the image's size (the caller owns it) holding a copy of its pixels.
     ImageSurface* CopyImageToNewSurface(Image* image);
-    void SetClipboardText(const std::string& text);
-    std::string GetClipboardText();
+    void SetClipboardText(const std::string& text) { m_services.SetClipboardText(text); }
+    std::string GetClipboardText() { return m_services.GetClipboardText(); }
 
     // ---- live images: made and destroyed on the loading thread too ----
     std::vector<Image*> GetLiveImages();
@@ -237,8 +238,6 @@ public:
     std::string m_companyName;
     std::string m_productName = "Product";
     std::wstring m_title = L"ToviApp";
-    std::string m_registryPrefix = "SOFTWARE\\";
-    std::string m_registryKey;
     std::string m_programDirectory;
     std::string m_programPath;
     std::string m_productVersion;
@@ -345,10 +344,6 @@ public:
     int64_t m_lastTimerTick = 0;
     int64_t m_timerRunStart = 0;
     int64_t m_lastInputTime = 0;
-    bool m_urlPending = false;
-    bool m_quitAfterUrl = false;
-    std::wstring m_pendingUrl;
-    int64_t m_urlOpenTime = 0;
 
     // Sound.
     bool m_soundOff = false;
@@ -376,9 +371,7 @@ protected:
     std::unique_ptr<platform::MessageBox> m_messageBox;
     std::unique_ptr<platform::Cursors> m_cursors;
     std::unique_ptr<platform::SingleInstance> m_singleInstance;
-    std::unique_ptr<platform::UrlOpener> m_urlOpener;
-    std::unique_ptr<platform::Registry> m_registry;
-    std::unique_ptr<platform::Clipboard> m_clipboard;
+    PlatformServices m_services;
     DialogRegistry m_dialogs;
     std::deque<platform::Message> m_inputQueue;
     std::vector<std::pair<Widget*, int>> m_deferredDeletes;

@@ -42,6 +42,10 @@ int ClickCount(uint32_t id) {
     }
 }
 
+// A pending address is judged only once the timer has ticked steadily for a while: a blocked
+// loop says nothing about the browser.
+constexpr int64_t kUrlCheckAfterTimerRunMs = 5000;
+
 constexpr int VK_F2 = 0x71, VK_F3 = 0x72, VK_F5 = 0x74, VK_F8 = 0x77, VK_F11 = 0x7A;
 
 }  // namespace
@@ -150,7 +154,7 @@ void ToviAppBase::SwitchScreenMode(bool windowed, bool force) {
     if (windowed == m_windowedWanted && !force) return;
     m_windowedWanted = windowed;
     CreateMainWindow();
-    if (!m_urlPending) {
+    if (!m_services.IsUrlPending()) {
         m_window->Show(ShowCommand::ShowNormal);
         m_window->SetForeground();
     } else {
@@ -440,14 +444,10 @@ bool ToviAppBase::ProcessQueuedInput() {
                 const int64_t now = Now();
                 if (now - m_lastTimerTick > 500) m_timerRunStart = now;
                 m_lastTimerTick = now;
-                if (m_urlPending && now - m_timerRunStart > 5000) {
-                    if (now - m_urlOpenTime > 8000 && !m_active) {
-                        m_urlPending = false;
-                        OnURLOpened(m_pendingUrl);
-                    } else if (now - m_urlOpenTime > 12000 && m_active) {
-                        m_urlPending = false;
-                        OnURLOpenFailed(m_pendingUrl);
-                    }
+                if (now - m_timerRunStart > kUrlCheckAfterTimerRunMs) {
+                    const auto outcome = m_services.SettleUrl(now, m_active);
+                    if (outcome == PlatformServices::UrlOutcome::Opened) OnURLOpened(m_services.GetPendingUrl());
+                    if (outcome == PlatformServices::UrlOutcome::Failed) OnURLOpenFailed(m_services.GetPendingUrl());
                 }
                 const bool inside = m_window && m_window->IsCursorInside();
                 if (inside != m_mouseInside) {
@@ -489,9 +489,9 @@ bool ToviAppBase::ProcessQueuedInput() {
             if (!deviceLost && !m_hidden && !IsShuttingDown()) {
                 UpdateActiveState();
                 if (m_active && !m_runningWindowed) m_widgetManager->MarkAllDirty();
-                if (m_urlPending && !m_active) {
-                    m_urlPending = false;
-                    OnURLOpened(m_pendingUrl);
+                if (m_services.IsUrlPending() && !m_active) {
+                    m_services.EndPendingUrl();
+                    OnURLOpened(m_services.GetPendingUrl());
                 }
             }
             break;

@@ -17,7 +17,7 @@ public:
     std::wstring& Title() { return m_app.m_title; }
     std::string& ProgramDirectory() { return m_app.m_programDirectory; }
     int& ConfigVersion() { return m_app.m_configVersion; }
-    std::string& RegistryKey() { return m_app.m_registryKey; }
+    std::string& RegistryKey() { return m_app.m_services.m_registryKey; }
 
     // Screen and window.
     int& Width() { return m_app.m_width; }
@@ -82,9 +82,9 @@ public:
     int& SystemMouseSpeed() { return m_app.m_systemMouseSpeed; }
 
     // The pending URL.
-    bool& UrlPending() { return m_app.m_urlPending; }
-    std::wstring& PendingUrl() { return m_app.m_pendingUrl; }
-    int64_t& UrlOpenTime() { return m_app.m_urlOpenTime; }
+    bool& UrlPending() { return m_app.m_services.m_urlPending; }
+    std::wstring& PendingUrl() { return m_app.m_services.m_pendingUrl; }
+    int64_t& UrlOpenTime() { return m_app.m_services.m_urlOpenTime; }
 
     // Sound.
     double& SfxVolume() { return m_app.m_sound.m_sfxVolume; }
