@@ -370,6 +370,12 @@ void ToviAppBase::BringToFront(uint64_t wParam, int64_t) {
     m_window->SetForeground();
 }
 
+bool ToviAppBase::DumpImageList() {
+    // Images being built on the loading thread are registered before their pixels arrive.
+    if (m_loadingThreadStarted && !m_resourcesLoaded) return false;
+    return DebugDumps::DumpImageList();
+}
+
 double ToviAppBase::GetLoadingProgress() {
     if (m_loadingCompletionHandled) return 1.0;
     const int total = m_loadingStepsTotal;

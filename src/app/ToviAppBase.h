@@ -12,6 +12,7 @@
 
 #include "app/AppDevice.h"
 #include "app/ButtonListener.h"
+#include "app/DebugDumps.h"
 #include "app/DialogRegistry.h"
 #include "app/PlatformServices.h"
 #include "app/SoundFacade.h"
@@ -179,9 +180,7 @@ public:
     // The next report starts the error file afresh, as the first of a run does.
     static void RestartErrorLog();
     void ExitWithCode(int code);
-    // Saves the screen as "_screenshots/image<N>.png", N one above the highest there; the path, or
-    // empty when there is no picture or it could not be written.
-    std::string TakeScreenshot();
+    std::string TakeScreenshot() { return DebugDumps::TakeScreenshot(m_device.get()); }
 
     // ---- small platform services ----
     void InstallAssetLoaders();
@@ -197,13 +196,10 @@ public:
     void SetClipboardText(const std::string& text) { m_services.SetClipboardText(text); }
     std::string GetClipboardText() { return m_services.GetClipboardText(); }
 
-    // ---- live images: made and destroyed on the loading thread too ----
-    std::vector<Image*> GetLiveImages();
-    // Writes "_dump/imagelist.html" in the data folder over the live images; false when it could not.
+    // ---- developer dumps: what DebugDumps says ----
+    std::vector<Image*> GetLiveImages() { return DebugDumps::GetLiveImages(); }
     bool DumpImageList();
-
-    // The figures of the video statistics box, as its text.
-    std::string GetVideoStatsText();
+    std::string GetVideoStatsText() { return DebugDumps::GetVideoStatsText(m_device.get(), GetSoundManager()); }
 
     // ---- state the other layers read ----
     bool IsShuttingDown() const { return m_shuttingDown.load(); }

@@ -2,21 +2,14 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 
 #include "core/StringUtil.h"
 #include "app/ToviAppBase.h"
-#include "app/VideoStats.h"
-#include "core/FileUtil.h"
-#include "app/ImageListDump.h"
-#include "media/SoundManager.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
-#include "render/ImageFile.h"
-#include "render/LiveImages.h"
 
 namespace {
 
@@ -104,60 +97,4 @@ std::string ToviAppBase::GetCrashInfo() {
            NarrowFormat("%02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60)) +
            "\r\nFullscreen: " + (m_runningWindowed ? "No" : "Yes") + "\r\nPrimary ThreadId: " +
            NarrowFormat("%X", static_cast<unsigned>(threadId)) + "\r\n";
-}
-
-namespace {
-
-// The number in "image<N>.png", or -1 for any other name.
-int ScreenshotNumber(const std::string& name) {
-    const std::string prefix = "image", suffix = ".png";
-    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        return -1;
-    }
-    int number = 0;
-    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    return ParseIntNarrow(digits, number) && number >= 0 ? number : -1;
-}
-
-}  // namespace
-
-std::string ToviAppBase::TakeScreenshot() {
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    if (!m_device || !m_device->CaptureScreen(pixels, width, height) || width <= 0 || height <= 0) return {};
-    const std::string folder = "_screenshots";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    int highest = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        highest = std::max(highest, ScreenshotNumber(entry.path().filename().string()));
-    }
-    const std::string path = folder + "/" + NarrowFormat("image%d.png", highest + 1);
-    if (!WritePNGImage(path, width, height, pixels.data())) return {};
-    return path;
-}
-
-// ---- live images and video statistics ----
-
-std::vector<Image*> ToviAppBase::GetLiveImages() { return LiveImages().Snapshot(); }
-
-std::string ToviAppBase::GetVideoStatsText() {
-    VideoStats stats;
-    if (m_device) m_device->GetVideoStats(stats);
-    stats.images = static_cast<int>(LiveImages().Size());
-    stats.sounds = GetSoundManager() ? GetSoundManager()->GetSoundCount() : 0;
-    return stats.Format();
-}
-
-bool ToviAppBase::DumpImageList() {
-    std::string folder = GetAppDataFolder();
-    if (folder.empty()) return false;
-    // Images being built on the loading thread are registered before their pixels arrive.
-    if (m_loadingThreadStarted && !m_resourcesLoaded) return false;
-    // Held throughout: the loading thread may otherwise destroy an image while it is written.
-    CriticalSectionGuard guard(LiveImages().Lock());
-    const std::vector<Image*> images = LiveImages().Snapshot();
-    if (folder.back() != '/') folder += '/';
-    return ImageListDump::Write(folder + "_dump", images, std::time(nullptr));
 }
