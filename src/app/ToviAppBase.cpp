@@ -47,14 +47,11 @@ std::map<std::wstring, std::pair<int, int>>& GetCursorHotSpots() {
 void ToviAppBase::SetExitFunction(ExitFunction exitFunction) { gExitFunction = exitFunction ? exitFunction : DefaultExit; }
 
 ToviAppBase::ToviAppBase()
-    : m_dialogs({.root = [this]() -> WidgetRoot& { return *m_widgetManager; },
+    : m_constructionTick(platform::TickCountMs()),
+      m_dialogs({.root = [this]() -> WidgetRoot& { return *m_widgetManager; },
                  .queueDelete = [this](Widget* dialog) { QueueWidgetDelete(dialog); },
                  .modalAdded = [this] { OnModalDialogAdded(); },
                  .modalRemoved = [this] { OnModalDialogRemoved(); }}) {
-    m_constructionTick = platform::TickCountMs();
-    m_lastDrawTime = m_constructionTick;
-    m_nextDrawTime = m_constructionTick;
-    m_fastWindowStart = m_constructionTick;
     gAppBase = this;
     m_programPath = CommandLine::GetProgramPath();
     m_programDirectory = GetDirectoryPart(m_programPath);
@@ -229,9 +226,10 @@ void ToviAppBase::Start() {
         m_window->Show(platform::ShowCommand::Show);
         m_window->SetForeground();
     }
-    m_startTime = platform::TickCountMs();
-    m_lastInputTime = m_startTime;
-    m_lastTimerTick = m_startTime;
+    const int64_t now = platform::TickCountMs();
+    m_timer.SetStartTime(now);
+    m_lastInputTime = now;
+    m_lastTimerTick = now;
     m_running = true;
     RunMainLoop();
     EndRun();
@@ -279,22 +277,6 @@ void ToviAppBase::EndRun() {
     OutputDebugText(GetRunStatistics());
     OnRunEnding();
     WriteSettings();
-}
-
-std::string ToviAppBase::GetRunStatistics() const {
-    const int64_t ms = platform::TickCountMs() - m_startTime;
-    std::string stats = NarrowFormat("Seconds       = %g\r\n", double(ms) / 1000.0);
-    stats += NarrowFormat("Sleep Count   = %lld\r\n", static_cast<long long>(m_sleepCount));
-    stats += NarrowFormat("Update Count  = %lld\r\n", static_cast<long long>(m_updateCount));
-    stats += NarrowFormat("Draw Count    = %lld\r\n", static_cast<long long>(m_drawCount));
-    stats += NarrowFormat("Draw Time     = %lld\r\n", static_cast<long long>(m_drawTime));
-    stats += NarrowFormat("Screen Blt    = %lld\r\n", static_cast<long long>(m_presentTime));
-    // 64-bit arithmetic: a long run must not overflow the product.
-    if (m_drawTime + m_presentTime > 0) {
-        stats += NarrowFormat("Avg FPS       = %lld\r\n",
-                              static_cast<long long>(m_drawCount * 1000 / (m_drawTime + m_presentTime)));
-    }
-    return stats;
 }
 
 void ToviAppBase::Shutdown() {

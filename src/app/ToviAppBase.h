@@ -14,6 +14,7 @@
 #include "app/ButtonListener.h"
 #include "app/DebugDumps.h"
 #include "app/DialogRegistry.h"
+#include "app/FrameTimer.h"
 #include "app/PlatformServices.h"
 #include "app/SoundFacade.h"
 #include "app/WidgetRoot.h"
@@ -146,7 +147,7 @@ public:
     // ---- main loop ----
     void ResetElapsed();
     // The end-of-run figures EndRun prints.
-    std::string GetRunStatistics() const;
+    std::string GetRunStatistics() const { return m_timer.GetRunStatistics(); }
     void QueueWidgetDelete(Widget* widget);
     void FlushDeferredDeletes();
     void AccumulateElapsed();
@@ -210,7 +211,7 @@ public:
     bool IsActive() const { return m_active; }
     bool HasFocus() const { return m_hasFocus; }
     bool IsIdle() const { return m_idle; }
-    bool AreSmoothUpdatesDisabled() const { return m_smoothUpdatesDisabled; }
+    bool AreSmoothUpdatesDisabled() const { return m_timer.AreSmoothUpdatesDisabled(); }
     bool AreResourcesLoaded() const { return m_resourcesLoaded.load(); }
     bool IsLoadingCompletionHandled() const { return m_loadingCompletionHandled; }
     bool IsDeferredShutdownRequested() const { return m_deferredShutdownRequested.load(); }
@@ -258,36 +259,12 @@ public:
     bool m_tablet = false;
     bool m_unicodeWindow = false;
 
-    // Timing and counters.
-    int m_frameTime = 10;
-    int m_frameRate = 100;
-    double m_updateMultiplier = 1.0;
-    bool m_paused = false;
+    // The main loop.
     int m_stepMode = 0;
     int m_stepState = 0;
     int m_stepDepth = 0;
-    double m_elapsedAccumulator = 0.0;
-    int64_t m_lastTime = 0;
-    double m_extraTickAccumulator = 0.0;
-    int m_ticksThisFrame = 0;
-    bool m_updatedSinceDraw = true;
-    bool m_drawSkipped = false;
-    bool m_smoothUpdatesDisabled = false;
-    int m_fastTicksInWindow = 0;
-    int64_t m_fastWindowStart = 0;
-    int m_fastWindowStreak = 0;
     bool m_drawing = false;
     bool m_forceRedraw = false;
-    int64_t m_lastDrawTime = 0;
-    int64_t m_nextDrawTime = 0;
-    int64_t m_sleepCount = 0;
-    int64_t m_updateCount = 0;
-    int64_t m_drawCount = 0;
-    int64_t m_drawTime = 0;
-    int64_t m_presentTime = 0;
-    int64_t m_presentCount = 0;
-    int64_t m_dirtyUpdateCount = 0;
-    int64_t m_startTime = 0;
     bool m_fpsDisplay = false;
     int m_fpsMode = 0;
     int64_t m_lastRecoveryAttempt = 0;
@@ -369,6 +346,7 @@ protected:
     std::unique_ptr<platform::SingleInstance> m_singleInstance;
     PlatformServices m_services;
     DialogRegistry m_dialogs;
+    FrameTimer m_timer{m_constructionTick};
     std::deque<platform::Message> m_inputQueue;
     std::vector<std::pair<Widget*, int>> m_deferredDeletes;
     std::thread m_loadingThread;

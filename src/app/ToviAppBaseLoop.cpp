@@ -45,7 +45,7 @@ bool ToviAppBase::RunApplicationStep(bool* updated) {
     }
     if (m_stepMode != 0) {
         if (m_stepMode == 2) {
-            platform::SleepMs(m_frameTime);
+            platform::SleepMs(m_timer.GetFrameTime());
             m_stepState = 3;
             return true;
         }
@@ -55,9 +55,9 @@ bool ToviAppBase::RunApplicationStep(bool* updated) {
         DrawFrame();
         return true;
     }
-    const int64_t ticksBefore = m_updateCount;
+    const int64_t ticksBefore = m_timer.GetUpdateCount();
     ProcessFrame(true);
-    if (updated && m_updateCount != ticksBefore) *updated = true;
+    if (updated && m_timer.GetUpdateCount() != ticksBefore) *updated = true;
     return true;
 }
 
@@ -79,103 +79,60 @@ void ToviAppBase::PumpMessages() {
 bool ToviAppBase::ProcessFrame(bool allowSleep) {
     if (m_deferredShutdownRequested) Shutdown();
 
-    const double msPerFrame = 1000.0 / (m_frameRate * m_updateMultiplier);
-    const double ticksPerFrame = 1000.0 / (double(m_frameTime) * m_frameRate);
-    const bool smooth = !m_drawSkipped && !m_smoothUpdatesDisabled && (!m_runningWindowed || m_waitForVsync) &&
-                        m_updateMultiplier == 1.0;
-
-    if (m_paused || !(m_updateMultiplier > 0.0)) {
+    const FrameTimer::Pace pace = m_timer.GetPace(m_runningWindowed, m_waitForVsync);
+    if (m_timer.IsFrozen()) {
         FlushDeferredDeletes();
         return true;
     }
 
     const int64_t now = Now();
     int64_t slept = 0;
-    if (!smooth) AccumulateElapsed();
+    if (!pace.smooth) AccumulateElapsed();
 
     bool ticked = false;
     if (m_stepState == 1) {
-        ++m_ticksThisFrame;
-        const bool capped = m_ticksThisFrame >= int(std::ceil(m_updateMultiplier * 10.0)) && m_loadingCompletionHandled;
-        bool due = false;
-        if (!capped) {
-            if (smooth && !m_updatedSinceDraw) due = true;
-            else if (smooth) due = m_elapsedAccumulator >= std::trunc(0.75 * msPerFrame);
-            else due = m_elapsedAccumulator >= msPerFrame;
-        }
-        if (due) {
-            if (m_updateMultiplier == 1.0) {
-                const int window = (m_frameTime + 999) / m_frameTime;
-                if (++m_fastTicksInWindow >= window) {
-                    if (now - m_fastWindowStart <= 800) {
-                        if (++m_fastWindowStreak >= 3) m_smoothUpdatesDisabled = true;
-                    } else {
-                        m_fastWindowStreak = 0;
-                    }
-                    m_fastWindowStart = now;
-                    m_fastTicksInWindow = 0;
-                }
-            }
+        if (m_timer.TickDue(pace, m_loadingCompletionHandled)) {
+            m_timer.NoteDueTick(now);
             if (UpdateStep()) m_stepState = 2;
-            m_updatedSinceDraw = true;
+            m_timer.NoteUpdated();
             ticked = true;
         }
     } else if (m_stepState == 2) {
         m_stepState = 3;
-        m_extraTickAccumulator += ticksPerFrame - 1.0;
+        m_timer.BeginCatchUp(pace);
         FlushDeferredDeletes();
-        while (m_extraTickAccumulator >= 1.0) {
-            ++m_ticksThisFrame;
+        while (m_timer.ExtraTickDue()) {
             if (!UpdateStep()) break;
             FlushDeferredDeletes();
-            m_extraTickAccumulator -= 1.0;
+            m_timer.ExtraTickDone();
         }
-        UpdateSmooth(static_cast<float>(ticksPerFrame));
+        UpdateSmooth(static_cast<float>(pace.ticksPerFrame));
         FlushDeferredDeletes();
-        m_elapsedAccumulator -= msPerFrame;
-        if (smooth) m_elapsedAccumulator = std::max(0.0, m_elapsedAccumulator - double(0.2f));
+        m_timer.EndCatchUp(pace);
         ticked = true;
     }
 
     if (!ticked) {
         m_stepState = 3;
-        m_ticksThisFrame = 0;
-        if (m_updatedSinceDraw) {
+        m_timer.EndFrameWithoutTick();
+        if (m_timer.IsUpdatedSinceDraw()) {
             DrawFrame();
         } else {
             if (!allowSleep) return false;
-            // Less than a millisecond to wait still sleeps one: waiting by spinning would keep
-            // a core busy for nothing.
-            const double remaining = msPerFrame - m_elapsedAccumulator;
-            const int sleep = remaining > 0.0 ? std::max(1, static_cast<int>(remaining)) : 0;
-            if (sleep > 0) {
-                platform::SleepMs(sleep);
-                ++m_sleepCount;
-                slept = sleep;
-            }
+            slept = m_timer.SleepRestOfFrame(pace);
         }
     }
 
-    // While the loading thread runs, give it about twice the time this step used.
     if (m_drawDelayWhileLoading) {
         if (!allowSleep) return false;
-        const int64_t wait = std::min<int64_t>(2 * (Now() - slept - now) - slept, 250);
-        if (wait >= 0) platform::SleepMs(static_cast<int>(wait));
+        m_timer.ThrottleForLoading(now, slept);
     }
     FlushDeferredDeletes();
     return true;
 }
 
-void ToviAppBase::AccumulateElapsed() {
-    const int64_t t = Now();
-    if (m_lastTime != 0) m_elapsedAccumulator = std::min(m_elapsedAccumulator + double(t - m_lastTime), 200.0);
-    m_lastTime = t;
-}
-
-void ToviAppBase::ResetElapsed() {
-    m_elapsedAccumulator = 0.0;
-    m_lastTime = Now();
-}
+void ToviAppBase::AccumulateElapsed() { m_timer.AccumulateElapsed(); }
+void ToviAppBase::ResetElapsed() { m_timer.ResetElapsed(); }
 
 bool ToviAppBase::UpdateStep() {
     if (m_idle) return false;
@@ -189,8 +146,8 @@ bool ToviAppBase::UpdateStep() {
 }
 
 void ToviAppBase::UpdateOnce() {
-    ++m_updateCount;
-    if (!m_minimized && m_widgetManager->UpdateWidgets()) ++m_dirtyUpdateCount;
+    m_timer.CountUpdate();
+    if (!m_minimized && m_widgetManager->UpdateWidgets()) m_timer.CountDirtyUpdate();
     if (GetTrackInterface()) GetTrackInterface()->Update();
 }
 
@@ -203,8 +160,7 @@ void ToviAppBase::OnLoadingCompleted() {}
 bool ToviAppBase::DrawFrame() {
     auto skip = [this] {
         PresentFrame();
-        m_drawSkipped = true;
-        m_updatedSinceDraw = false;
+        m_timer.SkipDraw();
         return false;
     };
     if (!m_device || m_device->IsDeviceLost()) return skip();
@@ -215,34 +171,20 @@ bool ToviAppBase::DrawFrame() {
         UpdateIdleState(now);
     }
     if (m_idle) return skip();
-    // The screen is drawn whole at least once a second.
-    if (now - m_lastDrawTime >= 1000) m_widgetManager->MarkAllDirty();
+    if (m_timer.FullRedrawDue(now)) m_widgetManager->MarkAllDirty();
 
     m_drawing = true;
     const int64_t drawStart = Now();
     const bool drawn = m_widgetManager->DrawWidgets() || m_forceRedraw;
     const int64_t drawEnd = Now();
     m_drawing = false;
-    if (!drawn || now < m_nextDrawTime) return skip();
+    if (!drawn || !m_timer.DrawDue(now)) return skip();
 
-    ++m_drawCount;
-    m_drawSkipped = false;
-    m_drawTime += drawEnd - drawStart;
-
-    m_lastDrawTime = Now();
-    const int64_t presentStart = m_lastDrawTime;
+    m_timer.NoteDraw(drawStart, drawEnd);
+    const int64_t presentStart = m_timer.BeginPresent();
     PresentFrame();
     AccumulateElapsed();
-    const int64_t end = Now();
-    m_presentTime = end - presentStart;
-
-    if (m_loadingThreadStarted && !m_resourcesLoaded) {
-        m_nextDrawTime += std::max<int64_t>(end - drawStart, 15) + 35;
-        if (m_nextDrawTime < end) m_nextDrawTime = end;
-    } else {
-        m_nextDrawTime = end;
-    }
-    m_updatedSinceDraw = false;
+    m_timer.EndPresent(presentStart, drawStart, m_loadingThreadStarted && !m_resourcesLoaded);
     m_forceRedraw = false;
     return true;
 }
@@ -254,7 +196,7 @@ void ToviAppBase::PresentFrame() {
             m_device->SetDeviceLost(false);
             m_lastRecoveryAttempt = 0;
         }
-        ++m_presentCount;
+        m_timer.NotePresent();
         return;
     }
     m_device->SetDeviceLost(true);

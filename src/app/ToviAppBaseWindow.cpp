@@ -137,14 +137,13 @@ void ToviAppBase::CreateMainWindow() {
         }
     }
     ApplyMouseSpeed(false);
-    m_window->SetTimer(kFrameTimerId, m_frameTime);
+    m_window->SetTimer(kFrameTimerId, m_timer.GetFrameTime());
 }
 
 int ToviAppBase::InitDevice() {
     OnBeforeDeviceInit();
     const int r = m_device->InitDevice(*m_window, m_runningWindowed, m_stretchScreen);
-    m_frameRate = m_device->GetRefreshRate();
-    m_smoothUpdatesDisabled = !m_device->RefreshRateExact();
+    m_timer.SetRefreshRate(m_device->GetRefreshRate(), m_device->RefreshRateExact());
     if (r == AppDevice::kOk) OnDeviceInitialized();
     return r;
 }
@@ -256,7 +255,7 @@ bool ToviAppBase::HandleDebugKey(int key) {
             return true;
         case VK_F10:
             if (ctrl) {
-                m_updateMultiplier = m_updateMultiplier == 1.0 ? 0.25 : 1.0;
+                m_timer.SetUpdateMultiplier(m_timer.GetUpdateMultiplier() == 1.0 ? 0.25 : 1.0);
             } else if (shift) {
                 m_stepMode = 0;
                 ResetElapsed();
