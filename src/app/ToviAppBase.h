@@ -14,6 +14,7 @@
 #include "app/ButtonListener.h"
 #include "app/DebugDumps.h"
 #include "app/DialogRegistry.h"
+#include "app/ErrorFile.h"
 #include "app/FrameTimer.h"
 #include "app/PlatformServices.h"
 #include "app/SoundFacade.h"
@@ -177,9 +178,7 @@ public:
     int ShowMessageBox(const std::string& text, const std::string& caption);
     void ShowFatalErrorNarrow(const std::string& text);
     void ShowFatalError(const std::wstring& text);
-    static void WriteErrorLog(const std::string& text);
-    // The next report starts the error file afresh, as the first of a run does.
-    static void RestartErrorLog();
+    static void WriteErrorLog(const std::string& text) { ErrorFile::Write(text); }
     void ExitWithCode(int code);
     std::string TakeScreenshot() { return DebugDumps::TakeScreenshot(m_device.get()); }
 

@@ -1,44 +1,13 @@
-// Message boxes, the screen-saver error file and the crash description.
-#include <atomic>
-#include <cstdio>
-#include <ctime>
+// Message boxes and the crash description.
 #include <functional>
 #include <mutex>
 
-#include "core/StringUtil.h"
+#include "app/ErrorFile.h"
 #include "app/ToviAppBase.h"
+#include "core/StringUtil.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
-
-namespace {
-
-std::atomic<bool> gErrorFileStarted{false};
-std::mutex gErrorFileLock;
-
-std::tm LocalNow() {
-    static std::mutex lock;
-    const std::time_t now = std::time(nullptr);
-    std::lock_guard guard(lock);
-    return *std::localtime(&now);
-}
-
-}  // namespace
-
-void ToviAppBase::WriteErrorLog(const std::string& text) {
-    std::lock_guard guard(gErrorFileLock);
-    const std::tm t = LocalNow();
-    // The first report of a run starts the file afresh.
-    const bool first = !gErrorFileStarted.exchange(true);
-    std::FILE* file = std::fopen("ScrError.txt", first ? "w" : "a+");
-    if (!file) return;
-    const std::string line = NarrowFormat("%s %02d:%02d:%02d %llu\n", text.c_str(), t.tm_hour, t.tm_min, t.tm_sec,
-                                          static_cast<unsigned long long>(platform::TickCountMs()));
-    std::fputs(line.c_str(), file);
-    std::fclose(file);
-}
-
-void ToviAppBase::RestartErrorLog() { gErrorFileStarted = false; }
 
 void ToviAppBase::ModalCleanup() {
     ResetElapsed();
@@ -63,7 +32,7 @@ int ShowBox(platform::MessageBox& box, const std::wstring& caption, const std::w
 
 int ToviAppBase::ShowMessageBox(const std::string& text, const std::string& caption) {
     if (m_screenSaverMode) {
-        WriteErrorLog(text);
+        ErrorFile::Write(text);
         return 1;
     }
     if (!m_messageBox) m_messageBox = platform::MakeMessageBox();
@@ -78,7 +47,7 @@ int ToviAppBase::ShowMessageBox(const std::string& text, const std::string& capt
 
 void ToviAppBase::ShowFatalError(const std::wstring& text) {
     if (m_screenSaverMode) {
-        WriteErrorLog(WideToNarrow(text));
+        ErrorFile::Write(WideToNarrow(text));
         return;
     }
     if (!m_messageBox) m_messageBox = platform::MakeMessageBox();

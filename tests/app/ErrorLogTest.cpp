@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "AppFakes.h"
+#include "app/ErrorFile.h"
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
 #include "core/StringUtil.h"
@@ -34,7 +35,7 @@ TEST(ErrorFileTest, ScreenSaverReportsGoToScrErrorInsteadOfBoxes) {
     TempFolder temp;
     WorkingFolder cwd(temp.path());
     std::ofstream("ScrError.txt") << "left over from the last run\n";
-    ToviAppBase::RestartErrorLog();  // as at the start of a run
+    ErrorFile::Restart();  // as at the start of a run
     AppRig rig;
     rig.state.ScreenSaverMode() = true;
     rig.app.ShowFatalError(L"first failure");
