@@ -4,6 +4,7 @@
 
 #include "core/FileUtil.h"
 #include "core/StringUtil.h"
+#include "app/ConfigStats.h"
 #include "app/ToviAppBase.h"
 #include "platform/Cursor.h"
 #include "platform/Window.h"

@@ -39,11 +39,6 @@ bool EqualsNoCase(const std::string& a, const std::string& b) { return ToLowerNa
 
 }  // namespace
 
-std::map<std::wstring, std::pair<int, int>>& GetCursorHotSpots() {
-    static std::map<std::wstring, std::pair<int, int>> hotSpots;
-    return hotSpots;
-}
-
 void ToviAppBase::SetExitFunction(ExitFunction exitFunction) { gExitFunction = exitFunction ? exitFunction : DefaultExit; }
 
 ToviAppBase::ToviAppBase()

@@ -363,5 +363,3 @@ extern ToviAppBase* gAppBase;
 // WriteRegistryString of the running application; false when there is none.
 bool WriteAppRegistryString(const std::string& valuePath, const std::string& text);
 
-// The custom cursor hot spots that "config.xml" defines, by image name.
-std::map<std::wstring, std::pair<int, int>>& GetCursorHotSpots();

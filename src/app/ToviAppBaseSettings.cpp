@@ -74,7 +74,8 @@ void ToviAppBase::OnStartElement(const std::wstring& name) {
 }
 
 void ToviAppBase::ReadConfig() {
-    ConfigStats config(this);
+    const ConfigStats config;
+    if (config.HasTitle()) m_title = config.GetTitle();
     if (!config.HasVersion() || config.GetVersion() == m_configVersion) return;
     // New content: the user's old data goes. The guarded delete refuses an empty, root or
     // relative-fallback folder.
@@ -83,19 +84,4 @@ void ToviAppBase::ReadConfig() {
     m_configVersion = config.GetVersion();
     // Write the new version at once: a crash before the end of the run must not wipe again.
     WriteSettings();
-}
-
-ConfigStats::ConfigStats(ToviAppBase* app) : m_app(app) { LoadPropertiesFile("config.xml"); }
-
-void ConfigStats::OnStartElement(const std::wstring& name) {
-    if (name == L"config") {
-        if (HasAttribute(L"version")) {
-            m_hasVersion = true;
-            m_version = GetIntAttribute(L"version");
-        }
-    } else if (name == L"title") {
-        m_app->m_title = GetAttribute(L"name");
-    } else if (name == L"cursor") {
-        GetCursorHotSpots()[GetAttribute(L"name")] = {GetIntAttribute(L"x"), GetIntAttribute(L"y")};
-    }
 }

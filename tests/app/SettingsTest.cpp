@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "AppFakes.h"
+#include "app/ConfigStats.h"
 #include "core/FileUtil.h"
 #include "media/TrackInterface.h"
 
