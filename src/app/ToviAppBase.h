@@ -221,15 +221,48 @@ public:
     SoundManager* GetSoundManager() const { return m_sound.GetSoundManager(); }
     std::map<std::wstring, double> GetNamedVolumes() const { return m_sound.GetNamedVolumes(); }
     int GetExitCode() const { return m_exitCode; }
+    const std::string& GetProductName() const { return m_productName; }
+    const std::string& GetVersion() const { return m_productVersion; }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    bool IsPresentSuppressed() const { return m_suppressPresent; }
 
     // The exit of fatal errors. Tests replace it to see the code instead of ending the process.
     using ExitFunction = void (*)(int code);
     static void SetExitFunction(ExitFunction exitFunction);
 
+protected:
+    // A derived application names its product and picks its screen in its constructor.
+    void SetCompanyName(const std::string& name) { m_companyName = name; }
+    void SetProductName(const std::string& name) { m_productName = name; }
+    void SetProductVersion(const std::string& version) { m_productVersion = version; }
+    void SetTitle(const std::wstring& title) { m_title = title; }
+    void SetScreenSize(int width, int height) {
+        m_width = width;
+        m_height = height;
+    }
+    void SetWindowedWanted(bool windowed) { m_windowedWanted = windowed; }
+    // Before the device exists: nothing is shown yet.
+    void SetCustomCursorsEnabled(bool enabled) { m_customCursorsEnabled = enabled; }
+    // Forgets a custom cursor image without showing anything: it is about to be freed.
+    void ForgetCustomCursorImage(int index) { m_customCursors[index] = nullptr; }
+    void SetLoadingStepsTotal(int total) { m_loadingStepsTotal = total; }
+    void CountLoadingStep() { ++m_loadingStepsDone; }
+    // Deletes the widgets of the deferred list whose depth is at least `depth`.
+    void DeleteDueWidgets(int depth);
+    void WaitForLoadingThread();
+    void ReadConfig();
+
+private:
     // Tests set up and read the state below directly (tests/app/AppTestAccess.h).
     friend class AppTestAccess;
 
-    // ---- fields ----
+    void StartLoadingThread();
+    void StartCursorThread();
+    void ModalCleanup();
+    bool IsMainThread() const;
+    void PumpMessages();
+
     // Identity and paths.
     std::string m_companyName;
     std::string m_productName = "Product";
@@ -323,17 +356,6 @@ public:
     int m_systemMouseSpeed = 10;
 
     uint32_t m_notifyMessageId = 0;
-
-protected:
-    // Deletes the widgets of the deferred list whose depth is at least `depth`.
-    void DeleteDueWidgets(int depth);
-    void WaitForLoadingThread();
-    void StartLoadingThread();
-    void StartCursorThread();
-    void ModalCleanup();
-    bool IsMainThread() const;
-    void PumpMessages();
-    void ReadConfig();
 
     std::unique_ptr<WidgetRoot> m_widgetManager;
     std::unique_ptr<AppDevice> m_device;

@@ -17,16 +17,15 @@
 GameApp* gGameApp = nullptr;
 
 GameApp::GameApp(const std::string& productName, const std::string& version, int width, int height)
-    : m_showLogo(!m_screenSaverMode) {
+    : m_showLogo(!IsScreenSaverMode()) {
     gGameApp = this;
-    m_productName = productName;
-    m_productVersion = version;
-    m_title = NarrowToWide(productName);
-    m_companyName = "Kelvro";
-    m_width = width;
-    m_height = height;
-    m_windowedWanted = false;
-    m_customCursorsEnabled = true;
+    SetProductName(productName);
+    SetProductVersion(version);
+    SetTitle(NarrowToWide(productName));
+    SetCompanyName("Kelvro");
+    SetScreenSize(width, height);
+    SetWindowedWanted(false);
+    SetCustomCursorsEnabled(true);
     SetWidgetManager(std::make_unique<WidgetManager>(this));
     // The registries report each loaded asset to this application's progress while it lives.
     AssetLoaders loaders = CurrentAssetLoaders();
@@ -42,7 +41,7 @@ GameApp::~GameApp() {
     WriteLogLine(L"", false);
     CloseLog();
     m_menus.clear();
-    for (int i = 0; i < 4; ++i) m_customCursors[i] = nullptr;
+    for (int i = 0; i < 4; ++i) ForgetCustomCursorImage(i);
     AssetManager::ReleaseAll();
     AssetLoaders loaders = CurrentAssetLoaders();
     loaders.advanceProgress = nullptr;
@@ -63,7 +62,7 @@ void GameApp::Init() {
     }
     const wchar_t* cursorImages[] = {L"custom_pointer", L"custom_hand", L"custom_dragging", L"custom_text"};
     for (int i = 0; i < 4; ++i) SetCustomCursorImage(i, AssetManager::GetImage(cursorImages[i]));
-    m_loadingStepsTotal = GetExtraLoadingSteps() + m_countedLoadingSteps + 1;
+    SetLoadingStepsTotal(GetExtraLoadingSteps() + m_countedLoadingSteps + 1);
     m_loadingScreenFinished = false;
     if (m_showLogo) {
         AddDialog(new LogoScreen());
@@ -108,18 +107,18 @@ void GameApp::LoadResources() {
     }
     if (GetGlobalInt(L"logging") > 0) m_logging = true;
     OpenLog();
-    WriteLogLine(NarrowToWide(NarrowFormat("Started %s, version %s", m_productName.c_str(), m_productVersion.c_str())),
-                 true);
+    WriteLogLine(
+        NarrowToWide(NarrowFormat("Started %s, version %s", GetProductName().c_str(), GetVersion().c_str())), true);
 }
 
 void GameApp::OpenLog() {
     if (!m_logging) return;
     const std::string desktop = platform::UserFolders().DesktopFolder(GetAppDataFolder());
-    OpenLogAt(AddTrailingSlash(desktop) + m_productName + ".log");
+    OpenLogAt(AddTrailingSlash(desktop) + GetProductName() + ".log");
 }
 
 void GameApp::AdvanceLoadingProgress() {
-    ++m_loadingStepsDone;
+    CountLoadingStep();
     // The loading screen redraws on its own tick; a redraw request from this thread would race
     // with the main thread's drawing.
 }

@@ -45,6 +45,7 @@ public:
     LoadingScreen* GetLoadingScreen() const { return m_loadingScreen; }
     int GetSplashCounter() const { return m_splashCounter; }
 
+private:
     friend class AppTestAccess;  // tests/app/AppTestAccess.h
 
     std::wstring m_exitUrl;
@@ -59,8 +60,6 @@ public:
     bool m_logging = false;
     std::vector<Menu*> m_menus;
     Menu* m_activeMenu = nullptr;
-
-protected:
     std::unique_ptr<SoundPlayer> m_soundPlayer;
     int m_countedLoadingSteps = 0;
 };
