@@ -89,7 +89,7 @@ ToviAppBase::~ToviAppBase() {
     if (gAppBase == this) SetAssetLoaders(DefaultAssetLoaders());
     Shutdown();
     // The dialogs go with the rest of the deferred deletions.
-    for (Widget* dialog : m_dialogs.ReleaseAll()) m_deferredDeletes.emplace_back(dialog, 0);
+    for (Widget* dialog : m_dialogs.ReleaseAll()) m_loop.QueueFinalDelete(dialog);
     // Widgets may still reach the manager while they are destroyed: delete them first.
     DeleteDueWidgets(0);
     m_widgetManager.reset();
@@ -222,7 +222,7 @@ void ToviAppBase::Start() {
         m_window->SetForeground();
     }
     const int64_t now = platform::TickCountMs();
-    m_timer.SetStartTime(now);
+    m_loop.GetTimer().SetStartTime(now);
     m_lastInputTime = now;
     m_lastTimerTick = now;
     m_running = true;
@@ -266,7 +266,7 @@ void ToviAppBase::WaitForLoadingThread() {
 }
 
 void ToviAppBase::EndRun() {
-    DeleteDueWidgets(m_stepDepth);
+    DeleteDueWidgets(m_loop.GetStepDepth());
     m_running = false;
     WaitForLoadingThread();
     OutputDebugText(GetRunStatistics());

@@ -15,7 +15,7 @@
 #include "app/DebugDumps.h"
 #include "app/DialogRegistry.h"
 #include "app/ErrorFile.h"
-#include "app/FrameTimer.h"
+#include "app/MainLoop.h"
 #include "app/PlatformServices.h"
 #include "app/SoundFacade.h"
 #include "app/WidgetRoot.h"
@@ -63,7 +63,7 @@ public:
 
     // ---- hooks and operations, in the order the class was laid out ----
     virtual void KeyDown(int key);
-    virtual bool ProcessFrame(bool allowSleep);
+    virtual bool ProcessFrame(bool allowSleep) { return m_loop.ProcessFrame(allowSleep); }
     virtual void UpdateOnce();
     virtual bool UpdateStep();
     virtual void UpdateSmooth(float ticksPerFrame);
@@ -138,22 +138,22 @@ public:
     virtual bool HandleDebugKey(int key);
     virtual void OnCloseRequested() {}
     virtual std::string GetExtraInfo() { return {}; }
-    virtual bool DrawFrame();
-    virtual void PresentFrame();
-    virtual void RunMainLoop();
-    virtual bool RunApplicationStep(bool* updated);
-    virtual bool RunUntilUpdated();
+    virtual bool DrawFrame() { return m_loop.DrawFrame(); }
+    virtual void PresentFrame() { m_loop.PresentFrame(); }
+    virtual void RunMainLoop() { m_loop.RunMainLoop(); }
+    virtual bool RunApplicationStep(bool* updated) { return m_loop.RunApplicationStep(updated); }
+    virtual bool RunUntilUpdated() { return m_loop.RunUntilUpdated(); }
     virtual bool CanRestore() { return !m_windowDisabled; }
 
-    // ---- main loop ----
-    void ResetElapsed();
+    // ---- main loop: what MainLoop and FrameTimer say ----
+    void ResetElapsed() { m_loop.GetTimer().ResetElapsed(); }
     // The end-of-run figures EndRun prints.
-    std::string GetRunStatistics() const { return m_timer.GetRunStatistics(); }
-    void QueueWidgetDelete(Widget* widget);
-    void FlushDeferredDeletes();
-    void AccumulateElapsed();
-    void UpdateIdleState(int64_t now);
-    int GetStepDepth() const { return m_stepDepth; }
+    std::string GetRunStatistics() const { return m_loop.GetTimer().GetRunStatistics(); }
+    void QueueWidgetDelete(Widget* widget) { m_loop.QueueWidgetDelete(widget); }
+    void FlushDeferredDeletes() { m_loop.FlushDeferredDeletes(); }
+    void AccumulateElapsed() { m_loop.GetTimer().AccumulateElapsed(); }
+    void UpdateIdleState(int64_t now) { m_loop.UpdateIdleState(now); }
+    int GetStepDepth() const { return m_loop.GetStepDepth(); }
 
     // ---- window, input, cursors ----
     int InitDevice();
@@ -209,8 +209,8 @@ public:
     bool IsWindowed() const { return m_runningWindowed; }
     bool IsActive() const { return m_active; }
     bool HasFocus() const { return m_hasFocus; }
-    bool IsIdle() const { return m_idle; }
-    bool AreSmoothUpdatesDisabled() const { return m_timer.AreSmoothUpdatesDisabled(); }
+    bool IsIdle() const { return m_loop.IsIdle(); }
+    bool AreSmoothUpdatesDisabled() const { return m_loop.GetTimer().AreSmoothUpdatesDisabled(); }
     bool AreResourcesLoaded() const { return m_resourcesLoaded.load(); }
     bool IsLoadingCompletionHandled() const { return m_loadingCompletionHandled; }
     bool IsDeferredShutdownRequested() const { return m_deferredShutdownRequested.load(); }
@@ -248,20 +248,19 @@ protected:
     void ForgetCustomCursorImage(int index) { m_customCursors[index] = nullptr; }
     void SetLoadingStepsTotal(int total) { m_loadingStepsTotal = total; }
     void CountLoadingStep() { ++m_loadingStepsDone; }
-    // Deletes the widgets of the deferred list whose depth is at least `depth`.
-    void DeleteDueWidgets(int depth);
+    void DeleteDueWidgets(int depth) { m_loop.DeleteDueWidgets(depth); }
     void WaitForLoadingThread();
     void ReadConfig();
 
 private:
     // Tests set up and read the state below directly (tests/app/AppTestAccess.h).
     friend class AppTestAccess;
+    friend class MainLoop;
 
     void StartLoadingThread();
     void StartCursorThread();
     void ModalCleanup();
     bool IsMainThread() const;
-    void PumpMessages();
 
     // Identity and paths.
     std::string m_companyName;
@@ -290,21 +289,6 @@ private:
     int64_t m_previewParentWindow = 0;
     bool m_tablet = false;
     bool m_unicodeWindow = false;
-
-    // The main loop.
-    int m_stepMode = 0;
-    int m_stepState = 0;
-    int m_stepDepth = 0;
-    bool m_drawing = false;
-    bool m_forceRedraw = false;
-    bool m_fpsDisplay = false;
-    int m_fpsMode = 0;
-    int64_t m_lastRecoveryAttempt = 0;
-    bool m_idle = false;
-    int64_t m_idleThresholdMs = 0;
-    bool m_systemScreenSaverActive = false;
-    int64_t m_lastIdleCheck = 0;
-    int64_t m_lastIdleSettingsRead = INT64_MIN / 2;
 
     // Loading.
     bool m_loadInThread = true;
@@ -367,9 +351,8 @@ private:
     std::unique_ptr<platform::SingleInstance> m_singleInstance;
     PlatformServices m_services;
     DialogRegistry m_dialogs;
-    FrameTimer m_timer{m_constructionTick};
+    MainLoop m_loop{*this, m_constructionTick};
     std::deque<platform::Message> m_inputQueue;
-    std::vector<std::pair<Widget*, int>> m_deferredDeletes;
     std::thread m_loadingThread;
     std::thread m_cursorThread;
     int m_exitCode = 0;
@@ -377,7 +360,6 @@ private:
     int m_saverCursorX = 0, m_saverCursorY = 0;          // main thread
     int m_lastCursorX = INT32_MIN, m_lastCursorY = INT32_MIN;  // cursor thread
     bool m_screenSaverGuard = false;
-    int64_t m_lastWakeupCheck = 0;
 };
 
 extern ToviAppBase* gAppBase;

@@ -137,13 +137,13 @@ void ToviAppBase::CreateMainWindow() {
         }
     }
     ApplyMouseSpeed(false);
-    m_window->SetTimer(kFrameTimerId, m_timer.GetFrameTime());
+    m_window->SetTimer(kFrameTimerId, m_loop.GetTimer().GetFrameTime());
 }
 
 int ToviAppBase::InitDevice() {
     OnBeforeDeviceInit();
     const int r = m_device->InitDevice(*m_window, m_runningWindowed, m_stretchScreen);
-    m_timer.SetRefreshRate(m_device->GetRefreshRate(), m_device->RefreshRateExact());
+    m_loop.GetTimer().SetRefreshRate(m_device->GetRefreshRate(), m_device->RefreshRateExact());
     if (r == AppDevice::kOk) OnDeviceInitialized();
     return r;
 }
@@ -202,17 +202,17 @@ void ToviAppBase::EnforceCursor() {
     };
     if (m_hidden || !m_mouseInside) {
         shape(CursorShape::Arrow);
-        if (m_device->SetCursorImage(nullptr)) m_forceRedraw = true;
+        if (m_device->SetCursorImage(nullptr)) m_loop.ForceRedraw();
         return;
     }
     Image* custom = IsCursorNumber(m_cursorNumber) ? m_customCursors[m_cursorNumber] : nullptr;
     if (custom && (m_customCursorsEnabled || m_cursorNumber == 12)) {
-        if (m_device->SetCursorImage(custom)) m_forceRedraw = true;
+        if (m_device->SetCursorImage(custom)) m_loop.ForceRedraw();
         if (m_device->HasHardwareCursor()) shape(CursorShape::Hidden);
         return;
     }
     shape(CursorShapeForNumber(m_cursorNumber));
-    if (m_device->SetCursorImage(nullptr)) m_forceRedraw = true;
+    if (m_device->SetCursorImage(nullptr)) m_loop.ForceRedraw();
 }
 
 void ToviAppBase::KeyDown(int key) { m_widgetManager->KeyDown(key); }
@@ -239,12 +239,7 @@ bool ToviAppBase::HandleDebugKey(int key) {
             }
             return false;
         case VK_F3:
-            if (shift) {
-                m_fpsDisplay = true;
-                m_fpsMode = (m_fpsMode + 1) % 2;
-            } else {
-                m_fpsDisplay = !m_fpsDisplay;
-            }
+            m_loop.ToggleFpsDisplay(shift);
             return false;
         case VK_F5:
             ResetElapsed();
@@ -255,12 +250,13 @@ bool ToviAppBase::HandleDebugKey(int key) {
             return true;
         case VK_F10:
             if (ctrl) {
-                m_timer.SetUpdateMultiplier(m_timer.GetUpdateMultiplier() == 1.0 ? 0.25 : 1.0);
+                FrameTimer& timer = m_loop.GetTimer();
+                timer.SetUpdateMultiplier(timer.GetUpdateMultiplier() == 1.0 ? 0.25 : 1.0);
             } else if (shift) {
-                m_stepMode = 0;
+                m_loop.SetStepMode(MainLoop::StepMode::Run);
                 ResetElapsed();
             } else {
-                m_stepMode = 1;
+                m_loop.SetStepMode(MainLoop::StepMode::StepOnce);
             }
             return true;
         case VK_F11:

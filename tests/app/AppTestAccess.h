@@ -33,17 +33,17 @@ public:
     bool& ScreenSaverMode() { return m_app.m_screenSaverMode; }
 
     // The main loop.
-    int64_t& UpdateCount() { return m_app.m_timer.m_updateCount; }
-    int64_t& DrawCount() { return m_app.m_timer.m_drawCount; }
-    int64_t& DrawTime() { return m_app.m_timer.m_drawTime; }
-    int64_t& PresentTime() { return m_app.m_timer.m_presentTime; }
-    int64_t& StartTime() { return m_app.m_timer.m_startTime; }
-    double& ElapsedAccumulator() { return m_app.m_timer.m_elapsedAccumulator; }
-    double& UpdateMultiplier() { return m_app.m_timer.m_updateMultiplier; }
-    int StepState() const { return m_app.m_stepState; }
-    void SetStepState(int state) { m_app.m_stepState = state; }
-    int& StepDepth() { return m_app.m_stepDepth; }
-    int64_t& LastRecoveryAttempt() { return m_app.m_lastRecoveryAttempt; }
+    int64_t& UpdateCount() { return m_app.m_loop.m_timer.m_updateCount; }
+    int64_t& DrawCount() { return m_app.m_loop.m_timer.m_drawCount; }
+    int64_t& DrawTime() { return m_app.m_loop.m_timer.m_drawTime; }
+    int64_t& PresentTime() { return m_app.m_loop.m_timer.m_presentTime; }
+    int64_t& StartTime() { return m_app.m_loop.m_timer.m_startTime; }
+    double& ElapsedAccumulator() { return m_app.m_loop.m_timer.m_elapsedAccumulator; }
+    double& UpdateMultiplier() { return m_app.m_loop.m_timer.m_updateMultiplier; }
+    int StepState() const { return static_cast<int>(m_app.m_loop.m_stepState); }
+    void SetStepState(int state) { m_app.m_loop.m_stepState = static_cast<MainLoop::StepState>(state); }
+    int& StepDepth() { return m_app.m_loop.m_stepDepth; }
+    int64_t& LastRecoveryAttempt() { return m_app.m_loop.m_lastRecoveryAttempt; }
 
     // Loading.
     bool& LoadingThreadStarted() { return m_app.m_loadingThreadStarted; }
