@@ -191,7 +191,8 @@ void MainLoop::PresentFrame() {
     platform::Window* window = m_app.m_window.get();
     if (!window || window->IsMinimized()) return;
     const int64_t now = Now();
-    if (!(m_app.m_active || (now - m_lastRecoveryAttempt >= kRecoveryRetryMs && m_app.m_runningWindowed))) return;
+    const bool retryDue = now - m_lastRecoveryAttempt >= kRecoveryRetryMs && m_app.m_runningWindowed;
+    if (!(m_app.m_input.IsActive() || retryDue)) return;
 
     m_lastRecoveryAttempt = now;
     m_app.m_widgetManager->SetDrawImage(nullptr);
@@ -225,7 +226,7 @@ void MainLoop::UpdateIdleState(int64_t now) {
         if (!m_systemScreenSaverActive) m_idle = false;
     }
     if (!m_systemScreenSaverActive) return;
-    const int64_t idleTime = now - m_app.m_lastInputTime;
+    const int64_t idleTime = now - m_app.m_input.GetLastInputTime();
     if (m_idle) {
         if (idleTime < m_idleThresholdMs) {
             m_idle = false;

@@ -137,7 +137,7 @@ void ToviAppBase::Init() {
         if (m_previewParentWindow) {
             m_windowedUnavailable = false;
             m_windowedWanted = true;
-            m_customCursorsEnabled = false;
+            m_mainWindow.SetCustomCursorsEnabled(false);
         } else {
             m_windowedUnavailable = true;
             m_windowedWanted = false;
@@ -202,7 +202,7 @@ void ToviAppBase::Init() {
     if (!GetTrackInterface()) m_sound.SetTrackInterface(CreateTrackInterface(kInvisibleWindow));
     m_sound.ApplyNamedVolumes();
 
-    if (m_screenSaverMode && !m_previewParentWindow) SetCursor(11);
+    if (m_screenSaverMode && !m_previewParentWindow) SetCursor(kHiddenCursor);
 
     OnInitFinishing();
     m_initialized = true;
@@ -223,8 +223,7 @@ void ToviAppBase::Start() {
     }
     const int64_t now = platform::TickCountMs();
     m_loop.GetTimer().SetStartTime(now);
-    m_lastInputTime = now;
-    m_lastTimerTick = now;
+    m_input.OnRunStarted(now);
     m_running = true;
     RunMainLoop();
     EndRun();
@@ -409,7 +408,9 @@ void ToviAppBase::HandleSwitch(const std::string& name, const std::string& value
 
 // ---- sound and music facade ----
 
-void ToviAppBase::SetSoundManager(std::unique_ptr<SoundManager> manager) { m_sound.SetSoundManager(std::move(manager)); }
+void ToviAppBase::SetSoundManager(std::unique_ptr<SoundManager> manager) {
+    m_sound.SetSoundManager(std::move(manager));
+}
 void ToviAppBase::SetTrackInterface(std::unique_ptr<TrackInterface> tracks) {
     m_sound.SetTrackInterface(std::move(tracks));
 }

@@ -16,8 +16,10 @@
 #include "app/DialogRegistry.h"
 #include "app/ErrorFile.h"
 #include "app/MainLoop.h"
+#include "app/MainWindow.h"
 #include "app/PlatformServices.h"
 #include "app/SoundFacade.h"
+#include "app/WindowInput.h"
 #include "app/WidgetRoot.h"
 #include "data/Parser.h"
 #include "platform/Messages.h"
@@ -62,13 +64,13 @@ public:
     void SetClipboard(std::unique_ptr<platform::Clipboard> clipboard);
 
     // ---- hooks and operations, in the order the class was laid out ----
-    virtual void KeyDown(int key);
+    virtual void KeyDown(int key) { m_widgetManager->KeyDown(key); }
     virtual bool ProcessFrame(bool allowSleep) { return m_loop.ProcessFrame(allowSleep); }
     virtual void UpdateOnce();
     virtual bool UpdateStep();
     virtual void UpdateSmooth(float ticksPerFrame);
-    virtual void CreateMainWindow();
-    virtual void EnforceCursor();
+    virtual void CreateMainWindow() { m_mainWindow.CreateMainWindow(); }
+    virtual void EnforceCursor() { m_mainWindow.EnforceCursor(); }
     virtual void OnLoadingCompleted();
     virtual std::unique_ptr<TrackInterface> CreateTrackInterface(platform::WindowHandle window);
     virtual void OnInitFinishing() {}
@@ -114,10 +116,13 @@ public:
     virtual void Mute() { m_sound.Mute(); }
     virtual void Unmute() { m_sound.Unmute(); }
     virtual int GetMouseSpeed() const { return m_gameMouseSpeed; }
-    virtual void SetMouseSpeed(int speed);
-    virtual void ApplyMouseSpeed(bool restoreSystem);
+    virtual void SetMouseSpeed(int speed) {
+        m_gameMouseSpeed = speed;
+        ApplyMouseSpeed(false);
+    }
+    virtual void ApplyMouseSpeed(bool restoreSystem) { m_mainWindow.ApplyMouseSpeed(restoreSystem); }
     virtual double GetLoadingProgress();
-    virtual void SwitchScreenMode(bool windowed, bool force);
+    virtual void SwitchScreenMode(bool windowed, bool force) { m_mainWindow.SwitchScreenMode(windowed, force); }
     virtual void RecreateWindow() { SwitchScreenMode(m_windowedWanted, true); }
     // The dialog registry: what DialogRegistry says.
     virtual Widget* GetDialog(int id) const { return m_dialogs.GetDialog(id); }
@@ -134,8 +139,8 @@ public:
     void RemoveDialog(Widget* dialog) { m_dialogs.RemoveDialog(dialog); }
     virtual void OnFocusGained() { ApplyMouseSpeed(false); }
     virtual void OnFocusLost() { ApplyMouseSpeed(true); }
-    virtual bool IsAcceptKey(int key);
-    virtual bool HandleDebugKey(int key);
+    virtual bool IsAcceptKey(int key) { return WindowInput::IsAcceptKey(key); }
+    virtual bool HandleDebugKey(int key) { return m_input.HandleDebugKey(key); }
     virtual void OnCloseRequested() {}
     virtual std::string GetExtraInfo() { return {}; }
     virtual bool DrawFrame() { return m_loop.DrawFrame(); }
@@ -143,7 +148,7 @@ public:
     virtual void RunMainLoop() { m_loop.RunMainLoop(); }
     virtual bool RunApplicationStep(bool* updated) { return m_loop.RunApplicationStep(updated); }
     virtual bool RunUntilUpdated() { return m_loop.RunUntilUpdated(); }
-    virtual bool CanRestore() { return !m_windowDisabled; }
+    virtual bool CanRestore() { return !m_input.IsWindowDisabled(); }
 
     // ---- main loop: what MainLoop and FrameTimer say ----
     void ResetElapsed() { m_loop.GetTimer().ResetElapsed(); }
@@ -155,19 +160,19 @@ public:
     void UpdateIdleState(int64_t now) { m_loop.UpdateIdleState(now); }
     int GetStepDepth() const { return m_loop.GetStepDepth(); }
 
-    // ---- window, input, cursors ----
-    int InitDevice();
-    // The window procedure: every message of the main and the invisible window passes here.
-    int64_t WindowProc(const platform::Message& message);
-    bool ProcessQueuedInput();
-    void UpdateActiveState();
-    void SetStretchScreen(bool stretch);
-    void SetCursor(int number);
-    int GetCursor() const { return m_cursorNumber; }
-    void SetCustomCursorImage(int index, Image* image);
-    void EnableCustomCursors(bool enable);
-    size_t GetQueuedInputCount() const { return m_inputQueue.size(); }
-    const std::deque<platform::Message>& GetQueuedInput() const { return m_inputQueue; }
+    // ---- window, input, cursors: what MainWindow and WindowInput say ----
+    int InitDevice() { return m_mainWindow.InitDevice(); }
+    // Every message of the main and the invisible window passes here.
+    int64_t WindowProc(const platform::Message& message) { return m_input.WindowProc(message); }
+    bool ProcessQueuedInput() { return m_input.ProcessQueuedInput(); }
+    void UpdateActiveState() { m_input.UpdateActiveState(); }
+    void SetStretchScreen(bool stretch) { m_mainWindow.SetStretchScreen(stretch); }
+    void SetCursor(int number) { m_mainWindow.SetCursor(number); }
+    int GetCursor() const { return m_mainWindow.GetCursor(); }
+    void SetCustomCursorImage(int index, Image* image) { m_mainWindow.SetCustomCursorImage(index, image); }
+    void EnableCustomCursors(bool enable) { m_mainWindow.EnableCustomCursors(enable); }
+    size_t GetQueuedInputCount() const { return m_input.GetQueuedInputCount(); }
+    const std::deque<platform::Message>& GetQueuedInput() const { return m_input.GetQueuedInput(); }
 
     // ---- settings and configuration ----
     void ReadSettings();
@@ -207,8 +212,8 @@ public:
     bool IsInitialized() const { return m_initialized; }
     bool IsScreenSaverMode() const { return m_screenSaverMode; }
     bool IsWindowed() const { return m_runningWindowed; }
-    bool IsActive() const { return m_active; }
-    bool HasFocus() const { return m_hasFocus; }
+    bool IsActive() const { return m_input.IsActive(); }
+    bool HasFocus() const { return m_input.HasFocus(); }
     bool IsIdle() const { return m_loop.IsIdle(); }
     bool AreSmoothUpdatesDisabled() const { return m_loop.GetTimer().AreSmoothUpdatesDisabled(); }
     bool AreResourcesLoaded() const { return m_resourcesLoaded.load(); }
@@ -225,7 +230,7 @@ public:
     const std::string& GetVersion() const { return m_productVersion; }
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
-    bool IsPresentSuppressed() const { return m_suppressPresent; }
+    bool IsPresentSuppressed() const { return m_input.IsPresentSuppressed(); }
 
     // The exit of fatal errors. Tests replace it to see the code instead of ending the process.
     using ExitFunction = void (*)(int code);
@@ -243,9 +248,8 @@ protected:
     }
     void SetWindowedWanted(bool windowed) { m_windowedWanted = windowed; }
     // Before the device exists: nothing is shown yet.
-    void SetCustomCursorsEnabled(bool enabled) { m_customCursorsEnabled = enabled; }
-    // Forgets a custom cursor image without showing anything: it is about to be freed.
-    void ForgetCustomCursorImage(int index) { m_customCursors[index] = nullptr; }
+    void SetCustomCursorsEnabled(bool enabled) { m_mainWindow.SetCustomCursorsEnabled(enabled); }
+    void ForgetCustomCursorImage(int index) { m_mainWindow.ForgetCustomCursorImage(index); }
     void SetLoadingStepsTotal(int total) { m_loadingStepsTotal = total; }
     void CountLoadingStep() { ++m_loadingStepsDone; }
     void DeleteDueWidgets(int depth) { m_loop.DeleteDueWidgets(depth); }
@@ -256,6 +260,8 @@ private:
     // Tests set up and read the state below directly (tests/app/AppTestAccess.h).
     friend class AppTestAccess;
     friend class MainLoop;
+    friend class MainWindow;
+    friend class WindowInput;
 
     void StartLoadingThread();
     void StartCursorThread();
@@ -314,25 +320,6 @@ private:
     bool m_commandLineParsed = false;
     bool m_singleInstanceOnly = true;
     bool m_hidden = false;
-    bool m_windowDisabled = false;
-
-    // Input and focus.
-    bool m_mouseInside = false;
-    bool m_active = true;
-    bool m_minimized = false;
-    bool m_minimizedNow = false;
-    bool m_suppressPresent = false;
-    bool m_hasFocus = true;
-    bool m_muteWhileInactive = true;
-    bool m_customCursorsEnabled = false;
-    bool m_debugKeysEnabled = false;
-    bool m_ctrlHeld = false;
-    bool m_altHeld = false;
-    int m_cursorNumber = 0;
-    Image* m_customCursors[13] = {};
-    int64_t m_lastTimerTick = 0;
-    int64_t m_timerRunStart = 0;
-    int64_t m_lastInputTime = 0;
 
     // Sound.
     bool m_soundOff = false;
@@ -352,14 +339,12 @@ private:
     PlatformServices m_services;
     DialogRegistry m_dialogs;
     MainLoop m_loop{*this, m_constructionTick};
-    std::deque<platform::Message> m_inputQueue;
+    MainWindow m_mainWindow{*this};
+    WindowInput m_input{*this};
     std::thread m_loadingThread;
     std::thread m_cursorThread;
     int m_exitCode = 0;
-    int m_screenSaverMoves = 0;
-    int m_saverCursorX = 0, m_saverCursorY = 0;          // main thread
     int m_lastCursorX = INT32_MIN, m_lastCursorY = INT32_MIN;  // cursor thread
-    bool m_screenSaverGuard = false;
 };
 
 extern ToviAppBase* gAppBase;

@@ -12,7 +12,7 @@
 void ToviAppBase::ModalCleanup() {
     ResetElapsed();
     m_widgetManager->ClearKeyTable();
-    m_ctrlHeld = m_altHeld = false;
+    m_input.ClearModifiers();
     if (m_window) m_window->SetCapture(false);
     m_widgetManager->ReleaseAllPointers();
 }

@@ -15,12 +15,12 @@ bool ToviAppBase::UpdateStep() {
 
 void ToviAppBase::UpdateOnce() {
     m_loop.GetTimer().CountUpdate();
-    if (!m_minimized && m_widgetManager->UpdateWidgets()) m_loop.GetTimer().CountDirtyUpdate();
+    if (!m_input.IsMinimized() && m_widgetManager->UpdateWidgets()) m_loop.GetTimer().CountDirtyUpdate();
     if (GetTrackInterface()) GetTrackInterface()->Update();
 }
 
 void ToviAppBase::UpdateSmooth(float ticksPerFrame) {
-    if (!m_minimized) m_widgetManager->UpdateFrameSmooth(ticksPerFrame);
+    if (!m_input.IsMinimized()) m_widgetManager->UpdateFrameSmooth(ticksPerFrame);
 }
 
 void ToviAppBase::OnLoadingCompleted() {}
@@ -31,6 +31,6 @@ void ToviAppBase::FlushDeletesAndDevice() {
 }
 
 void ToviAppBase::DropQueuedInput() {
-    m_inputQueue.clear();
+    m_input.ClearQueue();
     Mute();
 }

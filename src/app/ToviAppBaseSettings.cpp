@@ -35,7 +35,7 @@ std::wstring ToviAppBase::GetSettingsAttributes() {
            n(m_gameMouseSpeed) + L"\" \n" + volumes + L"\nwindowed=\"" + n(m_windowedWanted) +
            L"\" stretch-screen=\"" + n(m_stretchScreen) + L"\" preferred-x=\"" + n(m_preferredX) +
            L"\" preferred-y=\"" + n(m_preferredY) + L"\" \nwait-for-vsync=\"" + n(m_waitForVsync) +
-           L"\" in-progress=\"" + n(m_runInProgress) + L"\" custom-cursors=\"" + n(m_customCursorsEnabled) + L"\"";
+           L"\" in-progress=\"" + n(m_runInProgress) + L"\" custom-cursors=\"" + n(m_mainWindow.AreCustomCursorsEnabled()) + L"\"";
 }
 
 void ToviAppBase::ReadSettings() {

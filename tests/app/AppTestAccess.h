@@ -68,16 +68,16 @@ public:
     uint32_t& NotifyMessageId() { return m_app.m_notifyMessageId; }
 
     // Input and focus.
-    bool& MouseInside() { return m_app.m_mouseInside; }
-    bool& Active() { return m_app.m_active; }
-    bool& Minimized() { return m_app.m_minimized; }
-    bool& MinimizedNow() { return m_app.m_minimizedNow; }
-    bool& SuppressPresent() { return m_app.m_suppressPresent; }
-    bool& CustomCursorsEnabled() { return m_app.m_customCursorsEnabled; }
-    bool& DebugKeysEnabled() { return m_app.m_debugKeysEnabled; }
-    bool& CtrlHeld() { return m_app.m_ctrlHeld; }
-    bool& AltHeld() { return m_app.m_altHeld; }
-    int64_t& LastTimerTick() { return m_app.m_lastTimerTick; }
+    bool& MouseInside() { return m_app.m_input.m_mouseInside; }
+    bool& Active() { return m_app.m_input.m_active; }
+    bool& Minimized() { return m_app.m_input.m_minimized; }
+    bool& MinimizedNow() { return m_app.m_input.m_minimizedNow; }
+    bool& SuppressPresent() { return m_app.m_input.m_suppressPresent; }
+    bool& CustomCursorsEnabled() { return m_app.m_mainWindow.m_customCursorsEnabled; }
+    bool& DebugKeysEnabled() { return m_app.m_input.m_debugKeysEnabled; }
+    bool& CtrlHeld() { return m_app.m_input.m_ctrlHeld; }
+    bool& AltHeld() { return m_app.m_input.m_altHeld; }
+    int64_t& LastTimerTick() { return m_app.m_input.m_lastTimerTick; }
     int& GameMouseSpeed() { return m_app.m_gameMouseSpeed; }
     int& SystemMouseSpeed() { return m_app.m_systemMouseSpeed; }
 
