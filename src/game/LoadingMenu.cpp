@@ -6,7 +6,7 @@ void LoadingMenu::Update() {
     MarkDirty();  // the progress moves while loading runs
     if (m_closed || !IsLoadingFinished()) return;
     m_closed = true;
-    GameApp* app = gGameApp;
+    GameApp* app = GetGameApp();
     app->RemoveDialog(this);
     app->LoadingScreenFinished();
 }

@@ -6,7 +6,7 @@ void DistributorScreen::Update() {
     if (m_done) return;
     if (m_hasImage && ++m_ticks < kShowTicks) return;
     m_done = true;
-    GameApp* app = gGameApp;
+    GameApp* app = GetGameApp();
     app->RemoveDialog(this);
     app->ShowNextSplashScreen();
 }

@@ -14,11 +14,10 @@
 #include "ui/LogoScreen.h"
 #include "ui/WidgetManager.h"
 
-GameApp* gGameApp = nullptr;
+GameApp* GetGameApp() { return dynamic_cast<GameApp*>(gAppBase); }
 
 GameApp::GameApp(const std::string& productName, const std::string& version, int width, int height)
     : m_showLogo(!IsScreenSaverMode()) {
-    gGameApp = this;
     SetProductName(productName);
     SetProductVersion(version);
     SetTitle(NarrowToWide(productName));
@@ -48,7 +47,6 @@ GameApp::~GameApp() {
     SetAssetLoaders(std::move(loaders));
     m_soundPlayer.reset();
     if (!m_exitUrl.empty()) OpenURL(m_exitUrl);
-    if (gGameApp == this) gGameApp = nullptr;
 }
 
 void GameApp::Init() {

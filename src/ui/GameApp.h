@@ -64,4 +64,6 @@ private:
     int m_countedLoadingSteps = 0;
 };
 
-extern GameApp* gGameApp;
+// The running application as the widget layer knows it (gAppBase is the one global); null while
+// there is none, or when it is not a GameApp.
+GameApp* GetGameApp();

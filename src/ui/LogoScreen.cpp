@@ -5,7 +5,7 @@
 void LogoScreen::Update() {
     if (m_done || ++m_ticks < kShowTicks) return;
     m_done = true;
-    GameApp* app = gGameApp;
+    GameApp* app = GetGameApp();
     app->RemoveDialog(this);
     app->ShowNextSplashScreen();
 }
