@@ -37,6 +37,9 @@ ToviAppBase::ExitFunction gExitFunction = DefaultExit;
 
 bool EqualsNoCase(const std::string& a, const std::string& b) { return ToLowerNarrow(a) == ToLowerNarrow(b); }
 
+// Program files here carry no version block.
+std::string ReadProductVersion(const std::string&) { return std::string(); }
+
 }  // namespace
 
 void ToviAppBase::SetExitFunction(ExitFunction exitFunction) { gExitFunction = exitFunction ? exitFunction : DefaultExit; }
@@ -50,7 +53,8 @@ ToviAppBase::ToviAppBase()
     gAppBase = this;
     m_programPath = CommandLine::GetProgramPath();
     m_programDirectory = GetDirectoryPart(m_programPath);
-    m_productVersion = GetProductVersion(m_programPath);
+    // Not through GetProductVersion: an override cannot run before its class is made.
+    m_productVersion = ReadProductVersion(m_programPath);
     m_systemMouseSpeed = platform::GetSystemMouseSpeed();
     m_widgetManager = std::make_unique<EmptyWidgetRoot>();
     m_screenSaverMode = CommandLine::NamesScreenSaver(m_programPath);
@@ -82,7 +86,7 @@ void ToviAppBase::InstallAssetLoaders() {
     SetAssetLoaders(std::move(loaders));
 }
 
-std::string ToviAppBase::GetProductVersion(const std::string& path) { return std::string(); }
+std::string ToviAppBase::GetProductVersion(const std::string& path) { return ReadProductVersion(path); }
 
 ToviAppBase::~ToviAppBase() {
     // Nothing may build assets through this object once it goes.

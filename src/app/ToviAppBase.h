@@ -82,7 +82,7 @@ public:
     virtual void OnURLOpenFailed(const std::wstring& url);
     virtual void OnURLOpened(const std::wstring& url);
     virtual bool OpenURL(const std::wstring& url, bool quitAfter = false);
-    // The product version a program file carries. Files here carry no version block: always empty.
+    // The product version a program file carries; empty for a file without one.
     virtual std::string GetProductVersion(const std::string& path);
     virtual void HideApplication();
     virtual std::string GetCrashInfo();
