@@ -63,7 +63,7 @@ void GameApp::Init() {
     SetLoadingStepsTotal(GetExtraLoadingSteps() + m_countedLoadingSteps + 1);
     m_loadingScreenFinished = false;
     if (m_showLogo) {
-        AddDialog(new LogoScreen());
+        AddDialog(new LogoScreen(*this));
     } else {
         m_splashCounter = 100;
         ShowNextSplashScreen();
@@ -77,11 +77,12 @@ WidgetManager* GameApp::GetWidgetManager() const {
 void GameApp::ShowNextSplashScreen() {
     ++m_splashCounter;
     if (m_splashCounter == 1) {
-        AddDialog(new DistributorScreen(L"splash"));
+        AddDialog(new DistributorScreen(*this, L"splash"));
     } else if (m_splashCounter == 2) {
-        AddDialog(new DistributorScreen(L"splash2"));
+        AddDialog(new DistributorScreen(*this, L"splash2"));
     } else {
         m_loadingScreen = CreateLoadingScreen();
+        if (m_loadingScreen) m_loadingScreen->SetStartupSequence(this);
         AddDialog(m_loadingScreen);
         if (m_loadingScreen && m_loadingScreenFinished) m_loadingScreen->LoadingFinished();
     }

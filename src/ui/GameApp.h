@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/ToviAppBase.h"
+#include "ui/StartupSequence.h"
 
 class SoundPlayer;
 class WidgetManager;
@@ -13,7 +14,7 @@ class Menu;
 
 // The game-side application: the sound player, the start-up screens and the loading screen, the
 // custom cursor images and the hooks the game's own class fills in.
-class GameApp : public ToviAppBase {
+class GameApp : public ToviAppBase, public StartupSequence {
 public:
     GameApp(const std::string& productName, const std::string& version, int width, int height);
     ~GameApp() override;
@@ -25,7 +26,7 @@ public:
     void Init() override;
 
     virtual int GetExtraLoadingSteps() { return 0; }
-    virtual void LoadingScreenFinished();
+    void LoadingScreenFinished() override;
     virtual Widget* WrapScreenChange(Widget* screen) { return screen; }
     virtual void HandleTypedCode(const std::wstring& text) {}
     virtual bool GetSystemValue(const std::wstring& name) { return false; }
@@ -34,7 +35,8 @@ public:
 
     // The debug log on the user's desktop, named after the product; only while logging is on.
     void OpenLog();
-    void ShowNextSplashScreen();
+    void ShowNextSplashScreen() override;
+    void RemoveDialog(Widget* screen) override { ToviAppBase::RemoveDialog(screen); }
     void AdvanceLoadingProgress();
     // The counts of the start-up pass; the asset, font and animation readers add theirs here.
     void AddCountedLoadingSteps(int steps) { m_countedLoadingSteps += steps; }

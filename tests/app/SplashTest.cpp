@@ -8,7 +8,7 @@ namespace {
 
 TEST(SplashTest, LogoThenTwoSplashesThenTheLoadingScreen) {
     AppRig rig;
-    rig.app.AddDialog(new LogoScreen());
+    rig.app.AddDialog(new LogoScreen(rig.app));
     std::vector<std::wstring> seen;
     auto& children = rig.widgets->GetChildren();
     for (int tick = 0; tick < 1000 && !rig.app.GetLoadingScreen(); ++tick) {
