@@ -141,7 +141,7 @@ void FrameTimer::EndPresent(int64_t presentStart, int64_t drawStart, bool loadin
 
 std::string FrameTimer::GetRunStatistics() const {
     const int64_t ms = Now() - m_startTime;
-    std::string stats = NarrowFormat("Seconds       = %g\r\n", double(ms) / 1000.0);
+    std::string stats = NarrowFormat("Seconds       = %g\r\n", double(ms) / kMsPerSecond);
     stats += NarrowFormat("Sleep Count   = %lld\r\n", static_cast<long long>(m_sleepCount));
     stats += NarrowFormat("Update Count  = %lld\r\n", static_cast<long long>(m_updateCount));
     stats += NarrowFormat("Draw Count    = %lld\r\n", static_cast<long long>(m_drawCount));
@@ -150,7 +150,7 @@ std::string FrameTimer::GetRunStatistics() const {
     // 64-bit arithmetic: a long run must not overflow the product.
     if (m_drawTime + m_presentTime > 0) {
         stats += NarrowFormat("Avg FPS       = %lld\r\n",
-                              static_cast<long long>(m_drawCount * 1000 / (m_drawTime + m_presentTime)));
+                              static_cast<long long>(m_drawCount * kMsPerSecond / (m_drawTime + m_presentTime)));
     }
     return stats;
 }

@@ -48,7 +48,7 @@ void MainWindow::CreateMainWindow() {
     }
     if (!window.Create(windowSpec)) {
         app.ShowFatalErrorNarrow("Failed to create the window: " + window.LastError());
-        app.ExitWithCode(1);
+        app.ExitWithCode(ToviAppBase::kExitNoWindow);
         return;
     }
     app.m_runningWindowed = windowed;
@@ -78,7 +78,7 @@ void MainWindow::CreateMainWindow() {
         if (app.m_runningWindowed && r == AppDevice::kWindowedDepthUnusable) {
             if (app.m_fullscreenUnavailable) {
                 app.ShowFatalErrorNarrow("Please set your desktop color depth to 16 bit.");
-                app.ExitWithCode(1);
+                app.ExitWithCode(ToviAppBase::kExitNoWindow);
                 return;
             }
             app.m_windowedUnavailable = true;
@@ -92,7 +92,7 @@ void MainWindow::CreateMainWindow() {
         } else {
             app.ShowFatalErrorNarrow("Failed to initialize Direct3D: " + AppDevice::ResultToString(r) + " " +
                                      device.GetLastErrorText());
-            app.ExitWithCode(1);
+            app.ExitWithCode(ToviAppBase::kExitNoWindow);
             return;
         }
     }

@@ -37,12 +37,19 @@ ToviAppBase::ExitFunction gExitFunction = DefaultExit;
 
 bool EqualsNoCase(const std::string& a, const std::string& b) { return ToLowerNarrow(a) == ToLowerNarrow(b); }
 
+// A window must leave this much of the work area free, or the game runs full screen.
+constexpr int kDesktopMargin = 10;
+// The cursor thread hands the pointer's position to the device this often.
+constexpr int kCursorPollMs = 10;
+
 // Program files here carry no version block.
 std::string ReadProductVersion(const std::string&) { return std::string(); }
 
 }  // namespace
 
-void ToviAppBase::SetExitFunction(ExitFunction exitFunction) { gExitFunction = exitFunction ? exitFunction : DefaultExit; }
+void ToviAppBase::SetExitFunction(ExitFunction exitFunction) {
+    gExitFunction = exitFunction ? exitFunction : DefaultExit;
+}
 
 ToviAppBase::ToviAppBase()
     : m_constructionTick(platform::TickCountMs()),
@@ -185,7 +192,7 @@ void ToviAppBase::Init() {
     const platform::ScreenRect desktop = m_window->GetDesktop();
     // A display that reports no size leaves the decision to the window creation.
     if (desktop.width > 0 && desktop.height > 0) {
-        if (!(m_width < work.width - 10 && m_height < work.height - 10)) {
+        if (!(m_width < work.width - kDesktopMargin && m_height < work.height - kDesktopMargin)) {
             m_windowedWanted = false;
             m_windowedUnavailable = true;
         }
@@ -258,7 +265,7 @@ void ToviAppBase::StartCursorThread() {
                 m_lastCursorX = x;
                 m_lastCursorY = y;
             }
-            platform::SleepMs(10);
+            platform::SleepMs(kCursorPollMs);
         }
         m_cursorThreadRunning = false;
     });
@@ -286,7 +293,7 @@ void ToviAppBase::Shutdown() {
     m_shuttingDown = true;
     m_stepInterrupted = true;
     OnShutdownStarting();
-    while (m_cursorThreadRunning) platform::SleepMs(10);
+    while (m_cursorThreadRunning) platform::SleepMs(kCursorPollMs);
     if (m_cursorThread.joinable()) m_cursorThread.join();
     if (GetTrackInterface()) GetTrackInterface()->StopAllTracks();
     if (m_window) m_window->Show(platform::ShowCommand::Hide);
@@ -340,7 +347,7 @@ bool WriteAppRegistryString(const std::string& valuePath, const std::string& tex
 void ToviAppBase::OnSecondInstance() {
     if (!m_singleInstanceOnly) return;
     if (m_singleInstance) m_singleInstance->WakeRunning();
-    ExitWithCode(0);
+    ExitWithCode(kExitQuietly);
 }
 
 void ToviAppBase::BringToFront(uint64_t wParam, int64_t) {
@@ -406,8 +413,7 @@ void ToviAppBase::HandleSwitch(const std::string& name, const std::string& value
         return;
     }
     ShowFatalErrorNarrow("Invalid command line parameter: " + name);
-    // A refused start is not a success for whoever launched the program.
-    ExitWithCode(2);
+    ExitWithCode(kExitBadCommandLine);
 }
 
 // ---- sound and music facade ----

@@ -184,6 +184,9 @@ public:
     void ShowFatalErrorNarrow(const std::string& text);
     void ShowFatalError(const std::wstring& text);
     static void WriteErrorLog(const std::string& text) { ErrorFile::Write(text); }
+    // A second start ends quietly; a window or device that cannot be made, or a command line the
+    // program refuses, is a failure for whoever started it.
+    enum ExitCode : int { kExitQuietly = 0, kExitNoWindow = 1, kExitBadCommandLine = 2 };
     void ExitWithCode(int code);
     std::string TakeScreenshot() { return DebugDumps::TakeScreenshot(m_device.get()); }
 

@@ -31,11 +31,13 @@ std::wstring ToviAppBase::GetSettingsAttributes() {
         volumes += L"vol-" + name + L"=\"" + std::to_wstring(Percent(volume)) + L"\" ";
     }
     auto n = [](int v) { return std::to_wstring(v); };
-    return L"version=\"" + n(m_configVersion) + L"\" sfx=\"" + n(Percent(m_sound.GetSfxVolume())) + L"\" mouse-speed=\"" +
+    const int sfx = Percent(m_sound.GetSfxVolume());
+    const bool customCursors = m_mainWindow.AreCustomCursorsEnabled();
+    return L"version=\"" + n(m_configVersion) + L"\" sfx=\"" + n(sfx) + L"\" mouse-speed=\"" +
            n(m_gameMouseSpeed) + L"\" \n" + volumes + L"\nwindowed=\"" + n(m_windowedWanted) +
            L"\" stretch-screen=\"" + n(m_stretchScreen) + L"\" preferred-x=\"" + n(m_preferredX) +
            L"\" preferred-y=\"" + n(m_preferredY) + L"\" \nwait-for-vsync=\"" + n(m_waitForVsync) +
-           L"\" in-progress=\"" + n(m_runInProgress) + L"\" custom-cursors=\"" + n(m_mainWindow.AreCustomCursorsEnabled()) + L"\"";
+           L"\" in-progress=\"" + n(m_runInProgress) + L"\" custom-cursors=\"" + n(customCursors) + L"\"";
 }
 
 void ToviAppBase::ReadSettings() {

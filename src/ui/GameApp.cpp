@@ -1,5 +1,7 @@
 #include "ui/GameApp.h"
 
+#include <utility>
+
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
 #include "core/StringUtil.h"
@@ -13,6 +15,24 @@
 #include "ui/LoadingScreen.h"
 #include "ui/LogoScreen.h"
 #include "ui/WidgetManager.h"
+
+namespace {
+
+// The game's cursor images, by the cursor number each one replaces.
+constexpr std::pair<CursorNumber, const wchar_t*> kCursorImages[] = {
+    {kStandardCursor, L"custom_pointer"},
+    {kHandCursor, L"custom_hand"},
+    {kDraggingCursor, L"custom_dragging"},
+    {kTextCursor, L"custom_text"},
+};
+
+// The splash counter: 0 while the logo shows, then the two distributor screens, then loading. A
+// program named as a screen saver starts past them all.
+constexpr int kFirstSplash = 1;
+constexpr int kSecondSplash = 2;
+constexpr int kPastTheSplashes = 100;
+
+}  // namespace
 
 GameApp* GetGameApp() { return dynamic_cast<GameApp*>(gAppBase); }
 
@@ -40,7 +60,7 @@ GameApp::~GameApp() {
     WriteLogLine(L"", false);
     CloseLog();
     m_menus.clear();
-    for (int i = 0; i < 4; ++i) ForgetCustomCursorImage(i);
+    for (const auto& [number, name] : kCursorImages) ForgetCustomCursorImage(number);
     AssetManager::ReleaseAll();
     AssetLoaders loaders = CurrentAssetLoaders();
     loaders.advanceProgress = nullptr;
@@ -58,14 +78,13 @@ void GameApp::Init() {
         startup.Load();
         AddCountedLoadingSteps(startup.GetStepCount());
     }
-    const wchar_t* cursorImages[] = {L"custom_pointer", L"custom_hand", L"custom_dragging", L"custom_text"};
-    for (int i = 0; i < 4; ++i) SetCustomCursorImage(i, AssetManager::GetImage(cursorImages[i]));
+    for (const auto& [number, name] : kCursorImages) SetCustomCursorImage(number, AssetManager::GetImage(name));
     SetLoadingStepsTotal(GetExtraLoadingSteps() + m_countedLoadingSteps + 1);
     m_loadingScreenFinished = false;
     if (m_showLogo) {
         AddDialog(new LogoScreen(*this));
     } else {
-        m_splashCounter = 100;
+        m_splashCounter = kPastTheSplashes;
         ShowNextSplashScreen();
     }
 }
@@ -76,9 +95,9 @@ WidgetManager* GameApp::GetWidgetManager() const {
 
 void GameApp::ShowNextSplashScreen() {
     ++m_splashCounter;
-    if (m_splashCounter == 1) {
+    if (m_splashCounter == kFirstSplash) {
         AddDialog(new DistributorScreen(*this, L"splash"));
-    } else if (m_splashCounter == 2) {
+    } else if (m_splashCounter == kSecondSplash) {
         AddDialog(new DistributorScreen(*this, L"splash2"));
     } else {
         m_loadingScreen = CreateLoadingScreen();
