@@ -18,7 +18,7 @@ public:
 
     // The text after the program path, from the first blank on; none when nothing follows the
     // path, or when the path's closing quote is missing (then nothing is parsed).
-    static std::optional<std::string> Arguments(const std::string& text);
+    [[nodiscard]] static std::optional<std::string> Arguments(const std::string& text);
 
     // What the split asks while it runs: a switch may end the program or turn the screen-saver
     // mode on, and the rest of the text is read accordingly.

@@ -12,10 +12,10 @@ class DebugDumps {
 public:
     // Saves the device's picture as "_screenshots/image<N>.png", N one above the highest there;
     // the path, or empty when there is no picture or it could not be written.
-    static std::string TakeScreenshot(AppDevice* device);
+    [[nodiscard]] static std::string TakeScreenshot(AppDevice* device);
     // Writes "_dump/imagelist.html" in the data folder over the live images; false when it could
     // not. Call it only while no loading thread builds images.
-    static bool DumpImageList();
+    [[nodiscard]] static bool DumpImageList();
     static std::string GetVideoStatsText(AppDevice* device, const SoundManager* sounds);
     // Images are made and destroyed on the loading thread too: a copy of the set at one moment.
     static std::vector<Image*> GetLiveImages();

@@ -142,7 +142,9 @@ void MainWindow::SetStretchScreen(bool stretch) {
     const bool changed = stretch != m_app.m_stretchScreen;
     m_app.m_stretchScreen = stretch;
     if (changed && !m_app.m_runningWindowed && m_app.m_device && m_app.m_window && m_app.m_initialized) {
-        m_app.InitDevice();
+        // A device that refuses the new mapping is gone: the next present fails and its recovery
+        // makes the device again.
+        (void)m_app.InitDevice();
     }
 }
 

@@ -23,7 +23,7 @@ public:
 
     // The application's operations of the same names.
     void CreateMainWindow();
-    int InitDevice();
+    [[nodiscard]] int InitDevice();
     void SwitchScreenMode(bool windowed, bool force);
     void SetStretchScreen(bool stretch);
     void ApplyMouseSpeed(bool restoreSystem);

@@ -81,7 +81,7 @@ public:
     virtual std::wstring GetSettingsAttributes();
     virtual void OnURLOpenFailed(const std::wstring& url);
     virtual void OnURLOpened(const std::wstring& url);
-    virtual bool OpenURL(const std::wstring& url, bool quitAfter = false);
+    [[nodiscard]] virtual bool OpenURL(const std::wstring& url, bool quitAfter = false);
     // The product version a program file carries; empty for a file without one.
     virtual std::string GetProductVersion(const std::string& path);
     virtual void HideApplication();
@@ -161,7 +161,7 @@ public:
     int GetStepDepth() const { return m_loop.GetStepDepth(); }
 
     // ---- window, input, cursors: what MainWindow and WindowInput say ----
-    int InitDevice() { return m_mainWindow.InitDevice(); }
+    [[nodiscard]] int InitDevice() { return m_mainWindow.InitDevice(); }
     // Every message of the main and the invisible window passes here.
     int64_t WindowProc(const platform::Message& message) { return m_input.WindowProc(message); }
     bool ProcessQueuedInput() { return m_input.ProcessQueuedInput(); }
@@ -188,25 +188,25 @@ public:
     // program refuses, is a failure for whoever started it.
     enum ExitCode : int { kExitQuietly = 0, kExitNoWindow = 1, kExitBadCommandLine = 2 };
     void ExitWithCode(int code);
-    std::string TakeScreenshot() { return DebugDumps::TakeScreenshot(m_device.get()); }
+    [[nodiscard]] std::string TakeScreenshot() { return DebugDumps::TakeScreenshot(m_device.get()); }
 
     // ---- small platform services ----
     void InstallAssetLoaders();
-    bool WriteRegistryString(const std::string& valuePath, const std::string& text) {
+    [[nodiscard]] bool WriteRegistryString(const std::string& valuePath, const std::string& text) {
         return m_services.WriteRegistryString(valuePath, text);
     }
     // A new image decoded from the file (the caller owns it), or null when it cannot be decoded.
-    virtual ImageSurface* CreateImageFromFile(const std::string& path, const std::wstring& name, bool premultiply,
-                                              int columns, int rows, int loadFlags,
-                                              const std::vector<AtlasPieceInfo>& pieces);
+    [[nodiscard]] virtual ImageSurface* CreateImageFromFile(const std::string& path, const std::wstring& name,
+                                                            bool premultiply, int columns, int rows, int loadFlags,
+                                                            const std::vector<AtlasPieceInfo>& pieces);
     // A new surface of the image's size (the caller owns it) holding a copy of its pixels.
-    ImageSurface* CopyImageToNewSurface(Image* image);
+    [[nodiscard]] ImageSurface* CopyImageToNewSurface(Image* image);
     void SetClipboardText(const std::string& text) { m_services.SetClipboardText(text); }
     std::string GetClipboardText() { return m_services.GetClipboardText(); }
 
     // ---- developer dumps: what DebugDumps says ----
     std::vector<Image*> GetLiveImages() { return DebugDumps::GetLiveImages(); }
-    bool DumpImageList();
+    [[nodiscard]] bool DumpImageList();
     std::string GetVideoStatsText() { return DebugDumps::GetVideoStatsText(m_device.get(), GetSoundManager()); }
 
     // ---- state the other layers read ----
@@ -353,5 +353,5 @@ private:
 extern ToviAppBase* gAppBase;
 
 // WriteRegistryString of the running application; false when there is none.
-bool WriteAppRegistryString(const std::string& valuePath, const std::string& text);
+[[nodiscard]] bool WriteAppRegistryString(const std::string& valuePath, const std::string& text);
 

@@ -357,10 +357,11 @@ bool WindowInput::HandleDebugKey(int key) {
             }
             return true;
         case VK_F11:
+            // The developer looks for the file; a key has no other way to answer.
             if (shift) {
-                m_app.DumpImageList();
+                (void)m_app.DumpImageList();
             } else {
-                m_app.TakeScreenshot();
+                (void)m_app.TakeScreenshot();
             }
             m_app.ResetElapsed();
             return true;

@@ -66,7 +66,8 @@ GameApp::~GameApp() {
     loaders.advanceProgress = nullptr;
     SetAssetLoaders(std::move(loaders));
     m_soundPlayer.reset();
-    if (!m_exitUrl.empty()) OpenURL(m_exitUrl);
+    // The program ends either way; OnURLOpenFailed has had its say.
+    if (!m_exitUrl.empty()) (void)OpenURL(m_exitUrl);
 }
 
 void GameApp::Init() {

@@ -31,7 +31,7 @@ public:
     virtual void HandleTypedCode(const std::wstring& text) {}
     virtual bool GetSystemValue(const std::wstring& name) { return false; }
     virtual int HandleScriptCommand(const void* command, Widget* widget) { return 0; }
-    virtual LoadingScreen* CreateLoadingScreen() = 0;
+    [[nodiscard]] virtual LoadingScreen* CreateLoadingScreen() = 0;
 
     // The debug log on the user's desktop, named after the product; only while logging is on.
     void OpenLog();

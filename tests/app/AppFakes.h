@@ -197,7 +197,7 @@ struct AppRig {
         device->rate = rate;
         device->vsync = !windowed;  // a window's present does not wait for the display
         state.RunningWindowed() = windowed;
-        app.InitDevice();
+        (void)app.InitDevice();
     }
 
     // Runs loop steps until the clock reaches `until` (or a step limit, against a runaway loop).

@@ -122,7 +122,7 @@ TEST(MainLoopTest, FramesFasterThanTheDisplaySaysTurnSmoothUpdatesOff) {
     for (int i = 0; i < 200000 && rig.state.UpdateCount() < 320; ++i) rig.app.RunApplicationStep(nullptr);
     EXPECT_TRUE(rig.app.AreSmoothUpdatesDisabled());
     // Until the device is made again.
-    rig.app.InitDevice();
+    (void)rig.app.InitDevice();
     EXPECT_FALSE(rig.app.AreSmoothUpdatesDisabled());
 }
 

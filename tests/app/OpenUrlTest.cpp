@@ -86,12 +86,12 @@ TEST(OpenUrlTest, FailureIsReportedAtOnce) {
 
 TEST(OpenUrlTest, OpenedAddressEndsTheRunOnlyWhenAsked) {
     UrlRig rig;
-    rig.app.OpenURL(L"https://example.com/", false);
+    (void)rig.app.OpenURL(L"https://example.com/", false);
     rig.app.OnURLOpened(rig.state.PendingUrl());
     EXPECT_FALSE(rig.state.UrlPending());
     EXPECT_FALSE(rig.app.IsShuttingDown());
 
-    rig.app.OpenURL(L"https://example.com/", true);
+    (void)rig.app.OpenURL(L"https://example.com/", true);
     rig.app.OnURLOpened(rig.state.PendingUrl());
     EXPECT_FALSE(rig.state.UrlPending());
     EXPECT_TRUE(rig.app.IsShuttingDown());
