@@ -11,8 +11,8 @@ class Widget;
 // The application's main loop. One step either pumps the window's messages and applies one queued
 // input, or runs one frame: a due tick, the catch-up after it, a draw, or a sleep until the next.
 // Steps nest (a modal box runs the loop inside an update), so a widget queued for deletion waits
-// until the loop is back at the step depth where it was queued. The loop drives the application
-// through its own operations, so that an application class's overrides take part.
+// until the loop is back at the step depth where it was queued. The loop reads the application's
+// flags as its friend and drives it through its own operations, so that overrides take part.
 class MainLoop {
 public:
     // The step's state: pump the input, wait for a due tick, catch up after one, frame done.

@@ -16,7 +16,8 @@ enum CursorNumber : int {
 
 // The application's main window: made for the wanted screen mode with the device in it, made
 // again when the mode changes or the device refuses one, and the cursor and mouse speed shown in
-// it. The screen-mode flags are the application's; the window works on them through its hooks.
+// it. The screen-mode flags stay the application's fields, which the window reads and sets as its
+// friend; it calls the application's own operations so that an override takes part.
 class MainWindow {
 public:
     explicit MainWindow(ToviAppBase& app) : m_app(app) {}

@@ -15,7 +15,8 @@ class Window;
 // What reaches the application's windows. The window procedure handles a few messages at once and
 // queues the input and window-state ones; the main loop applies one queued message per step, so
 // widgets only ever see input between ticks. Also the focus the messages decide, and the
-// screen-saver filter that ends a saver on input. The application's hooks do the rest.
+// screen-saver filter that ends a saver on input. What a message changes of the application it
+// changes as its friend; what it asks for goes through the application's own operations.
 class WindowInput {
 public:
     explicit WindowInput(ToviAppBase& app) : m_app(app) {}
