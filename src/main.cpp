@@ -2,9 +2,9 @@
 #include <string>
 #include <system_error>
 
-#include "app/ToviAppBase.h"
-#include "game/MyGameApp.h"
 #include "app/AppD3DDevice.h"
+#include "app/CommandLine.h"
+#include "game/MyGameApp.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ std::string ProgramPath(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ToviAppBase::SetProgramPath(ProgramPath(argc > 0 ? argv[0] : nullptr));
-    ToviAppBase::SetCommandLine(JoinCommandLine(argc, argv));
+    CommandLine::SetProgramPath(ProgramPath(argc > 0 ? argv[0] : nullptr));
+    CommandLine::SetText(JoinCommandLine(argc, argv));
     auto* app = new MyGameApp();
     app->SetDevice(MakeD3DAppDevice(*app));
     app->Init();

@@ -4,6 +4,7 @@
 
 #include "core/FileUtil.h"
 #include "core/StringUtil.h"
+#include "app/ConfigStats.h"
 #include "app/ToviAppBase.h"
 #include "platform/Cursor.h"
 #include "platform/Window.h"
@@ -43,7 +44,7 @@ public:
             Graphics g(m_d3d->GetDrawBuffer());
             g.SetDrawMode(DrawMode::Copy);
             g.SetColor(Color(0x20, 0x24, 0x2C, 255));
-            g.FillRect(0, 0, m_app.m_width, m_app.m_height);
+            g.FillRect(0, 0, m_app.GetWidth(), m_app.GetHeight());
         }
         return result;
     }
@@ -54,7 +55,7 @@ public:
     void Flush() override { m_d3d->Flush(false); }
     ImageSurface* GetDrawBuffer() override { return m_d3d->GetDrawBuffer(); }
     double GetPresentationRatio() const override {
-        return m_app.m_width > 0 ? double(m_d3d->PresentRect().width) / double(m_app.m_width) : 1.0;
+        return m_app.GetWidth() > 0 ? double(m_d3d->PresentRect().width) / double(m_app.GetWidth()) : 1.0;
     }
     bool CaptureScreen(std::vector<uint32_t>& pixels, int& width, int& height) override {
         std::unique_ptr<ImageSurface> shot(m_d3d->CaptureScreen());
@@ -78,15 +79,15 @@ public:
     bool HasHardwareCursor() const override { return false; }
 
     // DeviceHost.
-    int AppWidth() const override { return m_app.m_width; }
-    int AppHeight() const override { return m_app.m_height; }
+    int AppWidth() const override { return m_app.GetWidth(); }
+    int AppHeight() const override { return m_app.GetHeight(); }
     void ClientSize(void*, int& width, int& height) const override {
         const platform::ScreenRect r = m_window ? m_window->GetPlacement() : platform::ScreenRect{};
-        width = r.width > 0 ? r.width : m_app.m_width;
-        height = r.height > 0 ? r.height : m_app.m_height;
+        width = r.width > 0 ? r.width : m_app.GetWidth();
+        height = r.height > 0 ? r.height : m_app.GetHeight();
     }
     bool IsMinimized() const override { return m_window && m_window->IsMinimized(); }
-    bool SuppressPresent() const override { return m_app.m_suppressPresent; }
+    bool SuppressPresent() const override { return m_app.IsPresentSuppressed(); }
     bool FindCursorHotSpot(const Image& image, int& x, int& y) const override {
         const auto& spots = GetCursorHotSpots();
         const auto it = spots.find(image.m_name);

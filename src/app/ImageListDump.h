@@ -10,5 +10,5 @@ class ImageListDump {
 public:
     // Empties `folder` (made afresh) and writes "imagelist.html" with the pictures beside it.
     // False when the folder or the page could not be written; pictures that fail are skipped.
-    static bool Write(const std::string& folder, const std::vector<Image*>& images, std::time_t when);
+    [[nodiscard]] static bool Write(const std::string& folder, const std::vector<Image*>& images, std::time_t when);
 };

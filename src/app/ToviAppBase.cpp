@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/CommandLine.h"
 #include "core/FileUtil.h"
 #include "core/Random.h"
 #include "core/StringUtil.h"
@@ -12,17 +13,16 @@
 #include "data/AssetManager.h"
 #include "data/DataServices.h"
 #include "data/PakInterface.h"
-#include "media/SoundInstance.h"
 #include "media/SoundManager.h"
 #include "media/TrackInterface.h"
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
 #include "platform/MessageBox.h"
 #include "platform/MouseSpeed.h"
+#include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 #include "platform/UrlOpener.h"
-#include "platform/Registry.h"
-#include "platform/Clipboard.h"
 #include "platform/UserFolders.h"
 #include "platform/Window.h"
 #include "render/ImageAssets.h"
@@ -32,47 +32,39 @@ ToviAppBase* gAppBase = nullptr;
 
 namespace {
 
-std::string& ProgramPathSlot() {
-    static std::string path;
-    return path;
-}
-
-std::string& CommandLineSlot() {
-    static std::string text;
-    return text;
-}
-
 void DefaultExit(int code) { std::exit(code); }
 ToviAppBase::ExitFunction gExitFunction = DefaultExit;
 
 bool EqualsNoCase(const std::string& a, const std::string& b) { return ToLowerNarrow(a) == ToLowerNarrow(b); }
 
+// A window must leave this much of the work area free, or the game runs full screen.
+constexpr int kDesktopMargin = 10;
+// The cursor thread hands the pointer's position to the device this often.
+constexpr int kCursorPollMs = 10;
+
+// Program files here carry no version block.
+std::string ReadProductVersion(const std::string&) { return std::string(); }
+
 }  // namespace
 
-std::map<std::wstring, std::pair<int, int>>& GetCursorHotSpots() {
-    static std::map<std::wstring, std::pair<int, int>> hotSpots;
-    return hotSpots;
+void ToviAppBase::SetExitFunction(ExitFunction exitFunction) {
+    gExitFunction = exitFunction ? exitFunction : DefaultExit;
 }
 
-void ToviAppBase::SetProgramPath(const std::string& path) { ProgramPathSlot() = path; }
-void ToviAppBase::SetCommandLine(const std::string& text) { CommandLineSlot() = text; }
-const std::string& ToviAppBase::GetCommandLineText() { return CommandLineSlot(); }
-void ToviAppBase::SetExitFunction(ExitFunction exitFunction) { gExitFunction = exitFunction ? exitFunction : DefaultExit; }
-
-ToviAppBase::ToviAppBase() {
-    m_constructionTick = platform::TickCountMs();
-    m_lastDrawTime = m_constructionTick;
-    m_nextDrawTime = m_constructionTick;
-    m_fastWindowStart = m_constructionTick;
+ToviAppBase::ToviAppBase()
+    : m_constructionTick(platform::TickCountMs()),
+      m_dialogs({.root = [this]() -> WidgetRoot& { return *m_widgetManager; },
+                 .queueDelete = [this](Widget* dialog) { QueueWidgetDelete(dialog); },
+                 .modalAdded = [this] { OnModalDialogAdded(); },
+                 .modalRemoved = [this] { OnModalDialogRemoved(); }}) {
     gAppBase = this;
-    m_programPath = ProgramPathSlot();
+    m_programPath = CommandLine::GetProgramPath();
     m_programDirectory = GetDirectoryPart(m_programPath);
-    m_productVersion = GetProductVersion(m_programPath);
+    // Not through GetProductVersion: an override cannot run before its class is made.
+    m_productVersion = ReadProductVersion(m_programPath);
     m_systemMouseSpeed = platform::GetSystemMouseSpeed();
     m_widgetManager = std::make_unique<EmptyWidgetRoot>();
-    const std::string fileName = GetFileNamePart(m_programPath);
-    const size_t dot = fileName.rfind('.');
-    m_screenSaverMode = dot != std::string::npos && EqualsNoCase(fileName.substr(dot + 1), "scr");
+    m_screenSaverMode = CommandLine::NamesScreenSaver(m_programPath);
     InstallDataServices();
     InstallAssetLoaders();
 }
@@ -86,37 +78,34 @@ void ToviAppBase::InstallAssetLoaders() {
                                    definition.rows, definition.flags, ToAtlasPieces(definition.pieces));
     };
     loaders.loadSound = [this](int id, const SoundDefinition& definition) {
-        return m_soundManager && m_soundManager->LoadSound(id, definition);
+        return GetSoundManager() && GetSoundManager()->LoadSound(id, definition);
     };
     loaders.releaseSound = [this](int id) {
-        if (m_soundManager) m_soundManager->ReleaseSound(id);
+        if (GetSoundManager()) GetSoundManager()->ReleaseSound(id);
     };
     loaders.loadTrack = [this](int id, const std::string& path, const std::wstring& group) {
-        return m_trackInterface && m_trackInterface->LoadTrack(id, path, group);
+        return GetTrackInterface() && GetTrackInterface()->LoadTrack(id, path, group);
     };
     loaders.releaseTrack = [this](int id) {
-        if (m_trackInterface) m_trackInterface->ReleaseTrack(id);
+        if (GetTrackInterface()) GetTrackInterface()->ReleaseTrack(id);
     };
     loaders.ensureNamedVolume = [this](const std::wstring& group) { EnsureNamedVolume(group); };
     SetAssetLoaders(std::move(loaders));
 }
 
-std::string ToviAppBase::GetProductVersion(const std::string& path) { return std::string(); }
+std::string ToviAppBase::GetProductVersion(const std::string& path) { return ReadProductVersion(path); }
 
 ToviAppBase::~ToviAppBase() {
     // Nothing may build assets through this object once it goes.
     if (gAppBase == this) SetAssetLoaders(DefaultAssetLoaders());
     Shutdown();
-    for (Widget* dialog : m_dialogs) m_widgetManager->RemoveWidget(dialog);
     // The dialogs go with the rest of the deferred deletions.
-    for (Widget* dialog : m_dialogs) m_deferredDeletes.emplace_back(dialog, 0);
-    m_dialogs.clear();
+    for (Widget* dialog : m_dialogs.ReleaseAll()) m_loop.QueueFinalDelete(dialog);
     // Widgets may still reach the manager while they are destroyed: delete them first.
     DeleteDueWidgets(0);
     m_widgetManager.reset();
     m_device.reset();
-    m_trackInterface.reset();
-    m_soundManager.reset();
+    m_sound.ReleaseDevices();
     m_pakInterface.reset();
     if (m_window) m_window->Destroy();
     WaitForLoadingThread();
@@ -159,7 +148,7 @@ void ToviAppBase::Init() {
         if (m_previewParentWindow) {
             m_windowedUnavailable = false;
             m_windowedWanted = true;
-            m_customCursorsEnabled = false;
+            m_mainWindow.SetCustomCursorsEnabled(false);
         } else {
             m_windowedUnavailable = true;
             m_windowedWanted = false;
@@ -203,7 +192,7 @@ void ToviAppBase::Init() {
     const platform::ScreenRect desktop = m_window->GetDesktop();
     // A display that reports no size leaves the decision to the window creation.
     if (desktop.width > 0 && desktop.height > 0) {
-        if (!(m_width < work.width - 10 && m_height < work.height - 10)) {
+        if (!(m_width < work.width - kDesktopMargin && m_height < work.height - kDesktopMargin)) {
             m_windowedWanted = false;
             m_windowedUnavailable = true;
         }
@@ -218,17 +207,13 @@ void ToviAppBase::Init() {
     CreateMainWindow();
     if (IsShuttingDown()) return;
 
-    if (!m_soundManager) m_soundManager = MakeSoundManager(m_soundOff ? 0 : m_window->Handle());
-    SetSfxVolume(m_sfxVolume);
+    if (!GetSoundManager()) m_sound.SetSoundManager(MakeSoundManager(m_soundOff ? 0 : m_window->Handle()));
+    SetSfxVolume(m_sound.GetSfxVolume());
 
-    if (!m_trackInterface) m_trackInterface = CreateTrackInterface(kInvisibleWindow);
-    {
-        CriticalSectionGuard guard(m_volumeLock);
-        for (const auto& [name, volume] : m_namedVolumes)
-            m_trackInterface->SetGroupVolume(name, IsMuted() ? 0.0 : volume);
-    }
+    if (!GetTrackInterface()) m_sound.SetTrackInterface(CreateTrackInterface(kInvisibleWindow));
+    m_sound.ApplyNamedVolumes();
 
-    if (m_screenSaverMode && !m_previewParentWindow) SetCursor(11);
+    if (m_screenSaverMode && !m_previewParentWindow) SetCursor(kHiddenCursor);
 
     OnInitFinishing();
     m_initialized = true;
@@ -247,9 +232,9 @@ void ToviAppBase::Start() {
         m_window->Show(platform::ShowCommand::Show);
         m_window->SetForeground();
     }
-    m_startTime = platform::TickCountMs();
-    m_lastInputTime = m_startTime;
-    m_lastTimerTick = m_startTime;
+    const int64_t now = platform::TickCountMs();
+    m_loop.GetTimer().SetStartTime(now);
+    m_input.OnRunStarted(now);
     m_running = true;
     RunMainLoop();
     EndRun();
@@ -280,7 +265,7 @@ void ToviAppBase::StartCursorThread() {
                 m_lastCursorX = x;
                 m_lastCursorY = y;
             }
-            platform::SleepMs(10);
+            platform::SleepMs(kCursorPollMs);
         }
         m_cursorThreadRunning = false;
     });
@@ -291,28 +276,12 @@ void ToviAppBase::WaitForLoadingThread() {
 }
 
 void ToviAppBase::EndRun() {
-    DeleteDueWidgets(m_stepDepth);
+    DeleteDueWidgets(m_loop.GetStepDepth());
     m_running = false;
     WaitForLoadingThread();
     OutputDebugText(GetRunStatistics());
     OnRunEnding();
     WriteSettings();
-}
-
-std::string ToviAppBase::GetRunStatistics() const {
-    const int64_t ms = platform::TickCountMs() - m_startTime;
-    std::string stats = NarrowFormat("Seconds       = %g\r\n", double(ms) / 1000.0);
-    stats += NarrowFormat("Sleep Count   = %lld\r\n", static_cast<long long>(m_sleepCount));
-    stats += NarrowFormat("Update Count  = %lld\r\n", static_cast<long long>(m_updateCount));
-    stats += NarrowFormat("Draw Count    = %lld\r\n", static_cast<long long>(m_drawCount));
-    stats += NarrowFormat("Draw Time     = %lld\r\n", static_cast<long long>(m_drawTime));
-    stats += NarrowFormat("Screen Blt    = %lld\r\n", static_cast<long long>(m_presentTime));
-    // 64-bit arithmetic: a long run must not overflow the product.
-    if (m_drawTime + m_presentTime > 0) {
-        stats += NarrowFormat("Avg FPS       = %lld\r\n",
-                              static_cast<long long>(m_drawCount * 1000 / (m_drawTime + m_presentTime)));
-    }
-    return stats;
 }
 
 void ToviAppBase::Shutdown() {
@@ -324,9 +293,9 @@ void ToviAppBase::Shutdown() {
     m_shuttingDown = true;
     m_stepInterrupted = true;
     OnShutdownStarting();
-    while (m_cursorThreadRunning) platform::SleepMs(10);
+    while (m_cursorThreadRunning) platform::SleepMs(kCursorPollMs);
     if (m_cursorThread.joinable()) m_cursorThread.join();
-    if (m_trackInterface) m_trackInterface->StopAllTracks();
+    if (GetTrackInterface()) GetTrackInterface()->StopAllTracks();
     if (m_window) m_window->Show(platform::ShowCommand::Hide);
     m_displayModeChanged = false;
     ApplyMouseSpeed(true);
@@ -342,68 +311,43 @@ void ToviAppBase::ExitWithCode(int code) {
 }
 
 void ToviAppBase::HideApplication() {
-    if (m_trackInterface) m_trackInterface->SetMasterVolume(0.0);
+    if (GetTrackInterface()) GetTrackInterface()->SetMasterVolume(0.0);
     if (m_window) m_window->Show(platform::ShowCommand::Hide);
     m_hidden = true;
     EnforceCursor();
 }
 
-void ToviAppBase::SetUrlOpener(std::unique_ptr<platform::UrlOpener> opener) { m_urlOpener = std::move(opener); }
+void ToviAppBase::SetUrlOpener(std::unique_ptr<platform::UrlOpener> opener) {
+    m_services.SetUrlOpener(std::move(opener));
+}
+void ToviAppBase::SetRegistry(std::unique_ptr<platform::Registry> registry) {
+    m_services.SetRegistry(std::move(registry));
+}
+void ToviAppBase::SetClipboard(std::unique_ptr<platform::Clipboard> clipboard) {
+    m_services.SetClipboard(std::move(clipboard));
+}
 
 bool ToviAppBase::OpenURL(const std::wstring& url, bool quitAfter) {
-    if (m_urlPending && m_pendingUrl == url) return true;
-    m_urlPending = true;
-    m_quitAfterUrl = quitAfter;
-    m_pendingUrl = url;
-    m_urlOpenTime = platform::TickCountMs();
-    if (!m_urlOpener) m_urlOpener = std::make_unique<platform::UrlOpener>();
-    if (m_urlOpener->Open(WideToNarrow(url))) return true;
+    if (m_services.OpenUrl(url, quitAfter)) return true;
     OnURLOpenFailed(url);
     return false;
 }
 
-void ToviAppBase::SetRegistry(std::unique_ptr<platform::Registry> registry) { m_registry = std::move(registry); }
-void ToviAppBase::SetClipboard(std::unique_ptr<platform::Clipboard> clipboard) { m_clipboard = std::move(clipboard); }
+void ToviAppBase::OnURLOpenFailed(const std::wstring&) { m_services.EndPendingUrl(); }
 
-bool ToviAppBase::WriteRegistryString(const std::string& valuePath, const std::string& text) {
-    if (m_registryKey.empty()) return false;
-    const size_t split = valuePath.rfind('\\');
-    if (split == std::string::npos) return false;
-    std::string key = m_registryKey;
-    if (key.back() == '\\' || key.back() == '/') key.pop_back();
-    if (!m_registry) {
-        // The store lives in the per-user folder; before it is known there is nowhere to write.
-        if (GetAppDataFolder().empty()) return false;
-        m_registry = std::make_unique<platform::Registry>(GetAppDataFolder() + "registry.txt");
-    }
-    return m_registry->WriteString(m_registryPrefix + key + "\\" + valuePath, text);
+void ToviAppBase::OnURLOpened(const std::wstring&) {
+    m_services.EndPendingUrl();
+    if (m_services.QuitsAfterUrl()) Shutdown();
 }
 
 bool WriteAppRegistryString(const std::string& valuePath, const std::string& text) {
     return gAppBase && gAppBase->WriteRegistryString(valuePath, text);
 }
 
-void ToviAppBase::SetClipboardText(const std::string& text) {
-    if (!m_clipboard) m_clipboard = platform::MakeClipboard();
-    m_clipboard->SetText(text);
-}
-
-std::string ToviAppBase::GetClipboardText() {
-    if (!m_clipboard) m_clipboard = platform::MakeClipboard();
-    return m_clipboard->GetText();
-}
-
-void ToviAppBase::OnURLOpenFailed(const std::wstring&) { m_urlPending = false; }
-
-void ToviAppBase::OnURLOpened(const std::wstring&) {
-    m_urlPending = false;
-    if (m_quitAfterUrl) Shutdown();
-}
-
 void ToviAppBase::OnSecondInstance() {
     if (!m_singleInstanceOnly) return;
     if (m_singleInstance) m_singleInstance->WakeRunning();
-    ExitWithCode(0);
+    ExitWithCode(kExitQuietly);
 }
 
 void ToviAppBase::BringToFront(uint64_t wParam, int64_t) {
@@ -411,6 +355,12 @@ void ToviAppBase::BringToFront(uint64_t wParam, int64_t) {
     OutputDebugText("Brought to front by a second start\r\n");
     if (m_window->IsMinimized()) m_window->Show(platform::ShowCommand::Restore);
     m_window->SetForeground();
+}
+
+bool ToviAppBase::DumpImageList() {
+    // Images being built on the loading thread are registered before their pixels arrive.
+    if (m_loadingThreadStarted && !m_resourcesLoaded) return false;
+    return DebugDumps::DumpImageList();
 }
 
 double ToviAppBase::GetLoadingProgress() {
@@ -423,47 +373,15 @@ double ToviAppBase::GetLoadingProgress() {
 // ---- command line ----
 
 void ToviAppBase::ParseCommandLine() {
-    const std::string& text = GetCommandLineText();
-    size_t pos = 0;
-    bool complete = true;
-    if (!text.empty() && text[0] == '"') {
-        const size_t close = text.find('"', 1);
-        if (close == std::string::npos) complete = false;
-        pos = close == std::string::npos ? text.size() : close + 1;
-    }
-    if (complete) {
-        const size_t blank = text.find(' ', pos);
-        if (blank != std::string::npos) TokenizeCommandLine(text.substr(blank));
-    }
+    if (auto arguments = CommandLine::Arguments(CommandLine::GetText())) TokenizeCommandLine(*arguments);
     m_commandLineParsed = true;
 }
 
 void ToviAppBase::TokenizeCommandLine(const std::string& text) {
-    std::string name, value;
-    bool quoted = false, inValue = false;
-    auto finish = [&] {
-        if (!name.empty() || inValue) HandleSwitch(name, value);
-        name.clear();
-        value.clear();
-        inValue = false;
-    };
-    for (char c : text) {
-        if (IsShuttingDown()) return;
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (!quoted && !inValue && (c == '=' || c == ':')) {
-            inValue = true;
-        } else if (!quoted && c == ' ') {
-            if (m_screenSaverMode && !inValue && EqualsNoCase(name, "/p")) {
-                inValue = true;
-            } else {
-                finish();
-            }
-        } else {
-            (inValue ? value : name) += c;
-        }
-    }
-    if (!IsShuttingDown()) finish();
+    CommandLine::Tokenize(text, {.onSwitch = [this](const std::string& name,
+                                                    const std::string& value) { HandleSwitch(name, value); },
+                                 .screenSaverMode = [this] { return m_screenSaverMode; },
+                                 .stopped = [this] { return IsShuttingDown(); }});
 }
 
 void ToviAppBase::HandleSwitch(const std::string& name, const std::string& value) {
@@ -495,180 +413,18 @@ void ToviAppBase::HandleSwitch(const std::string& name, const std::string& value
         return;
     }
     ShowFatalErrorNarrow("Invalid command line parameter: " + name);
-    // A refused start is not a success for whoever launched the program.
-    ExitWithCode(2);
+    ExitWithCode(kExitBadCommandLine);
 }
 
 // ---- sound and music facade ----
 
-void ToviAppBase::SetSoundManager(std::unique_ptr<SoundManager> manager) { m_soundManager = std::move(manager); }
-void ToviAppBase::SetTrackInterface(std::unique_ptr<TrackInterface> tracks) { m_trackInterface = std::move(tracks); }
-
-void ToviAppBase::PlaySoundById(int soundId, int pan) {
-    if (soundId < 0 || !m_soundManager) return;
-    SoundInstance* instance = m_soundManager->GetSoundInstance(soundId);
-    if (!instance) return;
-    instance->SetPan(pan);
-    instance->Play(false, true);
+void ToviAppBase::SetSoundManager(std::unique_ptr<SoundManager> manager) {
+    m_sound.SetSoundManager(std::move(manager));
 }
-
-void ToviAppBase::PlaySoundById(int soundId) {
-    if (soundId < 0 || !m_soundManager) return;
-    SoundInstance* instance = m_soundManager->GetSoundInstance(soundId);
-    if (instance) instance->Play(false, true);
+void ToviAppBase::SetTrackInterface(std::unique_ptr<TrackInterface> tracks) {
+    m_sound.SetTrackInterface(std::move(tracks));
 }
 
 void ToviAppBase::PlayTrackByName(const std::wstring& name, bool loop, double fade) {
     PlayTrack(AssetManager::GetTrackId(name), loop, fade);
-}
-
-void ToviAppBase::PlayTrack(int trackId, bool loop, double fade) {
-    if (trackId < 0 || !m_trackInterface) return;
-    m_trackInterface->PlayTrack(trackId, loop, fade);
-}
-
-double ToviAppBase::GetMixerVolume() const { return m_soundManager ? m_soundManager->GetMixerVolume() : 0.0; }
-
-double ToviAppBase::GetNamedVolume(const std::wstring& name) const {
-    CriticalSectionGuard guard(m_volumeLock);
-    auto it = m_namedVolumes.find(name);
-    return it == m_namedVolumes.end() ? 0.0 : it->second;
-}
-
-std::map<std::wstring, double> ToviAppBase::GetNamedVolumes() const {
-    CriticalSectionGuard guard(m_volumeLock);
-    return m_namedVolumes;
-}
-
-double ToviAppBase::GetSfxVolume() const {
-    CriticalSectionGuard guard(m_volumeLock);
-    return m_sfxVolume;
-}
-
-bool ToviAppBase::IsMuted() const {
-    CriticalSectionGuard guard(m_volumeLock);
-    return m_muteCount > 0;
-}
-
-void ToviAppBase::SetMixerVolume(double volume) {
-    CriticalSectionGuard guard(m_volumeLock);
-    m_sfxVolume = volume;
-    if (m_soundManager) m_soundManager->SetMixerVolume(volume);
-}
-
-void ToviAppBase::EnsureNamedVolume(const std::wstring& name) {
-    CriticalSectionGuard guard(m_volumeLock);
-    if (m_namedVolumes.count(name)) return;
-    SetNamedVolume(name, kDefaultVolume);
-}
-
-void ToviAppBase::SetNamedVolume(const std::wstring& name, double volume) {
-    CriticalSectionGuard guard(m_volumeLock);
-    m_namedVolumes[name] = volume;
-    // Settings are read before the music interface exists; Init passes the map on when it does.
-    if (m_trackInterface) m_trackInterface->SetGroupVolume(name, IsMuted() ? 0.0 : volume);
-}
-
-void ToviAppBase::SetSfxVolume(double volume) {
-    CriticalSectionGuard guard(m_volumeLock);
-    m_sfxVolume = volume;
-    if (m_soundManager) m_soundManager->SetVolume(IsMuted() ? 0.0 : volume);
-}
-
-void ToviAppBase::Mute() {
-    CriticalSectionGuard guard(m_volumeLock);
-    ++m_muteCount;
-    SetSfxVolume(m_sfxVolume);
-    if (m_trackInterface) {
-        m_trackInterface->SetMasterVolume(0.0);
-        m_trackInterface->PauseAllTracks();
-    }
-}
-
-void ToviAppBase::Unmute() {
-    CriticalSectionGuard guard(m_volumeLock);
-    if (m_muteCount > 0) --m_muteCount;
-    if (!IsMuted() && m_trackInterface) {
-        m_trackInterface->SetMasterVolume(1.0);
-        m_trackInterface->ResumeAllTracks();
-        // A group set during the mute got silence; it gets its stored volume back now.
-        for (const auto& [name, volume] : m_namedVolumes) m_trackInterface->SetGroupVolume(name, volume);
-    }
-    SetSfxVolume(m_sfxVolume);
-}
-
-// ---- dialog registry ----
-
-Widget* ToviAppBase::GetDialog(int id) const {
-    auto it = m_dialogMap.find(id);
-    return it == m_dialogMap.end() ? nullptr : it->second;
-}
-
-void ToviAppBase::AddDialog(Widget* dialog) {
-    if (dialog) AddDialogWithId(m_widgetManager->GetWidgetId(dialog), dialog);
-}
-
-void ToviAppBase::AddDialogWithId(int id, Widget* dialog) {
-    if (!dialog) return;
-    // Added again: only its id changes. A second entry would be deleted twice, and a second modal
-    // layer never dropped.
-    if (std::find(m_dialogs.begin(), m_dialogs.end(), dialog) != m_dialogs.end()) {
-        for (auto it = m_dialogMap.begin(); it != m_dialogMap.end();)
-            it = it->second == dialog ? m_dialogMap.erase(it) : std::next(it);
-        m_dialogMap[id] = dialog;
-        return;
-    }
-    m_dialogMap[id] = dialog;
-    m_dialogs.push_back(dialog);
-    m_widgetManager->AddWidget(dialog);
-    if (m_widgetManager->IsModal(dialog) && m_widgetManager->Holds(dialog)) {
-        m_widgetManager->AddModalLayer(dialog);
-        OnModalDialogAdded();
-    }
-    m_widgetManager->OnDialogAdded(dialog);
-}
-
-bool ToviAppBase::RemoveDialogById(int id, bool removeWidget, bool deleteIt) {
-    auto it = m_dialogMap.find(id);
-    if (it == m_dialogMap.end()) return false;
-    Widget* dialog = it->second;
-    m_dialogMap.erase(it);
-    auto listed = std::find(m_dialogs.begin(), m_dialogs.end(), dialog);
-    if (listed != m_dialogs.end()) m_dialogs.erase(listed);
-    const bool modal = m_widgetManager->IsModal(dialog);
-    if (removeWidget || deleteIt) m_widgetManager->RemoveWidget(dialog);
-    if (modal) {
-        OnModalDialogRemoved();
-        m_widgetManager->RemoveModalLayer(dialog);
-    }
-    // Deleted through the deferred list: the dialog may be the one whose code is running now.
-    if (deleteIt) QueueWidgetDelete(dialog);
-    return true;
-}
-
-bool ToviAppBase::DeleteDialog(Widget* dialog) {
-    if (!dialog) return false;
-    const int id = m_widgetManager->GetWidgetId(dialog);
-    if (GetDialog(id) == dialog) return DeleteDialogById(id);
-    // Entered under another id: that dialog is the one to go, never whatever holds its own id.
-    if (std::find(m_dialogs.begin(), m_dialogs.end(), dialog) == m_dialogs.end()) return false;
-    RemoveDialog(dialog);
-    return true;
-}
-
-void ToviAppBase::RemoveDialog(Widget* dialog) {
-    if (!dialog) return;
-    for (const auto& [id, entry] : m_dialogMap) {
-        if (entry == dialog) {
-            RemoveDialogById(id, true, true);
-            return;
-        }
-    }
-    // Entered under an id another dialog took over later: still listed, still shown.
-    auto listed = std::find(m_dialogs.begin(), m_dialogs.end(), dialog);
-    if (listed == m_dialogs.end()) return;
-    m_dialogs.erase(listed);
-    m_widgetManager->RemoveWidget(dialog);
-    if (m_widgetManager->IsModal(dialog)) m_widgetManager->RemoveModalLayer(dialog);
-    QueueWidgetDelete(dialog);
 }

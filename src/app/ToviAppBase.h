@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,8 +11,15 @@
 
 #include "app/AppDevice.h"
 #include "app/ButtonListener.h"
+#include "app/DebugDumps.h"
+#include "app/DialogRegistry.h"
+#include "app/ErrorFile.h"
+#include "app/MainLoop.h"
+#include "app/MainWindow.h"
+#include "app/PlatformServices.h"
+#include "app/SoundFacade.h"
+#include "app/WindowInput.h"
 #include "app/WidgetRoot.h"
-#include "core/CriticalSection.h"
 #include "data/Parser.h"
 #include "platform/Messages.h"
 
@@ -37,12 +43,6 @@ struct AtlasPieceInfo;
 // the main loop and shut-down. The object reads "settings.xml" itself (it is that file's Parser).
 class ToviAppBase : public ButtonListener, public Parser {
 public:
-    // Where the program file lives, as the entry point found it (the whole path).
-    static void SetProgramPath(const std::string& path);
-    // The command line as one text, program path first (quoted when it has blanks).
-    static void SetCommandLine(const std::string& text);
-    static const std::string& GetCommandLineText();
-
     // The invisible window has no desktop window behind it; this handle names it in messages.
     static constexpr platform::WindowHandle kInvisibleWindow = 0xFFFFFFF0u;
     static constexpr uint64_t kFrameTimerId = 100;
@@ -63,13 +63,13 @@ public:
     void SetClipboard(std::unique_ptr<platform::Clipboard> clipboard);
 
     // ---- hooks and operations, in the order the class was laid out ----
-    virtual void KeyDown(int key);
-    virtual bool ProcessFrame(bool allowSleep);
+    virtual void KeyDown(int key) { m_widgetManager->KeyDown(key); }
+    virtual bool ProcessFrame(bool allowSleep) { return m_loop.ProcessFrame(allowSleep); }
     virtual void UpdateOnce();
     virtual bool UpdateStep();
     virtual void UpdateSmooth(float ticksPerFrame);
-    virtual void CreateMainWindow();
-    virtual void EnforceCursor();
+    virtual void CreateMainWindow() { m_mainWindow.CreateMainWindow(); }
+    virtual void EnforceCursor() { m_mainWindow.EnforceCursor(); }
     virtual void OnLoadingCompleted();
     virtual std::unique_ptr<TrackInterface> CreateTrackInterface(platform::WindowHandle window);
     virtual void OnInitFinishing() {}
@@ -80,8 +80,8 @@ public:
     virtual std::wstring GetSettingsAttributes();
     virtual void OnURLOpenFailed(const std::wstring& url);
     virtual void OnURLOpened(const std::wstring& url);
-    virtual bool OpenURL(const std::wstring& url, bool quitAfter = false);
-    // The product version a program file carries. Files here carry no version block: always empty.
+    [[nodiscard]] virtual bool OpenURL(const std::wstring& url, bool quitAfter = false);
+    // The product version a program file carries; empty for a file without one.
     virtual std::string GetProductVersion(const std::string& path);
     virtual void HideApplication();
     virtual std::string GetCrashInfo();
@@ -99,78 +99,79 @@ public:
     virtual void OnBeforeDeviceInit() {}
     virtual void OnDeviceInitialized() {}
     virtual bool ChangeDirectory(const std::string& directory) { return false; }
-    // Sound ids of -1 (not loaded) and calls before the devices exist do nothing.
-    virtual void PlaySoundById(int soundId, int pan);
-    virtual void PlaySoundById(int soundId);
+    // The sound and music facade: what SoundFacade says.
+    virtual void PlaySoundById(int soundId, int pan) { m_sound.PlaySoundById(soundId, pan); }
+    virtual void PlaySoundById(int soundId) { m_sound.PlaySoundById(soundId); }
     virtual void PlayTrackByName(const std::wstring& name, bool loop, double fade);
-    virtual void PlayTrack(int trackId, bool loop, double fade);
-    virtual double GetMixerVolume() const;
-    virtual double GetNamedVolume(const std::wstring& name) const;
-    virtual double GetSfxVolume() const;
-    virtual bool IsMuted() const;
-    virtual void SetMixerVolume(double volume);
-    virtual void EnsureNamedVolume(const std::wstring& name);
-    virtual void SetNamedVolume(const std::wstring& name, double volume);
-    virtual void SetSfxVolume(double volume);
-    // Mute and unmute nest; the stored volumes stay as they are, only the devices hear silence.
-    virtual void Mute();
-    virtual void Unmute();
+    virtual void PlayTrack(int trackId, bool loop, double fade) { m_sound.PlayTrack(trackId, loop, fade); }
+    virtual double GetMixerVolume() const { return m_sound.GetMixerVolume(); }
+    virtual double GetNamedVolume(const std::wstring& name) const { return m_sound.GetNamedVolume(name); }
+    virtual double GetSfxVolume() const { return m_sound.GetSfxVolume(); }
+    virtual bool IsMuted() const { return m_sound.IsMuted(); }
+    virtual void SetMixerVolume(double volume) { m_sound.SetMixerVolume(volume); }
+    virtual void EnsureNamedVolume(const std::wstring& name) { m_sound.EnsureNamedVolume(name); }
+    virtual void SetNamedVolume(const std::wstring& name, double volume) { m_sound.SetNamedVolume(name, volume); }
+    virtual void SetSfxVolume(double volume) { m_sound.SetSfxVolume(volume); }
+    virtual void Mute() { m_sound.Mute(); }
+    virtual void Unmute() { m_sound.Unmute(); }
     virtual int GetMouseSpeed() const { return m_gameMouseSpeed; }
-    virtual void SetMouseSpeed(int speed);
-    virtual void ApplyMouseSpeed(bool restoreSystem);
+    virtual void SetMouseSpeed(int speed) {
+        m_gameMouseSpeed = speed;
+        ApplyMouseSpeed(false);
+    }
+    virtual void ApplyMouseSpeed(bool restoreSystem) { m_mainWindow.ApplyMouseSpeed(restoreSystem); }
     virtual double GetLoadingProgress();
-    virtual void SwitchScreenMode(bool windowed, bool force);
+    virtual void SwitchScreenMode(bool windowed, bool force) { m_mainWindow.SwitchScreenMode(windowed, force); }
     virtual void RecreateWindow() { SwitchScreenMode(m_windowedWanted, true); }
-    // Dialogs are kept by id (the widget's own id unless one is given), and in the order added.
-    virtual Widget* GetDialog(int id) const;
-    virtual void AddDialog(Widget* dialog);
-    virtual void AddDialogWithId(int id, Widget* dialog);
-    // False when the id is not registered. deleteIt also takes the widget off the screen.
-    virtual bool RemoveDialogById(int id, bool removeWidget, bool deleteIt);
+    // The dialog registry: what DialogRegistry says.
+    virtual Widget* GetDialog(int id) const { return m_dialogs.GetDialog(id); }
+    virtual void AddDialog(Widget* dialog) { m_dialogs.AddDialog(dialog); }
+    virtual void AddDialogWithId(int id, Widget* dialog) { m_dialogs.AddDialogWithId(id, dialog); }
+    virtual bool RemoveDialogById(int id, bool removeWidget, bool deleteIt) {
+        return m_dialogs.RemoveDialogById(id, removeWidget, deleteIt);
+    }
     virtual bool DeleteDialogById(int id) { return RemoveDialogById(id, true, true); }
-    // The dialog itself goes, whatever id it was entered under; false when it is not a dialog.
-    virtual bool DeleteDialog(Widget* dialog);
-    virtual size_t GetDialogCount() const { return m_dialogMap.size(); }
+    virtual bool DeleteDialog(Widget* dialog) { return m_dialogs.DeleteDialog(dialog); }
+    virtual size_t GetDialogCount() const { return m_dialogs.GetDialogCount(); }
     virtual void OnModalDialogAdded() {}
     virtual void OnModalDialogRemoved() {}
-    // Takes this very widget off the screen and deletes it, whatever its id.
-    void RemoveDialog(Widget* dialog);
+    void RemoveDialog(Widget* dialog) { m_dialogs.RemoveDialog(dialog); }
     virtual void OnFocusGained() { ApplyMouseSpeed(false); }
     virtual void OnFocusLost() { ApplyMouseSpeed(true); }
-    virtual bool IsAcceptKey(int key);
-    virtual bool HandleDebugKey(int key);
+    virtual bool IsAcceptKey(int key) { return WindowInput::IsAcceptKey(key); }
+    virtual bool HandleDebugKey(int key) { return m_input.HandleDebugKey(key); }
     virtual void OnCloseRequested() {}
     virtual std::string GetExtraInfo() { return {}; }
-    virtual bool DrawFrame();
-    virtual void PresentFrame();
-    virtual void RunMainLoop();
-    virtual bool RunApplicationStep(bool* updated);
-    virtual bool RunUntilUpdated();
-    virtual bool CanRestore() { return !m_windowDisabled; }
+    virtual bool DrawFrame() { return m_loop.DrawFrame(); }
+    virtual void PresentFrame() { m_loop.PresentFrame(); }
+    virtual void RunMainLoop() { m_loop.RunMainLoop(); }
+    virtual bool RunApplicationStep(bool* updated) { return m_loop.RunApplicationStep(updated); }
+    virtual bool RunUntilUpdated() { return m_loop.RunUntilUpdated(); }
+    virtual bool CanRestore() { return !m_input.IsWindowDisabled(); }
 
-    // ---- main loop ----
-    void ResetElapsed();
+    // ---- main loop: what MainLoop and FrameTimer say ----
+    void ResetElapsed() { m_loop.GetTimer().ResetElapsed(); }
     // The end-of-run figures EndRun prints.
-    std::string GetRunStatistics() const;
-    void QueueWidgetDelete(Widget* widget);
-    void FlushDeferredDeletes();
-    void AccumulateElapsed();
-    void UpdateIdleState(int64_t now);
-    int GetStepDepth() const { return m_stepDepth; }
+    std::string GetRunStatistics() const { return m_loop.GetTimer().GetRunStatistics(); }
+    void QueueWidgetDelete(Widget* widget) { m_loop.QueueWidgetDelete(widget); }
+    void FlushDeferredDeletes() { m_loop.FlushDeferredDeletes(); }
+    void AccumulateElapsed() { m_loop.GetTimer().AccumulateElapsed(); }
+    void UpdateIdleState(int64_t now) { m_loop.UpdateIdleState(now); }
+    int GetStepDepth() const { return m_loop.GetStepDepth(); }
 
-    // ---- window, input, cursors ----
-    int InitDevice();
-    // The window procedure: every message of the main and the invisible window passes here.
-    int64_t WindowProc(const platform::Message& message);
-    bool ProcessQueuedInput();
-    void UpdateActiveState();
-    void SetStretchScreen(bool stretch);
-    void SetCursor(int number);
-    int GetCursor() const { return m_cursorNumber; }
-    void SetCustomCursorImage(int index, Image* image);
-    void EnableCustomCursors(bool enable);
-    size_t GetQueuedInputCount() const { return m_inputQueue.size(); }
-    const std::deque<platform::Message>& GetQueuedInput() const { return m_inputQueue; }
+    // ---- window, input, cursors: what MainWindow and WindowInput say ----
+    [[nodiscard]] int InitDevice() { return m_mainWindow.InitDevice(); }
+    // Every message of the main and the invisible window passes here.
+    int64_t WindowProc(const platform::Message& message) { return m_input.WindowProc(message); }
+    bool ProcessQueuedInput() { return m_input.ProcessQueuedInput(); }
+    void UpdateActiveState() { m_input.UpdateActiveState(); }
+    void SetStretchScreen(bool stretch) { m_mainWindow.SetStretchScreen(stretch); }
+    void SetCursor(int number) { m_mainWindow.SetCursor(number); }
+    int GetCursor() const { return m_mainWindow.GetCursor(); }
+    void SetCustomCursorImage(int index, Image* image) { m_mainWindow.SetCustomCursorImage(index, image); }
+    void EnableCustomCursors(bool enable) { m_mainWindow.EnableCustomCursors(enable); }
+    size_t GetQueuedInputCount() const { return m_input.GetQueuedInputCount(); }
+    const std::deque<platform::Message>& GetQueuedInput() const { return m_input.GetQueuedInput(); }
 
     // ---- settings and configuration ----
     void ReadSettings();
@@ -181,35 +182,31 @@ public:
     int ShowMessageBox(const std::string& text, const std::string& caption);
     void ShowFatalErrorNarrow(const std::string& text);
     void ShowFatalError(const std::wstring& text);
-    static void WriteErrorLog(const std::string& text);
-    // The next report starts the error file afresh, as the first of a run does.
-    static void RestartErrorLog();
+    static void WriteErrorLog(const std::string& text) { ErrorFile::Write(text); }
+    // A second start ends quietly; a window or device that cannot be made, or a command line the
+    // program refuses, is a failure for whoever started it.
+    enum ExitCode : int { kExitQuietly = 0, kExitNoWindow = 1, kExitBadCommandLine = 2 };
     void ExitWithCode(int code);
-    // Saves the screen as "_screenshots/image<N>.png", N one above the highest there; the path, or
-    // empty when there is no picture or it could not be written.
-    std::string TakeScreenshot();
+    [[nodiscard]] std::string TakeScreenshot() { return DebugDumps::TakeScreenshot(m_device.get()); }
 
     // ---- small platform services ----
     void InstallAssetLoaders();
-    // Stores text under the application's registry key; false while that key is empty, for a path
-    // without a '\\' (no value name) and when the store cannot be written.
-    bool WriteRegistryString(const std::string& valuePath, const std::string& text);
+    [[nodiscard]] bool WriteRegistryString(const std::string& valuePath, const std::string& text) {
+        return m_services.WriteRegistryString(valuePath, text);
+    }
     // A new image decoded from the file (the caller owns it), or null when it cannot be decoded.
-    virtual ImageSurface* CreateImageFromFile(const std::string& path, const std::wstring& name, bool premultiply,
-                                              int columns, int rows, int loadFlags,
-                                              const std::vector<AtlasPieceInfo>& pieces);
+    [[nodiscard]] virtual ImageSurface* CreateImageFromFile(const std::string& path, const std::wstring& name,
+                                                            bool premultiply, int columns, int rows, int loadFlags,
+                                                            const std::vector<AtlasPieceInfo>& pieces);
     // A new surface of the image's size (the caller owns it) holding a copy of its pixels.
-    ImageSurface* CopyImageToNewSurface(Image* image);
-    void SetClipboardText(const std::string& text);
-    std::string GetClipboardText();
+    [[nodiscard]] ImageSurface* CopyImageToNewSurface(Image* image);
+    void SetClipboardText(const std::string& text) { m_services.SetClipboardText(text); }
+    std::string GetClipboardText() { return m_services.GetClipboardText(); }
 
-    // ---- live images: made and destroyed on the loading thread too ----
-    std::vector<Image*> GetLiveImages();
-    // Writes "_dump/imagelist.html" in the data folder over the live images; false when it could not.
-    bool DumpImageList();
-
-    // The figures of the video statistics box, as its text.
-    std::string GetVideoStatsText();
+    // ---- developer dumps: what DebugDumps says ----
+    std::vector<Image*> GetLiveImages() { return DebugDumps::GetLiveImages(); }
+    [[nodiscard]] bool DumpImageList();
+    std::string GetVideoStatsText() { return DebugDumps::GetVideoStatsText(m_device.get(), GetSoundManager()); }
 
     // ---- state the other layers read ----
     bool IsShuttingDown() const { return m_shuttingDown.load(); }
@@ -217,32 +214,66 @@ public:
     bool IsInitialized() const { return m_initialized; }
     bool IsScreenSaverMode() const { return m_screenSaverMode; }
     bool IsWindowed() const { return m_runningWindowed; }
-    bool IsActive() const { return m_active; }
-    bool HasFocus() const { return m_hasFocus; }
-    bool IsIdle() const { return m_idle; }
-    bool AreSmoothUpdatesDisabled() const { return m_smoothUpdatesDisabled; }
+    bool IsActive() const { return m_input.IsActive(); }
+    bool HasFocus() const { return m_input.HasFocus(); }
+    bool IsIdle() const { return m_loop.IsIdle(); }
+    bool AreSmoothUpdatesDisabled() const { return m_loop.GetTimer().AreSmoothUpdatesDisabled(); }
     bool AreResourcesLoaded() const { return m_resourcesLoaded.load(); }
     bool IsLoadingCompletionHandled() const { return m_loadingCompletionHandled; }
     bool IsDeferredShutdownRequested() const { return m_deferredShutdownRequested.load(); }
     WidgetRoot* GetWidgetManager() const { return m_widgetManager.get(); }
     AppDevice* GetDevice() const { return m_device.get(); }
     platform::Window* GetWindow() const { return m_window.get(); }
-    TrackInterface* GetTrackInterface() const { return m_trackInterface.get(); }
-    SoundManager* GetSoundManager() const { return m_soundManager.get(); }
-    std::map<std::wstring, double> GetNamedVolumes() const;
+    TrackInterface* GetTrackInterface() const { return m_sound.GetTrackInterface(); }
+    SoundManager* GetSoundManager() const { return m_sound.GetSoundManager(); }
+    std::map<std::wstring, double> GetNamedVolumes() const { return m_sound.GetNamedVolumes(); }
     int GetExitCode() const { return m_exitCode; }
+    const std::string& GetProductName() const { return m_productName; }
+    const std::string& GetVersion() const { return m_productVersion; }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    bool IsPresentSuppressed() const { return m_input.IsPresentSuppressed(); }
 
     // The exit of fatal errors. Tests replace it to see the code instead of ending the process.
     using ExitFunction = void (*)(int code);
     static void SetExitFunction(ExitFunction exitFunction);
 
-    // ---- fields ----
+protected:
+    // A derived application names its product and picks its screen in its constructor.
+    void SetCompanyName(const std::string& name) { m_companyName = name; }
+    void SetProductName(const std::string& name) { m_productName = name; }
+    void SetProductVersion(const std::string& version) { m_productVersion = version; }
+    void SetTitle(const std::wstring& title) { m_title = title; }
+    void SetScreenSize(int width, int height) {
+        m_width = width;
+        m_height = height;
+    }
+    void SetWindowedWanted(bool windowed) { m_windowedWanted = windowed; }
+    // Before the device exists: nothing is shown yet.
+    void SetCustomCursorsEnabled(bool enabled) { m_mainWindow.SetCustomCursorsEnabled(enabled); }
+    void ForgetCustomCursorImage(int index) { m_mainWindow.ForgetCustomCursorImage(index); }
+    void SetLoadingStepsTotal(int total) { m_loadingStepsTotal = total; }
+    void CountLoadingStep() { ++m_loadingStepsDone; }
+    void DeleteDueWidgets(int depth) { m_loop.DeleteDueWidgets(depth); }
+    void WaitForLoadingThread();
+    void ReadConfig();
+
+private:
+    // Tests set up and read the state below directly (tests/app/AppTestAccess.h).
+    friend class AppTestAccess;
+    friend class MainLoop;
+    friend class MainWindow;
+    friend class WindowInput;
+
+    void StartLoadingThread();
+    void StartCursorThread();
+    void ModalCleanup();
+    bool IsMainThread() const;
+
     // Identity and paths.
     std::string m_companyName;
     std::string m_productName = "Product";
     std::wstring m_title = L"ToviApp";
-    std::string m_registryPrefix = "SOFTWARE\\";
-    std::string m_registryKey;
     std::string m_programDirectory;
     std::string m_programPath;
     std::string m_productVersion;
@@ -266,45 +297,6 @@ public:
     int64_t m_previewParentWindow = 0;
     bool m_tablet = false;
     bool m_unicodeWindow = false;
-
-    // Timing and counters.
-    int m_frameTime = 10;
-    int m_frameRate = 100;
-    double m_updateMultiplier = 1.0;
-    bool m_paused = false;
-    int m_stepMode = 0;
-    int m_stepState = 0;
-    int m_stepDepth = 0;
-    double m_elapsedAccumulator = 0.0;
-    int64_t m_lastTime = 0;
-    double m_extraTickAccumulator = 0.0;
-    int m_ticksThisFrame = 0;
-    bool m_updatedSinceDraw = true;
-    bool m_drawSkipped = false;
-    bool m_smoothUpdatesDisabled = false;
-    int m_fastTicksInWindow = 0;
-    int64_t m_fastWindowStart = 0;
-    int m_fastWindowStreak = 0;
-    bool m_drawing = false;
-    bool m_forceRedraw = false;
-    int64_t m_lastDrawTime = 0;
-    int64_t m_nextDrawTime = 0;
-    int64_t m_sleepCount = 0;
-    int64_t m_updateCount = 0;
-    int64_t m_drawCount = 0;
-    int64_t m_drawTime = 0;
-    int64_t m_presentTime = 0;
-    int64_t m_presentCount = 0;
-    int64_t m_dirtyUpdateCount = 0;
-    int64_t m_startTime = 0;
-    bool m_fpsDisplay = false;
-    int m_fpsMode = 0;
-    int64_t m_lastRecoveryAttempt = 0;
-    bool m_idle = false;
-    int64_t m_idleThresholdMs = 0;
-    bool m_systemScreenSaverActive = false;
-    int64_t m_lastIdleCheck = 0;
-    int64_t m_lastIdleSettingsRead = INT64_MIN / 2;
 
     // Loading.
     bool m_loadInThread = true;
@@ -330,85 +322,35 @@ public:
     bool m_commandLineParsed = false;
     bool m_singleInstanceOnly = true;
     bool m_hidden = false;
-    bool m_windowDisabled = false;
-
-    // Input and focus.
-    bool m_mouseInside = false;
-    bool m_active = true;
-    bool m_minimized = false;
-    bool m_minimizedNow = false;
-    bool m_suppressPresent = false;
-    bool m_hasFocus = true;
-    bool m_muteWhileInactive = true;
-    bool m_customCursorsEnabled = false;
-    bool m_debugKeysEnabled = false;
-    bool m_ctrlHeld = false;
-    bool m_altHeld = false;
-    int m_cursorNumber = 0;
-    Image* m_customCursors[13] = {};
-    int64_t m_lastTimerTick = 0;
-    int64_t m_timerRunStart = 0;
-    int64_t m_lastInputTime = 0;
-    bool m_urlPending = false;
-    bool m_quitAfterUrl = false;
-    std::wstring m_pendingUrl;
-    int64_t m_urlOpenTime = 0;
 
     // Sound.
-    static constexpr double kDefaultVolume = 0.85;
-    double m_sfxVolume = kDefaultVolume;
-    int m_muteCount = 0;
     bool m_soundOff = false;
-    std::map<std::wstring, double> m_namedVolumes;
-    // The asset pass enters music groups from the loading thread while the window logic mutes and
-    // unmutes on the main thread: the volumes, the mute count and what the devices get go together.
-    mutable CriticalSection m_volumeLock;
     int m_gameMouseSpeed = 0;
     int m_systemMouseSpeed = 10;
 
     uint32_t m_notifyMessageId = 0;
 
-protected:
-    // Deletes the widgets of the deferred list whose depth is at least `depth`.
-    void DeleteDueWidgets(int depth);
-    void WaitForLoadingThread();
-    void StartLoadingThread();
-    void StartCursorThread();
-    void ModalCleanup();
-    bool IsMainThread() const;
-    void PumpMessages();
-    void ReadConfig();
-
     std::unique_ptr<WidgetRoot> m_widgetManager;
     std::unique_ptr<AppDevice> m_device;
-    std::unique_ptr<TrackInterface> m_trackInterface;
-    std::unique_ptr<SoundManager> m_soundManager;
+    SoundFacade m_sound;
     std::unique_ptr<PakInterface> m_pakInterface;
     std::unique_ptr<platform::Window> m_window;
     std::unique_ptr<platform::MessageBox> m_messageBox;
     std::unique_ptr<platform::Cursors> m_cursors;
     std::unique_ptr<platform::SingleInstance> m_singleInstance;
-    std::unique_ptr<platform::UrlOpener> m_urlOpener;
-    std::unique_ptr<platform::Registry> m_registry;
-    std::unique_ptr<platform::Clipboard> m_clipboard;
-    std::map<int, Widget*> m_dialogMap;
-    std::vector<Widget*> m_dialogs;
-    std::deque<platform::Message> m_inputQueue;
-    std::vector<std::pair<Widget*, int>> m_deferredDeletes;
+    PlatformServices m_services;
+    DialogRegistry m_dialogs;
+    MainLoop m_loop{*this, m_constructionTick};
+    MainWindow m_mainWindow{*this};
+    WindowInput m_input{*this};
     std::thread m_loadingThread;
     std::thread m_cursorThread;
     int m_exitCode = 0;
-    int m_screenSaverMoves = 0;
-    int m_saverCursorX = 0, m_saverCursorY = 0;          // main thread
     int m_lastCursorX = INT32_MIN, m_lastCursorY = INT32_MIN;  // cursor thread
-    bool m_screenSaverGuard = false;
-    int64_t m_lastWakeupCheck = 0;
 };
 
 extern ToviAppBase* gAppBase;
 
 // WriteRegistryString of the running application; false when there is none.
-bool WriteAppRegistryString(const std::string& valuePath, const std::string& text);
+[[nodiscard]] bool WriteAppRegistryString(const std::string& valuePath, const std::string& text);
 
-// The custom cursor hot spots that "config.xml" defines, by image name.
-std::map<std::wstring, std::pair<int, int>>& GetCursorHotSpots();

@@ -31,11 +31,13 @@ std::wstring ToviAppBase::GetSettingsAttributes() {
         volumes += L"vol-" + name + L"=\"" + std::to_wstring(Percent(volume)) + L"\" ";
     }
     auto n = [](int v) { return std::to_wstring(v); };
-    return L"version=\"" + n(m_configVersion) + L"\" sfx=\"" + n(Percent(m_sfxVolume)) + L"\" mouse-speed=\"" +
+    const int sfx = Percent(m_sound.GetSfxVolume());
+    const bool customCursors = m_mainWindow.AreCustomCursorsEnabled();
+    return L"version=\"" + n(m_configVersion) + L"\" sfx=\"" + n(sfx) + L"\" mouse-speed=\"" +
            n(m_gameMouseSpeed) + L"\" \n" + volumes + L"\nwindowed=\"" + n(m_windowedWanted) +
            L"\" stretch-screen=\"" + n(m_stretchScreen) + L"\" preferred-x=\"" + n(m_preferredX) +
            L"\" preferred-y=\"" + n(m_preferredY) + L"\" \nwait-for-vsync=\"" + n(m_waitForVsync) +
-           L"\" in-progress=\"" + n(m_runInProgress) + L"\" custom-cursors=\"" + n(m_customCursorsEnabled) + L"\"";
+           L"\" in-progress=\"" + n(m_runInProgress) + L"\" custom-cursors=\"" + n(customCursors) + L"\"";
 }
 
 void ToviAppBase::ReadSettings() {
@@ -58,7 +60,7 @@ void ToviAppBase::WriteSettings() {
 void ToviAppBase::OnStartElement(const std::wstring& name) {
     if (name != L"settings") return;
     m_configVersion = GetIntAttribute(L"version");
-    m_sfxVolume = GetIntAttribute(L"sfx") / 100.0;
+    m_sound.StoreSfxVolume(GetIntAttribute(L"sfx") / 100.0);
     m_gameMouseSpeed = GetIntAttribute(L"mouse-speed");
     for (const auto& [attribute, value] : m_element.attributes) {
         if (attribute.size() > 4 && attribute.compare(0, 4, L"vol-") == 0) {
@@ -74,7 +76,8 @@ void ToviAppBase::OnStartElement(const std::wstring& name) {
 }
 
 void ToviAppBase::ReadConfig() {
-    ConfigStats config(this);
+    const ConfigStats config;
+    if (config.HasTitle()) m_title = config.GetTitle();
     if (!config.HasVersion() || config.GetVersion() == m_configVersion) return;
     // New content: the user's old data goes. The guarded delete refuses an empty, root or
     // relative-fallback folder.
@@ -83,19 +86,4 @@ void ToviAppBase::ReadConfig() {
     m_configVersion = config.GetVersion();
     // Write the new version at once: a crash before the end of the run must not wipe again.
     WriteSettings();
-}
-
-ConfigStats::ConfigStats(ToviAppBase* app) : m_app(app) { LoadPropertiesFile("config.xml"); }
-
-void ConfigStats::OnStartElement(const std::wstring& name) {
-    if (name == L"config") {
-        if (HasAttribute(L"version")) {
-            m_hasVersion = true;
-            m_version = GetIntAttribute(L"version");
-        }
-    } else if (name == L"title") {
-        m_app->m_title = GetAttribute(L"name");
-    } else if (name == L"cursor") {
-        GetCursorHotSpots()[GetAttribute(L"name")] = {GetIntAttribute(L"x"), GetIntAttribute(L"y")};
-    }
 }

@@ -1,12 +1,12 @@
 #include "game/LoadingMenu.h"
 
-#include "ui/GameApp.h"
+#include "ui/StartupSequence.h"
 
 void LoadingMenu::Update() {
     MarkDirty();  // the progress moves while loading runs
     if (m_closed || !IsLoadingFinished()) return;
     m_closed = true;
-    GameApp* app = gGameApp;
-    app->RemoveDialog(this);
-    app->LoadingScreenFinished();
+    StartupSequence* sequence = GetStartupSequence();
+    sequence->RemoveDialog(this);
+    sequence->LoadingScreenFinished();
 }

@@ -5,7 +5,7 @@
 MyGameApp::MyGameApp() : GameApp(kProductName, kVersion, 1024, 768) {}
 
 MyGameApp::~MyGameApp() {
-    // The game's data is saved here once it exists, only while m_saveOnExit is set.
+    // The game's data is saved here once it exists, only while GameApp's save-on-exit flag is set.
 }
 
 void MyGameApp::LoadResources() {

@@ -1,12 +1,11 @@
 #include "ui/DistributorScreen.h"
 
-#include "ui/GameApp.h"
+#include "ui/StartupSequence.h"
 
 void DistributorScreen::Update() {
     if (m_done) return;
     if (m_hasImage && ++m_ticks < kShowTicks) return;
     m_done = true;
-    GameApp* app = gGameApp;
-    app->RemoveDialog(this);
-    app->ShowNextSplashScreen();
+    m_sequence.RemoveDialog(this);
+    m_sequence.ShowNextSplashScreen();
 }

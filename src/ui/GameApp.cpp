@@ -1,5 +1,7 @@
 #include "ui/GameApp.h"
 
+#include <utility>
+
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
 #include "core/StringUtil.h"
@@ -14,19 +16,35 @@
 #include "ui/LogoScreen.h"
 #include "ui/WidgetManager.h"
 
-GameApp* gGameApp = nullptr;
+namespace {
+
+// The game's cursor images, by the cursor number each one replaces.
+constexpr std::pair<CursorNumber, const wchar_t*> kCursorImages[] = {
+    {kStandardCursor, L"custom_pointer"},
+    {kHandCursor, L"custom_hand"},
+    {kDraggingCursor, L"custom_dragging"},
+    {kTextCursor, L"custom_text"},
+};
+
+// The splash counter: 0 while the logo shows, then the two distributor screens, then loading. A
+// program named as a screen saver starts past them all.
+constexpr int kFirstSplash = 1;
+constexpr int kSecondSplash = 2;
+constexpr int kPastTheSplashes = 100;
+
+}  // namespace
+
+GameApp* GetGameApp() { return dynamic_cast<GameApp*>(gAppBase); }
 
 GameApp::GameApp(const std::string& productName, const std::string& version, int width, int height)
-    : m_showLogo(!m_screenSaverMode) {
-    gGameApp = this;
-    m_productName = productName;
-    m_productVersion = version;
-    m_title = NarrowToWide(productName);
-    m_companyName = "Kelvro";
-    m_width = width;
-    m_height = height;
-    m_windowedWanted = false;
-    m_customCursorsEnabled = true;
+    : m_showLogo(!IsScreenSaverMode()) {
+    SetProductName(productName);
+    SetProductVersion(version);
+    SetTitle(NarrowToWide(productName));
+    SetCompanyName("Kelvro");
+    SetScreenSize(width, height);
+    SetWindowedWanted(false);
+    SetCustomCursorsEnabled(true);
     SetWidgetManager(std::make_unique<WidgetManager>(this));
     // The registries report each loaded asset to this application's progress while it lives.
     AssetLoaders loaders = CurrentAssetLoaders();
@@ -42,14 +60,14 @@ GameApp::~GameApp() {
     WriteLogLine(L"", false);
     CloseLog();
     m_menus.clear();
-    for (int i = 0; i < 4; ++i) m_customCursors[i] = nullptr;
+    for (const auto& [number, name] : kCursorImages) ForgetCustomCursorImage(number);
     AssetManager::ReleaseAll();
     AssetLoaders loaders = CurrentAssetLoaders();
     loaders.advanceProgress = nullptr;
     SetAssetLoaders(std::move(loaders));
     m_soundPlayer.reset();
-    if (!m_exitUrl.empty()) OpenURL(m_exitUrl);
-    if (gGameApp == this) gGameApp = nullptr;
+    // The program ends either way; OnURLOpenFailed has had its say.
+    if (!m_exitUrl.empty()) (void)OpenURL(m_exitUrl);
 }
 
 void GameApp::Init() {
@@ -61,14 +79,13 @@ void GameApp::Init() {
         startup.Load();
         AddCountedLoadingSteps(startup.GetStepCount());
     }
-    const wchar_t* cursorImages[] = {L"custom_pointer", L"custom_hand", L"custom_dragging", L"custom_text"};
-    for (int i = 0; i < 4; ++i) SetCustomCursorImage(i, AssetManager::GetImage(cursorImages[i]));
-    m_loadingStepsTotal = GetExtraLoadingSteps() + m_countedLoadingSteps + 1;
+    for (const auto& [number, name] : kCursorImages) SetCustomCursorImage(number, AssetManager::GetImage(name));
+    SetLoadingStepsTotal(GetExtraLoadingSteps() + m_countedLoadingSteps + 1);
     m_loadingScreenFinished = false;
     if (m_showLogo) {
-        AddDialog(new LogoScreen());
+        AddDialog(new LogoScreen(*this));
     } else {
-        m_splashCounter = 100;
+        m_splashCounter = kPastTheSplashes;
         ShowNextSplashScreen();
     }
 }
@@ -79,12 +96,13 @@ WidgetManager* GameApp::GetWidgetManager() const {
 
 void GameApp::ShowNextSplashScreen() {
     ++m_splashCounter;
-    if (m_splashCounter == 1) {
-        AddDialog(new DistributorScreen(L"splash"));
-    } else if (m_splashCounter == 2) {
-        AddDialog(new DistributorScreen(L"splash2"));
+    if (m_splashCounter == kFirstSplash) {
+        AddDialog(new DistributorScreen(*this, L"splash"));
+    } else if (m_splashCounter == kSecondSplash) {
+        AddDialog(new DistributorScreen(*this, L"splash2"));
     } else {
         m_loadingScreen = CreateLoadingScreen();
+        if (m_loadingScreen) m_loadingScreen->SetStartupSequence(this);
         AddDialog(m_loadingScreen);
         if (m_loadingScreen && m_loadingScreenFinished) m_loadingScreen->LoadingFinished();
     }
@@ -108,18 +126,18 @@ void GameApp::LoadResources() {
     }
     if (GetGlobalInt(L"logging") > 0) m_logging = true;
     OpenLog();
-    WriteLogLine(NarrowToWide(NarrowFormat("Started %s, version %s", m_productName.c_str(), m_productVersion.c_str())),
-                 true);
+    WriteLogLine(
+        NarrowToWide(NarrowFormat("Started %s, version %s", GetProductName().c_str(), GetVersion().c_str())), true);
 }
 
 void GameApp::OpenLog() {
     if (!m_logging) return;
     const std::string desktop = platform::UserFolders().DesktopFolder(GetAppDataFolder());
-    OpenLogAt(AddTrailingSlash(desktop) + m_productName + ".log");
+    OpenLogAt(AddTrailingSlash(desktop) + GetProductName() + ".log");
 }
 
 void GameApp::AdvanceLoadingProgress() {
-    ++m_loadingStepsDone;
+    CountLoadingStep();
     // The loading screen redraws on its own tick; a redraw request from this thread would race
     // with the main thread's drawing.
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/ToviAppBase.h"
+#include "ui/StartupSequence.h"
 
 class SoundPlayer;
 class WidgetManager;
@@ -13,7 +14,7 @@ class Menu;
 
 // The game-side application: the sound player, the start-up screens and the loading screen, the
 // custom cursor images and the hooks the game's own class fills in.
-class GameApp : public ToviAppBase {
+class GameApp : public ToviAppBase, public StartupSequence {
 public:
     GameApp(const std::string& productName, const std::string& version, int width, int height);
     ~GameApp() override;
@@ -25,16 +26,17 @@ public:
     void Init() override;
 
     virtual int GetExtraLoadingSteps() { return 0; }
-    virtual void LoadingScreenFinished();
+    void LoadingScreenFinished() override;
     virtual Widget* WrapScreenChange(Widget* screen) { return screen; }
     virtual void HandleTypedCode(const std::wstring& text) {}
     virtual bool GetSystemValue(const std::wstring& name) { return false; }
     virtual int HandleScriptCommand(const void* command, Widget* widget) { return 0; }
-    virtual LoadingScreen* CreateLoadingScreen() = 0;
+    [[nodiscard]] virtual LoadingScreen* CreateLoadingScreen() = 0;
 
     // The debug log on the user's desktop, named after the product; only while logging is on.
     void OpenLog();
-    void ShowNextSplashScreen();
+    void ShowNextSplashScreen() override;
+    void RemoveDialog(Widget* screen) override { ToviAppBase::RemoveDialog(screen); }
     void AdvanceLoadingProgress();
     // The counts of the start-up pass; the asset, font and animation readers add theirs here.
     void AddCountedLoadingSteps(int steps) { m_countedLoadingSteps += steps; }
@@ -44,6 +46,9 @@ public:
     SoundPlayer* GetSoundPlayer() const { return m_soundPlayer.get(); }
     LoadingScreen* GetLoadingScreen() const { return m_loadingScreen; }
     int GetSplashCounter() const { return m_splashCounter; }
+
+private:
+    friend class AppTestAccess;  // tests/app/AppTestAccess.h
 
     std::wstring m_exitUrl;
     bool m_showLogo;
@@ -57,10 +62,10 @@ public:
     bool m_logging = false;
     std::vector<Menu*> m_menus;
     Menu* m_activeMenu = nullptr;
-
-protected:
     std::unique_ptr<SoundPlayer> m_soundPlayer;
     int m_countedLoadingSteps = 0;
 };
 
-extern GameApp* gGameApp;
+// The running application as the widget layer knows it (gAppBase is the one global); null while
+// there is none, or when it is not a GameApp.
+GameApp* GetGameApp();

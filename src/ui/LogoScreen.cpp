@@ -1,11 +1,10 @@
 #include "ui/LogoScreen.h"
 
-#include "ui/GameApp.h"
+#include "ui/StartupSequence.h"
 
 void LogoScreen::Update() {
     if (m_done || ++m_ticks < kShowTicks) return;
     m_done = true;
-    GameApp* app = gGameApp;
-    app->RemoveDialog(this);
-    app->ShowNextSplashScreen();
+    m_sequence.RemoveDialog(this);
+    m_sequence.ShowNextSplashScreen();
 }

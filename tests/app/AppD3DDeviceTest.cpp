@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "AppTestAccess.h"
 #include "app/ToviAppBase.h"
 #include "platform/FakeWindow.h"
 #include "app/AppD3DDevice.h"
@@ -11,8 +12,9 @@ namespace {
 
 TEST(AppD3DDeviceTest, TheFramePresentsRealFramesAndRebuildsTheDevice) {
     ToviAppBase app;
-    app.m_width = 32;
-    app.m_height = 24;
+    AppTestAccess state(app);
+    state.Width() = 32;
+    state.Height() = 24;
     platform::FakeWindow window;
     ASSERT_TRUE(window.Create(platform::WindowSpec{}));
     window.placement = {0, 0, 32, 24};

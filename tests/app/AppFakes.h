@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AppTestAccess.h"
 #include "app/AppDevice.h"
 #include "ui/GameApp.h"
 #include "platform/Clock.h"
@@ -162,6 +163,7 @@ struct AppRig {
     FakeClock clock;
     ClockScope clockScope{&clock};
     TestApp app;
+    AppTestAccess state{app};
     FakeWidgetManager* widgets;
     FakeDevice* device;
     platform::FakeWindow* window;
@@ -185,8 +187,8 @@ struct AppRig {
         box = b.get();
         app.SetMessageBox(std::move(b));
         ToviAppBase::SetExitFunction(ThrowExit);
-        app.m_running = true;
-        app.m_lastTimerTick = clock.now;
+        state.Running() = true;
+        state.LastTimerTick() = clock.now;
     }
     ~AppRig() { ToviAppBase::SetExitFunction(nullptr); }
 
@@ -194,8 +196,8 @@ struct AppRig {
     void Display(int rate, bool windowed) {
         device->rate = rate;
         device->vsync = !windowed;  // a window's present does not wait for the display
-        app.m_runningWindowed = windowed;
-        app.InitDevice();
+        state.RunningWindowed() = windowed;
+        (void)app.InitDevice();
     }
 
     // Runs loop steps until the clock reaches `until` (or a step limit, against a runaway loop).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppFakes.h"
+#include "app/CommandLine.h"
 
 namespace {
 
@@ -38,11 +39,11 @@ TEST_P(TokenizeTest, SplitsIntoSwitches) {
     FakeClock clock;
     ClockScope scope(&clock);
     SwitchRecorder app;
-    app.m_screenSaverMode = GetParam().screenSaver;
-    ToviAppBase::SetCommandLine(GetParam().commandLine);
+    AppTestAccess(app).ScreenSaverMode() = GetParam().screenSaver;
+    CommandLine::SetText(GetParam().commandLine);
     app.ParseCommandLine();
     EXPECT_EQ(app.switches, GetParam().switches);
-    EXPECT_TRUE(app.m_commandLineParsed);
+    EXPECT_TRUE(AppTestAccess(app).CommandLineParsed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TokenizeTest, testing::ValuesIn(kTokenCases),
@@ -73,9 +74,9 @@ class SwitchTest : public testing::TestWithParam<SwitchCase> {};
 
 TEST_P(SwitchTest, Applies) {
     AppRig rig;
-    rig.app.m_programDirectory.clear();
-    rig.app.m_screenSaverMode = GetParam().screenSaver;
-    ToviAppBase::SetCommandLine(GetParam().commandLine);
+    rig.state.ProgramDirectory().clear();
+    rig.state.ScreenSaverMode() = GetParam().screenSaver;
+    CommandLine::SetText(GetParam().commandLine);
     int exitCode = ExitCodeOf([&] { rig.app.ParseCommandLine(); });
     EXPECT_EQ(exitCode, GetParam().exitCode);
     if (GetParam().box.empty()) {
@@ -88,7 +89,7 @@ TEST_P(SwitchTest, Applies) {
         EXPECT_EQ(rig.box->titles[0], L"FATAL ERROR");
     }
     EXPECT_EQ(rig.app.IsShuttingDown(), GetParam().shutsDown);
-    EXPECT_EQ(rig.app.m_programDirectory, GetParam().programDirectory);
+    EXPECT_EQ(rig.state.ProgramDirectory(), GetParam().programDirectory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SwitchTest, testing::ValuesIn(kSwitchCases),
@@ -115,12 +116,12 @@ class ScreenSaverNameTest : public testing::TestWithParam<ExtensionCase> {};
 TEST_P(ScreenSaverNameTest, FromTheProgramFileExtension) {
     FakeClock clock;
     ClockScope scope(&clock);
-    ToviAppBase::SetProgramPath(GetParam().path);
+    CommandLine::SetProgramPath(GetParam().path);
     TestApp app;
-    ToviAppBase::SetProgramPath("");
+    CommandLine::SetProgramPath("");
     EXPECT_EQ(app.IsScreenSaverMode(), GetParam().saver);
     // The logo is skipped only for a program file named as a screen saver.
-    EXPECT_EQ(app.m_showLogo, !GetParam().saver);
+    EXPECT_EQ(AppTestAccess(app).ShowLogo(), !GetParam().saver);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenSaverNameTest, testing::ValuesIn(kExtensionCases),

@@ -49,7 +49,7 @@ class DesktopInputTest : public testing::TestWithParam<DesktopCase> {};
 
 TEST_P(DesktopInputTest, ReachesTheWidgetsOneMessagePerStep) {
     AppRig rig;
-    rig.app.m_mouseInside = true;
+    rig.state.MouseInside() = true;
     for (const InputEvent& e : GetParam().events) rig.window->Feed(e);
     for (int i = 0; i < 50 && !rig.app.IsShuttingDown(); ++i) rig.app.RunApplicationStep(nullptr);
     std::vector<std::string> seen;
@@ -69,7 +69,7 @@ TEST(DesktopInputTest, AltF4ClosesThroughTheQueue) {
     rig.window->Feed(Simple(K::Close));  // what the desktop answers Alt+F4 with
     for (int i = 0; i < 20 && !rig.app.IsShuttingDown(); ++i) rig.app.RunApplicationStep(nullptr);
     EXPECT_TRUE(rig.app.IsShuttingDown());
-    EXPECT_TRUE(rig.app.m_closedByUser);
+    EXPECT_TRUE(rig.state.ClosedByUser());
 }
 
 }  // namespace

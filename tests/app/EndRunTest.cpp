@@ -25,10 +25,10 @@ TEST_P(EndRunStatsTest, PrintsTheAverageOnlyWhenSomethingWasDrawn) {
     TempFolder temp;
     SetAppDataFolder(temp.str());
     AppRig rig;
-    rig.app.m_startTime = rig.clock.now - 2500;
-    rig.app.m_drawCount = GetParam().draws;
-    rig.app.m_drawTime = GetParam().drawTime;
-    rig.app.m_presentTime = GetParam().presentTime;
+    rig.state.StartTime() = rig.clock.now - 2500;
+    rig.state.DrawCount() = GetParam().draws;
+    rig.state.DrawTime() = GetParam().drawTime;
+    rig.state.PresentTime() = GetParam().presentTime;
     const std::string out = rig.app.GetRunStatistics();
     rig.app.EndRun();
     SetAppDataFolder("");

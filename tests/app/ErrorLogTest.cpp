@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "AppFakes.h"
+#include "app/ErrorFile.h"
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
 #include "core/StringUtil.h"
@@ -34,9 +35,9 @@ TEST(ErrorFileTest, ScreenSaverReportsGoToScrErrorInsteadOfBoxes) {
     TempFolder temp;
     WorkingFolder cwd(temp.path());
     std::ofstream("ScrError.txt") << "left over from the last run\n";
-    ToviAppBase::RestartErrorLog();  // as at the start of a run
+    ErrorFile::Restart();  // as at the start of a run
     AppRig rig;
-    rig.app.m_screenSaverMode = true;
+    rig.state.ScreenSaverMode() = true;
     rig.app.ShowFatalError(L"first failure");
     rig.app.ShowFatalErrorNarrow("second failure");
     EXPECT_EQ(rig.app.ShowMessageBox("note", "Caption"), 1);
@@ -70,20 +71,20 @@ TEST(ErrorBoxTest, FatalBoxHasItsCaptionAndIsNotShownDuringShutdown) {
 TEST(ErrorBoxTest, MessageBoxReturnsOkAndClearsHeldInput) {
     AppRig rig;
     rig.widgets->KeyDown('W');
-    rig.app.m_ctrlHeld = rig.app.m_altHeld = true;
+    rig.state.CtrlHeld() = rig.state.AltHeld() = true;
     rig.widgets->MouseDown(1, 1, 1);
-    rig.app.m_elapsedAccumulator = 150.0;
+    rig.state.ElapsedAccumulator() = 150.0;
     EXPECT_EQ(rig.app.ShowMessageBox("text", "Caption"), 1);
     EXPECT_EQ(rig.box->titles.at(0), L"Caption");
     EXPECT_FALSE(rig.widgets->IsKeyDown('W'));
-    EXPECT_FALSE(rig.app.m_ctrlHeld || rig.app.m_altHeld);
+    EXPECT_FALSE(rig.state.CtrlHeld() || rig.state.AltHeld());
     EXPECT_FALSE(rig.widgets->HasPressedButtons());
-    EXPECT_EQ(rig.app.m_elapsedAccumulator, 0.0);
+    EXPECT_EQ(rig.state.ElapsedAccumulator(), 0.0);
 }
 
 TEST(ErrorBoxTest, FullScreenWindowIsMinimisedBeforeABox) {
     AppRig rig;
-    rig.app.m_runningWindowed = false;
+    rig.state.RunningWindowed() = false;
     rig.app.ShowFatalErrorNarrow("x");
     ASSERT_FALSE(rig.window->shows.empty());
     EXPECT_EQ(rig.window->shows.back(), platform::ShowCommand::Minimize);
@@ -91,9 +92,8 @@ TEST(ErrorBoxTest, FullScreenWindowIsMinimisedBeforeABox) {
 
 TEST(ErrorBoxTest, BoxFromTheLoadingThreadLeavesTheWindowAndInputAlone) {
     AppRig rig;
-    rig.app.m_runningWindowed = false;
-    rig.app.m_primaryThread = std::this_thread::get_id();
-    rig.app.m_primaryThreadRecorded = true;
+    rig.state.RunningWindowed() = false;
+    rig.state.RecordPrimaryThread(std::this_thread::get_id());
     rig.widgets->KeyDown('W');
     std::thread([&] { rig.app.ShowFatalError(L"from the loader"); }).join();
     ASSERT_EQ(rig.box->texts.size(), 1u);
@@ -103,8 +103,8 @@ TEST(ErrorBoxTest, BoxFromTheLoadingThreadLeavesTheWindowAndInputAlone) {
 
 TEST(CrashInfoTest, DescribesTheApplication) {
     AppRig rig;
-    rig.app.m_primaryThread = std::this_thread::get_id();
-    rig.app.m_runningWindowed = false;
+    rig.state.SetPrimaryThread(std::this_thread::get_id());
+    rig.state.RunningWindowed() = false;
     rig.clock.now += 3 * 3600000 + 25 * 60000 + 7000;
     const std::string info = rig.app.GetCrashInfo();
     const std::string head =
@@ -114,7 +114,7 @@ TEST(CrashInfoTest, DescribesTheApplication) {
     EXPECT_EQ(info.substr(info.size() - 2), "\r\n");
     const std::string id = info.substr(head.size(), info.size() - head.size() - 2);
     EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
-    rig.app.m_runningWindowed = true;
+    rig.state.RunningWindowed() = true;
     EXPECT_NE(rig.app.GetCrashInfo().find("Fullscreen: No\r\n"), std::string::npos);
 }
 
@@ -137,7 +137,7 @@ TEST(DebugLogTest, Utf16WithOneSignatureAndTimestamps) {
 TEST(DebugLogTest, OffMeansNoFile) {
     TempFolder temp;
     AppRig rig;
-    rig.app.m_logging = false;
+    rig.state.Logging() = false;
     rig.app.OpenLog();
     EXPECT_FALSE(IsLogging());
     WriteLogLine(L"nothing", true);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "AppFakes.h"
+#include "app/CommandLine.h"
 #include "core/FileUtil.h"
 #include "platform/SingleInstance.h"
 
@@ -39,8 +40,8 @@ struct StartRig : AppRig {
         std::ofstream(dataFolder + "profiles/p1.dat") << "player";
         std::ofstream(dataFolder + "settings.xml", std::ios::binary)
             << "\xFF\xFE" << Utf16("<settings version=\"2\" windowed=\"1\" sfx=\"40\"/>");
-        app.m_programDirectory = temp.str() + "game";
-        ToviAppBase::SetCommandLine("corvane");
+        state.ProgramDirectory() = temp.str() + "game";
+        CommandLine::SetText("corvane");
     }
     ~StartRig() {
         SetAppDataFolder("");
@@ -49,7 +50,7 @@ struct StartRig : AppRig {
 
 TEST(InitTest, FirstStartReadsSettingsWipesOldDataOnceAndOpensTheWindow) {
     StartRig rig;
-    rig.app.m_showLogo = false;
+    rig.state.ShowLogo() = false;
     rig.app.Init();
     EXPECT_TRUE(rig.app.IsInitialized());
     EXPECT_EQ(GetAppDataFolder(), rig.dataFolder);
@@ -58,13 +59,13 @@ TEST(InitTest, FirstStartReadsSettingsWipesOldDataOnceAndOpensTheWindow) {
     EXPECT_NE(settings.find(Utf16("version=\"3\"")), std::string::npos);
     EXPECT_NE(settings.find(Utf16("sfx=\"40\"")), std::string::npos) << "what was read survives the wipe";
     EXPECT_NE(settings.find(Utf16("in-progress=\"1\"")), std::string::npos);
-    EXPECT_EQ(rig.app.m_title, L"Shop");
+    EXPECT_EQ(rig.state.Title(), L"Shop");
     EXPECT_EQ(rig.window->created.size(), 2u) << "the test's own window, then the game's";
     EXPECT_NE(rig.window->Handle(), 0u);
     EXPECT_TRUE(rig.app.IsWindowed());
     EXPECT_NE(rig.app.GetTrackInterface(), nullptr);
     EXPECT_NE(rig.app.GetLoadingScreen(), nullptr) << "no logo: straight to the loading screen";
-    EXPECT_EQ(rig.app.m_loadingStepsTotal, 1);
+    EXPECT_EQ(rig.state.LoadingStepsTotal(), 1);
 }
 
 TEST(InitTest, SecondStartWakesTheFirstAndExitsWithoutTouchingItsData) {
@@ -101,7 +102,7 @@ TEST(InitTest, DesktopBarelyBiggerForcesFullScreen) {
     rig.window->workArea = {0, 0, 800, 580};
     rig.app.Init();
     EXPECT_TRUE(rig.app.IsInitialized());
-    EXPECT_TRUE(rig.app.m_windowedUnavailable);
+    EXPECT_TRUE(rig.state.WindowedUnavailable());
     EXPECT_FALSE(rig.app.IsWindowed());
 }
 

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, QueueRuleTest, testing::ValuesIn(kQueueCases),
 
 TEST(InputQueueTest, NothingIsQueuedWhilePresentIsSuppressed) {
     AppRig rig;
-    rig.app.m_suppressPresent = true;
+    rig.state.SuppressPresent() = true;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_KEYDOWN, 'A', 0});
     EXPECT_EQ(rig.app.GetQueuedInputCount(), 0u);
 }
@@ -53,20 +53,20 @@ TEST(InputQueueTest, NothingIsQueuedWhilePresentIsSuppressed) {
 TEST(InputQueueTest, SizeMessageSetsMinimisedNowAtOnce) {
     AppRig rig;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_SIZE, SIZE_MINIMIZED, 0});
-    EXPECT_TRUE(rig.app.m_minimizedNow);
-    EXPECT_FALSE(rig.app.m_minimized) << "the queued copy is applied later";
+    EXPECT_TRUE(rig.state.MinimizedNow());
+    EXPECT_FALSE(rig.state.Minimized()) << "the queued copy is applied later";
     rig.app.ProcessQueuedInput();
-    EXPECT_TRUE(rig.app.m_minimized);
+    EXPECT_TRUE(rig.state.Minimized());
 }
 
 TEST(InputQueueTest, ModifierFlagsFollowKeyMessagesBeforeQueueing) {
     AppRig rig;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_KEYDOWN, uint64_t(VK_CONTROL), 0});
     rig.app.WindowProc(Message{rig.window->Handle(), WM_SYSKEYDOWN, uint64_t(VK_MENU), 0});
-    EXPECT_TRUE(rig.app.m_ctrlHeld);
-    EXPECT_TRUE(rig.app.m_altHeld);
+    EXPECT_TRUE(rig.state.CtrlHeld());
+    EXPECT_TRUE(rig.state.AltHeld());
     rig.app.WindowProc(Message{rig.window->Handle(), WM_KEYUP, uint64_t(VK_CONTROL), 0});
-    EXPECT_FALSE(rig.app.m_ctrlHeld);
+    EXPECT_FALSE(rig.state.CtrlHeld());
 }
 
 // ---- what one queued message does ----
@@ -103,7 +103,7 @@ class InputTranslationTest : public testing::TestWithParam<InputCase> {};
 
 TEST_P(InputTranslationTest, ReachesTheWidgets) {
     AppRig rig;
-    rig.app.m_mouseInside = true;
+    rig.state.MouseInside() = true;
     rig.app.WindowProc(Message{rig.window->Handle(), GetParam().id, GetParam().wParam, GetParam().lParam});
     EXPECT_FALSE(rig.app.ProcessQueuedInput());
     EXPECT_EQ(rig.widgets->events, GetParam().events);
@@ -125,11 +125,11 @@ TEST(InputQueueTest, OneMessageIsAppliedPerStep) {
     for (char c : std::string("abc")) rig.app.WindowProc(Message{rig.window->Handle(), WM_CHAR, uint64_t(c), 0});
     EXPECT_TRUE(rig.app.RunApplicationStep(nullptr));
     EXPECT_EQ(rig.widgets->events.size(), 1u);
-    EXPECT_EQ(rig.app.m_stepState, 0) << "more input waits: the next step pumps again";
+    EXPECT_EQ(rig.state.StepState(), 0) << "more input waits: the next step pumps again";
     rig.app.RunApplicationStep(nullptr);
     rig.app.RunApplicationStep(nullptr);
     EXPECT_EQ(rig.widgets->events.size(), 3u);
-    EXPECT_EQ(rig.app.m_stepState, 1);
+    EXPECT_EQ(rig.state.StepState(), 1);
 }
 
 TEST(InputQueueTest, WindowPointsAreMappedToTheScreen) {
@@ -146,7 +146,7 @@ TEST(InputQueueTest, CloseOfTheMainWindowShutsDown) {
     EXPECT_FALSE(rig.app.IsShuttingDown()) << "the close waits in the queue";
     rig.app.ProcessQueuedInput();
     EXPECT_TRUE(rig.app.IsShuttingDown());
-    EXPECT_TRUE(rig.app.m_closedByUser);
+    EXPECT_TRUE(rig.state.ClosedByUser());
 }
 
 TEST(InputQueueTest, AltF4IsLeftToTheDefaultButOtherSystemKeysAreSwallowed) {
@@ -159,25 +159,25 @@ TEST(InputQueueTest, AltF4IsLeftToTheDefaultButOtherSystemKeysAreSwallowed) {
 
 TEST(InputQueueTest, AltEnterTogglesTheScreenModeUnlessAModeIsUnusable) {
     AppRig rig;
-    rig.app.m_windowedWanted = true;
+    rig.state.WindowedWanted() = true;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_SYSKEYDOWN, uint64_t(VK_RETURN), 0});
     rig.app.ProcessQueuedInput();
-    EXPECT_FALSE(rig.app.m_windowedWanted);
+    EXPECT_FALSE(rig.state.WindowedWanted());
     EXPECT_TRUE(rig.window->IsFullscreen());
     EXPECT_TRUE(rig.widgets->events.empty()) << "the key goes no further";
 
-    rig.app.m_windowedUnavailable = true;
+    rig.state.WindowedUnavailable() = true;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_SYSKEYDOWN, uint64_t(VK_RETURN), 0});
     rig.app.ProcessQueuedInput();
-    EXPECT_FALSE(rig.app.m_windowedWanted);
+    EXPECT_FALSE(rig.state.WindowedWanted());
 }
 
 TEST(InputQueueTest, MaximisingGoesFullScreen) {
     AppRig rig;
-    rig.app.m_windowedWanted = true;
+    rig.state.WindowedWanted() = true;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_SIZE, SIZE_MAXIMIZED, 0});
     rig.app.ProcessQueuedInput();
-    EXPECT_FALSE(rig.app.m_windowedWanted);
+    EXPECT_FALSE(rig.state.WindowedWanted());
     EXPECT_TRUE(rig.window->IsFullscreen());
 }
 
@@ -188,7 +188,7 @@ TEST(InputQueueTest, CtrlAltDTogglesTheDebugKeys) {
     }
     while (rig.app.ProcessQueuedInput()) {
     }
-    EXPECT_TRUE(rig.app.m_debugKeysEnabled);
+    EXPECT_TRUE(rig.state.DebugKeysEnabled());
 }
 
 TEST(InputQueueTest, FocusLossReleasesHeldKeysAndMutes) {
@@ -199,29 +199,29 @@ TEST(InputQueueTest, FocusLossReleasesHeldKeysAndMutes) {
     while (rig.app.ProcessQueuedInput()) {
     }
     EXPECT_FALSE(rig.app.HasFocus());
-    EXPECT_EQ(rig.app.m_muteCount, 1);
+    EXPECT_EQ(rig.state.MuteCount(), 1);
     EXPECT_EQ(rig.widgets->events, (std::vector<std::string>{"keydown 81", "keyup 81"}));
     rig.app.WindowProc(Message{rig.window->Handle(), WM_ACTIVATEAPP, 1, 0});
     rig.app.ProcessQueuedInput();
     EXPECT_TRUE(rig.app.HasFocus());
-    EXPECT_EQ(rig.app.m_muteCount, 0);
+    EXPECT_EQ(rig.state.MuteCount(), 0);
 }
 
 TEST(InputQueueTest, TimerNoticesThePointerLeaving) {
     AppRig rig;
-    rig.app.m_mouseInside = true;
+    rig.state.MouseInside() = true;
     rig.window->cursorInside = false;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_TIMER, ToviAppBase::kFrameTimerId, 0});
     rig.app.ProcessQueuedInput();
     EXPECT_EQ(rig.widgets->events, std::vector<std::string>{"leave"});
-    EXPECT_FALSE(rig.app.m_mouseInside);
+    EXPECT_FALSE(rig.state.MouseInside());
 }
 
 TEST(InputQueueTest, NotifyMessageBringsTheWindowToTheFront) {
     AppRig rig;
-    rig.app.m_notifyMessageId = RegisterMessageId(L"Test ProductNotify");
+    rig.state.NotifyMessageId() = RegisterMessageId(L"Test ProductNotify");
     rig.window->minimized = true;
-    rig.app.WindowProc(Message{rig.window->Handle(), rig.app.m_notifyMessageId, 0, 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), rig.state.NotifyMessageId(), 0, 0});
     ASSERT_FALSE(rig.window->shows.empty());
     EXPECT_EQ(rig.window->shows.back(), ShowCommand::Restore);
     EXPECT_EQ(rig.app.GetQueuedInputCount(), 0u);
@@ -267,7 +267,7 @@ TEST_P(CursorTest, CustomImageUse) {
     auto device = std::make_unique<RecordingDevice>();
     RecordingDevice* d = device.get();
     app.SetDevice(std::move(device));
-    app.m_mouseInside = true;
+    AppTestAccess(app).MouseInside() = true;
     int fakeImage = 0;
     Image* image = reinterpret_cast<Image*>(&fakeImage);
     app.SetCustomCursorImage(GetParam().number, image);
@@ -275,7 +275,7 @@ TEST_P(CursorTest, CustomImageUse) {
     app.SetCursor(GetParam().number);
     EXPECT_EQ(d->image != nullptr, GetParam().expectImage);
     // Leaving the window clears the device cursor.
-    app.m_mouseInside = false;
+    AppTestAccess(app).MouseInside() = false;
     app.EnforceCursor();
     EXPECT_EQ(d->image, nullptr);
 }

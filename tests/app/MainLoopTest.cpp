@@ -31,12 +31,12 @@ TEST_P(TickRateTest, LogicRunsOneHundredTicksPerSecond) {
     AppRig rig;
     rig.Display(GetParam().rate, GetParam().windowed);
     rig.device->vsync = GetParam().vsync;
-    rig.app.m_loadingCompletionHandled = true;
+    rig.state.LoadingCompletionHandled() = true;
     rig.RunUntil(rig.clock.now + 1000);  // settle
-    const int64_t ticks0 = rig.app.m_updateCount;
+    const int64_t ticks0 = rig.state.UpdateCount();
     const int draws0 = rig.widgets->draws;
     rig.RunUntil(rig.clock.now + 10000);
-    const int64_t ticks = rig.app.m_updateCount - ticks0;
+    const int64_t ticks = rig.state.UpdateCount() - ticks0;
     EXPECT_NEAR(double(ticks), 1000.0, 12.0);
     // Every frame is drawn (the widgets are always dirty), and never more often than the display.
     const int draws = rig.widgets->draws - draws0;
@@ -50,9 +50,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TickRateTest, testing::ValuesIn(kRateCases),
 TEST(MainLoopTest, At60HzEachFrameHasOneOrTwoTicks) {
     AppRig rig;
     rig.Display(60, false);
-    rig.app.m_loadingCompletionHandled = true;
+    rig.state.LoadingCompletionHandled() = true;
     std::vector<int64_t> ticksAtDraw;
-    rig.widgets->onDraw = [&] { ticksAtDraw.push_back(rig.app.m_updateCount); };
+    rig.widgets->onDraw = [&] { ticksAtDraw.push_back(rig.state.UpdateCount()); };
     rig.RunUntil(rig.clock.now + 3000);
     ASSERT_GT(ticksAtDraw.size(), 150u);
     int doubles = 0;
@@ -88,19 +88,19 @@ class CatchUpTest : public testing::TestWithParam<CatchUpCase> {};
 TEST_P(CatchUpTest, StallIsCappedAt200Ms) {
     AppRig rig;
     rig.Display(100, true);  // windowed: ticks wait for elapsed time
-    rig.app.m_loadingCompletionHandled = GetParam().loadingHandled;
+    rig.state.LoadingCompletionHandled() = GetParam().loadingHandled;
     rig.RunUntil(rig.clock.now + 500);
     rig.clock.now += 5000;  // the window was dragged for five seconds
-    const int64_t start = rig.app.m_updateCount;
+    const int64_t start = rig.state.UpdateCount();
     std::vector<int64_t> ticksAtDraw{start};
-    rig.widgets->onDraw = [&] { ticksAtDraw.push_back(rig.app.m_updateCount); };
+    rig.widgets->onDraw = [&] { ticksAtDraw.push_back(rig.state.UpdateCount()); };
     const int sleeps = rig.clock.sleeps;
     for (int i = 0; i < 1000 && rig.clock.sleeps == sleeps; ++i) rig.app.RunApplicationStep(nullptr);
-    const int64_t total = rig.app.m_updateCount - start;
+    const int64_t total = rig.state.UpdateCount() - start;
     EXPECT_GE(total, GetParam().minTotal);
     EXPECT_LE(total, GetParam().maxTotal);
     int64_t longest = 0;
-    ticksAtDraw.push_back(rig.app.m_updateCount);
+    ticksAtDraw.push_back(rig.state.UpdateCount());
     for (size_t i = 1; i < ticksAtDraw.size(); ++i) longest = std::max(longest, ticksAtDraw[i] - ticksAtDraw[i - 1]);
     EXPECT_GE(longest, GetParam().minRun);
     EXPECT_LE(longest, GetParam().maxRun);
@@ -116,20 +116,20 @@ TEST(MainLoopTest, FramesFasterThanTheDisplaySaysTurnSmoothUpdatesOff) {
     rig.Display(100, false);
     rig.device->vsync = false;
     rig.clock.sleepScale = 0.5;  // every wait ends early: 100 ticks in about half a second
-    rig.app.m_loadingCompletionHandled = true;
-    for (int i = 0; i < 200000 && rig.app.m_updateCount < 250; ++i) rig.app.RunApplicationStep(nullptr);
+    rig.state.LoadingCompletionHandled() = true;
+    for (int i = 0; i < 200000 && rig.state.UpdateCount() < 250; ++i) rig.app.RunApplicationStep(nullptr);
     EXPECT_FALSE(rig.app.AreSmoothUpdatesDisabled()) << "two fast windows are not enough";
-    for (int i = 0; i < 200000 && rig.app.m_updateCount < 320; ++i) rig.app.RunApplicationStep(nullptr);
+    for (int i = 0; i < 200000 && rig.state.UpdateCount() < 320; ++i) rig.app.RunApplicationStep(nullptr);
     EXPECT_TRUE(rig.app.AreSmoothUpdatesDisabled());
     // Until the device is made again.
-    rig.app.InitDevice();
+    (void)rig.app.InitDevice();
     EXPECT_FALSE(rig.app.AreSmoothUpdatesDisabled());
 }
 
 TEST(MainLoopTest, FramesAtTheDisplayRateKeepSmoothUpdates) {
     AppRig rig;
     rig.Display(100, false);
-    rig.app.m_loadingCompletionHandled = true;
+    rig.state.LoadingCompletionHandled() = true;
     rig.RunUntil(rig.clock.now + 5000);
     EXPECT_FALSE(rig.app.AreSmoothUpdatesDisabled());
 }
@@ -147,7 +147,7 @@ TEST(MainLoopTest, NothingDirtyMeansNoDrawButARedrawEverySecond) {
     AppRig rig;
     rig.widgets->alwaysDirty = false;
     rig.Display(60, true);
-    rig.app.m_loadingCompletionHandled = true;
+    rig.state.LoadingCompletionHandled() = true;
     rig.RunUntil(rig.clock.now + 200);
     const int draws0 = rig.widgets->draws;
     const int sleeps0 = rig.clock.sleeps;
@@ -160,19 +160,19 @@ TEST(MainLoopTest, NothingDirtyMeansNoDrawButARedrawEverySecond) {
 TEST(MainLoopTest, ZeroMultiplierFreezesButStillDeletesQueuedWidgets) {
     AppRig rig;
     rig.Display(60, true);
-    rig.app.m_updateMultiplier = 0.0;
+    rig.state.UpdateMultiplier() = 0.0;
     bool deleted = false;
     struct Probe : Widget {
         bool* flag;
         explicit Probe(bool* f) : flag(f) {}
         ~Probe() override { *flag = true; }
     };
-    rig.app.m_stepState = 1;
-    rig.app.m_stepDepth = 1;
+    rig.state.SetStepState(1);
+    rig.state.StepDepth() = 1;
     rig.app.QueueWidgetDelete(new Probe(&deleted));
-    rig.app.m_stepDepth = 0;
+    rig.state.StepDepth() = 0;
     for (int i = 0; i < 50; ++i) rig.app.RunApplicationStep(nullptr);
-    EXPECT_EQ(rig.app.m_updateCount, 0);
+    EXPECT_EQ(rig.state.UpdateCount(), 0);
     EXPECT_EQ(rig.widgets->draws, 0);
     EXPECT_TRUE(deleted);
 }
@@ -258,9 +258,9 @@ TEST_P(DeviceLossTest, RecoveryIsAttemptedOnlyWhenAllowed) {
     rig.device->vsync = false;
     rig.Display(60, GetParam().windowed);
     const int inits = rig.device->inits;
-    rig.app.m_active = GetParam().active;
+    rig.state.Active() = GetParam().active;
     rig.window->minimized = GetParam().minimized;
-    rig.app.m_lastRecoveryAttempt = rig.clock.now - GetParam().sinceLastAttempt;
+    rig.state.LastRecoveryAttempt() = rig.clock.now - GetParam().sinceLastAttempt;
     rig.device->presentResults = {false};
     rig.app.PresentFrame();
     EXPECT_TRUE(rig.device->IsDeviceLost());
@@ -277,12 +277,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceLossTest, testing::ValuesIn(kLossCases),
 TEST(MainLoopTest, LostDeviceSkipsDrawingUntilAPresentWorks) {
     AppRig rig;
     rig.Display(60, false);
-    rig.app.m_loadingCompletionHandled = true;
+    rig.state.LoadingCompletionHandled() = true;
     rig.device->presentResults = {false, false, false};
     rig.RunUntil(rig.clock.now + 1000);
     EXPECT_FALSE(rig.device->IsDeviceLost());
     EXPECT_GT(rig.widgets->draws, 30);
-    EXPECT_NEAR(double(rig.app.m_updateCount), 100.0, 12.0);
+    EXPECT_NEAR(double(rig.state.UpdateCount()), 100.0, 12.0);
 }
 
 // ---- shut-down from another thread ----
@@ -290,12 +290,11 @@ TEST(MainLoopTest, LostDeviceSkipsDrawingUntilAPresentWorks) {
 TEST(MainLoopTest, ShutdownFromAnotherThreadIsCarriedOutAtTheNextFrameStep) {
     AppRig rig;
     rig.Display(60, true);
-    rig.app.m_primaryThread = std::this_thread::get_id();
-    rig.app.m_primaryThreadRecorded = true;
+    rig.state.RecordPrimaryThread(std::this_thread::get_id());
     std::thread([&] { rig.app.Shutdown(); }).join();
     EXPECT_FALSE(rig.app.IsShuttingDown());
     EXPECT_TRUE(rig.app.IsDeferredShutdownRequested());
-    rig.app.m_stepState = 1;
+    rig.state.SetStepState(1);
     rig.app.RunApplicationStep(nullptr);
     EXPECT_TRUE(rig.app.IsShuttingDown());
     bool updated = true;
@@ -308,25 +307,25 @@ TEST(MainLoopTest, ShutdownFromAnotherThreadIsCarriedOutAtTheNextFrameStep) {
 TEST(MainLoopTest, LoadingCompletionIsHandledOnTheMainThreadAtTheNextTick) {
     AppRig rig;
     rig.Display(60, true);
-    rig.app.m_loadingThreadStarted = true;
-    rig.app.m_drawDelayWhileLoading = true;
+    rig.state.LoadingThreadStarted() = true;
+    rig.state.DrawDelayWhileLoading() = true;
     rig.RunUntil(rig.clock.now + 200);
     EXPECT_FALSE(rig.app.IsLoadingCompletionHandled());
-    rig.app.m_resourcesLoaded = true;
+    rig.state.ResourcesLoaded() = true;
     rig.RunUntil(rig.clock.now + 100);
     EXPECT_TRUE(rig.app.IsLoadingCompletionHandled());
-    EXPECT_FALSE(rig.app.m_drawDelayWhileLoading);
+    EXPECT_FALSE(rig.state.DrawDelayWhileLoading());
 }
 
 TEST(MainLoopTest, DrawingIsThrottledWhileLoading) {
     auto drawsIn2s = [](bool loaded) {
         AppRig rig;
         rig.Display(60, true);
-        rig.app.m_loadingThreadStarted = true;
-        rig.app.m_drawDelayWhileLoading = !loaded;
-        rig.app.m_resourcesLoaded = loaded;
+        rig.state.LoadingThreadStarted() = true;
+        rig.state.DrawDelayWhileLoading() = !loaded;
+        rig.state.ResourcesLoaded() = loaded;
         rig.RunUntil(rig.clock.now + 2000);
-        return rig.app.m_drawCount;
+        return rig.state.DrawCount();
     };
     // At least 50 ms between draws while loading.
     EXPECT_LE(drawsIn2s(false), 41);

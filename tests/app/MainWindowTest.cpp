@@ -25,9 +25,9 @@ class PlacementTest : public testing::TestWithParam<PlacementCase> {};
 
 TEST_P(PlacementTest, WindowedWindowStaysOnTheWorkArea) {
     AppRig rig;
-    rig.app.m_windowedWanted = true;
-    rig.app.m_preferredX = GetParam().preferredX;
-    rig.app.m_preferredY = GetParam().preferredY;
+    rig.state.WindowedWanted() = true;
+    rig.state.PreferredX() = GetParam().preferredX;
+    rig.state.PreferredY() = GetParam().preferredY;
     rig.app.CreateMainWindow();
     EXPECT_FALSE(rig.window->IsFullscreen());
     EXPECT_TRUE(rig.app.IsWindowed());
@@ -65,8 +65,8 @@ class DeviceInitResultTest : public testing::TestWithParam<InitResultCase> {};
 
 TEST_P(DeviceInitResultTest, Handled) {
     AppRig rig;
-    rig.app.m_windowedWanted = GetParam().windowedWanted;
-    rig.app.m_fullscreenUnavailable = GetParam().fullscreenUnavailable;
+    rig.state.WindowedWanted() = GetParam().windowedWanted;
+    rig.state.FullscreenUnavailable() = GetParam().fullscreenUnavailable;
     rig.device->initResults.assign(GetParam().results.begin(), GetParam().results.end());
     int exitCode = ExitCodeOf([&] { rig.app.CreateMainWindow(); });
     EXPECT_EQ(exitCode, GetParam().exitCode);
@@ -103,9 +103,9 @@ class MouseSpeedTest : public testing::TestWithParam<SpeedCase> {};
 
 TEST_P(MouseSpeedTest, FirstWindowPicksTheGameSpeed) {
     AppRig rig;
-    rig.app.m_systemMouseSpeed = GetParam().systemSpeed;
+    rig.state.SystemMouseSpeed() = GetParam().systemSpeed;
     rig.device->ratio = GetParam().ratio;
-    rig.app.m_windowedWanted = false;
+    rig.state.WindowedWanted() = false;
     rig.app.CreateMainWindow();
     EXPECT_EQ(rig.app.GetMouseSpeed(), GetParam().gameSpeed);
 }
@@ -115,11 +115,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, MouseSpeedTest, testing::ValuesIn(kSpeedCases),
 
 TEST(MouseSpeedTest, AppliedOnlyInFullScreenAndRestoredOnFocusLossAndShutdown) {
     AppRig rig;
-    rig.app.m_systemMouseSpeed = 10;
-    rig.app.m_runningWindowed = true;
+    rig.state.SystemMouseSpeed() = 10;
+    rig.state.RunningWindowed() = true;
     rig.app.SetMouseSpeed(17);
     EXPECT_EQ(platform::GetSystemMouseSpeed(), 10) << "windowed: never applied";
-    rig.app.m_runningWindowed = false;
+    rig.state.RunningWindowed() = false;
     rig.app.OnFocusGained();
     EXPECT_EQ(platform::GetSystemMouseSpeed(), 17);
     rig.app.OnFocusLost();
@@ -131,7 +131,7 @@ TEST(MouseSpeedTest, AppliedOnlyInFullScreenAndRestoredOnFocusLossAndShutdown) {
 
 TEST(MainWindowTest, SwitchingModesRecreatesTheWindowAndDevice) {
     AppRig rig;
-    rig.app.m_windowedWanted = true;
+    rig.state.WindowedWanted() = true;
     rig.app.CreateMainWindow();
     const int creates = int(rig.window->created.size());
     const int inits = rig.device->inits;
@@ -143,7 +143,7 @@ TEST(MainWindowTest, SwitchingModesRecreatesTheWindowAndDevice) {
     EXPECT_TRUE(rig.window->IsFullscreen());
     rig.app.RecreateWindow();
     EXPECT_EQ(int(rig.window->created.size()), creates + 2);
-    rig.app.m_windowedUnavailable = true;
+    rig.state.WindowedUnavailable() = true;
     rig.app.SwitchScreenMode(true, false);
     EXPECT_TRUE(rig.window->IsFullscreen()) << "windowed is unavailable";
 }

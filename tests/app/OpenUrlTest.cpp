@@ -65,8 +65,8 @@ TEST(OpenUrlTest, SamePendingAddressStartsTheBrowserOnce) {
     EXPECT_TRUE(rig.app.OpenURL(L"https://example.com/", false));
     EXPECT_TRUE(rig.app.OpenURL(L"https://example.com/", false));
     EXPECT_EQ(rig.calls.size(), 1u);
-    EXPECT_TRUE(rig.app.m_urlPending);
-    EXPECT_EQ(rig.app.m_urlOpenTime, rig.clock.now);
+    EXPECT_TRUE(rig.state.UrlPending());
+    EXPECT_EQ(rig.state.UrlOpenTime(), rig.clock.now);
 
     // A different address is started even while one is pending.
     EXPECT_TRUE(rig.app.OpenURL(L"https://example.com/other", false));
@@ -77,23 +77,23 @@ TEST(OpenUrlTest, FailureIsReportedAtOnce) {
     UrlRig rig;
     rig.spawnWorks = false;
     EXPECT_FALSE(rig.app.OpenURL(L"https://example.com/", true));
-    EXPECT_FALSE(rig.app.m_urlPending);  // no timer check follows
+    EXPECT_FALSE(rig.state.UrlPending());  // no timer check follows
     EXPECT_FALSE(rig.app.OpenURL(L"file:///etc/passwd", true));
     EXPECT_EQ(rig.calls.size(), 1u);
-    EXPECT_FALSE(rig.app.m_urlPending);
+    EXPECT_FALSE(rig.state.UrlPending());
     EXPECT_FALSE(rig.app.IsShuttingDown());
 }
 
 TEST(OpenUrlTest, OpenedAddressEndsTheRunOnlyWhenAsked) {
     UrlRig rig;
-    rig.app.OpenURL(L"https://example.com/", false);
-    rig.app.OnURLOpened(rig.app.m_pendingUrl);
-    EXPECT_FALSE(rig.app.m_urlPending);
+    (void)rig.app.OpenURL(L"https://example.com/", false);
+    rig.app.OnURLOpened(rig.state.PendingUrl());
+    EXPECT_FALSE(rig.state.UrlPending());
     EXPECT_FALSE(rig.app.IsShuttingDown());
 
-    rig.app.OpenURL(L"https://example.com/", true);
-    rig.app.OnURLOpened(rig.app.m_pendingUrl);
-    EXPECT_FALSE(rig.app.m_urlPending);
+    (void)rig.app.OpenURL(L"https://example.com/", true);
+    rig.app.OnURLOpened(rig.state.PendingUrl());
+    EXPECT_FALSE(rig.state.UrlPending());
     EXPECT_TRUE(rig.app.IsShuttingDown());
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "AppFakes.h"
+#include "app/ConfigStats.h"
 #include "core/FileUtil.h"
 #include "media/TrackInterface.h"
 
@@ -34,17 +35,17 @@ struct SettingsRig : AppRig {
 TEST(SettingsFileTest, GoldenBytes) {
     SettingsRig rig;
     TestApp& app = rig.app;
-    app.m_configVersion = 3;
-    app.m_sfxVolume = 0.85;
-    app.m_gameMouseSpeed = 7;
+    rig.state.ConfigVersion() = 3;
+    rig.state.SfxVolume() = 0.85;
+    rig.state.GameMouseSpeed() = 7;
     app.SetNamedVolume(L"music", 0.29);
     app.SetNamedVolume(L"b", 1.0);
     app.SetNamedVolume(L"a", 0.5);
-    app.m_windowedWanted = true;
-    app.m_preferredX = 12;
-    app.m_waitForVsync = true;
-    app.m_runInProgress = true;
-    app.m_customCursorsEnabled = true;
+    rig.state.WindowedWanted() = true;
+    rig.state.PreferredX() = 12;
+    rig.state.WaitForVsync() = true;
+    rig.state.RunInProgress() = true;
+    rig.state.CustomCursorsEnabled() = true;
     app.WriteSettings();
     EXPECT_EQ(ReadFile(rig.SettingsPath()),
               Utf16File("<settings version=\"3\" sfx=\"85\" mouse-speed=\"7\" \n"
@@ -80,34 +81,35 @@ TEST(SettingsFileTest, RoundTrip) {
     SettingsRig rig;
     {
         TestApp& w = rig.app;
-        w.m_configVersion = 9;
-        w.m_sfxVolume = 0.29;
-        w.m_gameMouseSpeed = 14;
+        rig.state.ConfigVersion() = 9;
+        rig.state.SfxVolume() = 0.29;
+        rig.state.GameMouseSpeed() = 14;
         w.SetNamedVolume(L"music", 0.75);
         w.SetNamedVolume(L"voice", 0.0);
-        w.m_windowedWanted = true;
-        w.m_stretchScreen = true;
-        w.m_preferredX = -40;
-        w.m_preferredY = 300;
-        w.m_waitForVsync = true;
-        w.m_customCursorsEnabled = false;
+        rig.state.WindowedWanted() = true;
+        rig.state.StretchScreen() = true;
+        rig.state.PreferredX() = -40;
+        rig.state.PreferredY() = 300;
+        rig.state.WaitForVsync() = true;
+        rig.state.CustomCursorsEnabled() = false;
         w.WriteSettings();
     }
     TestApp r;
-    r.m_namedVolumes.clear();
+    AppTestAccess read(r);
+    read.NamedVolumes().clear();
     r.ReadSettings();
-    EXPECT_EQ(r.m_configVersion, 9);
-    EXPECT_DOUBLE_EQ(r.m_sfxVolume, 0.29);  // written as 29, not truncated to 28
-    EXPECT_EQ(r.m_gameMouseSpeed, 14);
+    EXPECT_EQ(read.ConfigVersion(), 9);
+    EXPECT_DOUBLE_EQ(read.SfxVolume(), 0.29);  // written as 29, not truncated to 28
+    EXPECT_EQ(read.GameMouseSpeed(), 14);
     EXPECT_EQ(r.GetNamedVolumes(), (std::map<std::wstring, double>{{L"music", 0.75}, {L"voice", 0.0}}));
-    EXPECT_TRUE(r.m_windowedWanted);
-    EXPECT_TRUE(r.m_stretchScreen);
-    EXPECT_EQ(r.m_preferredX, -40);
-    EXPECT_EQ(r.m_preferredY, 300);
-    EXPECT_TRUE(r.m_waitForVsync);
-    EXPECT_FALSE(r.m_customCursorsEnabled);
+    EXPECT_TRUE(read.WindowedWanted());
+    EXPECT_TRUE(read.StretchScreen());
+    EXPECT_EQ(read.PreferredX(), -40);
+    EXPECT_EQ(read.PreferredY(), 300);
+    EXPECT_TRUE(read.WaitForVsync());
+    EXPECT_FALSE(read.CustomCursorsEnabled());
     // Reading marks the run as going on, at once.
-    EXPECT_TRUE(r.m_runInProgress);
+    EXPECT_TRUE(read.RunInProgress());
     EXPECT_NE(ReadFile(rig.SettingsPath()).find(Utf16File("in-progress=\"1\"").substr(2)), std::string::npos);
     r.Shutdown();
     EXPECT_NE(ReadFile(rig.SettingsPath()).find(Utf16File("in-progress=\"0\"").substr(2)), std::string::npos);
@@ -137,10 +139,10 @@ TEST_P(SettingsReadTest, Applies) {
     SettingsRig rig;
     WriteUtf16(rig.SettingsPath(), GetParam().element);
     rig.app.ReadSettings();
-    EXPECT_DOUBLE_EQ(rig.app.m_sfxVolume, GetParam().sfx);
-    EXPECT_EQ(rig.app.m_windowedWanted, GetParam().windowed);
-    EXPECT_EQ(rig.app.m_preferredX, GetParam().preferredX);
-    EXPECT_EQ(rig.app.m_customCursorsEnabled, GetParam().customCursors);
+    EXPECT_DOUBLE_EQ(rig.state.SfxVolume(), GetParam().sfx);
+    EXPECT_EQ(rig.state.WindowedWanted(), GetParam().windowed);
+    EXPECT_EQ(rig.state.PreferredX(), GetParam().preferredX);
+    EXPECT_EQ(rig.state.CustomCursorsEnabled(), GetParam().customCursors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsReadTest, testing::ValuesIn(kReadCases),
@@ -149,14 +151,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsReadTest, testing::ValuesIn(kReadCases),
 TEST(SettingsFileTest, MissingFileKeepsDefaultsAndIsWrittenFresh) {
     SettingsRig rig;
     rig.app.ReadSettings();
-    EXPECT_DOUBLE_EQ(rig.app.m_sfxVolume, 0.85);
+    EXPECT_DOUBLE_EQ(rig.state.SfxVolume(), 0.85);
     EXPECT_TRUE(rig.box->texts.empty());
     EXPECT_TRUE(std::filesystem::exists(rig.SettingsPath()));
 }
 
 TEST(SettingsFileTest, ScreenSaverReadsButDoesNotRewriteAtStart) {
     SettingsRig rig;
-    rig.app.m_screenSaverMode = true;
+    rig.state.ScreenSaverMode() = true;
     rig.app.ReadSettings();
     EXPECT_FALSE(std::filesystem::exists(rig.SettingsPath()));
 }
@@ -189,11 +191,11 @@ TEST(ConfigFileTest, ChangedVersionWipesTheDataFolderOnceAndWritesTheNewVersion)
     ConfigRig rig;
     rig.Config("<config version=\"3\"/><title name=\"Shop Days\"/><cursor name=\"custom_hand\" x=\"4\" y=\"5\"/>");
     rig.MakeUserData();
-    rig.app.m_configVersion = 2;
+    rig.state.ConfigVersion() = 2;
     rig.app.ReadConfig();
     EXPECT_FALSE(std::filesystem::exists(rig.DataFile()));
-    EXPECT_EQ(rig.app.m_configVersion, 3);
-    EXPECT_EQ(rig.app.m_title, L"Shop Days");
+    EXPECT_EQ(rig.state.ConfigVersion(), 3);
+    EXPECT_EQ(rig.state.Title(), L"Shop Days");
     EXPECT_EQ(GetCursorHotSpots().at(L"custom_hand"), std::make_pair(4, 5));
     // The new version is on disk at once: a crash now must not wipe again at the next start.
     EXPECT_NE(ReadFile(rig.SettingsPath()).find(Utf16File("version=\"3\"").substr(2)), std::string::npos);
@@ -208,12 +210,12 @@ TEST(ConfigFileTest, ChangedVersionWipesTheDataFolderOnceAndWritesTheNewVersion)
 TEST(ConfigFileTest, NoVersionOrMissingFileKeepsEverything) {
     ConfigRig rig;
     rig.MakeUserData();
-    rig.app.m_configVersion = 5;
+    rig.state.ConfigVersion() = 5;
     rig.app.ReadConfig();  // no file
     rig.Config("<config/><title name=\"T\"/>");
     rig.app.ReadConfig();
     EXPECT_TRUE(std::filesystem::exists(rig.DataFile()));
-    EXPECT_EQ(rig.app.m_configVersion, 5);
+    EXPECT_EQ(rig.state.ConfigVersion(), 5);
 }
 
 TEST(ConfigFileTest, WipeRefusesEmptyAndRelativeFallbackFolders) {
@@ -224,7 +226,7 @@ TEST(ConfigFileTest, WipeRefusesEmptyAndRelativeFallbackFolders) {
     std::ofstream("keep-too.txt") << "x";
     for (const char* folder : {"", "AppData/", "./"}) {
         SetAppDataFolder(folder);
-        rig.app.m_configVersion = 1;
+        rig.state.ConfigVersion() = 1;
         rig.app.ReadConfig();
         EXPECT_TRUE(std::filesystem::exists("AppData/keep.txt")) << folder;
         EXPECT_TRUE(std::filesystem::exists("keep-too.txt")) << folder;
@@ -241,7 +243,7 @@ TEST(SettingsFileTest, WithoutTheDataFolderNothingIsWritten) {
         AppRig rig;
         rig.app.ReadSettings();
         rig.app.WriteSettings();
-        rig.app.m_registryKey = "Kelvro\\Game";
+        rig.state.RegistryKey() = "Kelvro\\Game";
         EXPECT_FALSE(rig.app.WriteRegistryString("Test3D\\RuntimeError", "lost"));
         EXPECT_FALSE(rig.app.DumpImageList());
     }

@@ -8,7 +8,7 @@ namespace {
 
 TEST(SplashTest, LogoThenTwoSplashesThenTheLoadingScreen) {
     AppRig rig;
-    rig.app.AddDialog(new LogoScreen());
+    rig.app.AddDialog(new LogoScreen(rig.app));
     std::vector<std::wstring> seen;
     auto& children = rig.widgets->GetChildren();
     for (int tick = 0; tick < 1000 && !rig.app.GetLoadingScreen(); ++tick) {
@@ -24,12 +24,12 @@ TEST(SplashTest, LogoThenTwoSplashesThenTheLoadingScreen) {
     ASSERT_NE(rig.app.GetLoadingScreen(), nullptr);
     EXPECT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0], rig.app.GetLoadingScreen());
-    EXPECT_GE(rig.app.m_updateCount, LogoScreen::kShowTicks);
+    EXPECT_GE(rig.state.UpdateCount(), LogoScreen::kShowTicks);
 }
 
 TEST(SplashTest, ScreenSaverNamedProgramGoesStraightToTheLoadingScreen) {
     AppRig rig;
-    rig.app.m_splashCounter = 100;
+    rig.state.SplashCounter() = 100;
     rig.app.ShowNextSplashScreen();
     EXPECT_NE(rig.app.GetLoadingScreen(), nullptr);
 }
@@ -37,7 +37,7 @@ TEST(SplashTest, ScreenSaverNamedProgramGoesStraightToTheLoadingScreen) {
 TEST(SplashTest, LoadingScreenShownAfterLoadingEndedIsToldAtOnce) {
     AppRig rig;
     rig.app.OnLoadingCompleted();  // loading finished while the splashes still ran
-    rig.app.m_splashCounter = 2;
+    rig.state.SplashCounter() = 2;
     rig.app.ShowNextSplashScreen();
     ASSERT_NE(rig.app.GetLoadingScreen(), nullptr);
     EXPECT_TRUE(rig.app.GetLoadingScreen()->IsLoadingFinished());
@@ -45,20 +45,20 @@ TEST(SplashTest, LoadingScreenShownAfterLoadingEndedIsToldAtOnce) {
 
 TEST(SplashTest, LoadingScreenShownBeforeTheEndIsToldWhenItComes) {
     AppRig rig;
-    rig.app.m_splashCounter = 2;
+    rig.state.SplashCounter() = 2;
     rig.app.ShowNextSplashScreen();
     ASSERT_NE(rig.app.GetLoadingScreen(), nullptr);
     EXPECT_FALSE(rig.app.GetLoadingScreen()->IsLoadingFinished());
-    rig.app.m_resourcesLoaded = true;
+    rig.state.ResourcesLoaded() = true;
     rig.app.UpdateStep();
     EXPECT_TRUE(rig.app.GetLoadingScreen()->IsLoadingFinished());
 }
 
 TEST(SplashTest, DeferredShutdownSkipsTheLoadingNotification) {
     AppRig rig;
-    rig.app.m_splashCounter = 2;
+    rig.state.SplashCounter() = 2;
     rig.app.ShowNextSplashScreen();
-    rig.app.m_deferredShutdownRequested = true;
+    rig.state.DeferredShutdownRequested() = true;
     rig.app.OnLoadingCompleted();
     EXPECT_FALSE(rig.app.GetLoadingScreen()->IsLoadingFinished());
 }
@@ -84,10 +84,10 @@ class LoadingProgressTest : public testing::TestWithParam<ProgressCase> {};
 
 TEST_P(LoadingProgressTest, Reports) {
     AppRig rig;
-    rig.app.m_loadingThreadStarted = GetParam().started;
-    rig.app.m_loadingStepsTotal = GetParam().total;
-    rig.app.m_loadingStepsDone = GetParam().done;
-    rig.app.m_loadingCompletionHandled = GetParam().handled;
+    rig.state.LoadingThreadStarted() = GetParam().started;
+    rig.state.LoadingStepsTotal() = GetParam().total;
+    rig.state.LoadingStepsDone() = GetParam().done;
+    rig.state.LoadingCompletionHandled() = GetParam().handled;
     EXPECT_DOUBLE_EQ(rig.app.GetLoadingProgress(), GetParam().progress);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../app/AppTestAccess.h"
 #include "game/LoadingMenu.h"
 #include "game/MyGameApp.h"
 #include "platform/Clock.h"
@@ -9,15 +10,16 @@ namespace {
 
 TEST(MyGameAppTest, LoadingFillsTheProgressAndTheMenuHandsOver) {
     MyGameApp app;
-    app.m_loadingStepsTotal = app.GetExtraLoadingSteps() + 1;
-    app.m_loadingThreadStarted = true;  // as the loading thread's starter leaves it
-    app.m_splashCounter = 2;
+    AppTestAccess state(app);
+    state.LoadingStepsTotal() = app.GetExtraLoadingSteps() + 1;
+    state.LoadingThreadStarted() = true;  // as the loading thread's starter leaves it
+    state.SplashCounter() = 2;
     app.ShowNextSplashScreen();
     LoadingScreen* menu = app.GetLoadingScreen();
     ASSERT_NE(dynamic_cast<LoadingMenu*>(menu), nullptr);
     app.LoadResources();
     EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 1.0);
-    app.m_resourcesLoaded = true;
+    state.ResourcesLoaded() = true;
     app.UpdateStep();  // completion handled on the main thread; the menu is told
     EXPECT_TRUE(menu->IsLoadingFinished());
     app.UpdateOnce();  // the menu closes and hands over

@@ -1,0 +1,96 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The pace of the main loop: logic ticks of a fixed length, frames at the display's rate, the
+// time the loop owes between them, and the figures the end of a run prints. Times are the
+// platform clock's milliseconds.
+class FrameTimer {
+public:
+    // What one frame step works with, taken once at its start.
+    struct Pace {
+        double msPerFrame;
+        double ticksPerFrame;
+        // Ticks follow the display's refresh (full screen or vsync, real speed, frames drawn)
+        // instead of the clock.
+        bool smooth;
+    };
+
+    explicit FrameTimer(int64_t now);
+
+    int GetFrameTime() const { return m_frameTime; }
+    // The display's rate; one it had to guess or clamp cannot pace smooth ticks.
+    void SetRefreshRate(int rate, bool exact);
+    bool AreSmoothUpdatesDisabled() const { return m_smoothUpdatesDisabled; }
+    double GetUpdateMultiplier() const { return m_updateMultiplier; }
+    void SetUpdateMultiplier(double multiplier) { m_updateMultiplier = multiplier; }
+    // Paused, or a multiplier that stops time: no tick and no frame.
+    bool IsFrozen() const { return m_paused || !(m_updateMultiplier > 0.0); }
+    Pace GetPace(bool runningWindowed, bool waitForVsync) const;
+
+    // Elapsed time since the last tick, with at most 200 ms of backlog.
+    void AccumulateElapsed();
+    void ResetElapsed();
+
+    // Counts a tick attempt of this frame; true when a tick is due.
+    bool TickDue(const Pace& pace, bool loadingCompletionHandled);
+    // A due tick is about to run: watches for frames that come faster than the display says.
+    void NoteDueTick(int64_t now);
+    void NoteUpdated() { m_updatedSinceDraw = true; }
+    bool IsUpdatedSinceDraw() const { return m_updatedSinceDraw; }
+    // After a tick, the frame runs the ticks it owes beyond one.
+    void BeginCatchUp(const Pace& pace) { m_extraTickAccumulator += pace.ticksPerFrame - 1.0; }
+    bool ExtraTickDue();
+    void ExtraTickDone() { m_extraTickAccumulator -= 1.0; }
+    void EndCatchUp(const Pace& pace);
+    void EndFrameWithoutTick() { m_ticksThisFrame = 0; }
+    // Sleeps what is left of the frame; the milliseconds slept.
+    int64_t SleepRestOfFrame(const Pace& pace);
+    // While the loading thread runs it gets about twice the time the frame step took.
+    void ThrottleForLoading(int64_t stepStart, int64_t slept);
+
+    // Drawing: at least one whole frame a second, and while loading a gap after each one.
+    bool FullRedrawDue(int64_t now) const;
+    bool DrawDue(int64_t now) const { return now >= m_nextDrawTime; }
+    void SkipDraw();
+    void NoteDraw(int64_t drawStart, int64_t drawEnd);
+    // The present starts now; returns the time.
+    int64_t BeginPresent();
+    void EndPresent(int64_t presentStart, int64_t drawStart, bool loading);
+
+    void CountUpdate() { ++m_updateCount; }
+    void CountDirtyUpdate() { ++m_dirtyUpdateCount; }
+    void NotePresent() { ++m_presentCount; }
+    int64_t GetUpdateCount() const { return m_updateCount; }
+    void SetStartTime(int64_t now) { m_startTime = now; }
+    // The end-of-run figures.
+    std::string GetRunStatistics() const;
+
+private:
+    friend class AppTestAccess;
+
+    int m_frameTime = 10;
+    int m_frameRate = 100;
+    double m_updateMultiplier = 1.0;
+    bool m_paused = false;
+    double m_elapsedAccumulator = 0.0;
+    int64_t m_lastTime = 0;
+    double m_extraTickAccumulator = 0.0;
+    int m_ticksThisFrame = 0;
+    bool m_updatedSinceDraw = true;
+    bool m_drawSkipped = false;
+    bool m_smoothUpdatesDisabled = false;
+    int m_fastTicksInWindow = 0;
+    int64_t m_fastWindowStart;
+    int m_fastWindowStreak = 0;
+    int64_t m_lastDrawTime;
+    int64_t m_nextDrawTime;
+    int64_t m_startTime = 0;
+    int64_t m_sleepCount = 0;
+    int64_t m_updateCount = 0;
+    int64_t m_dirtyUpdateCount = 0;
+    int64_t m_drawCount = 0;
+    int64_t m_drawTime = 0;
+    int64_t m_presentTime = 0;
+    int64_t m_presentCount = 0;
+};

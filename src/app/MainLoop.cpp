@@ -1,0 +1,266 @@
+#include "app/MainLoop.h"
+
+#include <algorithm>
+
+#include "app/ToviAppBase.h"
+#include "platform/Clock.h"
+#include "platform/SingleInstance.h"
+#include "platform/Window.h"
+
+namespace {
+
+// A second start of the program knocks on our socket: it means "come to the front". Asking costs
+// a system call, so it is asked a few times a second, not at every step.
+constexpr int64_t kWakeupCheckMs = 100;
+// The idle state is looked at once a second, and the desktop's idle settings read again every ten.
+constexpr int64_t kIdleCheckMs = 1000;
+constexpr int64_t kIdleSettingsMs = 10000;
+// An inactive window tries to get a lost device back at most once a second.
+constexpr int64_t kRecoveryRetryMs = 1000;
+constexpr int kFpsDisplayModes = 2;
+
+int64_t Now() { return platform::TickCountMs(); }
+
+}  // namespace
+
+MainLoop::MainLoop(ToviAppBase& app, int64_t now) : m_app(app), m_timer(now) {}
+
+void MainLoop::RunMainLoop() {
+    while (!m_app.IsShuttingDown()) {
+        m_app.m_stepInterrupted = false;
+        m_app.RunUntilUpdated();
+    }
+}
+
+bool MainLoop::RunUntilUpdated() {
+    for (;;) {
+        bool updated = false;
+        if (!m_app.RunApplicationStep(&updated)) return false;
+        if (updated) return true;
+    }
+}
+
+bool MainLoop::RunApplicationStep(bool* updated) {
+    if (updated) *updated = false;
+    if (m_app.m_stepInterrupted) return false;
+    if (m_stepState == StepState::FrameDone) m_stepState = StepState::PumpInput;
+    struct DepthGuard {
+        int& depth;
+        explicit DepthGuard(int& d) : depth(d) { ++depth; }
+        ~DepthGuard() { --depth; }
+    } guard(m_stepDepth);
+
+    if (m_stepState == StepState::PumpInput) {
+        PumpMessages();
+        m_app.ProcessQueuedInput();
+        if (m_app.GetQueuedInputCount() == 0) m_stepState = StepState::AwaitTick;
+        return true;
+    }
+    if (m_stepMode != StepMode::Run) {
+        if (m_stepMode == StepMode::Hold) {
+            platform::SleepMs(m_timer.GetFrameTime());
+            m_stepState = StepState::FrameDone;
+            return true;
+        }
+        m_stepMode = StepMode::Hold;
+        m_app.UpdateStep();
+        m_app.UpdateSmooth(1.0f);
+        m_app.DrawFrame();
+        return true;
+    }
+    const int64_t ticksBefore = m_timer.GetUpdateCount();
+    m_app.ProcessFrame(true);
+    if (updated && m_timer.GetUpdateCount() != ticksBefore) *updated = true;
+    return true;
+}
+
+void MainLoop::PumpMessages() {
+    platform::Window* window = m_app.m_window.get();
+    if (!window) return;
+    const int64_t now = Now();
+    if (m_app.m_singleInstance && now - m_lastWakeupCheck >= kWakeupCheckMs) {
+        m_lastWakeupCheck = now;
+        if (m_app.m_singleInstance->TakeWakeups() > 0) {
+            m_app.WindowProc(platform::Message{window->Handle(), m_app.m_notifyMessageId, 0, 0});
+        }
+    }
+    platform::Message message;
+    while (!m_app.IsShuttingDown() && window->PeekMessage(message)) m_app.WindowProc(message);
+}
+
+bool MainLoop::ProcessFrame(bool allowSleep) {
+    if (m_app.m_deferredShutdownRequested) m_app.Shutdown();
+
+    const FrameTimer::Pace pace = m_timer.GetPace(m_app.m_runningWindowed, m_app.m_waitForVsync);
+    if (m_timer.IsFrozen()) {
+        FlushDeferredDeletes();
+        return true;
+    }
+
+    const int64_t now = Now();
+    int64_t slept = 0;
+    if (!pace.smooth) m_timer.AccumulateElapsed();
+
+    bool ticked = false;
+    if (m_stepState == StepState::AwaitTick) {
+        if (m_timer.TickDue(pace, m_app.m_loadingCompletionHandled)) {
+            m_timer.NoteDueTick(now);
+            if (m_app.UpdateStep()) m_stepState = StepState::CatchUp;
+            m_timer.NoteUpdated();
+            ticked = true;
+        }
+    } else if (m_stepState == StepState::CatchUp) {
+        m_stepState = StepState::FrameDone;
+        m_timer.BeginCatchUp(pace);
+        FlushDeferredDeletes();
+        while (m_timer.ExtraTickDue()) {
+            if (!m_app.UpdateStep()) break;
+            FlushDeferredDeletes();
+            m_timer.ExtraTickDone();
+        }
+        m_app.UpdateSmooth(static_cast<float>(pace.ticksPerFrame));
+        FlushDeferredDeletes();
+        m_timer.EndCatchUp(pace);
+        ticked = true;
+    }
+
+    if (!ticked) {
+        m_stepState = StepState::FrameDone;
+        m_timer.EndFrameWithoutTick();
+        if (m_timer.IsUpdatedSinceDraw()) {
+            m_app.DrawFrame();
+        } else {
+            if (!allowSleep) return false;
+            slept = m_timer.SleepRestOfFrame(pace);
+        }
+    }
+
+    if (m_app.m_drawDelayWhileLoading) {
+        if (!allowSleep) return false;
+        m_timer.ThrottleForLoading(now, slept);
+    }
+    FlushDeferredDeletes();
+    return true;
+}
+
+bool MainLoop::DrawFrame() {
+    auto skip = [this] {
+        m_app.PresentFrame();
+        m_timer.SkipDraw();
+        return false;
+    };
+    AppDevice* device = m_app.m_device.get();
+    if (!device || device->IsDeviceLost()) return skip();
+
+    const int64_t now = Now();
+    if (now - m_lastIdleCheck >= kIdleCheckMs) {
+        m_lastIdleCheck = now;
+        m_app.UpdateIdleState(now);
+    }
+    if (m_idle) return skip();
+    if (m_timer.FullRedrawDue(now)) m_app.m_widgetManager->MarkAllDirty();
+
+    m_drawing = true;
+    const int64_t drawStart = Now();
+    const bool drawn = m_app.m_widgetManager->DrawWidgets() || m_forceRedraw;
+    const int64_t drawEnd = Now();
+    m_drawing = false;
+    if (!drawn || !m_timer.DrawDue(now)) return skip();
+
+    m_timer.NoteDraw(drawStart, drawEnd);
+    const int64_t presentStart = m_timer.BeginPresent();
+    m_app.PresentFrame();
+    m_timer.AccumulateElapsed();
+    m_timer.EndPresent(presentStart, drawStart, m_app.m_loadingThreadStarted && !m_app.m_resourcesLoaded);
+    m_forceRedraw = false;
+    return true;
+}
+
+void MainLoop::PresentFrame() {
+    AppDevice* device = m_app.m_device.get();
+    if (m_drawing || m_app.IsShuttingDown() || m_idle || !device) return;
+    if (device->Present()) {
+        if (device->IsDeviceLost()) {
+            device->SetDeviceLost(false);
+            m_lastRecoveryAttempt = 0;
+        }
+        m_timer.NotePresent();
+        return;
+    }
+    device->SetDeviceLost(true);
+    platform::Window* window = m_app.m_window.get();
+    if (!window || window->IsMinimized()) return;
+    const int64_t now = Now();
+    const bool retryDue = now - m_lastRecoveryAttempt >= kRecoveryRetryMs && m_app.m_runningWindowed;
+    if (!(m_app.m_input.IsActive() || retryDue)) return;
+
+    m_lastRecoveryAttempt = now;
+    m_app.m_widgetManager->SetDrawImage(nullptr);
+    const platform::ScreenRect work = window->GetWorkArea();
+    const bool tooBig =
+        work.width > 0 && work.height > 0 && (m_app.m_width >= work.width || m_app.m_height >= work.height);
+    if (tooBig && m_app.m_windowedWanted) {
+        if (m_app.m_fullscreenUnavailable) {
+            m_app.ShowFatalErrorNarrow("Please set your desktop color depth to 16 bit.");
+            m_app.Shutdown();
+        } else {
+            m_app.m_windowedUnavailable = true;
+            m_app.SwitchScreenMode(false, false);
+        }
+        return;
+    }
+    device->ReleaseDeviceObjects();
+    if (m_app.InitDevice() == AppDevice::kOk) {
+        m_app.m_widgetManager->SetDrawImage(device->GetDrawBuffer());
+        m_app.m_widgetManager->MarkAllDirty();
+    }
+}
+
+void MainLoop::UpdateIdleState(int64_t now) {
+    if (m_app.m_screenSaverMode || !m_app.m_runningWindowed) return;
+    // The desktop gives no screen-saver timeout here: the saver counts as inactive, so the
+    // program never goes idle by itself.
+    if (now - m_lastIdleSettingsRead >= kIdleSettingsMs) {
+        m_lastIdleSettingsRead = now;
+        m_idleThresholdMs = 0;
+        if (!m_systemScreenSaverActive) m_idle = false;
+    }
+    if (!m_systemScreenSaverActive) return;
+    const int64_t idleTime = now - m_app.m_input.GetLastInputTime();
+    if (m_idle) {
+        if (idleTime < m_idleThresholdMs) {
+            m_idle = false;
+            m_app.m_widgetManager->MarkAllDirty();
+        }
+    } else if (idleTime > m_idleThresholdMs) {
+        m_idle = true;
+    }
+}
+
+void MainLoop::QueueWidgetDelete(Widget* widget) {
+    if (!widget) return;
+    for (const auto& entry : m_deferredDeletes) {
+        if (entry.first == widget) return;
+    }
+    m_deferredDeletes.emplace_back(widget, m_stepDepth);
+}
+
+void MainLoop::DeleteDueWidgets(int depth) {
+    // Take the due entries off first: a destructor may queue more.
+    std::vector<Widget*> due;
+    std::erase_if(m_deferredDeletes, [&](const std::pair<Widget*, int>& entry) {
+        if (entry.second < depth) return false;
+        due.push_back(entry.first);
+        return true;
+    });
+    for (Widget* widget : due) m_app.m_widgetManager->DeleteWidget(widget);
+}
+
+void MainLoop::ToggleFpsDisplay(bool nextMode) {
+    if (nextMode) {
+        m_fpsDisplay = true;
+        m_fpsMode = (m_fpsMode + 1) % kFpsDisplayModes;
+    } else {
+        m_fpsDisplay = !m_fpsDisplay;
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "app/FrameTimer.h"
+
+class ToviAppBase;
+class Widget;
+
+// The application's main loop. One step either pumps the window's messages and applies one queued
+// input, or runs one frame: a due tick, the catch-up after it, a draw, or a sleep until the next.
+// Steps nest (a modal box runs the loop inside an update), so a widget queued for deletion waits
+// until the loop is back at the step depth where it was queued. The loop reads the application's
+// flags as its friend and drives it through its own operations, so that overrides take part.
+class MainLoop {
+public:
+    // The step's state: pump the input, wait for a due tick, catch up after one, frame done.
+    enum class StepState { PumpInput = 0, AwaitTick = 1, CatchUp = 2, FrameDone = 3 };
+    // Single stepping from the debug keys: run freely, run one more tick, hold.
+    enum class StepMode { Run = 0, StepOnce = 1, Hold = 2 };
+
+    MainLoop(ToviAppBase& app, int64_t now);
+
+    // The application's operations of the same names.
+    void RunMainLoop();
+    bool RunUntilUpdated();
+    bool RunApplicationStep(bool* updated);
+    bool ProcessFrame(bool allowSleep);
+    bool DrawFrame();
+    void PresentFrame();
+    void UpdateIdleState(int64_t now);
+
+    void QueueWidgetDelete(Widget* widget);
+    void FlushDeferredDeletes() { DeleteDueWidgets(m_stepDepth); }
+    // Deletes the widgets of the deferred list whose depth is at least `depth`.
+    void DeleteDueWidgets(int depth);
+    // At the end the remaining dialogs join the list, due at any depth.
+    void QueueFinalDelete(Widget* widget) { m_deferredDeletes.emplace_back(widget, 0); }
+
+    FrameTimer& GetTimer() { return m_timer; }
+    const FrameTimer& GetTimer() const { return m_timer; }
+    int GetStepDepth() const { return m_stepDepth; }
+    bool IsIdle() const { return m_idle; }
+    void SetStepMode(StepMode mode) { m_stepMode = mode; }
+    // The next frame is drawn even when no widget is dirty (the device's cursor changed).
+    void ForceRedraw() { m_forceRedraw = true; }
+    // Shows or hides the frames-per-second figure; with nextMode it is shown in its next form.
+    void ToggleFpsDisplay(bool nextMode);
+
+private:
+    friend class AppTestAccess;
+
+    void PumpMessages();
+
+    ToviAppBase& m_app;
+    FrameTimer m_timer;
+    StepState m_stepState = StepState::PumpInput;
+    StepMode m_stepMode = StepMode::Run;
+    int m_stepDepth = 0;
+    bool m_drawing = false;
+    bool m_forceRedraw = false;
+    bool m_fpsDisplay = false;
+    int m_fpsMode = 0;
+    int64_t m_lastRecoveryAttempt = 0;
+    bool m_idle = false;
+    int64_t m_idleThresholdMs = 0;
+    bool m_systemScreenSaverActive = false;
+    int64_t m_lastIdleCheck = 0;
+    int64_t m_lastIdleSettingsRead = INT64_MIN / 2;
+    int64_t m_lastWakeupCheck = 0;
+    std::vector<std::pair<Widget*, int>> m_deferredDeletes;
+};
