@@ -375,12 +375,13 @@ TEST_F(AssetManagerTest, LoadingThreadAndMainThreadLookupsShareTheRegistries) {
         done = true;
     });
     int seen = 0;
-    while (!done) {
+    // At least one round, however soon a busy machine lets the loader finish.
+    do {
         if (AssetManager::GetImage(L"plain")) ++seen;
         (void)AssetManager::IsImageDefined(L"hat", true);
         (void)AssetManager::GetSoundId(L"later");
         (void)AssetManager::GetTrackId(L"dyntrack");
-    }
+    } while (!done);
     loader.join();
     EXPECT_GT(seen, 0);
     EXPECT_NE(AssetManager::GetImage(L"hat"), nullptr);
