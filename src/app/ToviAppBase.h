@@ -239,6 +239,8 @@ public:
     static void SetExitFunction(ExitFunction exitFunction);
 
 protected:
+    void OnParseError(const std::wstring& text) override;
+
     // A derived application names its product and picks its screen in its constructor.
     void SetCompanyName(const std::string& name) { m_companyName = name; }
     void SetProductName(const std::string& name) { m_productName = name; }
@@ -317,6 +319,8 @@ private:
     std::atomic<bool> m_deferredShutdownRequested{false};
     std::atomic<bool> m_cursorThreadRunning{false};
     bool m_settingsRead = false;
+    // settings.xml was read whole and named a content version (m_configVersion holds it).
+    bool m_settingsVersionStated = false;
     bool m_runInProgress = false;
     bool m_closedByUser = false;
     bool m_commandLineParsed = false;

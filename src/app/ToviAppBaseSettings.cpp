@@ -1,5 +1,7 @@
 // "settings.xml" (the user's choices, UTF-16 with a signature) and "config.xml" (the game's).
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "app/ConfigStats.h"
 #include "core/FileUtil.h"
@@ -19,6 +21,44 @@ bool IsAttributeNamePart(const std::wstring& name) {
                         c == L'-' || c == L'_' || c == L'.';
         if (!ok) return false;
     }
+    return true;
+}
+
+// A volume in percent as the file gives it (the integer grammar of every attribute: "-", then
+// decimal digits or "0x" and hex digits, up to the first other character), kept within 0..100.
+// Digits beyond any percentage saturate instead of wrapping around into range.
+int PercentAttribute(const std::wstring& text) {
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == L'-';
+    if (negative) i = 1;
+    int base = 10, value = 0;
+    if (!negative && text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X')) {
+        base = 16;
+        i = 2;
+    }
+    for (; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        int digit = -1;
+        if (c >= L'0' && c <= L'9') digit = c - L'0';
+        else if (base == 16 && c >= L'a' && c <= L'f') digit = c - L'a' + 10;
+        else if (base == 16 && c >= L'A' && c <= L'F') digit = c - L'A' + 10;
+        if (digit < 0) break;
+        value = std::min(value * base + digit, 1000);
+    }
+    return negative ? 0 : std::min(value, 100);
+}
+
+// The stored content version: digits only, within int. Anything else is no version at all, so it
+// can never be taken for a different one.
+bool ParseVersion(const std::wstring& text, int& version) {
+    if (text.empty() || text.size() > 10) return false;
+    int64_t value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        value = value * 10 + (c - L'0');
+    }
+    if (value > INT32_MAX) return false;
+    version = static_cast<int>(value);
     return true;
 }
 
@@ -42,8 +82,13 @@ std::wstring ToviAppBase::GetSettingsAttributes() {
 
 void ToviAppBase::ReadSettings() {
     m_settingsRead = true;
+    m_settingsVersionStated = false;
     // Without the per-user folder the file would be read from and written to the working folder.
-    if (!GetAppDataFolder().empty()) ParseFile(GetAppDataFolder() + "settings.xml");
+    // A file that cannot be read whole (missing, empty, cut short) leaves the defaults, and its
+    // stated version counts for nothing: the content check must not wipe the folder for it.
+    if (!GetAppDataFolder().empty() && !ParseFile(GetAppDataFolder() + "settings.xml")) {
+        m_settingsVersionStated = false;
+    }
     if (!m_screenSaverMode) {
         m_runInProgress = true;
         WriteSettings();
@@ -57,14 +102,21 @@ void ToviAppBase::WriteSettings() {
     (void)WriteWideTextFile(GetAppDataFolder() + "settings.xml", text);
 }
 
+// The user's own file, damaged by a crash or a full disk: no box, the defaults stand.
+void ToviAppBase::OnParseError(const std::wstring& text) {
+    OutputDebugText("settings.xml not read: " + WideToNarrow(text) + "\r\n");
+}
+
 void ToviAppBase::OnStartElement(const std::wstring& name) {
     if (name != L"settings") return;
-    m_configVersion = GetIntAttribute(L"version");
-    m_sound.StoreSfxVolume(GetIntAttribute(L"sfx") / 100.0);
+    int version = 0;
+    m_settingsVersionStated = ParseVersion(GetAttribute(L"version"), version);
+    if (m_settingsVersionStated) m_configVersion = version;
+    m_sound.StoreSfxVolume(PercentAttribute(GetAttribute(L"sfx")) / 100.0);
     m_gameMouseSpeed = GetIntAttribute(L"mouse-speed");
     for (const auto& [attribute, value] : m_element.attributes) {
         if (attribute.size() > 4 && attribute.compare(0, 4, L"vol-") == 0) {
-            SetNamedVolume(attribute.substr(4), StringToInt(value) / 100.0);
+            SetNamedVolume(attribute.substr(4), PercentAttribute(value) / 100.0);
         }
     }
     m_windowedWanted = GetBoolAttribute(L"windowed");
@@ -78,12 +130,15 @@ void ToviAppBase::OnStartElement(const std::wstring& name) {
 void ToviAppBase::ReadConfig() {
     const ConfigStats config;
     if (config.HasTitle()) m_title = config.GetTitle();
-    if (!config.HasVersion() || config.GetVersion() == m_configVersion) return;
-    // New content: the user's old data goes. The guarded delete refuses an empty, root or
-    // relative-fallback folder.
+    if (!config.HasVersion()) return;
+    if (m_settingsVersionStated && config.GetVersion() == m_configVersion) return;
+    // New content: the user's old data goes, but only when the settings were read whole and named
+    // another version; a damaged or missing settings file is no reason to lose the saves. The
+    // guarded delete refuses an empty, root or relative-fallback folder.
     const std::string& folder = GetAppDataFolder();
-    if (!folder.empty()) DeleteDirectoryTree(folder);
+    if (m_settingsVersionStated && !folder.empty()) (void)DeleteDirectoryTree(folder);
     m_configVersion = config.GetVersion();
+    m_settingsVersionStated = true;
     // Write the new version at once: a crash before the end of the run must not wipe again.
     WriteSettings();
 }

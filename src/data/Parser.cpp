@@ -39,14 +39,16 @@ Parser::~Parser() = default;
 
 void Parser::LoadPropertiesFile(const std::string& name) { ParseFile("properties/" + name); }
 
-void Parser::ParseFile(const std::string& path) {
+bool Parser::ParseFile(const std::string& path) {
     XMLParser reader;
     reader.OpenFile(path);
-    ParseElements(reader);
+    return ParseElements(reader);
 }
 
-void Parser::ParseElements(XMLParser& reader) {
-    if (reader.HasError()) return;
+void Parser::OnParseError(const std::wstring& text) { ReportFatalError(text); }
+
+bool Parser::ParseElements(XMLParser& reader) {
+    if (reader.HasError()) return false;
     m_stop = false;
     while (reader.NextElement(m_element)) {
         switch (m_element.type) {
@@ -57,11 +59,12 @@ void Parser::ParseElements(XMLParser& reader) {
         }
         if (m_stop) break;
     }
-    if (!reader.HasError() && m_errorText.empty()) return;
+    if (!reader.HasError() && m_errorText.empty()) return true;
     std::wstring message = m_errorText.empty() ? reader.GetErrorText() : m_errorText;
     if (reader.GetLineNumber() > 0) message += L" on Line " + std::to_wstring(reader.GetLineNumber());
     if (!reader.GetFileName().empty()) message += L" in File '" + NarrowToWide(reader.GetFileName()) + L"'";
-    ReportFatalError(message);
+    OnParseError(message);
+    return false;
 }
 
 bool Parser::HasAttribute(std::wstring_view name) const {

@@ -23,10 +23,10 @@ public:
     virtual void OnEndElement(const std::wstring& name) {}
     virtual void OnText(const std::wstring& text) {}
 
-    // A file that cannot be opened ends the parse silently; callers that must know test for it.
-    // A syntax error, or an error text set by a handler, is shown through the error handler with
-    // the line and the file.
-    void ParseFile(const std::string& path);
+    // A file that cannot be opened ends the parse silently. A syntax error, or an error text set
+    // by a handler, goes to OnParseError with the line and the file. True when the file was opened
+    // and read to its end without an error (a handler may still have stopped early).
+    bool ParseFile(const std::string& path);
     void LoadPropertiesFile(const std::string& name);  // "properties/" + name
 
     bool HasAttribute(std::wstring_view name) const;
@@ -42,7 +42,10 @@ public:
     static int StringToInt(const std::wstring& text);
 
 protected:
-    void ParseElements(XMLParser& reader);
+    // Shows the error through the error handler; a reader whose file may be damaged by accident
+    // (the user's own settings) reports it its own way.
+    virtual void OnParseError(const std::wstring& text);
+    bool ParseElements(XMLParser& reader);
 
     XMLElement m_element;
     bool m_stop = false;       // set by a handler to end the parse

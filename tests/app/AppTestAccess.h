@@ -17,6 +17,8 @@ public:
     std::wstring& Title() { return m_app.m_title; }
     std::string& ProgramDirectory() { return m_app.m_programDirectory; }
     int& ConfigVersion() { return m_app.m_configVersion; }
+    // settings.xml was read whole and named the version above.
+    bool& SettingsVersionStated() { return m_app.m_settingsVersionStated; }
     std::string& RegistryKey() { return m_app.m_services.m_registryKey; }
 
     // Screen and window.

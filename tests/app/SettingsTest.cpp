@@ -6,6 +6,7 @@
 #include "AppFakes.h"
 #include "app/ConfigStats.h"
 #include "core/FileUtil.h"
+#include "core/StringUtil.h"
 #include "media/TrackInterface.h"
 
 namespace {
@@ -192,6 +193,7 @@ TEST(ConfigFileTest, ChangedVersionWipesTheDataFolderOnceAndWritesTheNewVersion)
     rig.Config("<config version=\"3\"/><title name=\"Shop Days\"/><cursor name=\"custom_hand\" x=\"4\" y=\"5\"/>");
     rig.MakeUserData();
     rig.state.ConfigVersion() = 2;
+    rig.state.SettingsVersionStated() = true;
     rig.app.ReadConfig();
     EXPECT_FALSE(std::filesystem::exists(rig.DataFile()));
     EXPECT_EQ(rig.state.ConfigVersion(), 3);
@@ -211,6 +213,7 @@ TEST(ConfigFileTest, NoVersionOrMissingFileKeepsEverything) {
     ConfigRig rig;
     rig.MakeUserData();
     rig.state.ConfigVersion() = 5;
+    rig.state.SettingsVersionStated() = true;
     rig.app.ReadConfig();  // no file
     rig.Config("<config/><title name=\"T\"/>");
     rig.app.ReadConfig();
@@ -227,12 +230,69 @@ TEST(ConfigFileTest, WipeRefusesEmptyAndRelativeFallbackFolders) {
     for (const char* folder : {"", "AppData/", "./"}) {
         SetAppDataFolder(folder);
         rig.state.ConfigVersion() = 1;
+        rig.state.SettingsVersionStated() = true;
         rig.app.ReadConfig();
         EXPECT_TRUE(std::filesystem::exists("AppData/keep.txt")) << folder;
         EXPECT_TRUE(std::filesystem::exists("keep-too.txt")) << folder;
         EXPECT_TRUE(std::filesystem::exists("properties/config.xml")) << folder;
     }
 }
+
+// A damaged settings file costs the player nothing but the settings: no box, no wipe of the
+// per-user folder, defaults where nothing could be read, every volume within 0..100, and a fresh
+// file naming the content's version.
+struct DamagedCase {
+    const char* name;
+    std::string bytes;  // settings.xml as found
+    const char* sfx;    // in the rewritten file
+    const char* music;  // vol-music in the rewritten file, or null when there is none
+};
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kWholeSettings = Utf16File("<settings version=\"2\" sfx=\"40\" vol-music=\"60\"/>\n");
+
+const DamagedCase kDamagedCases[] = {
+    {"empty_file", "", "85", nullptr},
+    {"cut_in_half", kWholeSettings.substr(0, kWholeSettings.size() / 2), "85", nullptr},
+    {"cut_odd", kWholeSettings.substr(0, kWholeSettings.size() / 2 + 1), "85", nullptr},
+    {"huge_version", Utf16File("<settings version=\"99999999999999\" sfx=\"40\"/>"), "40", nullptr},
+    {"negative_volumes", Utf16File("<settings version=\"3\" sfx=\"-5\" vol-music=\"-20\"/>"), "0", "0"},
+    {"huge_volumes", Utf16File("<settings version=\"3\" sfx=\"99999999999999999999\" vol-music=\"250\"/>"), "100",
+     "100"},
+    {"unknown_attributes", Utf16File("<settings version=\"3\" colour=\"blue\" sfx=\"40\" x-y=\"1\"/>"), "40",
+     nullptr},
+};
+
+class DamagedSettingsTest : public testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedSettingsTest, KeepsTheUsersFilesAndRewritesSoundValues) {
+    ConfigRig rig;
+    rig.Config("<config version=\"3\"/>");
+    rig.MakeUserData();
+    WriteFile(rig.temp.path() / "data/profiles.xml", "<profiles/>");
+    WriteFile(rig.SettingsPath(), GetParam().bytes);
+    // Parse errors reach the application's boxes, as Init routes them.
+    const ParserErrorHandler previous = SetParserErrorHandler(
+        [&rig](const std::wstring&, const std::wstring& text) { rig.app.ShowFatalError(text); });
+
+    rig.app.ReadSettings();  // as Init reads them, then the content's version
+    rig.app.ReadConfig();
+    SetParserErrorHandler(previous);
+
+    EXPECT_TRUE(rig.box->texts.empty()) << WideToNarrow(rig.box->texts.empty() ? L"" : rig.box->texts[0]);
+    EXPECT_EQ(ReadFile(rig.temp.path() / "data/profiles.xml"), "<profiles/>");
+    EXPECT_TRUE(std::filesystem::exists(rig.DataFile()));
+    const std::string written = ReadFile(rig.SettingsPath());
+    EXPECT_NE(written.find(Utf16File("version=\"3\"").substr(2)), std::string::npos);
+    EXPECT_NE(written.find(Utf16File(std::string("sfx=\"") + GetParam().sfx + "\"").substr(2)), std::string::npos);
+    if (GetParam().music) {
+        EXPECT_NE(written.find(Utf16File(std::string("vol-music=\"") + GetParam().music + "\"").substr(2)),
+                  std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedSettingsTest, testing::ValuesIn(kDamagedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Before the per-user folder is known, nothing of the user's lands in the working folder.
 TEST(SettingsFileTest, WithoutTheDataFolderNothingIsWritten) {
