@@ -93,7 +93,12 @@ bool MainLoop::ProcessFrame(bool allowSleep) {
 
     const FrameTimer::Pace pace = m_timer.GetPace(m_app.m_runningWindowed, m_app.m_waitForVsync);
     if (m_timer.IsFrozen()) {
+        // A frozen game still answers: the frame ends here, so the next step takes the queued
+        // input and close requests, and the time between sleeps instead of spinning.
+        m_stepState = StepState::FrameDone;
         FlushDeferredDeletes();
+        if (!allowSleep) return false;
+        platform::SleepMs(m_timer.GetFrameTime());
         return true;
     }
 
@@ -243,6 +248,13 @@ void MainLoop::QueueWidgetDelete(Widget* widget) {
         if (entry.first == widget) return;
     }
     m_deferredDeletes.emplace_back(widget, m_stepDepth);
+}
+
+void MainLoop::QueueFinalDelete(Widget* widget) {
+    for (const auto& entry : m_deferredDeletes) {
+        if (entry.first == widget) return;
+    }
+    m_deferredDeletes.emplace_back(widget, 0);
 }
 
 void MainLoop::DeleteDueWidgets(int depth) {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "AppFakes.h"
+#include "support/InputEvents.h"
 #include "ui/Widget.h"
 
 namespace {
@@ -175,6 +176,26 @@ TEST(MainLoopTest, ZeroMultiplierFreezesButStillDeletesQueuedWidgets) {
     EXPECT_EQ(rig.state.UpdateCount(), 0);
     EXPECT_EQ(rig.widgets->draws, 0);
     EXPECT_TRUE(deleted);
+}
+
+// Frozen, the game still sleeps between steps, takes queued keys and ends on a close request.
+TEST(MainLoopTest, FrozenLoopSleepsAndStillHandlesInputAndClose) {
+    AppRig rig;
+    rig.Display(60, true);
+    rig.state.UpdateMultiplier() = 0.0;
+    const int64_t start = rig.clock.now;
+    for (int i = 0; i < 100; ++i) rig.app.RunApplicationStep(nullptr);
+    EXPECT_GE(rig.clock.now - start, 400) << "each frozen frame sleeps its frame time";
+    EXPECT_EQ(rig.state.UpdateCount(), 0);
+
+    rig.window->Feed(input::KeyDown('K'));
+    for (int i = 0; i < 4; ++i) rig.app.RunApplicationStep(nullptr);
+    EXPECT_NE(std::find(rig.widgets->events.begin(), rig.widgets->events.end(), "keydown 75"),
+              rig.widgets->events.end());
+
+    rig.window->Feed(input::Simple(input::Kind::Close));
+    for (int i = 0; i < 4 && !rig.app.IsShuttingDown(); ++i) rig.app.RunApplicationStep(nullptr);
+    EXPECT_TRUE(rig.app.IsShuttingDown());
 }
 
 // ---- deferred deletion by step depth ----
