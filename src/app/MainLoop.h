@@ -35,8 +35,9 @@ public:
     void FlushDeferredDeletes() { DeleteDueWidgets(m_stepDepth); }
     // Deletes the widgets of the deferred list whose depth is at least `depth`.
     void DeleteDueWidgets(int depth);
-    // At the end the remaining dialogs join the list, due at any depth.
-    void QueueFinalDelete(Widget* widget) { m_deferredDeletes.emplace_back(widget, 0); }
+    // At the end the remaining dialogs join the list, due at any depth; one already queued (it
+    // asked for its own deletion while still a dialog) stays a single entry.
+    void QueueFinalDelete(Widget* widget);
 
     FrameTimer& GetTimer() { return m_timer; }
     const FrameTimer& GetTimer() const { return m_timer; }

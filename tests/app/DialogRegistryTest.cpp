@@ -147,4 +147,17 @@ TEST(DialogRegistryTest, ModalHooksRunAroundTheLayer) {
     EXPECT_EQ(log.back(), "deleted 4");
 }
 
+// A dialog that asked for its own deletion and is still registered when the application ends is
+// deleted once, not once for the request and once as a dialog.
+TEST(DialogRegistryTest, DialogQueuedForDeletionAtTheEndIsDeletedOnce) {
+    std::vector<std::string> log;
+    {
+        AppRig rig;
+        auto* dialog = new Dialog("self", 6, false, &log);
+        rig.app.AddDialog(dialog);
+        rig.app.QueueWidgetDelete(dialog);
+    }
+    EXPECT_EQ(std::count(log.begin(), log.end(), "deleted self"), 1);
+}
+
 }  // namespace
