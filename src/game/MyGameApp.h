@@ -5,7 +5,7 @@
 class MyGameApp : public GameApp {
 public:
     static constexpr const char* kProductName = "Corvane Brindell";
-    static constexpr const char* kVersion = "1.0";
+    static constexpr const char* kVersion = "v1.0";
 
     MyGameApp();
     ~MyGameApp() override;

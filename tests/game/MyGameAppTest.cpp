@@ -8,6 +8,13 @@
 
 namespace {
 
+// The game names its version as it is shown to players, in the crash information and the log.
+TEST(MyGameAppTest, CrashInformationCarriesTheGamesVersionText) {
+    MyGameApp app;
+    EXPECT_NE(app.GetCrashInfo().find("Product: Corvane Brindell\r\nVersion: v1.0\r\n"), std::string::npos)
+        << app.GetCrashInfo();
+}
+
 TEST(MyGameAppTest, LoadingFillsTheProgressAndTheMenuHandsOver) {
     MyGameApp app;
     AppTestAccess state(app);
