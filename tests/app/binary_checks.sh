@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the built game headless and checks its life cycle from the outside: start, loop, clean end
-# on SIGTERM and SIGINT, a second start waking the first, and the refusal of an unknown switch.
+# on SIGTERM and SIGINT, a second start waking the first, a start over a damaged settings file,
+# and the refusal of an unknown switch.
 # Usage: binary_checks.sh path/to/corvane
 set -u
 game="$1"
@@ -76,7 +77,18 @@ else
     stop_and_check INT "$work/third.log"
 fi
 
-# 3. An unknown switch is refused with the program's text and exit code 2.
+# 3. A settings.xml cut short (a crash mid-write) beside the player's profiles: the game starts on
+# the defaults, ends cleanly, and the profiles are untouched.
+folder=$(dirname "$settings")
+printf '<profiles><profile name="Ada"/></profiles>\n' >"$folder/profiles.xml"
+cp "$folder/profiles.xml" "$work/profiles.before"
+head -c $(( $(stat -c %s "$settings") / 2 )) "$settings" >"$work/cut.xml" && mv "$work/cut.xml" "$settings"
+start_game "$work/fourth.log"
+wait_for_run || fail "the game did not start over a cut-off settings.xml"
+stop_and_check TERM "$work/fourth.log"
+cmp -s "$folder/profiles.xml" "$work/profiles.before" || fail "profiles.xml changed after a cut-off settings.xml"
+
+# 4. An unknown switch is refused with the program's text and exit code 2.
 timeout 30 "$game" -bogus >"$work/bogus.out" 2>"$work/bogus.err"
 code=$?
 [ "$code" -eq 2 ] || fail "unknown switch: exit code $code, expected 2"
