@@ -47,7 +47,8 @@ std::vector<uint32_t> Thumbnail(const uint32_t* bits, int width, int height, int
 
 bool ImageListDump::Write(const std::string& folder, const std::vector<Image*>& images, std::time_t when) {
     // The safe delete: it refuses a folder that could be the wrong one and never follows a link.
-    DeleteDirectoryTree(folder);
+    // An old dump that could not go is caught by the test below.
+    (void)DeleteDirectoryTree(folder);
     std::error_code error;
     if (std::filesystem::exists(folder, error) || !std::filesystem::create_directories(folder, error)) return false;
 

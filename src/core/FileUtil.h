@@ -15,7 +15,7 @@ void CreateDirectories(const std::string& path);
 // Deletes a folder and everything below it. Refuses an empty, root or relative-fallback path and
 // never follows a symbolic link (a link is removed, not its target). True when the folder itself
 // was removed.
-bool DeleteDirectoryTree(const std::string& path);
+[[nodiscard]] bool DeleteDirectoryTree(const std::string& path);
 
 // Writes to a temporary file beside the target and renames it over the old one, so a crash never
 // leaves a half-written file. Creates the missing folders first.

@@ -19,7 +19,7 @@ public:
 
     // Opens through the file-access layer. A file with FF FE or FE FF first is UTF-16, one with
     // EF BB BF first is UTF-8, any other is read one byte per character.
-    bool OpenFile(const std::string& path);
+    [[nodiscard]] bool OpenFile(const std::string& path);
     virtual void Reset();
 
     // The next character; false at the end of input or on a decoding error ("Illegal Character").

@@ -41,7 +41,7 @@ void Parser::LoadPropertiesFile(const std::string& name) { ParseFile("properties
 
 bool Parser::ParseFile(const std::string& path) {
     XMLParser reader;
-    reader.OpenFile(path);
+    if (!reader.OpenFile(path)) return false;
     return ParseElements(reader);
 }
 

@@ -22,7 +22,7 @@ public:
 
 private:
     void Load();
-    bool Save() const;
+    [[nodiscard]] bool Save() const;
 
     std::string m_path;
     std::map<std::string, std::string> m_values;

@@ -18,7 +18,7 @@ public:
     virtual ~UrlOpener() = default;
 
     // False for an address of another kind (nothing is started) or when starting failed.
-    virtual bool Open(const std::string& url);
+    [[nodiscard]] virtual bool Open(const std::string& url);
 
     static bool IsOpenable(const std::string& url);
 

@@ -25,13 +25,13 @@ public:
     Device(std::shared_ptr<DeviceShared> shared, const PresentParameters& params, const Caps& caps);
 
     // Resources.
-    Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
+    [[nodiscard]] Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
                          Texture** texture);
-    Result CreateRenderTarget(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
+    [[nodiscard]] Result CreateRenderTarget(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
                               uint32_t quality, bool lockable, Surface** surface);
-    Result CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
+    [[nodiscard]] Result CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format, uint32_t multiSample,
                                      uint32_t quality, bool discard, Surface** surface);
-    Result CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool, Surface** surface);
+    [[nodiscard]] Result CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool, Surface** surface);
     Result GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type, Surface** surface);
 
     // Copies between surfaces.
@@ -67,7 +67,7 @@ public:
     Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
     Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t primitiveCount,
                                   const void* indices, Format indexFormat, const void* vertices, uint32_t stride);
-    Result Present();
+    [[nodiscard]] Result Present();
 
     Result GetDeviceCaps(Caps* caps) const;
     uint32_t GetAvailableTextureMem() const;

@@ -36,7 +36,7 @@ public:
     uint32_t GetAdapterModeCount(uint32_t adapter, Format format) const;
     Result EnumAdapterModes(uint32_t adapter, Format format, uint32_t index, DisplayMode* mode) const;
     Result GetDeviceCaps(uint32_t adapter, DeviceType type, Caps* caps) const;
-    Result CreateDevice(uint32_t adapter, DeviceType type, void* window, uint32_t behaviorFlags,
+    [[nodiscard]] Result CreateDevice(uint32_t adapter, DeviceType type, void* window, uint32_t behaviorFlags,
                         PresentParameters* params, Device** device);
 
     // The desktop's size, as the window system reports it.
