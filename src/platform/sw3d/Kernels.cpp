@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,6 +71,28 @@ void BilinearScalar(uint32_t* out, const TexelSource& t, int32_t u, int32_t v, i
         const int x = qu >> 8, y = qv >> 8;
         out[i] = Bilerp(FetchTexel(t, x, y), FetchTexel(t, x + 1, y), FetchTexel(t, x, y + 1),
                         FetchTexel(t, x + 1, y + 1), static_cast<uint32_t>(qu & 255), static_cast<uint32_t>(qv & 255));
+    }
+}
+
+void PlaneRowScalar(float* out, double c, double dx, double dyy, int x0, int n) {
+    for (int i = 0; i < n; ++i) out[i] = static_cast<float>(c + dx * static_cast<double>(x0 + i) + dyy);
+}
+
+void UnitColorScalar(float* out, const float* in, int n) {
+    for (int i = 0; i < n; ++i) out[i] = std::clamp(in[i] / 255.0f, 0.0f, 1.0f);
+}
+
+void PackColorScalar(uint32_t* out, const float* const rgba[4], int n) {
+    for (int i = 0; i < n; ++i)
+        out[i] = Pack(UnitToByte(rgba[3][i]), UnitToByte(rgba[0][i]), UnitToByte(rgba[1][i]), UnitToByte(rgba[2][i]));
+}
+
+void UnpackColorScalar(float* const rgba[4], const uint32_t* in, int n) {
+    for (int i = 0; i < n; ++i) {
+        rgba[0][i] = static_cast<float>(Channel(in[i], 16)) / 255.0f;
+        rgba[1][i] = static_cast<float>(Channel(in[i], 8)) / 255.0f;
+        rgba[2][i] = static_cast<float>(Channel(in[i], 0)) / 255.0f;
+        rgba[3][i] = static_cast<float>(Channel(in[i], 24)) / 255.0f;
     }
 }
 
@@ -194,9 +217,78 @@ void BilinearSse2(uint32_t* out, const TexelSource& t, int32_t u, int32_t v, int
     }
 }
 
+void PlaneRowSse2(float* out, double c, double dx, double dyy, int x0, int n) {
+    const __m128d vc = _mm_set1_pd(c), vdx = _mm_set1_pd(dx), vdyy = _mm_set1_pd(dyy);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128d xa = _mm_cvtepi32_pd(_mm_setr_epi32(x0 + i, x0 + i + 1, 0, 0));
+        const __m128d xb = _mm_cvtepi32_pd(_mm_setr_epi32(x0 + i + 2, x0 + i + 3, 0, 0));
+        const __m128 a = _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(vc, _mm_mul_pd(vdx, xa)), vdyy));
+        const __m128 b = _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(vc, _mm_mul_pd(vdx, xb)), vdyy));
+        _mm_storeu_ps(out + i, _mm_movelh_ps(a, b));
+    }
+    PlaneRowScalar(out + i, c, dx, dyy, x0 + i, n - i);
+}
+
+// std::clamp's order: below 0 gives 0, else above 1 gives 1, else the value (NaN stays).
+inline __m128 ClampUnit(__m128 v) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 high = _mm_cmplt_ps(one, v), low = _mm_cmplt_ps(v, zero);
+    v = _mm_or_ps(_mm_and_ps(high, one), _mm_andnot_ps(high, v));
+    return _mm_andnot_ps(low, v);
+}
+
+void UnitColorSse2(float* out, const float* in, int n) {
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(out + i, ClampUnit(_mm_div_ps(_mm_loadu_ps(in + i), k255)));
+    UnitColorScalar(out + i, in + i, n - i);
+}
+
+// UnitToByte on four lanes.
+inline __m128i UnitToByte4(__m128 v) {
+    const __m128 x = _mm_mul_ps(v, _mm_set1_ps(255.0f));
+    const __m128i whole = _mm_cvttps_epi32(x);
+    const __m128 up = _mm_cmpge_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(whole)), _mm_set1_ps(0.5f));
+    __m128i r = _mm_sub_epi32(whole, _mm_castps_si128(up));
+    r = _mm_and_si128(r, _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())));
+    const __m128i full = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(1.0f)));
+    return _mm_or_si128(_mm_andnot_si128(full, r), _mm_and_si128(full, _mm_set1_epi32(255)));
+}
+
+void PackColorSse2(uint32_t* out, const float* const rgba[4], int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i r = UnitToByte4(_mm_loadu_ps(rgba[0] + i)), g = UnitToByte4(_mm_loadu_ps(rgba[1] + i));
+        const __m128i b = UnitToByte4(_mm_loadu_ps(rgba[2] + i)), a = UnitToByte4(_mm_loadu_ps(rgba[3] + i));
+        const __m128i p = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(a, 24), _mm_slli_epi32(r, 16)), _mm_or_si128(_mm_slli_epi32(g, 8), b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), p);
+    }
+    const float* const rest[4] = {rgba[0] + i, rgba[1] + i, rgba[2] + i, rgba[3] + i};
+    PackColorScalar(out + i, rest, n - i);
+}
+
+void UnpackColorSse2(float* const rgba[4], const uint32_t* in, int n) {
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const int shifts[4] = {16, 8, 0, 24};
+        for (int c = 0; c < 4; ++c) {
+            const __m128i ch = _mm_and_si128(_mm_srl_epi32(p, _mm_cvtsi32_si128(shifts[c])), mask);
+            _mm_storeu_ps(rgba[c] + i, _mm_div_ps(_mm_cvtepi32_ps(ch), k255));
+        }
+    }
+    float* const rest[4] = {rgba[0] + i, rgba[1] + i, rgba[2] + i, rgba[3] + i};
+    UnpackColorScalar(rest, in + i, n - i);
+}
+
 const Kernels kScalar{"scalar", OverScalar, OverStraightScalar, AddScalar, RevSubScalar,
-                      FillScalar, ModulateScalar, BilinearScalar};
-const Kernels kSse2{"sse2", OverSse2, OverStraightSse2, AddSse2, RevSubSse2, FillSse2, ModulateSse2, BilinearSse2};
+                      FillScalar, ModulateScalar, BilinearScalar,
+                      1, PlaneRowScalar, UnitColorScalar, PackColorScalar, UnpackColorScalar};
+const Kernels kSse2{"sse2", OverSse2, OverStraightSse2, AddSse2, RevSubSse2, FillSse2, ModulateSse2, BilinearSse2,
+                    4, PlaneRowSse2, UnitColorSse2, PackColorSse2, UnpackColorSse2};
 
 }  // namespace
 
