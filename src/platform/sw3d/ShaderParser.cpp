@@ -967,10 +967,13 @@ Expr Parser::ParseCall(const ShaderToken& nameTok) {
     }
     if (name == "mul") return Mul(args[0], args[1], line);
     if (name == "dot") {
-        for (const Expr& a : args) RequireVector(a, what, line);
-        if (args[0].width != args[1].width)
-            Fail(line, "dot() of " + TypeName(args[0]) + " and " + TypeName(args[1]) + " needs equal sizes");
-        return Mul(args[0], args[1], line);
+        const int width = CombineAll({&args[0], &args[1]}, what, line);
+        Expr wide[2] = {args[0], args[1]};
+        for (Expr& w : wide) {
+            for (int i = 1; i < width && w.width == 1; ++i) w.c[static_cast<size_t>(i)] = w.c[0];
+            w.width = width;
+        }
+        return width == 1 ? Binary("*", wide[0], wide[1], line) : Mul(wide[0], wide[1], line);
     }
     if (name == "abs") return Each(ShaderOpCode::Abs, {&args[0]}, what, line);
     if (name == "sqrt") return Each(ShaderOpCode::Sqrt, {&args[0]}, what, line);
