@@ -79,6 +79,74 @@ std::array<ShaderBuilder::Value, 4> ShaderBuilder::Sample(int stage, Value u, Va
     return {first, first + 1, first + 2, first + 3};
 }
 
+// The values an operation reads.
+int ShaderBuilder::Reads(const PendingOp& op, Value out[4]) {
+    out[0] = op.a;
+    out[1] = op.b;
+    out[2] = op.c;
+    out[3] = op.e;
+    switch (op.code) {
+    case ShaderOpCode::Sample: return 2;
+    case ShaderOpCode::Pair: return 3;
+    case ShaderOpCode::CompareSelect: return 4;
+    default: return ShaderOpArity(op.code);
+    }
+}
+
+// Merges an operation into the one that reads its result, when nothing else does: the value then
+// never goes to memory. Sums, differences and products pair up; a comparison joins its choice.
+void ShaderBuilder::Fuse(std::vector<PendingOp>& ops, std::vector<bool>& live, const std::vector<Value>& outputs) const {
+    std::vector<int> uses(m_nodes.size(), 0);
+    for (Value v : outputs) uses[v] += 2;  // an output stays in its slot
+    for (size_t i = 0; i < ops.size(); ++i) {
+        if (!live[i]) continue;
+        Value r[4];
+        const int n = Reads(ops[i], r);
+        for (int k = 0; k < n; ++k) ++uses[r[k]];
+    }
+    auto arith = [](ShaderOpCode c) { return c == ShaderOpCode::Add || c == ShaderOpCode::Sub || c == ShaderOpCode::Mul; };
+    auto compare = [](ShaderOpCode c) {
+        return c == ShaderOpCode::Less || c == ShaderOpCode::LessEqual || c == ShaderOpCode::Equal || c == ShaderOpCode::NotEqual;
+    };
+    // The plain operation that alone reads v, or -1.
+    auto producer = [&](Value v, bool (*kind)(ShaderOpCode)) -> int {
+        if (m_nodes[v].kind != Kind::Result || uses[v] != 1) return -1;
+        const int j = m_nodes[v].index;
+        return live[static_cast<size_t>(j)] && kind(ops[static_cast<size_t>(j)].code) ? j : -1;
+    };
+    for (size_t i = 0; i < ops.size(); ++i) {
+        PendingOp& op = ops[i];
+        if (!live[i]) continue;
+        if (arith(op.code)) {
+            for (const bool right : {false, true}) {
+                const int j = producer(right ? op.b : op.a, +arith);
+                if (j < 0) continue;
+                const PendingOp& in = ops[static_cast<size_t>(j)];
+                op.outer = op.code;
+                op.inner = in.code;
+                op.innerRight = right;
+                op.c = right ? op.a : op.b;
+                op.a = in.a;
+                op.b = in.b;
+                op.code = ShaderOpCode::Pair;
+                live[static_cast<size_t>(j)] = false;
+                break;
+            }
+        } else if (op.code == ShaderOpCode::Select) {
+            const int j = producer(op.a, +compare);
+            if (j < 0) continue;
+            const PendingOp& in = ops[static_cast<size_t>(j)];
+            op.e = op.c;
+            op.c = op.b;
+            op.inner = in.code;
+            op.a = in.a;
+            op.b = in.b;
+            op.code = ShaderOpCode::CompareSelect;
+            live[static_cast<size_t>(j)] = false;
+        }
+    }
+}
+
 std::vector<bool> ShaderBuilder::LiveOps(const std::vector<Value>& outputs) const {
     std::vector<bool> needed(m_nodes.size(), false), live(m_ops.size(), false);
     for (Value v : outputs) needed[v] = true;
@@ -109,16 +177,18 @@ std::vector<int> ShaderBuilder::ConstantsRead(const std::vector<Value>& outputs)
 
 ShaderCode ShaderBuilder::Finish(const std::vector<Value>& outputs, const std::vector<int>& constantRegister,
                                  const std::vector<int>& constantColumns) const {
-    const std::vector<bool> live = LiveOps(outputs);
+    std::vector<bool> live = LiveOps(outputs);
+    std::vector<PendingOp> ops = m_ops;
+    Fuse(ops, live, outputs);
     // The values read by live operations or outputs, and the last operation reading each.
-    const size_t kForever = m_ops.size();
+    const size_t kForever = ops.size();
     std::vector<size_t> lastUse(m_nodes.size(), 0);
     std::vector<bool> read(m_nodes.size(), false);
-    for (size_t i = 0; i < m_ops.size(); ++i) {
+    for (size_t i = 0; i < ops.size(); ++i) {
         if (!live[i]) continue;
-        const int arity = m_ops[i].code == ShaderOpCode::Sample ? 2 : ShaderOpArity(m_ops[i].code);
-        const Value operands[3] = {m_ops[i].a, m_ops[i].b, m_ops[i].c};
-        for (int k = 0; k < arity; ++k) {
+        Value operands[4];
+        const int n = Reads(ops[i], operands);
+        for (int k = 0; k < n; ++k) {
             read[operands[k]] = true;
             lastUse[operands[k]] = i;
         }
@@ -168,13 +238,17 @@ ShaderCode ShaderBuilder::Finish(const std::vector<Value>& outputs, const std::v
             lastUse[v] = kForever + 1;  // released once, even when read twice by one operation
         }
     };
-    for (size_t i = 0; i < m_ops.size(); ++i) {
+    for (size_t i = 0; i < ops.size(); ++i) {
         if (!live[i]) continue;
-        const PendingOp& p = m_ops[i];
+        const PendingOp& p = ops[i];
         ShaderOp op{p.code, p.stage};
         op.a = slot[p.a];
         op.b = slot[p.b];
         op.c = slot[p.c];
+        op.e = slot[p.e];
+        op.outer = p.outer;
+        op.inner = p.inner;
+        op.innerRight = p.innerRight;
         if (p.code == ShaderOpCode::Sample) {
             // The sampler may write a channel before it reads every coordinate: no sharing with them.
             ShaderSlot* dsts[4] = {&op.dst, &op.dst1, &op.dst2, &op.dst3};
@@ -188,6 +262,7 @@ ShaderCode ShaderBuilder::Finish(const std::vector<Value>& outputs, const std::v
             release(p.a, i);
             release(p.b, i);
             release(p.c, i);
+            release(p.e, i);
             op.dst = slot[p.result] = take();
             if (!read[p.result]) freeSlots.push_back(op.dst);
         }

@@ -54,9 +54,14 @@ private:
         uint8_t stage;
         Value a, b, c;
         Value result;  // first of four for a sample
+        ShaderOpCode outer = ShaderOpCode::Add, inner = ShaderOpCode::Add;
+        bool innerRight = false;
+        Value e = kUnset;
     };
     Value Add(const Node& node);
     std::vector<bool> LiveOps(const std::vector<Value>& outputs) const;
+    static int Reads(const PendingOp& op, Value out[4]);
+    void Fuse(std::vector<PendingOp>& ops, std::vector<bool>& live, const std::vector<Value>& outputs) const;
 
     std::vector<Node> m_nodes;
     std::vector<PendingOp> m_ops;

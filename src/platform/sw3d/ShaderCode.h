@@ -28,6 +28,11 @@ enum class ShaderOpCode : uint8_t {
     NotEqual,
     Select,  // a is a mask: a ? b : c
     Sample,  // dst, dst1..dst3 = rgba of texture stage 'stage' at (a, b)
+    // Two operations in one pass, each rounded as on its own: the result of inner on (a, b) meets c
+    // in outer, on the left (or the right when innerRight). inner and outer are Add, Sub or Mul.
+    Pair,
+    // (inner(a, b) ? c : e) with inner a comparison.
+    CompareSelect,
 };
 
 struct ShaderOp {
@@ -35,6 +40,9 @@ struct ShaderOp {
     uint8_t stage = 0;
     ShaderSlot dst = 0, a = 0, b = 0, c = 0;
     ShaderSlot dst1 = 0, dst2 = 0, dst3 = 0;
+    ShaderOpCode outer = ShaderOpCode::Add, inner = ShaderOpCode::Add;  // Pair, CompareSelect
+    bool innerRight = false;
+    ShaderSlot e = 0;  // CompareSelect
 };
 
 // Inputs a slot may read, in one numbering for both stages.

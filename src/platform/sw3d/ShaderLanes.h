@@ -15,7 +15,7 @@
 namespace platform::sw3d {
 namespace {
 
-inline constexpr int kSpanLanes = 32;  // lanes one instruction covers in a span: the dispatch cost is spread thin
+inline constexpr int kSpanLanes = 128;  // lanes one instruction covers in a span: the dispatch cost is spread thin
 
 template <class V>
 SW3D_LANES inline V NegLanes(V x) {
@@ -99,9 +99,51 @@ SW3D_LANES inline V ApplyLanes(ShaderOpCode code, V a, V b, V c) {
     case ShaderOpCode::Equal: return V::Equal(a, b);
     case ShaderOpCode::NotEqual: return V::NotEqual(a, b);
     case ShaderOpCode::Select: return V::Select(a, b, c);
-    case ShaderOpCode::Sample: break;
+    case ShaderOpCode::Sample:
+    case ShaderOpCode::Pair:
+    case ShaderOpCode::CompareSelect: break;
     }
     return a;
+}
+
+template <class V, ShaderOpCode Code>
+SW3D_LANES inline V Arith(V a, V b) {
+    if constexpr (Code == ShaderOpCode::Add) return a + b;
+    if constexpr (Code == ShaderOpCode::Sub) return a - b;
+    if constexpr (Code == ShaderOpCode::Mul) return a * b;
+    if constexpr (Code == ShaderOpCode::Less) return V::Less(a, b);
+    if constexpr (Code == ShaderOpCode::LessEqual) return V::LessEqual(a, b);
+    if constexpr (Code == ShaderOpCode::Equal) return V::Equal(a, b);
+    if constexpr (Code == ShaderOpCode::NotEqual) return V::NotEqual(a, b);
+}
+
+template <class V, int Lanes, ShaderOpCode Outer, ShaderOpCode Inner, bool Right>
+SW3D_LANES void RunPair(float* d, const float* a, const float* b, const float* c) {
+    for (int k = 0; k < Lanes; k += V::kWidth) {
+        const V t = Arith<V, Inner>(V::Load(a + k), V::Load(b + k)), o = V::Load(c + k);
+        (Right ? Arith<V, Outer>(o, t) : Arith<V, Outer>(t, o)).Store(d + k);
+    }
+}
+
+template <class V, int Lanes, ShaderOpCode Compare>
+SW3D_LANES void RunCompareSelect(float* d, const float* a, const float* b, const float* c, const float* e) {
+    for (int k = 0; k < Lanes; k += V::kWidth)
+        V::Select(Arith<V, Compare>(V::Load(a + k), V::Load(b + k)), V::Load(c + k), V::Load(e + k)).Store(d + k);
+}
+
+template <class V, int Lanes, ShaderOpCode Outer, ShaderOpCode Inner>
+SW3D_LANES void RunPairSide(const ShaderOp& op, float* d, const float* a, const float* b, const float* c) {
+    if (op.innerRight) RunPair<V, Lanes, Outer, Inner, true>(d, a, b, c);
+    else RunPair<V, Lanes, Outer, Inner, false>(d, a, b, c);
+}
+
+template <class V, int Lanes, ShaderOpCode Outer>
+SW3D_LANES void RunPairInner(const ShaderOp& op, float* d, const float* a, const float* b, const float* c) {
+    switch (op.inner) {
+    case ShaderOpCode::Add: RunPairSide<V, Lanes, Outer, ShaderOpCode::Add>(op, d, a, b, c); break;
+    case ShaderOpCode::Sub: RunPairSide<V, Lanes, Outer, ShaderOpCode::Sub>(op, d, a, b, c); break;
+    default: RunPairSide<V, Lanes, Outer, ShaderOpCode::Mul>(op, d, a, b, c); break;
+    }
 }
 
 // Runs every operation over Lanes lanes of each slot; valid of them are real (the sampler sees only those).
@@ -133,6 +175,23 @@ SW3D_LANES void RunShaderOps(const ShaderCode& code, float* const* slot, int val
         case ShaderOpCode::Equal: SW3D_EACH(V::Equal(V::Load(a + k), V::Load(b + k)));
         case ShaderOpCode::NotEqual: SW3D_EACH(V::NotEqual(V::Load(a + k), V::Load(b + k)));
         case ShaderOpCode::Select: SW3D_EACH(V::Select(V::Load(a + k), V::Load(b + k), V::Load(c + k)));
+        case ShaderOpCode::Pair:
+            switch (op.outer) {
+            case ShaderOpCode::Add: RunPairInner<V, Lanes, ShaderOpCode::Add>(op, d, a, b, c); break;
+            case ShaderOpCode::Sub: RunPairInner<V, Lanes, ShaderOpCode::Sub>(op, d, a, b, c); break;
+            default: RunPairInner<V, Lanes, ShaderOpCode::Mul>(op, d, a, b, c); break;
+            }
+            break;
+        case ShaderOpCode::CompareSelect: {
+            const float* e = slot[op.e];
+            switch (op.inner) {
+            case ShaderOpCode::Less: RunCompareSelect<V, Lanes, ShaderOpCode::Less>(d, a, b, c, e); break;
+            case ShaderOpCode::LessEqual: RunCompareSelect<V, Lanes, ShaderOpCode::LessEqual>(d, a, b, c, e); break;
+            case ShaderOpCode::Equal: RunCompareSelect<V, Lanes, ShaderOpCode::Equal>(d, a, b, c, e); break;
+            default: RunCompareSelect<V, Lanes, ShaderOpCode::NotEqual>(d, a, b, c, e); break;
+            }
+            break;
+        }
         case ShaderOpCode::Sample: {
             float* const out[4] = {d, slot[op.dst1], slot[op.dst2], slot[op.dst3]};
             if (Lanes == 1) {
