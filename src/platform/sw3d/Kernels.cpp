@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,6 +79,14 @@ void PlaneRowScalar(float* out, double c, double dx, double dyy, int x0, int n) 
     for (int i = 0; i < n; ++i) out[i] = static_cast<float>(c + dx * static_cast<double>(x0 + i) + dyy);
 }
 
+// With no slope along x every pixel at x >= 0 computes the same value: dx * x is the same signed zero.
+bool FlatPlaneRow(float* out, double c, double dx, double dyy, int x0, int n) {
+    if (dx != 0.0 || x0 < 0) return false;
+    const float v = static_cast<float>(c + dx * static_cast<double>(x0) + dyy);
+    std::fill_n(out, n, v);
+    return true;
+}
+
 void UnitColorScalar(float* out, const float* in, int n) {
     for (int i = 0; i < n; ++i) out[i] = std::clamp(in[i] / 255.0f, 0.0f, 1.0f);
 }
@@ -89,11 +98,21 @@ void PackColorScalar(uint32_t* out, const float* const rgba[4], int n) {
 
 void UnpackColorScalar(float* const rgba[4], const uint32_t* in, int n) {
     for (int i = 0; i < n; ++i) {
-        rgba[0][i] = static_cast<float>(Channel(in[i], 16)) / 255.0f;
-        rgba[1][i] = static_cast<float>(Channel(in[i], 8)) / 255.0f;
-        rgba[2][i] = static_cast<float>(Channel(in[i], 0)) / 255.0f;
-        rgba[3][i] = static_cast<float>(Channel(in[i], 24)) / 255.0f;
+        rgba[0][i] = static_cast<float>(Channel(in[i], 16)) * kUnitPerByte;
+        rgba[1][i] = static_cast<float>(Channel(in[i], 8)) * kUnitPerByte;
+        rgba[2][i] = static_cast<float>(Channel(in[i], 0)) * kUnitPerByte;
+        rgba[3][i] = static_cast<float>(Channel(in[i], 24)) * kUnitPerByte;
     }
+}
+
+bool OnTexelCentresScalar(const float* u, const float* v, int n, float w, float h, int x0, int y0) {
+    const float cy = static_cast<float>(y0) + 0.5f;
+    bool ok = true;
+    for (int i = 0; i < n; ++i) {
+        const float du = u[i] * w - (static_cast<float>(x0 + i) + 0.5f), dv = v[i] * h - cy;
+        ok &= std::abs(du) < kTexelCentreSlack && std::abs(dv) < kTexelCentreSlack;
+    }
+    return ok;
 }
 
 // ---- SSE2 ----
@@ -218,6 +237,7 @@ void BilinearSse2(uint32_t* out, const TexelSource& t, int32_t u, int32_t v, int
 }
 
 void PlaneRowSse2(float* out, double c, double dx, double dyy, int x0, int n) {
+    if (FlatPlaneRow(out, c, dx, dyy, x0, n)) return;
     const __m128d vc = _mm_set1_pd(c), vdx = _mm_set1_pd(dx), vdyy = _mm_set1_pd(dyy);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -270,25 +290,39 @@ void PackColorSse2(uint32_t* out, const float* const rgba[4], int n) {
 
 void UnpackColorSse2(float* const rgba[4], const uint32_t* in, int n) {
     const __m128i mask = _mm_set1_epi32(0xFF);
-    const __m128 k255 = _mm_set1_ps(255.0f);
+    const __m128 unit = _mm_set1_ps(kUnitPerByte);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         const int shifts[4] = {16, 8, 0, 24};
         for (int c = 0; c < 4; ++c) {
             const __m128i ch = _mm_and_si128(_mm_srl_epi32(p, _mm_cvtsi32_si128(shifts[c])), mask);
-            _mm_storeu_ps(rgba[c] + i, _mm_div_ps(_mm_cvtepi32_ps(ch), k255));
+            _mm_storeu_ps(rgba[c] + i, _mm_mul_ps(_mm_cvtepi32_ps(ch), unit));
         }
     }
     float* const rest[4] = {rgba[0] + i, rgba[1] + i, rgba[2] + i, rgba[3] + i};
     UnpackColorScalar(rest, in + i, n - i);
 }
 
+bool OnTexelCentresSse2(const float* u, const float* v, int n, float w, float h, int x0, int y0) {
+    const __m128 vw = _mm_set1_ps(w), vh = _mm_set1_ps(h), half = _mm_set1_ps(0.5f), slack = _mm_set1_ps(kTexelCentreSlack);
+    const __m128 cy = _mm_set1_ps(static_cast<float>(y0) + 0.5f), sign = _mm_set1_ps(-0.0f);
+    __m128 ok = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 cx = _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x0 + i), _mm_setr_epi32(0, 1, 2, 3))), half);
+        const __m128 du = _mm_andnot_ps(sign, _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(u + i), vw), cx));
+        const __m128 dv = _mm_andnot_ps(sign, _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(v + i), vh), cy));
+        ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmplt_ps(du, slack), _mm_cmplt_ps(dv, slack)));
+    }
+    return _mm_movemask_ps(ok) == 0xF && OnTexelCentresScalar(u + i, v + i, n - i, w, h, x0 + i, y0);
+}
+
 const Kernels kScalar{"scalar", OverScalar, OverStraightScalar, AddScalar, RevSubScalar,
                       FillScalar, ModulateScalar, BilinearScalar,
-                      1, PlaneRowScalar, UnitColorScalar, PackColorScalar, UnpackColorScalar};
+                      1, PlaneRowScalar, UnitColorScalar, PackColorScalar, UnpackColorScalar, OnTexelCentresScalar};
 const Kernels kSse2{"sse2", OverSse2, OverStraightSse2, AddSse2, RevSubSse2, FillSse2, ModulateSse2, BilinearSse2,
-                    4, PlaneRowSse2, UnitColorSse2, PackColorSse2, UnpackColorSse2};
+                    4, PlaneRowSse2, UnitColorSse2, PackColorSse2, UnpackColorSse2, OnTexelCentresSse2};
 
 }  // namespace
 

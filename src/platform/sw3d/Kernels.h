@@ -34,9 +34,14 @@ struct Kernels {
     void (*unitColor)(float* out, const float* in, int n);
     // Program results (0..1 floats per channel) to A8R8G8B8 with UnitToByte.
     void (*packColor)(uint32_t* out, const float* const rgba[4], int n);
-    // A8R8G8B8 to floats per channel, each channel / 255.
+    // A8R8G8B8 to floats per channel, each channel times 1 / 255 (as a float).
     void (*unpackColor)(float* const rgba[4], const uint32_t* in, int n);
+    // True when every (u[i] w, v[i] h) lies within 1/1024 of (x0 + i + 0.5, y0 + 0.5), NaN never.
+    bool (*onTexelCentres)(const float* u, const float* v, int n, float w, float h, int x0, int y0);
 };
+
+inline constexpr float kUnitPerByte = 1.0f / 255;  // 255 of them make exactly 1
+inline constexpr float kTexelCentreSlack = 1.0f / 1024;
 
 const Kernels& ScalarKernels();
 const Kernels& Sse2Kernels();

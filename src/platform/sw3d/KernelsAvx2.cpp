@@ -130,6 +130,10 @@ SW3D_AVX2 void BilinearAvx2(uint32_t* out, const TexelSource& t, int32_t u, int3
 }
 
 SW3D_AVX2 void PlaneRowAvx2(float* out, double c, double dx, double dyy, int x0, int n) {
+    if (dx == 0.0 && x0 >= 0) {  // every pixel computes the same value, as in the other versions
+        Sse2Kernels().planeRow(out, c, dx, dyy, x0, n);
+        return;
+    }
     const __m256d vc = _mm256_set1_pd(c), vdx = _mm256_set1_pd(dx), vdyy = _mm256_set1_pd(dyy);
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     int i = 0;
@@ -183,14 +187,14 @@ SW3D_AVX2 void PackColorAvx2(uint32_t* out, const float* const rgba[4], int n) {
 
 SW3D_AVX2 void UnpackColorAvx2(float* const rgba[4], const uint32_t* in, int n) {
     const __m256i mask = _mm256_set1_epi32(0xFF);
-    const __m256 k255 = _mm256_set1_ps(255.0f);
+    const __m256 unit = _mm256_set1_ps(kUnitPerByte);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i p = Load(in + i);
-        _mm256_storeu_ps(rgba[0] + i, _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, 16), mask)), k255));
-        _mm256_storeu_ps(rgba[1] + i, _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, 8), mask)), k255));
-        _mm256_storeu_ps(rgba[2] + i, _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(p, mask)), k255));
-        _mm256_storeu_ps(rgba[3] + i, _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(p, 24)), k255));
+        _mm256_storeu_ps(rgba[0] + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, 16), mask)), unit));
+        _mm256_storeu_ps(rgba[1] + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, 8), mask)), unit));
+        _mm256_storeu_ps(rgba[2] + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(p, mask)), unit));
+        _mm256_storeu_ps(rgba[3] + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(p, 24)), unit));
     }
     if (i < n) {
         float* const rest[4] = {rgba[0] + i, rgba[1] + i, rgba[2] + i, rgba[3] + i};
@@ -198,8 +202,24 @@ SW3D_AVX2 void UnpackColorAvx2(float* const rgba[4], const uint32_t* in, int n) 
     }
 }
 
+SW3D_AVX2 bool OnTexelCentresAvx2(const float* u, const float* v, int n, float w, float h, int x0, int y0) {
+    const __m256 vw = _mm256_set1_ps(w), vh = _mm256_set1_ps(h), half = _mm256_set1_ps(0.5f);
+    const __m256 slack = _mm256_set1_ps(kTexelCentreSlack), sign = _mm256_set1_ps(-0.0f);
+    const __m256 cy = _mm256_set1_ps(static_cast<float>(y0) + 0.5f);
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256 ok = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 cx = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), step)), half);
+        const __m256 du = _mm256_andnot_ps(sign, _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(u + i), vw), cx));
+        const __m256 dv = _mm256_andnot_ps(sign, _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(v + i), vh), cy));
+        ok = _mm256_and_ps(ok, _mm256_and_ps(_mm256_cmp_ps(du, slack, _CMP_LT_OQ), _mm256_cmp_ps(dv, slack, _CMP_LT_OQ)));
+    }
+    return _mm256_movemask_ps(ok) == 0xFF && Sse2Kernels().onTexelCentres(u + i, v + i, n - i, w, h, x0 + i, y0);
+}
+
 const Kernels kAvx2{"avx2", OverAvx2, OverStraightAvx2, AddAvx2, RevSubAvx2, FillAvx2, ModulateAvx2, BilinearAvx2,
-                    8, PlaneRowAvx2, UnitColorAvx2, PackColorAvx2, UnpackColorAvx2};
+                    8, PlaneRowAvx2, UnitColorAvx2, PackColorAvx2, UnpackColorAvx2, OnTexelCentresAvx2};
 
 }  // namespace
 

@@ -147,10 +147,10 @@ public:
         if (t)
             p = SampleReference(*t, m_s.wrapU[stage], m_s.wrapV[stage], Round((u * t->Width() - 0.5) * 65536.0),
                                 Round((v * t->Height() - 0.5) * 65536.0));
-        rgba[0] = static_cast<float>(Channel(p, 16)) / 255.0f;
-        rgba[1] = static_cast<float>(Channel(p, 8)) / 255.0f;
-        rgba[2] = static_cast<float>(Channel(p, 0)) / 255.0f;
-        rgba[3] = static_cast<float>(Channel(p, 24)) / 255.0f;
+        rgba[0] = static_cast<float>(Channel(p, 16)) * kUnitPerByte;
+        rgba[1] = static_cast<float>(Channel(p, 8)) * kUnitPerByte;
+        rgba[2] = static_cast<float>(Channel(p, 0)) * kUnitPerByte;
+        rgba[3] = static_cast<float>(Channel(p, 24)) * kUnitPerByte;
     }
 
     void SampleSpan(int stage, const float* u, const float* v, int n, float* const rgba[4]) const override {
@@ -168,21 +168,13 @@ private:
     // texture. Sample then rounds to that texel with zero weights, so its value is the texel itself.
     // The differences are exact: each coordinate is within a factor of two of the centre it is
     // compared with.
-    static bool OnTexelCentres(const Surface& t, const float* u, const float* v, int n, int& x0, int& y0) {
+    bool OnTexelCentres(const Surface& t, const float* u, const float* v, int n, int& x0, int& y0) const {
         const float w = static_cast<float>(t.Width()), h = static_cast<float>(t.Height());
         const float fu = u[0] * w, fv = v[0] * h;
         if (!(fu >= 0.5f && fv >= 0.5f && fu < w && fv < h)) return false;
         x0 = static_cast<int>(fu);
         y0 = static_cast<int>(fv);
-        if (x0 + n > t.Width()) return false;
-        constexpr float kNear = 1.0f / 1024;
-        const float cy = static_cast<float>(y0) + 0.5f;
-        bool ok = true;
-        for (int i = 0; i < n; ++i) {
-            const float du = u[i] * w - (static_cast<float>(x0 + i) + 0.5f), dv = v[i] * h - cy;
-            ok &= du < kNear && du > -kNear && dv < kNear && dv > -kNear;
-        }
-        return ok;
+        return x0 + n <= t.Width() && m_s.kernels->onTexelCentres(u, v, n, w, h, x0, y0);
     }
 
     const RasterState& m_s;
@@ -206,7 +198,8 @@ uint32_t RunPixelProgram(const RasterState& s, const float attr[kAttrCount], int
     return Pack(UnitToByte(rgba[3]), UnitToByte(rgba[0]), UnitToByte(rgba[1]), UnitToByte(rgba[2]));
 }
 
-void RunPixelProgramSpan(const RasterState& s, const float* const attr[kAttrCount], int x, int y, int n, uint32_t* out) {
+void RunPixelProgramSpan(const RasterState& s, const float* const attr[kAttrCount], uint32_t flat, int x, int y, int n,
+                         uint32_t* out) {
     const PixelProgram& program = *s.pixelProgram;
     const Kernels& k = *s.kernels;
     alignas(32) float diffuse[4][kProgramChunk], rgba[4][kProgramChunk];
@@ -215,9 +208,10 @@ void RunPixelProgramSpan(const RasterState& s, const float* const attr[kAttrCoun
     span.x = x;
     span.y = y;
     span.vectorWidth = k.floatWidth;
+    span.same = flat;
     if (program.Reads() & kReadsDiffuse)
         for (int c = 0; c < 4; ++c) {
-            k.unitColor(diffuse[c], attr[c], n);
+            k.unitColor(diffuse[c], attr[c], (flat >> c) & 1 ? 1 : n);
             span.diffuse[c] = diffuse[c];
         }
     for (int t = 0; t < kMaxTextureStages; ++t)

@@ -67,6 +67,9 @@ struct PixelSpan {
     int x = 0, y = 0;
     const float* diffuse[4] = {};
     const float* tex[2][2] = {};
+    // Bit i set: input i (diffuse r, g, b, a, then u, v of each stage) has one value for every pixel,
+    // and only [0] of its array is given.
+    uint32_t same = 0;
     int vectorWidth = 0;  // floats per vector the device's kernels use (1, 4, 8); 0: the program picks
 };
 
@@ -79,11 +82,14 @@ public:
     // the device takes whichever path is cheaper.
     virtual void RunSpan(const PixelSpan& in, const ShaderConstants& constants, const TextureSampler& sampler,
                          float* const rgba[4]) const {
+        auto at = [&](const float* a, int input, int i) {
+            return a ? a[(in.same >> input) & 1 ? 0 : i] : 0.0f;
+        };
         for (int i = 0; i < in.count; ++i) {
             PixelInput p{};
-            for (int c = 0; c < 4; ++c) p.diffuse[c] = in.diffuse[c] ? in.diffuse[c][i] : 0.0f;
+            for (int c = 0; c < 4; ++c) p.diffuse[c] = at(in.diffuse[c], c, i);
             for (int k = 0; k < 2; ++k)
-                for (int c = 0; c < 2; ++c) p.tex[k][c] = in.tex[k][c] ? in.tex[k][c][i] : 0.0f;
+                for (int c = 0; c < 2; ++c) p.tex[k][c] = at(in.tex[k][c], 4 + 2 * k + c, i);
             p.x = static_cast<float>(in.x + i);
             p.y = static_cast<float>(in.y);
             float out[4];

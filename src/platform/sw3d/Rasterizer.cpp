@@ -363,12 +363,17 @@ void Rasterizer::ProgramSpan(const Setup& t, int y, int x0, int x1) {
     alignas(32) float attr[kAttrCount][kProgramChunk];
     alignas(32) uint32_t buf[kProgramChunk];
     const float* const rows[kAttrCount] = {attr[0], attr[1], attr[2], attr[3], attr[4], attr[5], attr[6], attr[7]};
+    // Planes without a slope along x give one value along the row (see planeRow).
+    uint32_t flat = 0;
+    for (int a = 0; a < kAttrCount; ++a)
+        if (!t.perspective && t.plane[a].dx == 0.0 && x0 >= 0) flat |= 1u << a;
     for (int cx = x0; cx < x1; cx += kProgramChunk) {
         const int n = std::min(kProgramChunk, x1 - cx);
         // Each value as the one-pixel path computes it, so that the two paths agree bit for bit.
         if (!t.perspective) {
             for (int a = 0; a < kAttrCount; ++a)
-                if (want[a]) s.kernels->planeRow(attr[a], t.plane[a].c, t.plane[a].dx, t.plane[a].dy * y, cx, n);
+                if (want[a])
+                    s.kernels->planeRow(attr[a], t.plane[a].c, t.plane[a].dx, t.plane[a].dy * y, cx, (flat >> a) & 1 ? 1 : n);
         } else {
             for (int i = 0; i < n; ++i) {
                 const int x = cx + i;
@@ -377,7 +382,7 @@ void Rasterizer::ProgramSpan(const Setup& t, int y, int x0, int x1) {
                     if (want[a]) attr[a][i] = static_cast<float>(t.plane[a].At(x, y) * w);
             }
         }
-        RunPixelProgramSpan(s, rows, cx, y, n, buf);
+        RunPixelProgramSpan(s, rows, flat, cx, y, n, buf);
         WritePixels(s, y, cx, n, buf);
     }
 }

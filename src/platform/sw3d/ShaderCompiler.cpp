@@ -38,7 +38,7 @@ public:
                  float* const rgba[4]) const override {
         const float* inputs[kShaderInputCount] = {in.diffuse[0], in.diffuse[1], in.diffuse[2], in.diffuse[3],
                                                   in.tex[0][0],  in.tex[0][1],  in.tex[1][0],  in.tex[1][1]};
-        RunShaderSpan(m_code, inputs, in.count, constants, sampler, rgba, in.vectorWidth);
+        RunShaderSpan(m_code, inputs, in.same, in.count, constants, sampler, rgba, in.vectorWidth);
     }
     uint32_t Reads() const override { return m_reads; }
 

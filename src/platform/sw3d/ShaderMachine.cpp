@@ -135,7 +135,7 @@ void RunShaderOnce(const ShaderCode& code, const float inputs[kShaderInputCount]
     for (size_t o = 0; o < code.outputs.size(); ++o) outputs[o] = values[code.outputs[o]];
 }
 
-void RunShaderSpan(const ShaderCode& code, const float* const inputs[kShaderInputCount], int n,
+void RunShaderSpan(const ShaderCode& code, const float* const inputs[kShaderInputCount], uint32_t same, int n,
                    const ShaderConstants& constants, const TextureSampler& sampler, float* const* outputs, int width) {
     if (n <= 0) return;
     SpanScratch& s = Scratch();
@@ -145,10 +145,21 @@ void RunShaderSpan(const ShaderCode& code, const float* const inputs[kShaderInpu
     s.slots.resize(static_cast<size_t>(code.slotCount));
     for (size_t i = nIn; i < s.slots.size(); ++i) s.slots[i] = s.blocks[i].lanes;
     for (size_t i = 0; i < nUni; ++i) std::fill_n(s.blocks[nIn + i].lanes, kSpanLanes, UniformValue(code.uniforms[i], constants));
+    // An input with one value for all lanes is laid out once, like a uniform.
+    uint32_t spread = 0;
+    for (size_t i = 0; i < nIn; ++i) {
+        const float* src = inputs[code.inputs[i]];
+        if (!src || !((same >> code.inputs[i]) & 1)) continue;
+        float* block = s.blocks[static_cast<size_t>(code.slotCount) + i].lanes;
+        std::fill_n(block, kSpanLanes, src[0]);
+        s.slots[i] = block;
+        spread |= 1u << i;
+    }
     const RunnerFor run = RunnerOf(width);
     for (int start = 0; start < n; start += kSpanLanes) {
         const int valid = std::min(kSpanLanes, n - start);
         for (size_t i = 0; i < nIn; ++i) {
+            if ((spread >> i) & 1) continue;
             const float* src = inputs[code.inputs[i]];
             if (src && valid == kSpanLanes) {
                 s.slots[i] = const_cast<float*>(src + start);  // read only: no operation writes an input slot

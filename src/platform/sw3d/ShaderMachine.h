@@ -11,9 +11,10 @@ namespace platform::sw3d {
 void RunShaderOnce(const ShaderCode& code, const float inputs[kShaderInputCount], const ShaderConstants& constants,
                    const TextureSampler* sampler, float* outputs);
 
-// n lanes. inputs[i] holds n values of input i (null for inputs the code does not read); outputs[o]
-// receives n values. width 0 picks the widest this processor runs; a width it lacks falls back.
-void RunShaderSpan(const ShaderCode& code, const float* const inputs[kShaderInputCount], int n,
+// n lanes. inputs[i] holds n values of input i (null for inputs the code does not read), or one
+// value for all lanes where bit i of same is set; outputs[o] receives n values. width 0 picks the
+// widest this processor runs; a width it lacks falls back.
+void RunShaderSpan(const ShaderCode& code, const float* const inputs[kShaderInputCount], uint32_t same, int n,
                    const ShaderConstants& constants, const TextureSampler& sampler, float* const* outputs, int width);
 
 // One operation on single values, exactly as the machine computes it; the compiler folds literals with it.

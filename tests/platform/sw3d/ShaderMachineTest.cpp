@@ -60,52 +60,67 @@ const SpanCase kSpanCases[] = {
     {"pulse", ReadContent("pulse.hlsl")},
 };
 
+// Runs n pixels of random and special inputs one at a time and as a span at each width; the bits
+// must agree. Inputs flagged in same are given once, with NaN past [0] that nothing may read.
+void CheckSpan(const PixelProgram& program, const ShaderConstants& constants, uint32_t same, int n, std::mt19937& rng) {
+    std::uniform_real_distribution<float> any(-4.0f, 4.0f);
+    std::vector<float> in[8];
+    for (int a = 0; a < 8; ++a) {
+        in[a].resize(static_cast<size_t>(n));
+        for (float& f : in[a]) f = rng() % 3 == 0 ? kSpecial[rng() % std::size(kSpecial)] : any(rng);
+        if ((same >> a) & 1) std::fill(in[a].begin(), in[a].end(), in[a][0]);
+    }
+    const MathSampler sampler;
+    std::vector<float> want[4];
+    for (auto& w : want) w.resize(static_cast<size_t>(n));
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+        const PixelInput p{{in[0][i], in[1][i], in[2][i], in[3][i]}, {{in[4][i], in[5][i]}, {in[6][i], in[7][i]}}, 0, 0};
+        float rgba[4];
+        program.Run(p, constants, sampler, rgba);
+        for (int ch = 0; ch < 4; ++ch) want[ch][i] = rgba[ch];
+    }
+    std::vector<float> given[8];
+    for (int a = 0; a < 8; ++a) {
+        given[a] = in[a];
+        if ((same >> a) & 1) std::fill(given[a].begin() + 1, given[a].end(), kNan);
+    }
+    for (int width : {1, 4, 8}) {
+        PixelSpan span;
+        span.count = n;
+        span.same = same;
+        span.vectorWidth = width;
+        for (int ch = 0; ch < 4; ++ch) span.diffuse[ch] = given[ch].data();
+        span.tex[0][0] = given[4].data();
+        span.tex[0][1] = given[5].data();
+        span.tex[1][0] = given[6].data();
+        span.tex[1][1] = given[7].data();
+        std::vector<float> got[4];
+        for (auto& g : got) g.assign(static_cast<size_t>(n), 123.0f);
+        float* const out[4] = {got[0].data(), got[1].data(), got[2].data(), got[3].data()};
+        program.RunSpan(span, constants, sampler, out);
+        for (int ch = 0; ch < 4; ++ch)
+            for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+                if (std::memcmp(&got[ch][i], &want[ch][i], sizeof(float)) != 0) {
+                    ADD_FAILURE() << "width " << width << ", " << n << " pixels, same " << same << ": pixel " << i
+                                  << " channel " << ch << " is " << got[ch][i] << " in the span, " << want[ch][i]
+                                  << " alone";
+                    return;
+                }
+    }
+}
+
 class SpanTest : public testing::TestWithParam<SpanCase> {};
 TEST_P(SpanTest, EveryWidthGivesTheOnePixelBits) {
     const CompiledShader shader = CompileShader(GetParam().source, "PS", "ps_2_0");
     ASSERT_EQ(shader.error, "");
     std::mt19937 rng(11);
-    std::uniform_real_distribution<float> any(-4.0f, 4.0f);
-    auto value = [&] { return rng() % 3 == 0 ? kSpecial[rng() % std::size(kSpecial)] : any(rng); };
     ShaderConstants constants;
     for (auto& reg : constants)
-        for (float& f : reg) f = value();
-    const MathSampler sampler;
-    for (int n : {1, 7, 32, 75}) {  // one piece, a short one, exactly one, and two with a tail
-        std::vector<float> in[8];
-        for (auto& a : in) {
-            a.resize(static_cast<size_t>(n));
-            for (float& f : a) f = value();
-        }
-        std::vector<float> want[4];
-        for (auto& w : want) w.resize(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const size_t k = static_cast<size_t>(i);
-            const PixelInput p{{in[0][k], in[1][k], in[2][k], in[3][k]}, {{in[4][k], in[5][k]}, {in[6][k], in[7][k]}}, 0, 0};
-            float rgba[4];
-            shader.pixel->Run(p, constants, sampler, rgba);
-            for (int ch = 0; ch < 4; ++ch) want[ch][k] = rgba[ch];
-        }
-        for (int width : {1, 4, 8}) {
-            PixelSpan span;
-            span.count = n;
-            span.vectorWidth = width;
-            for (int ch = 0; ch < 4; ++ch) span.diffuse[ch] = in[ch].data();
-            span.tex[0][0] = in[4].data();
-            span.tex[0][1] = in[5].data();
-            span.tex[1][0] = in[6].data();
-            span.tex[1][1] = in[7].data();
-            std::vector<float> got[4];
-            for (auto& g : got) g.assign(static_cast<size_t>(n), 123.0f);
-            float* const out[4] = {got[0].data(), got[1].data(), got[2].data(), got[3].data()};
-            shader.pixel->RunSpan(span, constants, sampler, out);
-            for (int ch = 0; ch < 4; ++ch)
-                for (size_t i = 0; i < static_cast<size_t>(n); ++i)
-                    ASSERT_EQ(std::memcmp(&got[ch][i], &want[ch][i], sizeof(float)), 0)
-                        << "width " << width << " n " << n << " pixel " << i << " channel " << ch << ": span "
-                        << got[ch][i] << ", one pixel " << want[ch][i];
-        }
-    }
+        for (float& f : reg) f = rng() % 3 == 0 ? kSpecial[rng() % std::size(kSpecial)] : 0.25f * static_cast<float>(rng() % 16);
+    // One piece, a short one, exactly one, several with a tail; then with the tint and the second
+    // stage's coordinates given once.
+    for (const uint32_t same : {0u, 0x0Fu | 0xC0u})
+        for (int n : {1, 7, 128, 300}) CheckSpan(*shader.pixel, constants, same, n, rng);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, SpanTest, testing::ValuesIn(kSpanCases),
                          [](const auto& info) { return std::string(info.param.name); });
