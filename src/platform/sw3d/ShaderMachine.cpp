@@ -94,7 +94,9 @@ struct F4 {
 
 using RunnerFor = ShaderOpsRunner;
 
-// Scratch of one thread: slot lanes and the pointer table. Each band thread has its own.
+// Scratch of one thread: slot lanes and the pointer table. Each band thread has its own. The
+// compiler's limit on operations bounds it: every slot is an input, an operand an operation reads or
+// a result, a few per operation at most, at 512 bytes each.
 struct SpanScratch {
     struct alignas(32) Block {
         float lanes[kSpanLanes];

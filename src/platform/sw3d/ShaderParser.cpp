@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "platform/sw3d/Programs.h"
 #include "platform/sw3d/ShaderBuilder.h"
 #include "platform/sw3d/ShaderLexer.h"
+#include "platform/sw3d/ShaderValues.h"
 #include "platform/sw3d/Types.h"
 
 namespace platform::sw3d {
@@ -17,32 +17,8 @@ namespace {
 
 using Value = ShaderBuilder::Value;
 constexpr Value kUnset = ShaderBuilder::kUnset;
-constexpr int kMaxDepth = 64;                 // nesting of parentheses, calls, unary operators and ?:
-constexpr size_t kMaxSource = 256 * 1024;     // bytes
-constexpr int kMatrix = 16;                   // components of a float4x4
-
-struct CompileError {
-    std::string text;
-};
-
-enum class Kind { Float, Bool, Sampler };
-
-// A value while it is parsed: up to 16 components (a matrix row by row), each a builder value.
-struct Expr {
-    Kind kind = Kind::Float;
-    int width = 1;  // 1..4, or kMatrix
-    std::array<Value, kMatrix> c{};
-    int stage = -1;    // a sampler's texture stage
-    std::string name;  // the variable it was read from, for "used before it is set"
-};
-
-std::string TypeName(Kind kind, int width) {
-    if (kind == Kind::Bool) return "a comparison";
-    if (kind == Kind::Sampler) return "sampler2D";
-    if (width == kMatrix) return "float4x4";
-    return width == 1 ? "float" : "float" + std::to_string(width);
-}
-std::string TypeName(const Expr& e) { return TypeName(e.kind, e.width); }
+constexpr int kMaxDepth = 64;              // nesting of parentheses, calls, unary operators and ?:
+constexpr size_t kMaxSource = 256 * 1024;  // bytes
 
 std::optional<int> TypeWidth(const ShaderToken& t) {
     if (t.kind != ShaderTokenKind::Identifier) return std::nullopt;
@@ -50,7 +26,7 @@ std::optional<int> TypeWidth(const ShaderToken& t) {
     if (t.text == "float2") return 2;
     if (t.text == "float3") return 3;
     if (t.text == "float4") return 4;
-    if (t.text == "float4x4") return kMatrix;
+    if (t.text == "float4x4") return kShaderMatrix;
     return std::nullopt;
 }
 
@@ -71,13 +47,6 @@ std::string UnsupportedWord(const std::string& w) {
     for (const char* k : kWords)
         if (w == k) return "'" + w + "' is not supported";
     return {};
-}
-
-const char* const kIntrinsics[] = {"lerp", "saturate", "clamp", "min", "max", "abs", "dot",
-                                   "mul", "pow", "sqrt", "frac", "step", "tex2D"};
-
-bool IsIntrinsic(const std::string& w) {
-    return std::any_of(std::begin(kIntrinsics), std::end(kIntrinsics), [&](const char* i) { return w == i; });
 }
 
 enum class Semantic { Color, Tex0, Tex1, Position };
@@ -110,7 +79,7 @@ struct Constant {
 
 struct Variable {
     int width;
-    std::array<Value, kMatrix> c{};
+    std::array<Value, kShaderMatrix> c{};
 };
 
 struct OutParam {
@@ -152,9 +121,7 @@ private:
         if (!Accept(text)) Found(Peek(), "'" + std::string(text) + "'");
     }
     static std::string Quote(const ShaderToken& t) { return t.kind == ShaderTokenKind::End ? t.text : "'" + t.text + "'"; }
-    [[noreturn]] static void Fail(int line, const std::string& text) {
-        throw CompileError{"line " + std::to_string(line) + ": " + text};
-    }
+    [[noreturn]] static void Fail(int line, const std::string& text) { ShaderFail(line, text); }
     [[noreturn]] static void Found(const ShaderToken& t, const std::string& expected) {
         if (t.kind == ShaderTokenKind::Identifier) {
             const std::string why = UnsupportedWord(t.text);
@@ -172,7 +139,7 @@ private:
     void ParseFunction();
     void ParseParameter(Function& f);
     Semantic ParseSemantic(bool output);
-    void SetOutput(Semantic s, const std::array<Value, kMatrix>& c, int width, int line);
+    void SetOutput(Semantic s, const std::array<Value, kShaderMatrix>& c, int width, int line);
     void FinishOutputs(int line);
 
     // ---- statements ----
@@ -182,35 +149,18 @@ private:
     void ParseReturn();
 
     // ---- expressions ----
-    Expr ParseExpression();
-    Expr ParseTernary();
-    Expr ParseEquality();
-    Expr ParseRelational();
-    Expr ParseAdditive();
-    Expr ParseMultiplicative();
-    Expr ParseUnary();
-    Expr ParsePostfix();
-    Expr ParsePrimary();
-    Expr ParseCall(const ShaderToken& name);
-    Expr ParseConstructor(const ShaderToken& type);
-    Expr Swizzle(const Expr& e, const ShaderToken& at);
-    std::vector<int> WriteMask(const ShaderToken& at, int width);
-
-    Expr Binary(const std::string& op, const Expr& l, const Expr& r, int line);
-    Expr Compare(const std::string& op, const Expr& l, const Expr& r, int line);
-    Expr Each(ShaderOpCode code, const std::vector<const Expr*>& args, const std::string& what, int line);
-    Expr Mul(const Expr& a, const Expr& b, int line);
-    int Combine(const Expr& a, const Expr& b, const std::string& what, int line);
-    int CombineAll(const std::vector<const Expr*>& args, const std::string& what, int line);
-    void RequireVector(const Expr& e, const std::string& what, int line);
-    void Use(const Expr& e, int line, int width = -1);
-    std::array<Value, kMatrix> Convert(const Expr& e, int width, const std::string& what, int line);
-    Value Emit(ShaderOpCode code, Value a, Value b = kUnset, Value c = kUnset);
-    Expr Scalar(Value v) {
-        Expr e;
-        e.c[0] = v;
-        return e;
-    }
+    ShaderValue ParseExpression();
+    ShaderValue ParseTernary();
+    ShaderValue ParseEquality();
+    ShaderValue ParseRelational();
+    ShaderValue ParseAdditive();
+    ShaderValue ParseMultiplicative();
+    ShaderValue ParseUnary();
+    ShaderValue ParsePostfix();
+    ShaderValue ParsePrimary();
+    ShaderValue ParseCall(const ShaderToken& name);
+    ShaderValue ParseConstructor(const ShaderToken& type);
+    const std::string& SwizzleText();
 
     struct DepthGuard {
         explicit DepthGuard(Parser& p) : parser(p) {
@@ -229,9 +179,11 @@ private:
     std::vector<std::pair<std::string, int>> m_samplers;  // name, stage
     std::map<std::string, std::unique_ptr<Function>> m_functions;
 
+    ShaderValueOps m_ops;
+
     // The function being parsed.
     Function* m_function = nullptr;
-    ShaderBuilder* m_builder = nullptr;
+    ShaderBuilder*& m_builder = m_ops.builder;
     std::map<std::string, Variable> m_locals;
     std::vector<OutParam> m_outParams;
     int m_returnWidth = 0;
@@ -242,7 +194,7 @@ private:
 
 std::string Parser::ExpectName(const std::string& what) {
     const ShaderToken& t = Peek();
-    if (t.kind != ShaderTokenKind::Identifier || TypeWidth(t) || IsIntrinsic(t.text) || !UnsupportedWord(t.text).empty() ||
+    if (t.kind != ShaderTokenKind::Identifier || TypeWidth(t) || IsShaderIntrinsic(t.text) || !UnsupportedWord(t.text).empty() ||
         t.text == "return" || t.text == "uniform" || t.text == "in" || t.text == "out" || t.text == "void" ||
         t.text == "sampler2D")
         Found(t, what);
@@ -325,18 +277,18 @@ std::vector<float> Parser::ParseDefault(const std::string& name, int width, int 
     if (Accept("{")) {
         do {
             const int at = Peek().line;
-            const Expr e = ParseExpression();
-            RequireVector(e, "an initialiser list", at);
-            Use(e, at);
+            const ShaderValue e = ParseExpression();
+            m_ops.RequireVector(e, "an initialiser list", at);
+            m_ops.Use(e, at);
             values.insert(values.end(), e.c.begin(), e.c.begin() + e.width);
         } while (Accept(","));
         Expect("}");
         if (values.size() != static_cast<size_t>(width))
             Fail(braceLine, "the default of '" + name + "' has " + std::to_string(values.size()) + " values; " +
-                                TypeName(Kind::Float, width) + " needs " + std::to_string(width));
+                                ShaderTypeName(ShaderKind::Float, width) + " needs " + std::to_string(width));
     } else {
-        const Expr e = ParseExpression();
-        const auto c = Convert(e, width, "'" + name + "'", braceLine);
+        const ShaderValue e = ParseExpression();
+        const auto c = m_ops.Convert(e, width, "'" + name + "'", braceLine);
         values.assign(c.begin(), c.begin() + width);
     }
     std::vector<float> out;
@@ -359,7 +311,7 @@ void Parser::ParseFunction() {
     if (!ShaderStageOf(nameTok.text, stage))
         Fail(nameTok.line, "function '" + nameTok.text + "': only the entry points PS and VS may be defined");
     if (m_functions.count(nameTok.text)) Fail(nameTok.line, nameTok.text + " is defined twice");
-    if (width == kMatrix) Fail(typeTok.line, nameTok.text + " cannot return float4x4");
+    if (width == kShaderMatrix) Fail(typeTok.line, nameTok.text + " cannot return float4x4");
     auto f = std::make_unique<Function>();
     f->stage = stage;
     f->line = nameTok.line;
@@ -439,7 +391,7 @@ void Parser::ParseParameter(Function& f) {
     const ShaderToken& typeTok = Peek();
     const std::optional<int> width = TypeWidth(typeTok);
     if (!width) Found(typeTok, Is(first, "uniform") ? "a parameter (declare uniform values as globals)" : "a parameter type");
-    if (*width == kMatrix) Fail(typeTok.line, "a parameter cannot be float4x4");
+    if (*width == kShaderMatrix) Fail(typeTok.line, "a parameter cannot be float4x4");
     Next();
     const ShaderToken& nameTok = Peek();
     ExpectName("a parameter name");
@@ -471,7 +423,7 @@ void Parser::ParseParameter(Function& f) {
     m_locals.emplace(nameTok.text, v);
 }
 
-void Parser::SetOutput(Semantic s, const std::array<Value, kMatrix>& c, int width, int line) {
+void Parser::SetOutput(Semantic s, const std::array<Value, kShaderMatrix>& c, int width, int line) {
     const int first = FirstOutput(s), n = std::min(width, OutputWidth(s));
     for (int i = 0; i < n; ++i) m_function->outputs[static_cast<size_t>(first + i)] = c[static_cast<size_t>(i)];
 }
@@ -497,7 +449,7 @@ void Parser::ParseStatement() {
         ParseReturn();
     } else if (t.kind == ShaderTokenKind::Identifier && m_locals.count(t.text)) {
         ParseAssignment();
-    } else if (t.kind == ShaderTokenKind::Identifier && UnsupportedWord(t.text).empty() && !IsIntrinsic(t.text) &&
+    } else if (t.kind == ShaderTokenKind::Identifier && UnsupportedWord(t.text).empty() && !IsShaderIntrinsic(t.text) &&
                (Is(Peek(1), "=") || Is(Peek(1), ".") || Is(Peek(1), "+=") || Is(Peek(1), "-=") || Is(Peek(1), "*=") ||
                 Is(Peek(1), "/="))) {
         const bool global = std::any_of(m_constants.begin(), m_constants.end(), [&](const Constant& c) { return c.name == t.text; }) ||
@@ -518,7 +470,7 @@ void Parser::ParseDeclaration() {
         Variable v{width};
         if (Accept("=")) {
             const int line = Peek().line;
-            v.c = Convert(ParseExpression(), width, "'" + nameTok.text + "'", line);
+            v.c = m_ops.Convert(ParseExpression(), width, "'" + nameTok.text + "'", line);
         }
         m_locals.emplace(nameTok.text, v);
     } while (Accept(","));
@@ -530,8 +482,8 @@ void Parser::ParseAssignment() {
     Variable& var = m_locals.at(nameTok.text);
     std::vector<int> mask;
     if (Accept(".")) {
-        mask = WriteMask(Peek(), var.width);
-        Next();
+        const int line = Peek().line;
+        mask = m_ops.WriteMask(SwizzleText(), var.width, line);
     } else {
         for (int i = 0; i < var.width; ++i) mask.push_back(i);
     }
@@ -540,17 +492,17 @@ void Parser::ParseAssignment() {
         Found(opTok, "'=' or a compound assignment");
     Next();
     const int line = Peek().line;
-    Expr value = ParseExpression();
+    ShaderValue value = ParseExpression();
     if (!Is(opTok, "=")) {
-        Expr current;
-        current.kind = Kind::Float;
+        ShaderValue current;
+        current.kind = ShaderKind::Float;
         current.width = static_cast<int>(mask.size());
         current.name = nameTok.text;
         for (size_t i = 0; i < mask.size(); ++i) current.c[i] = var.c[static_cast<size_t>(mask[i])];
-        value = Binary(opTok.text.substr(0, 1), current, value, opTok.line);
+        value = m_ops.Binary(opTok.text.substr(0, 1), current, value, opTok.line);
     }
     const std::string what = "'" + nameTok.text + (mask.size() != static_cast<size_t>(var.width) ? "." : "") + "'";
-    const auto c = Convert(value, static_cast<int>(mask.size()), what, line);
+    const auto c = m_ops.Convert(value, static_cast<int>(mask.size()), what, line);
     for (size_t i = 0; i < mask.size(); ++i) var.c[static_cast<size_t>(mask[i])] = c[i];
     Expect(";");
 }
@@ -562,7 +514,7 @@ void Parser::ParseReturn() {
         if (!Is(Peek(), ";")) Fail(Peek().line, std::string(name) + " returns nothing; found a value after return");
     } else {
         const int line = Peek().line;
-        const auto c = Convert(ParseExpression(), m_returnWidth, "the return value", line);
+        const auto c = m_ops.Convert(ParseExpression(), m_returnWidth, "the return value", line);
         SetOutput(*m_returnSemantic, c, m_returnWidth, line);
     }
     Expect(";");
@@ -572,137 +524,79 @@ void Parser::ParseReturn() {
 
 // ---- expressions ----
 
-Value Parser::Emit(ShaderOpCode code, Value a, Value b, Value c) {
-    const Value v = m_builder->Op(code, a, b, c);
-    if (m_builder->Full())
-        Fail(Peek().line, "the program needs more than " + std::to_string(ShaderBuilder::kMaxOps) + " operations");
-    return v;
-}
-
-void Parser::Use(const Expr& e, int line, int width) {
-    const int n = width < 0 ? e.width : width;
-    for (int i = 0; i < n; ++i)
-        if (e.c[static_cast<size_t>(i)] == kUnset)
-            Fail(line, "'" + (e.name.empty() ? std::string("a value") : e.name) + "' is used before it is set");
-}
-
-void Parser::RequireVector(const Expr& e, const std::string& what, int line) {
-    if (e.kind == Kind::Bool) Fail(line, "a comparison can only be the condition of ?:");
-    if (e.kind == Kind::Sampler) Fail(line, "sampler '" + e.name + "' can only be read with tex2D");
-    if (e.width == kMatrix) Fail(line, "float4x4 cannot be used in " + what + "; only mul() takes a matrix");
-}
-
-int Parser::Combine(const Expr& a, const Expr& b, const std::string& what, int line) {
-    if (a.width == b.width || b.width == 1) return a.width;
-    if (a.width == 1) return b.width;
-    Fail(line, "cannot combine " + TypeName(a) + " and " + TypeName(b) + " in " + what);
-}
-
-std::array<Value, kMatrix> Parser::Convert(const Expr& e, int width, const std::string& what, int line) {
-    if (e.kind != Kind::Float) RequireVector(e, what, line);
-    std::array<Value, kMatrix> out{};
-    if ((width == kMatrix) != (e.width == kMatrix) || (e.width < width && e.width != 1))
-        Fail(line, "cannot assign " + TypeName(e) + " to " + what + " of type " + TypeName(Kind::Float, width));
-    Use(e, line, std::min(e.width, width));
-    for (int i = 0; i < width; ++i) out[static_cast<size_t>(i)] = e.c[static_cast<size_t>(e.width == 1 ? 0 : i)];
-    return out;
-}
-
-Expr Parser::ParseExpression() {
-    Expr e = ParseTernary();
+ShaderValue Parser::ParseExpression() {
+    ShaderValue e = ParseTernary();
     const ShaderToken& t = Peek();
     for (const char* op : {"&&", "||", "&", "|", "^", "%", "!", "~", "++", "--"})
         if (Is(t, op)) Fail(t.line, "operator '" + t.text + "' is not supported");
     return e;
 }
 
-Expr Parser::ParseTernary() {
+ShaderValue Parser::ParseTernary() {
     DepthGuard guard(*this);
-    Expr cond = ParseEquality();
+    ShaderValue cond = ParseEquality();
     if (!Is(Peek(), "?")) return cond;
     const int line = Next().line;
-    if (cond.kind != Kind::Bool) Fail(line, "the condition of ?: must be a comparison, found " + TypeName(cond));
-    const Expr a = ParseExpression();
+    if (cond.kind != ShaderKind::Bool) Fail(line, "the condition of ?: must be a comparison, found " + ShaderTypeName(cond));
+    const ShaderValue a = ParseExpression();
     Expect(":");
-    const Expr b = ParseTernary();
-    RequireVector(a, "?:", line);
-    RequireVector(b, "?:", line);
-    Use(a, line);
-    Use(b, line);
-    int width = Combine(a, b, "?:", line);
-    if (cond.width != 1 && width != 1 && cond.width != width)
-        Fail(line, "a condition of " + std::to_string(cond.width) + " components cannot choose " +
-                       TypeName(Kind::Float, width) + " values");
-    width = std::max(width, cond.width);
-    Expr r;
-    r.width = width;
-    for (int i = 0; i < width; ++i) {
-        auto at = [&](const Expr& e) { return e.c[static_cast<size_t>(e.width == 1 ? 0 : i)]; };
-        r.c[static_cast<size_t>(i)] = Emit(ShaderOpCode::Select, at(cond), at(a), at(b));
-    }
-    return r;
+    return m_ops.Choose(cond, a, ParseTernary(), line);
 }
 
-Expr Parser::ParseEquality() {
-    Expr l = ParseRelational();
+ShaderValue Parser::ParseEquality() {
+    ShaderValue l = ParseRelational();
     while (Is(Peek(), "==") || Is(Peek(), "!=")) {
         const ShaderToken& op = Next();
-        l = Compare(op.text, l, ParseRelational(), op.line);
+        l = m_ops.Compare(op.text, l, ParseRelational(), op.line);
     }
     return l;
 }
 
-Expr Parser::ParseRelational() {
-    Expr l = ParseAdditive();
+ShaderValue Parser::ParseRelational() {
+    ShaderValue l = ParseAdditive();
     while (Is(Peek(), "<") || Is(Peek(), ">") || Is(Peek(), "<=") || Is(Peek(), ">=")) {
         const ShaderToken& op = Next();
-        l = Compare(op.text, l, ParseAdditive(), op.line);
+        l = m_ops.Compare(op.text, l, ParseAdditive(), op.line);
     }
     return l;
 }
 
-Expr Parser::ParseAdditive() {
-    Expr l = ParseMultiplicative();
+ShaderValue Parser::ParseAdditive() {
+    ShaderValue l = ParseMultiplicative();
     while (Is(Peek(), "+") || Is(Peek(), "-")) {
         const ShaderToken& op = Next();
-        l = Binary(op.text, l, ParseMultiplicative(), op.line);
+        l = m_ops.Binary(op.text, l, ParseMultiplicative(), op.line);
     }
     return l;
 }
 
-Expr Parser::ParseMultiplicative() {
-    Expr l = ParseUnary();
+ShaderValue Parser::ParseMultiplicative() {
+    ShaderValue l = ParseUnary();
     while (Is(Peek(), "*") || Is(Peek(), "/")) {
         const ShaderToken& op = Next();
-        l = Binary(op.text, l, ParseUnary(), op.line);
+        l = m_ops.Binary(op.text, l, ParseUnary(), op.line);
     }
     return l;
 }
 
-Expr Parser::ParseUnary() {
+ShaderValue Parser::ParseUnary() {
     const ShaderToken& t = Peek();
     if (Is(t, "-") || Is(t, "+")) {
         DepthGuard guard(*this);
         Next();
-        Expr e = ParseUnary();
-        RequireVector(e, "unary '" + t.text + "'", t.line);
-        Use(e, t.line);
-        if (Is(t, "-"))
-            for (int i = 0; i < e.width; ++i) e.c[static_cast<size_t>(i)] = Emit(ShaderOpCode::Neg, e.c[static_cast<size_t>(i)]);
-        e.name.clear();
-        return e;
+        return m_ops.Negate(ParseUnary(), t.text, t.line);
     }
     for (const char* op : {"!", "~", "++", "--"})
         if (Is(t, op)) Fail(t.line, "operator '" + t.text + "' is not supported");
     return ParsePostfix();
 }
 
-Expr Parser::ParsePostfix() {
-    Expr e = ParsePrimary();
+ShaderValue Parser::ParsePostfix() {
+    ShaderValue e = ParsePrimary();
     for (;;) {
         if (Accept(".")) {
-            e = Swizzle(e, Peek());
-            Next();
+            const int line = Peek().line;
+            e = m_ops.Swizzle(e, SwizzleText(), line);
         } else if (Is(Peek(), "[")) {
             Fail(Peek().line, "indexing with [] is not supported");
         } else {
@@ -711,31 +605,31 @@ Expr Parser::ParsePostfix() {
     }
 }
 
-Expr Parser::ParsePrimary() {
+ShaderValue Parser::ParsePrimary() {
     const ShaderToken& t = Peek();
     if (t.kind == ShaderTokenKind::Number) {
         Next();
-        return Scalar(m_builder->Literal(t.value));
+        return m_ops.Literal(t.value);
     }
     if (Is(t, "(")) {
         Next();
         if (TypeWidth(Peek()) && Is(Peek(1), ")"))
             Fail(t.line, "casts are not supported; use a constructor such as float4(...)");
-        Expr e = ParseExpression();
+        ShaderValue e = ParseExpression();
         Expect(")");
         return e;
     }
     if (t.kind != ShaderTokenKind::Identifier) Found(t, "an expression");
     if (TypeWidth(t)) return ParseConstructor(Next());
     if (Is(Peek(1), "(")) {
-        if (!IsIntrinsic(t.text)) {
+        if (!IsShaderIntrinsic(t.text)) {
             const std::string why = UnsupportedWord(t.text);
             Fail(t.line, why.empty() ? "'" + t.text + "' is not a supported function" : why);
         }
         return ParseCall(Next());
     }
     Next();
-    Expr e;
+    ShaderValue e;
     e.name = t.text;
     if (auto it = m_locals.find(t.text); it != m_locals.end()) {
         e.width = it->second.width;
@@ -750,7 +644,7 @@ Expr Parser::ParsePrimary() {
         }
     for (const auto& [name, stage] : m_samplers)
         if (name == t.text) {
-            e.kind = Kind::Sampler;
+            e.kind = ShaderKind::Sampler;
             e.width = 1;
             e.stage = stage;
             return e;
@@ -761,253 +655,54 @@ Expr Parser::ParsePrimary() {
     Fail(t.line, "'" + t.text + "' is not declared");
 }
 
-std::vector<int> Parser::WriteMask(const ShaderToken& at, int width) {
-    const Expr whole = [&] {
-        Expr e;
-        e.width = width;
-        e.c.fill(1);  // any set value: a mask only needs the shape
-        return e;
-    }();
-    if (width == kMatrix) Fail(at.line, "write masks of float4x4 are not supported");
-    Swizzle(whole, at);
-    std::vector<int> mask;
-    for (char ch : at.text) {
-        const int i = static_cast<int>(std::string_view("xyzw").find(ch) != std::string_view::npos
-                                           ? std::string_view("xyzw").find(ch)
-                                           : std::string_view("rgba").find(ch));
-        if (std::find(mask.begin(), mask.end(), i) != mask.end())
-            Fail(at.line, "write mask '." + at.text + "' names a component twice");
-        mask.push_back(i);
-    }
-    return mask;
-}
-
-Expr Parser::Swizzle(const Expr& e, const ShaderToken& at) {
-    if (at.kind != ShaderTokenKind::Identifier) Found(at, "a swizzle such as .xyz");
-    RequireVector(e, "a swizzle", at.line);
-    const std::string& s = at.text;
-    const bool xyzw = s.find_first_not_of("xyzw") == std::string::npos;
-    const bool rgba = s.find_first_not_of("rgba") == std::string::npos;
-    if (s.size() > 4 || (!xyzw && !rgba)) Fail(at.line, "'." + s + "' is not a swizzle (up to four of xyzw or of rgba)");
-    Expr r;
-    r.width = static_cast<int>(s.size());
-    r.name = e.name;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const int k = static_cast<int>((xyzw ? std::string_view("xyzw") : std::string_view("rgba")).find(s[i]));
-        if (k >= e.width) Fail(at.line, "'." + s + "' reads past the end of " + TypeName(e));
-        r.c[i] = e.c[static_cast<size_t>(k)];
-    }
-    return r;
-}
-
-Expr Parser::Binary(const std::string& op, const Expr& l, const Expr& r, int line) {
-    const std::string what = "'" + op + "'";
-    RequireVector(l, what, line);
-    RequireVector(r, what, line);
-    Use(l, line);
-    Use(r, line);
-    const int width = Combine(l, r, what, line);
-    const ShaderOpCode code = op == "+" ? ShaderOpCode::Add : op == "-" ? ShaderOpCode::Sub
-                            : op == "*" ? ShaderOpCode::Mul : ShaderOpCode::Div;
-    Expr e;
-    e.width = width;
-    for (int i = 0; i < width; ++i)
-        e.c[static_cast<size_t>(i)] = Emit(code, l.c[static_cast<size_t>(l.width == 1 ? 0 : i)], r.c[static_cast<size_t>(r.width == 1 ? 0 : i)]);
-    return e;
-}
-
-Expr Parser::Compare(const std::string& op, const Expr& l, const Expr& r, int line) {
-    const std::string what = "'" + op + "'";
-    RequireVector(l, what, line);
-    RequireVector(r, what, line);
-    Use(l, line);
-    Use(r, line);
-    const int width = Combine(l, r, what, line);
-    Expr e;
-    e.kind = Kind::Bool;
-    e.width = width;
-    for (int i = 0; i < width; ++i) {
-        Value a = l.c[static_cast<size_t>(l.width == 1 ? 0 : i)], b = r.c[static_cast<size_t>(r.width == 1 ? 0 : i)];
-        ShaderOpCode code;
-        if (op == "<") code = ShaderOpCode::Less;
-        else if (op == "<=") code = ShaderOpCode::LessEqual;
-        else if (op == "==") code = ShaderOpCode::Equal;
-        else if (op == "!=") code = ShaderOpCode::NotEqual;
-        else {
-            std::swap(a, b);  // a > b is b < a, NaN included
-            code = op == ">" ? ShaderOpCode::Less : ShaderOpCode::LessEqual;
-        }
-        e.c[static_cast<size_t>(i)] = Emit(code, a, b);
-    }
-    return e;
-}
-
-// An element-wise intrinsic: the arguments' widths combine as in arithmetic; code applies per component.
-int Parser::CombineAll(const std::vector<const Expr*>& args, const std::string& what, int line) {
-    Expr shape;
-    for (const Expr* a : args) {
-        RequireVector(*a, what, line);
-        Use(*a, line);
-        shape.width = Combine(shape, *a, what, line);
-    }
-    return shape.width;
-}
-
-Expr Parser::Each(ShaderOpCode code, const std::vector<const Expr*>& args, const std::string& what, int line) {
-    const int width = CombineAll(args, what, line);
-    Expr e;
-    e.width = width;
-    for (int i = 0; i < width; ++i) {
-        Value v[3] = {kUnset, kUnset, kUnset};
-        for (size_t k = 0; k < args.size(); ++k) v[k] = args[k]->c[static_cast<size_t>(args[k]->width == 1 ? 0 : i)];
-        e.c[static_cast<size_t>(i)] = Emit(code, v[0], v[1], v[2]);
-    }
-    return e;
-}
-
-Expr Parser::Mul(const Expr& a, const Expr& b, int line) {
-    for (const Expr* e : {&a, &b}) {
-        if (e->kind != Kind::Float) RequireVector(*e, "mul()", line);
-        Use(*e, line);
-    }
-    const bool am = a.width == kMatrix, bm = b.width == kMatrix;
-    Expr r;
-    auto sum = [&](int n, auto term) {
-        Value s = term(0);
-        for (int k = 1; k < n; ++k) s = Emit(ShaderOpCode::Add, s, term(k));
-        return s;
-    };
-    if (!am && !bm) {
-        if (a.width == 1 || b.width == 1) return Binary("*", a, b, line);
-        if (a.width != b.width) Fail(line, "mul() of " + TypeName(a) + " and " + TypeName(b) + " needs equal sizes");
-        r.c[0] = sum(a.width, [&](int k) { return Emit(ShaderOpCode::Mul, a.c[static_cast<size_t>(k)], b.c[static_cast<size_t>(k)]); });
-        return r;
-    }
-    if ((am && !bm && b.width == 1) || (bm && !am && a.width == 1)) {
-        const Expr& m = am ? a : b;
-        const Value s = am ? b.c[0] : a.c[0];
-        r.width = kMatrix;
-        for (size_t i = 0; i < kMatrix; ++i) r.c[i] = Emit(ShaderOpCode::Mul, m.c[i], s);
-        return r;
-    }
-    if (am != bm && (am ? b.width : a.width) != 4)
-        Fail(line, "mul() of " + TypeName(a) + " and " + TypeName(b) + ": the vector needs 4 components");
-    auto at = [](const Expr& m, int row, int col) { return m.c[static_cast<size_t>(row * 4 + col)]; };
-    if (!am) {  // row vector times matrix
-        r.width = 4;
-        for (int j = 0; j < 4; ++j)
-            r.c[static_cast<size_t>(j)] = sum(4, [&](int i) { return Emit(ShaderOpCode::Mul, a.c[static_cast<size_t>(i)], at(b, i, j)); });
-    } else if (!bm) {  // matrix times column vector
-        r.width = 4;
-        for (int i = 0; i < 4; ++i)
-            r.c[static_cast<size_t>(i)] = sum(4, [&](int j) { return Emit(ShaderOpCode::Mul, at(a, i, j), b.c[static_cast<size_t>(j)]); });
-    } else {
-        r.width = kMatrix;
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j)
-                r.c[static_cast<size_t>(i * 4 + j)] = sum(4, [&](int k) { return Emit(ShaderOpCode::Mul, at(a, i, k), at(b, k, j)); });
-    }
-    return r;
-}
-
-Expr Parser::ParseConstructor(const ShaderToken& type) {
+ShaderValue Parser::ParseConstructor(const ShaderToken& type) {
     const int width = *TypeWidth(type);
     Expect("(");
     std::vector<Value> values;
     if (!Is(Peek(), ")")) {
         do {
             const int line = Peek().line;
-            const Expr e = ParseExpression();
-            RequireVector(e, type.text + "()", line);
-            Use(e, line);
+            const ShaderValue e = ParseExpression();
+            m_ops.RequireVector(e, type.text + "()", line);
+            m_ops.Use(e, line);
             values.insert(values.end(), e.c.begin(), e.c.begin() + e.width);
-            if (values.size() > kMatrix) break;
+            if (values.size() > kShaderMatrix) break;
         } while (Accept(","));
     }
     if (values.size() != static_cast<size_t>(width))
         Fail(type.line, type.text + "() needs " + std::to_string(width) + " values, found " + std::to_string(values.size()));
     Expect(")");
-    Expr e;
+    ShaderValue e;
     e.width = width;
     std::copy(values.begin(), values.end(), e.c.begin());
     return e;
 }
 
-Expr Parser::ParseCall(const ShaderToken& nameTok) {
-    const std::string& name = nameTok.text;
-    const int line = nameTok.line;
+ShaderValue Parser::ParseCall(const ShaderToken& nameTok) {
     Expect("(");
-    std::vector<Expr> args;
+    std::vector<ShaderValue> args;
     if (!Is(Peek(), ")")) {
         do {
             args.push_back(ParseExpression());
         } while (args.size() <= 3 && Accept(","));
     }
-    static const std::map<std::string, size_t> kArity = {
-        {"lerp", 3}, {"saturate", 1}, {"clamp", 3}, {"min", 2}, {"max", 2}, {"abs", 1}, {"dot", 2},
-        {"mul", 2},  {"pow", 2},      {"sqrt", 1},  {"frac", 1}, {"step", 2}, {"tex2D", 2}};
-    const size_t arity = kArity.at(name);
-    if (args.size() != arity || !Is(Peek(), ")"))
-        Fail(line, name + "() takes " + std::to_string(arity) + (arity == 1 ? " argument" : " arguments"));
+    const int arity = ShaderIntrinsicArity(nameTok.text);
+    if (args.size() != static_cast<size_t>(arity) || !Is(Peek(), ")"))
+        Fail(nameTok.line, nameTok.text + "() takes " + std::to_string(arity) + (arity == 1 ? " argument" : " arguments"));
     Next();
-    const Expr zero = Scalar(m_builder->Literal(0.0f)), one = Scalar(m_builder->Literal(1.0f));
-    const std::string what = name + "()";
-    if (name == "tex2D") {
-        if (m_function == nullptr || m_function->stage != ShaderStage::Pixel) Fail(line, "tex2D can only be used in PS");
-        if (args[0].kind != Kind::Sampler) Fail(line, "the first argument of tex2D must be a sampler2D, found " + TypeName(args[0]));
-        RequireVector(args[1], what, line);
-        if (args[1].width != 2) Fail(line, "tex2D needs float2 coordinates, found " + TypeName(args[1]));
-        Use(args[1], line);
-        const auto rgba = m_builder->Sample(args[0].stage, args[1].c[0], args[1].c[1]);
-        if (m_builder->Full()) Fail(line, "the program needs more than " + std::to_string(ShaderBuilder::kMaxOps) + " operations");
-        Expr e;
-        e.width = 4;
-        std::copy(rgba.begin(), rgba.end(), e.c.begin());
-        return e;
-    }
-    if (name == "mul") return Mul(args[0], args[1], line);
-    if (name == "dot") {
-        const int width = CombineAll({&args[0], &args[1]}, what, line);
-        Expr wide[2] = {args[0], args[1]};
-        for (Expr& w : wide) {
-            for (int i = 1; i < width && w.width == 1; ++i) w.c[static_cast<size_t>(i)] = w.c[0];
-            w.width = width;
-        }
-        return width == 1 ? Binary("*", wide[0], wide[1], line) : Mul(wide[0], wide[1], line);
-    }
-    if (name == "abs") return Each(ShaderOpCode::Abs, {&args[0]}, what, line);
-    if (name == "sqrt") return Each(ShaderOpCode::Sqrt, {&args[0]}, what, line);
-    if (name == "min") return Each(ShaderOpCode::Min, {&args[0], &args[1]}, what, line);
-    if (name == "max") return Each(ShaderOpCode::Max, {&args[0], &args[1]}, what, line);
-    if (name == "pow") return Each(ShaderOpCode::Pow, {&args[0], &args[1]}, what, line);
-    if (name == "frac") {
-        const Expr f = Each(ShaderOpCode::Floor, {&args[0]}, what, line);
-        return Each(ShaderOpCode::Sub, {&args[0], &f}, what, line);
-    }
-    if (name == "saturate") {
-        const Expr lo = Each(ShaderOpCode::Max, {&args[0], &zero}, what, line);
-        return Each(ShaderOpCode::Min, {&lo, &one}, what, line);
-    }
-    if (name == "clamp") {
-        CombineAll({&args[0], &args[1], &args[2]}, what, line);
-        const Expr lo = Each(ShaderOpCode::Max, {&args[0], &args[1]}, what, line);
-        return Each(ShaderOpCode::Min, {&lo, &args[2]}, what, line);
-    }
-    if (name == "step") {  // step(edge, x): 1 where x >= edge
-        Expr mask = Each(ShaderOpCode::LessEqual, {&args[0], &args[1]}, what, line);
-        mask.kind = Kind::Float;
-        return Each(ShaderOpCode::Select, {&mask, &one, &zero}, what, line);
-    }
-    // lerp(a, b, t) = a + t (b - a)
-    CombineAll({&args[0], &args[1], &args[2]}, what, line);
-    const Expr d = Each(ShaderOpCode::Sub, {&args[1], &args[0]}, what, line);
-    const Expr td = Each(ShaderOpCode::Mul, {&args[2], &d}, what, line);
-    return Each(ShaderOpCode::Add, {&args[0], &td}, what, line);
+    return m_ops.Call(nameTok.text, args, m_function && m_function->stage == ShaderStage::Pixel, nameTok.line);
+}
+
+// The letters after a '.', as a swizzle or write mask.
+const std::string& Parser::SwizzleText() {
+    const ShaderToken& t = Peek();
+    if (t.kind != ShaderTokenKind::Identifier) Found(t, "a swizzle such as .xyz");
+    return Next().text;
 }
 
 ParsedShader Parser::Finish(std::string_view entry) {
     const auto it = m_functions.find(std::string(entry));
-    if (it == m_functions.end()) throw CompileError{"the source has no entry point " + std::string(entry)};
+    if (it == m_functions.end()) throw ShaderCompileError{"the source has no entry point " + std::string(entry)};
     Function& f = *it->second;
     const std::vector<int> read = f.builder->ConstantsRead(f.outputs);
     ParsedShader out;
@@ -1015,14 +710,14 @@ ParsedShader Parser::Finish(std::string_view entry) {
     int next = 0;
     for (int i : read) {
         const Constant& c = m_constants[static_cast<size_t>(i)];
-        ShaderConstantInfo info{c.name, c.width == kMatrix ? 4 : 1, c.width == kMatrix ? 4 : c.width, c.defaults, next};
+        ShaderConstantInfo info{c.name, c.width == kShaderMatrix ? 4 : 1, c.width == kShaderMatrix ? 4 : c.width, c.defaults, next};
         regs[static_cast<size_t>(i)] = next;
         columns[static_cast<size_t>(i)] = info.columns;
         next += info.rows;
         out.constants.push_back(std::move(info));
     }
     if (next > kShaderConstantCount)
-        throw CompileError{"the constants " + std::string(entry) + " reads need " + std::to_string(next) +
+        throw ShaderCompileError{"the constants " + std::string(entry) + " reads need " + std::to_string(next) +
                            " registers; the device has " + std::to_string(kShaderConstantCount)};
     out.code = f.builder->Finish(f.outputs, regs, columns);
     return out;
@@ -1049,7 +744,7 @@ bool ParseShader(std::string_view source, std::string_view entry, ParsedShader& 
         parser.ParseProgram();
         out = parser.Finish(entry);
         return true;
-    } catch (const CompileError& e) {
+    } catch (const ShaderCompileError& e) {
         error = e.text;
         return false;
     }
