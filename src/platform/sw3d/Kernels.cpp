@@ -115,6 +115,19 @@ bool OnTexelCentresScalar(const float* u, const float* v, int n, float w, float 
     return ok;
 }
 
+// A program's texture coordinate as 16.16 texels, as the one-pixel sampler converts it.
+int64_t FixedTexel(float c, int size) { return Round((c * static_cast<float>(size) - 0.5) * 65536.0); }
+int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30)); }
+
+void SampleAtScalar(uint32_t* out, const TexelSource& t, const float* u, const float* v, int n) {
+    for (int i = 0; i < n; ++i) {
+        const int64_t qu = (FixedTexel(u[i], t.width) + 128) >> 8, qv = (FixedTexel(v[i], t.height) + 128) >> 8;
+        const int x = ClampToInt(qu >> 8), y = ClampToInt(qv >> 8);
+        out[i] = Bilerp(FetchTexel(t, x, y), FetchTexel(t, x + 1, y), FetchTexel(t, x, y + 1), FetchTexel(t, x + 1, y + 1),
+                        static_cast<uint32_t>(qu & 255), static_cast<uint32_t>(qv & 255));
+    }
+}
+
 // ---- SSE2 ----
 
 // round(x / 255) for x <= 65025: (x + 128) * 257 >> 16 equals ((x + 128) + ((x + 128) >> 8)) >> 8.
@@ -215,24 +228,36 @@ void ModulateSse2(uint32_t* out, const uint32_t* src, uint32_t color, int n) {
     ModulateScalar(out + i, src + i, color, n - i);
 }
 
-void BilinearSse2(uint32_t* out, const TexelSource& t, int32_t u, int32_t v, int32_t du, int32_t dv, int n) {
+// Bilerp of the texels at (x, y) .. (x + 1, y + 1) with 8-bit weights.
+inline uint32_t BilerpSse2(const TexelSource& t, int x, int y, int wxi, int wyi) {
     const __m128i zero = _mm_setzero_si128(), k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
+    const __m128i texels = TexelQuad(t, x, y);
+    const __m128i wx = _mm_set1_epi16(static_cast<short>(wxi));
+    const __m128i wy = _mm_set1_epi16(static_cast<short>(wyi));
+    // Lanes: low half weight (256 - w), high half weight w.
+    const __m128i fx = _mm_unpacklo_epi64(_mm_sub_epi16(k256, wx), wx);
+    const __m128i fy = _mm_unpacklo_epi64(_mm_sub_epi16(k256, wy), wy);
+    const __m128i top = _mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), fx);     // t00, t10
+    const __m128i bottom = _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), fx);  // t01, t11
+    __m128i h = _mm_add_epi16(_mm_unpacklo_epi64(top, bottom), _mm_unpackhi_epi64(top, bottom));
+    h = _mm_srli_epi16(_mm_add_epi16(h, k128), 8);  // h0, h1
+    __m128i r = _mm_mullo_epi16(h, fy);
+    r = _mm_add_epi16(r, _mm_unpackhi_epi64(r, r));
+    r = _mm_srli_epi16(_mm_add_epi16(r, k128), 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+}
+
+void BilinearSse2(uint32_t* out, const TexelSource& t, int32_t u, int32_t v, int32_t du, int32_t dv, int n) {
     for (int i = 0; i < n; ++i, u += du, v += dv) {
         const int32_t qu = (u + 128) >> 8, qv = (v + 128) >> 8;
-        const __m128i texels = TexelQuad(t, qu >> 8, qv >> 8);
-        const __m128i wx = _mm_set1_epi16(static_cast<short>(qu & 255));
-        const __m128i wy = _mm_set1_epi16(static_cast<short>(qv & 255));
-        // Lanes: low half weight (256 - w), high half weight w.
-        const __m128i fx = _mm_unpacklo_epi64(_mm_sub_epi16(k256, wx), wx);
-        const __m128i fy = _mm_unpacklo_epi64(_mm_sub_epi16(k256, wy), wy);
-        const __m128i top = _mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), fx);     // t00, t10
-        const __m128i bottom = _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), fx);  // t01, t11
-        __m128i h = _mm_add_epi16(_mm_unpacklo_epi64(top, bottom), _mm_unpackhi_epi64(top, bottom));
-        h = _mm_srli_epi16(_mm_add_epi16(h, k128), 8);  // h0, h1
-        __m128i r = _mm_mullo_epi16(h, fy);
-        r = _mm_add_epi16(r, _mm_unpackhi_epi64(r, r));
-        r = _mm_srli_epi16(_mm_add_epi16(r, k128), 8);
-        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+        out[i] = BilerpSse2(t, qu >> 8, qv >> 8, qu & 255, qv & 255);
+    }
+}
+
+void SampleAtSse2(uint32_t* out, const TexelSource& t, const float* u, const float* v, int n) {
+    for (int i = 0; i < n; ++i) {
+        const int64_t qu = (FixedTexel(u[i], t.width) + 128) >> 8, qv = (FixedTexel(v[i], t.height) + 128) >> 8;
+        out[i] = BilerpSse2(t, ClampToInt(qu >> 8), ClampToInt(qv >> 8), static_cast<int>(qu & 255), static_cast<int>(qv & 255));
     }
 }
 
@@ -320,9 +345,10 @@ bool OnTexelCentresSse2(const float* u, const float* v, int n, float w, float h,
 
 const Kernels kScalar{"scalar", OverScalar, OverStraightScalar, AddScalar, RevSubScalar,
                       FillScalar, ModulateScalar, BilinearScalar,
-                      1, PlaneRowScalar, UnitColorScalar, PackColorScalar, UnpackColorScalar, OnTexelCentresScalar};
+                      1, PlaneRowScalar, UnitColorScalar, PackColorScalar, UnpackColorScalar, OnTexelCentresScalar,
+                      SampleAtScalar};
 const Kernels kSse2{"sse2", OverSse2, OverStraightSse2, AddSse2, RevSubSse2, FillSse2, ModulateSse2, BilinearSse2,
-                    4, PlaneRowSse2, UnitColorSse2, PackColorSse2, UnpackColorSse2, OnTexelCentresSse2};
+                    4, PlaneRowSse2, UnitColorSse2, PackColorSse2, UnpackColorSse2, OnTexelCentresSse2, SampleAtSse2};
 
 }  // namespace
 

@@ -38,6 +38,9 @@ struct Kernels {
     void (*unpackColor)(float* const rgba[4], const uint32_t* in, int n);
     // True when every (u[i] w, v[i] h) lies within 1/1024 of (x0 + i + 0.5, y0 + 0.5), NaN never.
     bool (*onTexelCentres)(const float* u, const float* v, int n, float w, float h, int x0, int y0);
+    // Bilinear reads at coordinates as programs give them (0..1 across the texture), each exactly the
+    // device's one-pixel read.
+    void (*sampleAt)(uint32_t* out, const TexelSource& tex, const float* u, const float* v, int n);
 };
 
 inline constexpr float kUnitPerByte = 1.0f / 255;  // 255 of them make exactly 1

@@ -218,8 +218,14 @@ SW3D_AVX2 bool OnTexelCentresAvx2(const float* u, const float* v, int n, float w
     return _mm256_movemask_ps(ok) == 0xFF && Sse2Kernels().onTexelCentres(u + i, v + i, n - i, w, h, x0 + i, y0);
 }
 
+// The texel fetches dominate general reads; the SSE2 version serves.
+void SampleAtAvx2(uint32_t* out, const TexelSource& t, const float* u, const float* v, int n) {
+    Sse2Kernels().sampleAt(out, t, u, v, n);
+}
+
 const Kernels kAvx2{"avx2", OverAvx2, OverStraightAvx2, AddAvx2, RevSubAvx2, FillAvx2, ModulateAvx2, BilinearAvx2,
-                    8, PlaneRowAvx2, UnitColorAvx2, PackColorAvx2, UnpackColorAvx2, OnTexelCentresAvx2};
+                    8, PlaneRowAvx2, UnitColorAvx2, PackColorAvx2, UnpackColorAvx2, OnTexelCentresAvx2,
+                    SampleAtAvx2};
 
 }  // namespace
 

@@ -155,12 +155,24 @@ public:
 
     void SampleSpan(int stage, const float* u, const float* v, int n, float* const rgba[4]) const override {
         const Surface* t = (stage >= 0 && stage < kMaxTextureStages) ? m_s.texture[stage] : nullptr;
-        int x0 = 0, y0 = 0;
-        if (t && t->GetFormat() == kFormatA8R8G8B8 && OnTexelCentres(*t, u, v, n, x0, y0)) {
-            m_s.kernels->unpackColor(rgba, reinterpret_cast<const uint32_t*>(t->Bits() + size_t(y0) * t->Pitch()) + x0, n);
+        if (!t || t->GetFormat() != kFormatA8R8G8B8) {
+            TextureSampler::SampleSpan(stage, u, v, n, rgba);
             return;
         }
-        TextureSampler::SampleSpan(stage, u, v, n, rgba);
+        const Kernels& k = *m_s.kernels;
+        int x0 = 0, y0 = 0;
+        if (OnTexelCentres(*t, u, v, n, x0, y0)) {
+            k.unpackColor(rgba, reinterpret_cast<const uint32_t*>(t->Bits() + size_t(y0) * t->Pitch()) + x0, n);
+            return;
+        }
+        const TexelSource source{t->Bits(), t->Width(), t->Height(), t->Pitch(), m_s.wrapU[stage], m_s.wrapV[stage]};
+        alignas(32) uint32_t texels[kProgramChunk];
+        for (int i = 0; i < n; i += kProgramChunk) {
+            const int m = std::min(kProgramChunk, n - i);
+            k.sampleAt(texels, source, u + i, v + i, m);
+            float* const out[4] = {rgba[0] + i, rgba[1] + i, rgba[2] + i, rgba[3] + i};
+            k.unpackColor(out, texels, m);
+        }
     }
 
 private:

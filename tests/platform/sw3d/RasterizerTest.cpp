@@ -479,7 +479,7 @@ TEST(ProgramKernelTest, EveryVersionMatchesTheScalarOne) {
                                        0.3f, 0.7f, 1e9f, 64.0f};
     const int n = static_cast<int>(values.size());
     std::vector<uint32_t> texels;
-    for (int i = 0; i < n; ++i) texels.push_back(0x01234567u * static_cast<uint32_t>(i + 1) ^ 0xFF00FF00u);
+    for (int i = 0; i < std::max(n, 15); ++i) texels.push_back(0x01234567u * static_cast<uint32_t>(i + 1) ^ 0xFF00FF00u);
     for (const Kernels* k : {&Sse2Kernels(), Avx2Kernels()}) {
         if (!k) continue;
         const Kernels& ref = ScalarKernels();
@@ -507,6 +507,18 @@ TEST(ProgramKernelTest, EveryVersionMatchesTheScalarOne) {
         ref.unpackColor(outA, texels.data(), n);
         k->unpackColor(outB, texels.data(), n);
         for (int c = 0; c < 4; ++c) EXPECT_EQ(std::memcmp(ua[c].data(), ub[c].data(), ua[c].size() * 4), 0) << k->name << " unpackColor";
+        // Bilinear reads at wild coordinates, clamped and wrapped, on a 5 x 3 texture of the texels above.
+        for (const bool wrap : {false, true}) {
+            const TexelSource tex{reinterpret_cast<const uint8_t*>(texels.data()), 5, 3, 20, wrap, wrap};
+            const std::vector<float> coords = {0.5f, 0.1f, -0.3f, 1.7f, 0.99f, 1e9f, -1e9f, nan, inf, 0.0f, 0.3333f, 2.5f,
+                                               0.7f, 0.05f, -2.0f};
+            std::vector<uint32_t> sa(coords.size()), sb(coords.size());
+            std::vector<float> vs(coords.size());
+            std::rotate_copy(coords.begin(), coords.begin() + 4, coords.end(), vs.begin());
+            ref.sampleAt(sa.data(), tex, coords.data(), vs.data(), static_cast<int>(coords.size()));
+            k->sampleAt(sb.data(), tex, coords.data(), vs.data(), static_cast<int>(coords.size()));
+            EXPECT_EQ(sa, sb) << k->name << " sampleAt, wrap " << wrap;
+        }
     }
     // The rounding itself: halves go up, NaN and below 0 give 0, 1 and above give 255.
     const std::vector<float> probe = {127.5f / 255, 0.0f, nan, -1.0f, 1.0f, 2.0f, 0.5f / 255, 0.49f / 255};
