@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <vector>
 
 #include "platform/sw3d/Kernels.h"
@@ -92,8 +91,6 @@ struct F4 {
     }
 };
 
-using RunnerFor = ShaderOpsRunner;
-
 // Scratch of one thread: slot lanes and the pointer table. Each band thread has its own. The
 // compiler's limit on operations bounds it: every slot is an input, an operand an operation reads or
 // a result, a few per operation at most, at 512 bytes each.
@@ -114,8 +111,8 @@ float UniformValue(const ShaderUniform& u, const ShaderConstants& constants) {
     return u.reg < 0 ? u.value : constants[u.reg][u.component];
 }
 
-RunnerFor RunnerOf(int width) {
-    static const RunnerFor avx2 = Avx2Kernels() ? ShaderOpsAvx2() : nullptr;
+ShaderOpsRunner RunnerOf(int width) {
+    static const ShaderOpsRunner avx2 = Avx2Kernels() ? ShaderOpsAvx2() : nullptr;
     if ((width == 0 || width >= 8) && avx2) return avx2;
     if (width == 1) return RunShaderOps<F1, kSpanLanes>;
     return RunShaderOps<F4, kSpanLanes>;
@@ -157,7 +154,7 @@ void RunShaderSpan(const ShaderCode& code, const float* const inputs[kShaderInpu
         s.slots[i] = block;
         spread |= 1u << i;
     }
-    const RunnerFor run = RunnerOf(width);
+    const ShaderOpsRunner run = RunnerOf(width);
     for (int start = 0; start < n; start += kSpanLanes) {
         const int valid = std::min(kSpanLanes, n - start);
         for (size_t i = 0; i < nIn; ++i) {
