@@ -8,8 +8,8 @@ float4 PS(float2 imageUV : TEXCOORD0, float2 backdropUV : TEXCOORD1, float4 tint
 {
     float4 s = tex2D(Image, imageUV) * tint;
     float4 b = tex2D(Backdrop, backdropUV);
-    float3 cs = s.a > 0 ? s.rgb / s.a : 0;
-    float3 cb = b.a > 0 ? b.rgb / b.a : 0;
+    float3 cs = s.rgb * (s.a > 0 ? 1 / s.a : 0);
+    float3 cb = b.rgb * (b.a > 0 ? 1 / b.a : 0);
     float3 d = cb <= 0.25 ? ((16 * cb - 12) * cb + 4) * cb : sqrt(cb);
     float3 blend = cs <= 0.5 ? cb - (1 - 2 * cs) * cb * (1 - cb)
                              : cb + (2 * cs - 1) * (d - cb);
