@@ -179,11 +179,10 @@ private:
     std::vector<std::pair<std::string, int>> m_samplers;  // name, stage
     std::map<std::string, std::unique_ptr<Function>> m_functions;
 
-    ShaderValueOps m_ops;
+    ShaderValueOps m_ops;  // its builder is the current function's, or an initialiser's
 
     // The function being parsed.
     Function* m_function = nullptr;
-    ShaderBuilder*& m_builder = m_ops.builder;
     std::map<std::string, Variable> m_locals;
     std::vector<OutParam> m_outParams;
     int m_returnWidth = 0;
@@ -270,8 +269,8 @@ void Parser::ParseConstant() {
 // An initialiser is parsed like any expression into a builder of its own; folding must leave numbers.
 std::vector<float> Parser::ParseDefault(const std::string& name, int width, int line) {
     ShaderBuilder scratch;
-    ShaderBuilder* outer = m_builder;
-    m_builder = &scratch;
+    ShaderBuilder* outer = m_ops.builder;
+    m_ops.builder = &scratch;
     std::vector<Value> values;
     const int braceLine = Peek().line;
     if (Accept("{")) {
@@ -297,7 +296,7 @@ std::vector<float> Parser::ParseDefault(const std::string& name, int width, int 
         if (!scratch.IsLiteral(v, &f)) Fail(line, "the default of '" + name + "' must be made of numbers");
         out.push_back(f);
     }
-    m_builder = outer;
+    m_ops.builder = outer;
     return out;
 }
 
@@ -318,7 +317,7 @@ void Parser::ParseFunction() {
     f->builder = std::make_unique<ShaderBuilder>();
     f->outputs.assign(stage == ShaderStage::Pixel ? 4 : kShaderOutputCount, kUnset);
     m_function = f.get();
-    m_builder = f->builder.get();
+    m_ops.builder = f->builder.get();
     m_locals.clear();
     m_outParams.clear();
     m_returnWidth = width;
@@ -359,10 +358,10 @@ void Parser::ParseFunction() {
     if (pixel && !m_outputSet[static_cast<int>(Semantic::Color)]) Fail(f->line, "PS writes no COLOR0 output");
     if (!pixel && !m_outputSet[static_cast<int>(Semantic::Position)]) Fail(f->line, "VS writes no POSITION output");
     for (size_t o = 0; o < f->outputs.size(); ++o)
-        if (f->outputs[o] == kUnset) f->outputs[o] = m_builder->Literal(o <= kOutColorA ? 1.0f : 0.0f);
+        if (f->outputs[o] == kUnset) f->outputs[o] = m_ops.builder->Literal(o <= kOutColorA ? 1.0f : 0.0f);
     m_functions.emplace(nameTok.text, std::move(f));
     m_function = nullptr;
-    m_builder = nullptr;
+    m_ops.builder = nullptr;
     m_locals.clear();
 }
 
@@ -417,8 +416,8 @@ void Parser::ParseParameter(Function& f) {
         }
         const int given = sem == Semantic::Color ? 4 : sem == Semantic::Position ? 3 : 2;  // the rest read 0, 0, 1
         for (int i = 0; i < *width; ++i)
-            v.c[static_cast<size_t>(i)] = i < given ? m_builder->Input(static_cast<ShaderInput>(base + i))
-                                                    : m_builder->Literal(i == 3 ? 1.0f : 0.0f);
+            v.c[static_cast<size_t>(i)] = i < given ? m_ops.builder->Input(static_cast<ShaderInput>(base + i))
+                                                    : m_ops.builder->Literal(i == 3 ? 1.0f : 0.0f);
     }
     m_locals.emplace(nameTok.text, v);
 }
@@ -639,7 +638,7 @@ ShaderValue Parser::ParsePrimary() {
     for (size_t i = 0; i < m_constants.size(); ++i)
         if (m_constants[i].name == t.text) {
             e.width = m_constants[i].width;
-            for (int k = 0; k < e.width; ++k) e.c[static_cast<size_t>(k)] = m_builder->Constant(static_cast<int>(i), k);
+            for (int k = 0; k < e.width; ++k) e.c[static_cast<size_t>(k)] = m_ops.builder->Constant(static_cast<int>(i), k);
             return e;
         }
     for (const auto& [name, stage] : m_samplers)
