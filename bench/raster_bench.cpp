@@ -4,6 +4,9 @@
 //   W2  200 such sprites scaled to 96 x 96 and rotated, bilinear filtering
 //   W3  a full-screen opaque copy (memcpy of the same bytes is the floor)
 //   W4  a full-screen alpha-blended layer
+//   W5  a full-screen blend draw through each blend shader of content/properties/ (multiply, overlay,
+//       soft light): the layer over a copy of the destination, the result copied, against pixman's
+//       separable blend operators on the same premultiplied pixels (SDL has no such modes)
 // First on one thread, then spread over the cores in row bands. Prints the median of the repetitions
 // and each ratio to pixman.
 #include <SDL.h>
@@ -13,7 +16,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -21,6 +26,7 @@
 
 #include "platform/sw3d/BandWorkers.h"
 #include "platform/sw3d/Direct3D.h"
+#include "platform/sw3d/ShaderCompiler.h"
 
 namespace {
 
@@ -36,7 +42,7 @@ struct Placement {
 
 struct Data {
     std::vector<std::vector<uint32_t>> premul, straight;  // kSpriteKinds sprites
-    std::vector<uint32_t> fullOpaque, fullLayer, fullLayerStraight;
+    std::vector<uint32_t> fullOpaque, fullLayer, fullLayerStraight, fullBackdrop;
     std::vector<Placement> w1, w2;
 };
 
@@ -77,6 +83,14 @@ Data MakeData() {
         }
     d.fullLayer = d.fullLayerStraight;
     for (uint32_t& p : d.fullLayer) p = Premultiply(p);
+    // A destination with every kind of pixel the blends meet: opaque, partly and fully transparent.
+    d.fullBackdrop.resize(kW * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint32_t hash = static_cast<uint32_t>(x * 31 + y * 17) * 2654435761u;
+            const uint32_t a = (x / 64 + y / 48) % 3 == 0 ? 255 : (hash >> 24);
+            d.fullBackdrop[static_cast<size_t>(y * kW + x)] = Premultiply((a << 24) | (hash & 0xFFFFFF));
+        }
     for (int i = 0; i < kW1Count; ++i)
         d.w1.push_back({static_cast<int>(rng() % kSpriteKinds), static_cast<int>(rng() % (kW - kSprite)),
                         static_cast<int>(rng() % (kH - kSprite)), 0});
@@ -94,6 +108,16 @@ const Data& TheData() {
 
 int Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+// The blend modes of W5: the shader file of ours, the operator of pixman's.
+struct BlendMode {
+    const char* name;
+    const char* file;
+    pixman_op_t op;
+};
+const BlendMode kBlendModes[] = {{"W5mul", "multiply.hlsl", PIXMAN_OP_MULTIPLY},
+                                 {"W5ovl", "overlay.hlsl", PIXMAN_OP_OVERLAY},
+                                 {"W5soft", "softlight.hlsl", PIXMAN_OP_SOFT_LIGHT}};
+
 // ---- our device ----
 
 struct TexturedVertex {
@@ -101,6 +125,19 @@ struct TexturedVertex {
     uint32_t color;
     float u, v;
 };
+
+struct TwoTextureVertex {
+    float x, y, z;
+    uint32_t color;
+    float u0, v0, u1, v1;
+};
+
+std::string ReadShader(const char* file) {
+    std::ifstream in(std::string(CORVANE_CONTENT_DIR) + "/properties/" + file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 class Ours {
 public:
@@ -129,6 +166,12 @@ public:
         for (const auto& s : d.premul) sprites.push_back(Upload(kSprite, kSprite, s));
         opaque = Upload(kW, kH, d.fullOpaque);
         layer = Upload(kW, kH, d.fullLayer);
+        backdrop = Upload(kW, kH, d.fullBackdrop);
+        for (const BlendMode& m : kBlendModes) {
+            CompiledShader c = CompileShader(ReadShader(m.file), "PS", "ps_2_0");
+            if (!c.error.empty()) std::fprintf(stderr, "%s: %s\n", m.file, c.error.c_str());
+            blendShaders.push_back(c.pixel);
+        }
     }
 
     Ref<Texture> Upload(int w, int h, const std::vector<uint32_t>& px) {
@@ -196,19 +239,39 @@ public:
         dev->EndScene();
         dev->Flush();
     }
+    // A blend draw as the drawing code issues one: layer on stage 0, destination copy on stage 1,
+    // draw mode copy, the blend shader selected.
+    void W5(int mode) {
+        dev->BeginScene();
+        Blend(false);
+        dev->SetFVF(kFvfXyz | kFvfDiffuse | kFvfTex2);
+        dev->SetPixelShader(blendShaders[static_cast<size_t>(mode)].Get());
+        dev->SetTexture(0, layer.Get());
+        dev->SetTexture(1, backdrop.Get());
+        const float l = -0.5f, t = -0.5f, r = kW - 0.5f, b = kH - 0.5f;
+        const TwoTextureVertex v[4] = {{l, t, 0, 0xFFFFFFFF, 0, 0, 0, 0}, {l, b, 0, 0xFFFFFFFF, 0, 1, 0, 1},
+                                       {r, t, 0, 0xFFFFFFFF, 1, 0, 1, 0}, {r, b, 0, 0xFFFFFFFF, 1, 1, 1, 1}};
+        dev->DrawPrimitiveUP(kPrimTriangleStrip, 2, v, sizeof v[0]);
+        dev->SetPixelShader(nullptr);
+        dev->SetTexture(1, nullptr);
+        dev->SetFVF(kFvfXyz | kFvfDiffuse | kFvfTex1);
+        dev->EndScene();
+        dev->Flush();
+    }
 
     Ref<Direct3D> d3d;
     Ref<Device> dev;
     Ref<Surface> target;
     std::vector<Ref<Texture>> sprites;
-    Ref<Texture> opaque, layer;
+    Ref<Texture> opaque, layer, backdrop;
+    std::vector<Ref<PixelProgram>> blendShaders;
 };
 
 // ---- pixman ----
 
 class Pixman {
 public:
-    explicit Pixman(int threads) : workers(threads), pixels(kW * kH, 0xFF204060) {
+    explicit Pixman(int threads) : workers(threads), pixels(kW * kH, 0xFF204060), blendPixels(TheData().fullBackdrop) {
         const Data& d = TheData();
         for (const auto& s : d.premul)
             sprites.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite, const_cast<uint32_t*>(s.data()), kSprite * 4));
@@ -217,9 +280,13 @@ public:
         // One destination image per band, over the band's rows of the one buffer.
         const int bands = workers.Threads() * 4;
         bandHeight = (kH + bands - 1) / bands;
-        for (int top = 0; top < kH; top += bandHeight)
+        for (int top = 0; top < kH; top += bandHeight) {
             bandImages.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, std::min(bandHeight, kH - top),
                                                           pixels.data() + static_cast<size_t>(top) * kW, kW * 4));
+            // The blends composite in place onto their own copy of the destination.
+            blendBands.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, std::min(bandHeight, kH - top),
+                                                          blendPixels.data() + static_cast<size_t>(top) * kW, kW * 4));
+        }
         // Rotated sprites: one source per placement with its inverse transform, bilinear.
         for (const Placement& p : d.w2) {
             pixman_image_t* img = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite,
@@ -244,6 +311,7 @@ public:
         for (auto* i : sprites) pixman_image_unref(i);
         for (auto* i : rotated) pixman_image_unref(i);
         for (auto* i : bandImages) pixman_image_unref(i);
+        for (auto* i : blendBands) pixman_image_unref(i);
         pixman_image_unref(opaque);
         pixman_image_unref(layer);
     }
@@ -282,10 +350,17 @@ public:
             pixman_image_composite32(PIXMAN_OP_OVER, layer, nullptr, dst, 0, top, 0, 0, 0, 0, kW, kH);
         });
     }
+    void W5(int mode) {
+        const pixman_op_t op = kBlendModes[mode].op;
+        workers.Run(static_cast<int>(blendBands.size()), [&](int band, int) {
+            pixman_image_composite32(op, layer, nullptr, blendBands[static_cast<size_t>(band)], 0, band * bandHeight, 0, 0,
+                                     0, 0, kW, kH);
+        });
+    }
 
     BandWorkers workers;
-    std::vector<uint32_t> pixels;
-    std::vector<pixman_image_t*> sprites, rotated, bandImages;
+    std::vector<uint32_t> pixels, blendPixels;
+    std::vector<pixman_image_t*> sprites, rotated, bandImages, blendBands;
     pixman_image_t *opaque, *layer;
     int bandHeight;
 };
@@ -372,6 +447,18 @@ void Register(const std::string& peer, int threads, std::shared_ptr<Peer> p) {
     reg("W4", &Peer::W4);
 }
 
+// W5 for the peers that have the blend modes.
+template <class Peer>
+void RegisterBlends(const std::string& peer, int threads, std::shared_ptr<Peer> p) {
+    const std::string suffix = threads > 1 ? "/mt" : "";
+    for (int mode = 0; mode < static_cast<int>(std::size(kBlendModes)); ++mode)
+        benchmark::RegisterBenchmark((std::string(kBlendModes[mode].name) + "/" + peer + suffix).c_str(),
+                                     [p, mode](benchmark::State& st) {
+                                         for (auto _ : st) p->W5(mode);
+                                     })
+            ->Repetitions(11)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.05);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -385,8 +472,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     const int cores = Cores();
     std::printf("kernels: %s, cores: %d\n", BestKernels().name, cores);
-    Register("ours", 1, std::make_shared<Ours>(1));
-    Register("pixman", 1, std::make_shared<Pixman>(1));
+    auto ours1 = std::make_shared<Ours>(1);
+    auto pixman1 = std::make_shared<Pixman>(1);
+    Register("ours", 1, ours1);
+    Register("pixman", 1, pixman1);
+    RegisterBlends("ours", 1, ours1);
+    RegisterBlends("pixman", 1, pixman1);
     Register("sdl", 1, std::make_shared<SdlSoft>());
     {
         static std::vector<uint8_t> a(kW * kH * 4, 1), b(kW * kH * 4);
@@ -397,21 +488,25 @@ int main(int argc, char** argv) {
             }
         })->Repetitions(11)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.05);
     }
-    Register("ours", cores, std::make_shared<Ours>(cores));
-    Register("pixman", cores, std::make_shared<Pixman>(cores));
+    auto oursBands = std::make_shared<Ours>(cores);
+    auto pixmanBands = std::make_shared<Pixman>(cores);
+    Register("ours", cores, oursBands);
+    Register("pixman", cores, pixmanBands);
+    RegisterBlends("ours", cores, oursBands);
+    RegisterBlends("pixman", cores, pixmanBands);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nmedian ms (ratio to pixman; below 1 is faster than pixman)\n");
-    std::printf("%-4s %10s %10s %10s %8s %8s | %10s %10s %8s %8s\n", "", "ours", "pixman", "sdl", "ours/px", "sdl/px",
+    std::printf("%-6s %10s %10s %10s %8s %8s | %10s %10s %8s %8s\n", "", "ours", "pixman", "sdl", "ours/px", "sdl/px",
                 "ours mt", "pixman mt", "ours/px", "mt gain");
-    for (const char* w : {"W1", "W2", "W3", "W4"}) {
+    for (const char* w : {"W1", "W2", "W3", "W4", "W5mul", "W5ovl", "W5soft"}) {
         auto m = [&](const std::string& peer) {
             auto it = gMedians.find(std::string(w) + "/" + peer);
             return it == gMedians.end() ? 0.0 : it->second;
         };
         const double ours = m("ours"), px = m("pixman"), sdl = m("sdl"), oursMt = m("ours/mt"), pxMt = m("pixman/mt");
-        std::printf("%-4s %10.3f %10.3f %10.3f %8.2f %8.2f | %10.3f %10.3f %8.2f %8.2f\n", w, ours, px, sdl,
+        std::printf("%-6s %10.3f %10.3f %10.3f %8.2f %8.2f | %10.3f %10.3f %8.2f %8.2f\n", w, ours, px, sdl,
                     px ? ours / px : 0, px ? sdl / px : 0, oursMt, pxMt, pxMt ? oursMt / pxMt : 0, oursMt ? ours / oursMt : 0);
     }
     const double mc = gMedians.count("W3/memcpy") ? gMedians["W3/memcpy"] : 0;

@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,6 +72,59 @@ void BilinearScalar(uint32_t* out, const TexelSource& t, int32_t u, int32_t v, i
         const int x = qu >> 8, y = qv >> 8;
         out[i] = Bilerp(FetchTexel(t, x, y), FetchTexel(t, x + 1, y), FetchTexel(t, x, y + 1),
                         FetchTexel(t, x + 1, y + 1), static_cast<uint32_t>(qu & 255), static_cast<uint32_t>(qv & 255));
+    }
+}
+
+void PlaneRowScalar(float* out, double c, double dx, double dyy, int x0, int n) {
+    for (int i = 0; i < n; ++i) out[i] = static_cast<float>(c + dx * static_cast<double>(x0 + i) + dyy);
+}
+
+// With no slope along x every pixel at x >= 0 computes the same value: dx * x is the same signed zero.
+bool FlatPlaneRow(float* out, double c, double dx, double dyy, int x0, int n) {
+    if (dx != 0.0 || x0 < 0) return false;
+    const float v = static_cast<float>(c + dx * static_cast<double>(x0) + dyy);
+    std::fill_n(out, n, v);
+    return true;
+}
+
+void UnitColorScalar(float* out, const float* in, int n) {
+    for (int i = 0; i < n; ++i) out[i] = std::clamp(in[i] / 255.0f, 0.0f, 1.0f);
+}
+
+void PackColorScalar(uint32_t* out, const float* const rgba[4], int n) {
+    for (int i = 0; i < n; ++i)
+        out[i] = Pack(UnitToByte(rgba[3][i]), UnitToByte(rgba[0][i]), UnitToByte(rgba[1][i]), UnitToByte(rgba[2][i]));
+}
+
+void UnpackColorScalar(float* const rgba[4], const uint32_t* in, int n) {
+    for (int i = 0; i < n; ++i) {
+        rgba[0][i] = static_cast<float>(Channel(in[i], 16)) * kUnitPerByte;
+        rgba[1][i] = static_cast<float>(Channel(in[i], 8)) * kUnitPerByte;
+        rgba[2][i] = static_cast<float>(Channel(in[i], 0)) * kUnitPerByte;
+        rgba[3][i] = static_cast<float>(Channel(in[i], 24)) * kUnitPerByte;
+    }
+}
+
+bool OnTexelCentresScalar(const float* u, const float* v, int n, float w, float h, int x0, int y0) {
+    const float cy = static_cast<float>(y0) + 0.5f;
+    bool ok = true;
+    for (int i = 0; i < n; ++i) {
+        const float du = u[i] * w - (static_cast<float>(x0 + i) + 0.5f), dv = v[i] * h - cy;
+        ok &= std::abs(du) < kTexelCentreSlack && std::abs(dv) < kTexelCentreSlack;
+    }
+    return ok;
+}
+
+// A program's texture coordinate as 16.16 texels, as the one-pixel sampler converts it.
+int64_t FixedTexel(float c, int size) { return Round((c * static_cast<float>(size) - 0.5) * 65536.0); }
+int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30)); }
+
+void SampleAtScalar(uint32_t* out, const TexelSource& t, const float* u, const float* v, int n) {
+    for (int i = 0; i < n; ++i) {
+        const int64_t qu = (FixedTexel(u[i], t.width) + 128) >> 8, qv = (FixedTexel(v[i], t.height) + 128) >> 8;
+        const int x = ClampToInt(qu >> 8), y = ClampToInt(qv >> 8);
+        out[i] = Bilerp(FetchTexel(t, x, y), FetchTexel(t, x + 1, y), FetchTexel(t, x, y + 1), FetchTexel(t, x + 1, y + 1),
+                        static_cast<uint32_t>(qu & 255), static_cast<uint32_t>(qv & 255));
     }
 }
 
@@ -173,30 +228,127 @@ void ModulateSse2(uint32_t* out, const uint32_t* src, uint32_t color, int n) {
     ModulateScalar(out + i, src + i, color, n - i);
 }
 
-void BilinearSse2(uint32_t* out, const TexelSource& t, int32_t u, int32_t v, int32_t du, int32_t dv, int n) {
+// Bilerp of the texels at (x, y) .. (x + 1, y + 1) with 8-bit weights.
+inline uint32_t BilerpSse2(const TexelSource& t, int x, int y, int wxi, int wyi) {
     const __m128i zero = _mm_setzero_si128(), k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
+    const __m128i texels = TexelQuad(t, x, y);
+    const __m128i wx = _mm_set1_epi16(static_cast<short>(wxi));
+    const __m128i wy = _mm_set1_epi16(static_cast<short>(wyi));
+    // Lanes: low half weight (256 - w), high half weight w.
+    const __m128i fx = _mm_unpacklo_epi64(_mm_sub_epi16(k256, wx), wx);
+    const __m128i fy = _mm_unpacklo_epi64(_mm_sub_epi16(k256, wy), wy);
+    const __m128i top = _mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), fx);     // t00, t10
+    const __m128i bottom = _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), fx);  // t01, t11
+    __m128i h = _mm_add_epi16(_mm_unpacklo_epi64(top, bottom), _mm_unpackhi_epi64(top, bottom));
+    h = _mm_srli_epi16(_mm_add_epi16(h, k128), 8);  // h0, h1
+    __m128i r = _mm_mullo_epi16(h, fy);
+    r = _mm_add_epi16(r, _mm_unpackhi_epi64(r, r));
+    r = _mm_srli_epi16(_mm_add_epi16(r, k128), 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+}
+
+void BilinearSse2(uint32_t* out, const TexelSource& t, int32_t u, int32_t v, int32_t du, int32_t dv, int n) {
     for (int i = 0; i < n; ++i, u += du, v += dv) {
         const int32_t qu = (u + 128) >> 8, qv = (v + 128) >> 8;
-        const __m128i texels = TexelQuad(t, qu >> 8, qv >> 8);
-        const __m128i wx = _mm_set1_epi16(static_cast<short>(qu & 255));
-        const __m128i wy = _mm_set1_epi16(static_cast<short>(qv & 255));
-        // Lanes: low half weight (256 - w), high half weight w.
-        const __m128i fx = _mm_unpacklo_epi64(_mm_sub_epi16(k256, wx), wx);
-        const __m128i fy = _mm_unpacklo_epi64(_mm_sub_epi16(k256, wy), wy);
-        const __m128i top = _mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), fx);     // t00, t10
-        const __m128i bottom = _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), fx);  // t01, t11
-        __m128i h = _mm_add_epi16(_mm_unpacklo_epi64(top, bottom), _mm_unpackhi_epi64(top, bottom));
-        h = _mm_srli_epi16(_mm_add_epi16(h, k128), 8);  // h0, h1
-        __m128i r = _mm_mullo_epi16(h, fy);
-        r = _mm_add_epi16(r, _mm_unpackhi_epi64(r, r));
-        r = _mm_srli_epi16(_mm_add_epi16(r, k128), 8);
-        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+        out[i] = BilerpSse2(t, qu >> 8, qv >> 8, qu & 255, qv & 255);
     }
 }
 
+void SampleAtSse2(uint32_t* out, const TexelSource& t, const float* u, const float* v, int n) {
+    for (int i = 0; i < n; ++i) {
+        const int64_t qu = (FixedTexel(u[i], t.width) + 128) >> 8, qv = (FixedTexel(v[i], t.height) + 128) >> 8;
+        out[i] = BilerpSse2(t, ClampToInt(qu >> 8), ClampToInt(qv >> 8), static_cast<int>(qu & 255), static_cast<int>(qv & 255));
+    }
+}
+
+void PlaneRowSse2(float* out, double c, double dx, double dyy, int x0, int n) {
+    if (FlatPlaneRow(out, c, dx, dyy, x0, n)) return;
+    const __m128d vc = _mm_set1_pd(c), vdx = _mm_set1_pd(dx), vdyy = _mm_set1_pd(dyy);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128d xa = _mm_cvtepi32_pd(_mm_setr_epi32(x0 + i, x0 + i + 1, 0, 0));
+        const __m128d xb = _mm_cvtepi32_pd(_mm_setr_epi32(x0 + i + 2, x0 + i + 3, 0, 0));
+        const __m128 a = _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(vc, _mm_mul_pd(vdx, xa)), vdyy));
+        const __m128 b = _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(vc, _mm_mul_pd(vdx, xb)), vdyy));
+        _mm_storeu_ps(out + i, _mm_movelh_ps(a, b));
+    }
+    PlaneRowScalar(out + i, c, dx, dyy, x0 + i, n - i);
+}
+
+// std::clamp's order: below 0 gives 0, else above 1 gives 1, else the value (NaN stays).
+inline __m128 ClampUnit(__m128 v) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 high = _mm_cmplt_ps(one, v), low = _mm_cmplt_ps(v, zero);
+    v = _mm_or_ps(_mm_and_ps(high, one), _mm_andnot_ps(high, v));
+    return _mm_andnot_ps(low, v);
+}
+
+void UnitColorSse2(float* out, const float* in, int n) {
+    const __m128 k255 = _mm_set1_ps(255.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(out + i, ClampUnit(_mm_div_ps(_mm_loadu_ps(in + i), k255)));
+    UnitColorScalar(out + i, in + i, n - i);
+}
+
+// UnitToByte on four lanes.
+inline __m128i UnitToByte4(__m128 v) {
+    const __m128 x = _mm_mul_ps(v, _mm_set1_ps(255.0f));
+    const __m128i whole = _mm_cvttps_epi32(x);
+    const __m128 up = _mm_cmpge_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(whole)), _mm_set1_ps(0.5f));
+    __m128i r = _mm_sub_epi32(whole, _mm_castps_si128(up));
+    r = _mm_and_si128(r, _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())));
+    const __m128i full = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(1.0f)));
+    return _mm_or_si128(_mm_andnot_si128(full, r), _mm_and_si128(full, _mm_set1_epi32(255)));
+}
+
+void PackColorSse2(uint32_t* out, const float* const rgba[4], int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i r = UnitToByte4(_mm_loadu_ps(rgba[0] + i)), g = UnitToByte4(_mm_loadu_ps(rgba[1] + i));
+        const __m128i b = UnitToByte4(_mm_loadu_ps(rgba[2] + i)), a = UnitToByte4(_mm_loadu_ps(rgba[3] + i));
+        const __m128i p = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(a, 24), _mm_slli_epi32(r, 16)), _mm_or_si128(_mm_slli_epi32(g, 8), b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), p);
+    }
+    const float* const rest[4] = {rgba[0] + i, rgba[1] + i, rgba[2] + i, rgba[3] + i};
+    PackColorScalar(out + i, rest, n - i);
+}
+
+void UnpackColorSse2(float* const rgba[4], const uint32_t* in, int n) {
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    const __m128 unit = _mm_set1_ps(kUnitPerByte);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const int shifts[4] = {16, 8, 0, 24};
+        for (int c = 0; c < 4; ++c) {
+            const __m128i ch = _mm_and_si128(_mm_srl_epi32(p, _mm_cvtsi32_si128(shifts[c])), mask);
+            _mm_storeu_ps(rgba[c] + i, _mm_mul_ps(_mm_cvtepi32_ps(ch), unit));
+        }
+    }
+    float* const rest[4] = {rgba[0] + i, rgba[1] + i, rgba[2] + i, rgba[3] + i};
+    UnpackColorScalar(rest, in + i, n - i);
+}
+
+bool OnTexelCentresSse2(const float* u, const float* v, int n, float w, float h, int x0, int y0) {
+    const __m128 vw = _mm_set1_ps(w), vh = _mm_set1_ps(h), half = _mm_set1_ps(0.5f), slack = _mm_set1_ps(kTexelCentreSlack);
+    const __m128 cy = _mm_set1_ps(static_cast<float>(y0) + 0.5f), sign = _mm_set1_ps(-0.0f);
+    __m128 ok = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 cx = _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x0 + i), _mm_setr_epi32(0, 1, 2, 3))), half);
+        const __m128 du = _mm_andnot_ps(sign, _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(u + i), vw), cx));
+        const __m128 dv = _mm_andnot_ps(sign, _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(v + i), vh), cy));
+        ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmplt_ps(du, slack), _mm_cmplt_ps(dv, slack)));
+    }
+    return _mm_movemask_ps(ok) == 0xF && OnTexelCentresScalar(u + i, v + i, n - i, w, h, x0 + i, y0);
+}
+
 const Kernels kScalar{"scalar", OverScalar, OverStraightScalar, AddScalar, RevSubScalar,
-                      FillScalar, ModulateScalar, BilinearScalar};
-const Kernels kSse2{"sse2", OverSse2, OverStraightSse2, AddSse2, RevSubSse2, FillSse2, ModulateSse2, BilinearSse2};
+                      FillScalar, ModulateScalar, BilinearScalar,
+                      1, PlaneRowScalar, UnitColorScalar, PackColorScalar, UnpackColorScalar, OnTexelCentresScalar,
+                      SampleAtScalar};
+const Kernels kSse2{"sse2", OverSse2, OverStraightSse2, AddSse2, RevSubSse2, FillSse2, ModulateSse2, BilinearSse2,
+                    4, PlaneRowSse2, UnitColorSse2, PackColorSse2, UnpackColorSse2, OnTexelCentresSse2, SampleAtSse2};
 
 }  // namespace
 

@@ -24,7 +24,27 @@ struct Kernels {
     void (*modulate)(uint32_t* out, const uint32_t* src, uint32_t color, int n);
     // Bilinear samples along an affine span; coordinates in 16.16 texel units (0 = centre of texel 0).
     void (*bilinear)(uint32_t* out, const TexelSource& tex, int32_t u, int32_t v, int32_t du, int32_t dv, int n);
+
+    // For pixel programs, which work in floats.
+    int floatWidth;  // floats per vector: programs run this many lanes per instruction
+    // out[i] = float((c + dx * (x0 + i)) + dyy): an attribute plane along a row, in double as the
+    // one-pixel path evaluates it (dyy is dy * y).
+    void (*planeRow)(float* out, double c, double dx, double dyy, int x0, int n);
+    // out[i] = clamp(in[i] / 255, 0, 1), NaN kept: interpolated diffuse as programs read it.
+    void (*unitColor)(float* out, const float* in, int n);
+    // Program results (0..1 floats per channel) to A8R8G8B8 with UnitToByte.
+    void (*packColor)(uint32_t* out, const float* const rgba[4], int n);
+    // A8R8G8B8 to floats per channel, each channel times 1 / 255 (as a float).
+    void (*unpackColor)(float* const rgba[4], const uint32_t* in, int n);
+    // True when every (u[i] w, v[i] h) lies within 1/1024 of (x0 + i + 0.5, y0 + 0.5), NaN never.
+    bool (*onTexelCentres)(const float* u, const float* v, int n, float w, float h, int x0, int y0);
+    // Bilinear reads at coordinates as programs give them (0..1 across the texture), each exactly the
+    // device's one-pixel read.
+    void (*sampleAt)(uint32_t* out, const TexelSource& tex, const float* u, const float* v, int n);
 };
+
+inline constexpr float kUnitPerByte = 1.0f / 255;  // 255 of them make exactly 1
+inline constexpr float kTexelCentreSlack = 1.0f / 1024;
 
 const Kernels& ScalarKernels();
 const Kernels& Sse2Kernels();

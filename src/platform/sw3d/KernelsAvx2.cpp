@@ -129,7 +129,103 @@ SW3D_AVX2 void BilinearAvx2(uint32_t* out, const TexelSource& t, int32_t u, int3
     if (i < n) Sse2Kernels().bilinear(out + i, t, u, v, du, dv, n - i);
 }
 
-const Kernels kAvx2{"avx2", OverAvx2, OverStraightAvx2, AddAvx2, RevSubAvx2, FillAvx2, ModulateAvx2, BilinearAvx2};
+SW3D_AVX2 void PlaneRowAvx2(float* out, double c, double dx, double dyy, int x0, int n) {
+    if (dx == 0.0 && x0 >= 0) {  // every pixel computes the same value, as in the other versions
+        Sse2Kernels().planeRow(out, c, dx, dyy, x0, n);
+        return;
+    }
+    const __m256d vc = _mm256_set1_pd(c), vdx = _mm256_set1_pd(dx), vdyy = _mm256_set1_pd(dyy);
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(x0 + i), step);
+        const __m256d xa = _mm256_cvtepi32_pd(_mm256_castsi256_si128(x));
+        const __m256d xb = _mm256_cvtepi32_pd(_mm256_extracti128_si256(x, 1));
+        const __m128 a = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(vc, _mm256_mul_pd(vdx, xa)), vdyy));
+        const __m128 b = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(vc, _mm256_mul_pd(vdx, xb)), vdyy));
+        _mm256_storeu_ps(out + i, _mm256_set_m128(b, a));
+    }
+    if (i < n) Sse2Kernels().planeRow(out + i, c, dx, dyy, x0 + i, n - i);
+}
+
+SW3D_AVX2 void UnitColorAvx2(float* out, const float* in, int n) {
+    const __m256 k255 = _mm256_set1_ps(255.0f), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256 v = _mm256_div_ps(_mm256_loadu_ps(in + i), k255);
+        v = _mm256_blendv_ps(v, one, _mm256_cmp_ps(one, v, _CMP_LT_OS));
+        v = _mm256_blendv_ps(v, zero, _mm256_cmp_ps(v, zero, _CMP_LT_OS));
+        _mm256_storeu_ps(out + i, v);
+    }
+    if (i < n) Sse2Kernels().unitColor(out + i, in + i, n - i);
+}
+
+SW3D_AVX2 inline __m256i UnitToByte8(__m256 v) {
+    const __m256 x = _mm256_mul_ps(v, _mm256_set1_ps(255.0f));
+    const __m256i whole = _mm256_cvttps_epi32(x);
+    const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(x, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(0.5f), _CMP_GE_OS);
+    __m256i r = _mm256_sub_epi32(whole, _mm256_castps_si256(up));
+    r = _mm256_and_si256(r, _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OS)));
+    const __m256 full = _mm256_cmp_ps(v, _mm256_set1_ps(1.0f), _CMP_GE_OS);
+    return _mm256_blendv_epi8(r, _mm256_set1_epi32(255), _mm256_castps_si256(full));
+}
+
+SW3D_AVX2 void PackColorAvx2(uint32_t* out, const float* const rgba[4], int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i r = UnitToByte8(_mm256_loadu_ps(rgba[0] + i)), g = UnitToByte8(_mm256_loadu_ps(rgba[1] + i));
+        const __m256i b = UnitToByte8(_mm256_loadu_ps(rgba[2] + i)), a = UnitToByte8(_mm256_loadu_ps(rgba[3] + i));
+        const __m256i p = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(r, 16)),
+                                          _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+        Store(out + i, p);
+    }
+    if (i < n) {
+        const float* const rest[4] = {rgba[0] + i, rgba[1] + i, rgba[2] + i, rgba[3] + i};
+        Sse2Kernels().packColor(out + i, rest, n - i);
+    }
+}
+
+SW3D_AVX2 void UnpackColorAvx2(float* const rgba[4], const uint32_t* in, int n) {
+    const __m256i mask = _mm256_set1_epi32(0xFF);
+    const __m256 unit = _mm256_set1_ps(kUnitPerByte);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i p = Load(in + i);
+        _mm256_storeu_ps(rgba[0] + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, 16), mask)), unit));
+        _mm256_storeu_ps(rgba[1] + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, 8), mask)), unit));
+        _mm256_storeu_ps(rgba[2] + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(p, mask)), unit));
+        _mm256_storeu_ps(rgba[3] + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(p, 24)), unit));
+    }
+    if (i < n) {
+        float* const rest[4] = {rgba[0] + i, rgba[1] + i, rgba[2] + i, rgba[3] + i};
+        Sse2Kernels().unpackColor(rest, in + i, n - i);
+    }
+}
+
+SW3D_AVX2 bool OnTexelCentresAvx2(const float* u, const float* v, int n, float w, float h, int x0, int y0) {
+    const __m256 vw = _mm256_set1_ps(w), vh = _mm256_set1_ps(h), half = _mm256_set1_ps(0.5f);
+    const __m256 slack = _mm256_set1_ps(kTexelCentreSlack), sign = _mm256_set1_ps(-0.0f);
+    const __m256 cy = _mm256_set1_ps(static_cast<float>(y0) + 0.5f);
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256 ok = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 cx = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0 + i), step)), half);
+        const __m256 du = _mm256_andnot_ps(sign, _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(u + i), vw), cx));
+        const __m256 dv = _mm256_andnot_ps(sign, _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(v + i), vh), cy));
+        ok = _mm256_and_ps(ok, _mm256_and_ps(_mm256_cmp_ps(du, slack, _CMP_LT_OQ), _mm256_cmp_ps(dv, slack, _CMP_LT_OQ)));
+    }
+    return _mm256_movemask_ps(ok) == 0xFF && Sse2Kernels().onTexelCentres(u + i, v + i, n - i, w, h, x0 + i, y0);
+}
+
+// The texel fetches dominate general reads; the SSE2 version serves.
+void SampleAtAvx2(uint32_t* out, const TexelSource& t, const float* u, const float* v, int n) {
+    Sse2Kernels().sampleAt(out, t, u, v, n);
+}
+
+const Kernels kAvx2{"avx2", OverAvx2, OverStraightAvx2, AddAvx2, RevSubAvx2, FillAvx2, ModulateAvx2, BilinearAvx2,
+                    8, PlaneRowAvx2, UnitColorAvx2, PackColorAvx2, UnpackColorAvx2, OnTexelCentresAvx2,
+                    SampleAtAvx2};
 
 }  // namespace
 

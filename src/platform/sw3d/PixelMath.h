@@ -54,4 +54,14 @@ inline uint32_t Bilerp(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, u
     return out;
 }
 
+// A program's 0..1 result as a byte: nothing (NaN included) below 0, 255 from 1, else the nearest
+// with halves rounded up.
+inline uint32_t UnitToByte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
+    const float x = v * 255.0f;
+    const float whole = static_cast<float>(static_cast<int>(x));
+    return static_cast<uint32_t>(whole) + (x - whole >= 0.5f ? 1u : 0u);
+}
+
 }  // namespace platform::sw3d

@@ -147,13 +147,48 @@ public:
         if (t)
             p = SampleReference(*t, m_s.wrapU[stage], m_s.wrapV[stage], Round((u * t->Width() - 0.5) * 65536.0),
                                 Round((v * t->Height() - 0.5) * 65536.0));
-        rgba[0] = static_cast<float>(Channel(p, 16)) / 255.0f;
-        rgba[1] = static_cast<float>(Channel(p, 8)) / 255.0f;
-        rgba[2] = static_cast<float>(Channel(p, 0)) / 255.0f;
-        rgba[3] = static_cast<float>(Channel(p, 24)) / 255.0f;
+        rgba[0] = static_cast<float>(Channel(p, 16)) * kUnitPerByte;
+        rgba[1] = static_cast<float>(Channel(p, 8)) * kUnitPerByte;
+        rgba[2] = static_cast<float>(Channel(p, 0)) * kUnitPerByte;
+        rgba[3] = static_cast<float>(Channel(p, 24)) * kUnitPerByte;
+    }
+
+    void SampleSpan(int stage, const float* u, const float* v, int n, float* const rgba[4]) const override {
+        const Surface* t = (stage >= 0 && stage < kMaxTextureStages) ? m_s.texture[stage] : nullptr;
+        if (!t || t->GetFormat() != kFormatA8R8G8B8) {
+            TextureSampler::SampleSpan(stage, u, v, n, rgba);
+            return;
+        }
+        const Kernels& k = *m_s.kernels;
+        int x0 = 0, y0 = 0;
+        if (OnTexelCentres(*t, u, v, n, x0, y0)) {
+            k.unpackColor(rgba, reinterpret_cast<const uint32_t*>(t->Bits() + size_t(y0) * t->Pitch()) + x0, n);
+            return;
+        }
+        const TexelSource source{t->Bits(), t->Width(), t->Height(), t->Pitch(), m_s.wrapU[stage], m_s.wrapV[stage]};
+        alignas(32) uint32_t texels[kProgramChunk];
+        for (int i = 0; i < n; i += kProgramChunk) {
+            const int m = std::min(kProgramChunk, n - i);
+            k.sampleAt(texels, source, u + i, v + i, m);
+            float* const out[4] = {rgba[0] + i, rgba[1] + i, rgba[2] + i, rgba[3] + i};
+            k.unpackColor(out, texels, m);
+        }
     }
 
 private:
+    // True when lane i lies within 1/1024 texel of the centre of texel (x0 + i, y0), all inside the
+    // texture. Sample then rounds to that texel with zero weights, so its value is the texel itself.
+    // The differences are exact: each coordinate is within a factor of two of the centre it is
+    // compared with.
+    bool OnTexelCentres(const Surface& t, const float* u, const float* v, int n, int& x0, int& y0) const {
+        const float w = static_cast<float>(t.Width()), h = static_cast<float>(t.Height());
+        const float fu = u[0] * w, fv = v[0] * h;
+        if (!(fu >= 0.5f && fv >= 0.5f && fu < w && fv < h)) return false;
+        x0 = static_cast<int>(fu);
+        y0 = static_cast<int>(fv);
+        return x0 + n <= t.Width() && m_s.kernels->onTexelCentres(u, v, n, w, h, x0, y0);
+    }
+
     const RasterState& m_s;
 };
 
@@ -172,11 +207,35 @@ uint32_t RunPixelProgram(const RasterState& s, const float attr[kAttrCount], int
     float rgba[4] = {0, 0, 0, 0};
     s.pixelProgram->Run(in, s.pixelConstants ? *reinterpret_cast<const ShaderConstants*>(s.pixelConstants) : kZero,
                         StageSampler(s), rgba);
-    auto b = [](float v) {
-        if (!(v > 0.0f)) return 0u;  // NaN too
-        return v >= 1.0f ? 255u : static_cast<uint32_t>(std::lround(v * 255.0f));
-    };
-    return Pack(b(rgba[3]), b(rgba[0]), b(rgba[1]), b(rgba[2]));
+    return Pack(UnitToByte(rgba[3]), UnitToByte(rgba[0]), UnitToByte(rgba[1]), UnitToByte(rgba[2]));
+}
+
+void RunPixelProgramSpan(const RasterState& s, const float* const attr[kAttrCount], uint32_t flat, int x, int y, int n,
+                         uint32_t* out) {
+    const PixelProgram& program = *s.pixelProgram;
+    const Kernels& k = *s.kernels;
+    alignas(32) float diffuse[4][kProgramChunk], rgba[4][kProgramChunk];
+    PixelSpan span;
+    span.count = n;
+    span.x = x;
+    span.y = y;
+    span.vectorWidth = k.floatWidth;
+    span.same = flat;
+    if (program.Reads() & kReadsDiffuse)
+        for (int c = 0; c < 4; ++c) {
+            k.unitColor(diffuse[c], attr[c], (flat >> c) & 1 ? 1 : n);
+            span.diffuse[c] = diffuse[c];
+        }
+    for (int t = 0; t < kMaxTextureStages; ++t)
+        if (program.Reads() & (t == 0 ? kReadsTex0 : kReadsTex1)) {
+            span.tex[t][0] = attr[4 + 2 * t];
+            span.tex[t][1] = attr[5 + 2 * t];
+        }
+    static const ShaderConstants kZero{};
+    float* const results[4] = {rgba[0], rgba[1], rgba[2], rgba[3]};
+    program.RunSpan(span, s.pixelConstants ? *reinterpret_cast<const ShaderConstants*>(s.pixelConstants) : kZero,
+                    StageSampler(s), results);
+    k.packColor(out, results, n);
 }
 
 uint32_t ShadeReference(const RasterState& s, const PixelValues& p, bool constColor, uint32_t color) {

@@ -30,6 +30,12 @@ struct PixelValues {
 };
 uint32_t ShadeReference(const RasterState& s, const PixelValues& p, bool constColor, uint32_t color);
 uint32_t RunPixelProgram(const RasterState& s, const float attr[kAttrCount], int x, int y);
+// The same for n pixels along a row (n <= kProgramChunk), attr[a][i] for pixel x + i; gives exactly
+// what RunPixelProgram gives pixel by pixel. Only the attributes the program reads need be given; where
+// bit a of flat is set, attribute a is the same for all n and only attr[a][0] is given.
+inline constexpr int kProgramChunk = 256;
+void RunPixelProgramSpan(const RasterState& s, const float* const attr[kAttrCount], uint32_t flat, int x, int y, int n,
+                         uint32_t* out);
 uint32_t PackAttrColor(const float a[kAttrCount]);
 
 bool StencilPasses(uint32_t func, uint32_t ref, uint32_t value);

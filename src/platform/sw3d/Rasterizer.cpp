@@ -352,8 +352,47 @@ void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
     }
 }
 
+// Pixel programs take whole runs of a row: the attributes as arrays, the program over all of them.
+void Rasterizer::ProgramSpan(const Setup& t, int y, int x0, int x1) {
+    const RasterState& s = *t.state;
+    const uint32_t reads = s.pixelProgram->Reads();
+    bool want[kAttrCount];
+    for (int a = 0; a < 4; ++a) want[a] = reads & kReadsDiffuse;
+    want[4] = want[5] = reads & kReadsTex0;
+    want[6] = want[7] = reads & kReadsTex1;
+    alignas(32) float attr[kAttrCount][kProgramChunk];
+    alignas(32) uint32_t buf[kProgramChunk];
+    const float* const rows[kAttrCount] = {attr[0], attr[1], attr[2], attr[3], attr[4], attr[5], attr[6], attr[7]};
+    // Planes without a slope along x give one value along the row (see planeRow).
+    uint32_t flat = 0;
+    for (int a = 0; a < kAttrCount; ++a)
+        if (!t.perspective && t.plane[a].dx == 0.0 && x0 >= 0) flat |= 1u << a;
+    for (int cx = x0; cx < x1; cx += kProgramChunk) {
+        const int n = std::min(kProgramChunk, x1 - cx);
+        // Each value as the one-pixel path computes it, so that the two paths agree bit for bit.
+        if (!t.perspective) {
+            for (int a = 0; a < kAttrCount; ++a)
+                if (want[a])
+                    s.kernels->planeRow(attr[a], t.plane[a].c, t.plane[a].dx, t.plane[a].dy * y, cx, (flat >> a) & 1 ? 1 : n);
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const int x = cx + i;
+                const double w = 1.0 / t.invW.At(x, y);
+                for (int a = 0; a < kAttrCount; ++a)
+                    if (want[a]) attr[a][i] = static_cast<float>(t.plane[a].At(x, y) * w);
+            }
+        }
+        RunPixelProgramSpan(s, rows, flat, cx, y, n, buf);
+        WritePixels(s, y, cx, n, buf);
+    }
+}
+
 void Rasterizer::Span(const Setup& t, int y, int x0, int x1) {
     const RasterState& s = *t.state;
+    if (s.pixelProgram && s.fastPaths) {
+        ProgramSpan(t, y, x0, x1);
+        return;
+    }
     alignas(32) uint32_t buf[kChunk];
     // Fixed-point values are a function of (x, y) alone: evaluated at x = 0 of the row and stepped,
     // so that where a span starts never changes a pixel.

@@ -78,6 +78,7 @@ private:
     void ScanTriangle(const Setup& t);
     void ScanRect(const Setup& t, int x0, int x1, int y0, int y1);
     void Span(const Setup& t, int y, int x0, int x1);
+    void ProgramSpan(const Setup& t, int y, int x0, int x1);
     void WritePixels(const RasterState& s, int y, int x0, int n, const uint32_t* src);
 
     int m_bandTop = -(1 << 30), m_bandBottom = 1 << 30;

@@ -1,7 +1,10 @@
 // Pixel rules of the software device: coverage, blending, stencil, culling, sampling and formats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -465,6 +468,64 @@ TEST(FastPathTest, EveryKernelAndThreadCountMatchesTheReference) {
             EXPECT_EQ(t.Read(), want) << v.kernels->name << " threads " << v.threads << " seed " << seed;
         }
     }
+}
+
+// The float kernels of the pixel-program path, against the scalar ones, at values where a vector
+// version could round or compare differently.
+TEST(ProgramKernelTest, EveryVersionMatchesTheScalarOne) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> values = {0.0f, -0.0f, 1.0f, 0.5f / 255, 1.5f / 255, 127.5f / 255, 0.99999994f, 1.0000001f,
+                                       -1e-30f, 1e-40f, nan, inf, -inf, 254.5f / 255, 300.0f, -255.0f, 127.49f, 255.0f,
+                                       0.3f, 0.7f, 1e9f, 64.0f};
+    const int n = static_cast<int>(values.size());
+    std::vector<uint32_t> texels;
+    for (int i = 0; i < std::max(n, 15); ++i) texels.push_back(0x01234567u * static_cast<uint32_t>(i + 1) ^ 0xFF00FF00u);
+    for (const Kernels* k : {&Sse2Kernels(), Avx2Kernels()}) {
+        if (!k) continue;
+        const Kernels& ref = ScalarKernels();
+        std::vector<float> a(values.size()), b(values.size());
+        ref.unitColor(a.data(), values.data(), n);
+        k->unitColor(b.data(), values.data(), n);
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * 4), 0) << k->name << " unitColor";
+        for (const double c : {0.0, 1e-7, 255.0, -3.5})
+            for (const double dx : {0.0, 1.0 / 3, -2.7e-3}) {
+                ref.planeRow(a.data(), c, dx, 0.125, -7, n);
+                k->planeRow(b.data(), c, dx, 0.125, -7, n);
+                EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * 4), 0) << k->name << " planeRow";
+            }
+        std::vector<uint32_t> pa(values.size()), pb(values.size());
+        std::vector<float> shifted(values.size());
+        std::rotate_copy(values.begin(), values.begin() + 5, values.end(), shifted.begin());
+        const float* const rgba[4] = {values.data(), shifted.data(), values.data() + 0, shifted.data()};
+        ref.packColor(pa.data(), rgba, n);
+        k->packColor(pb.data(), rgba, n);
+        EXPECT_EQ(pa, pb) << k->name << " packColor";
+        std::vector<float> ua[4], ub[4];
+        for (int c = 0; c < 4; ++c) ua[c].resize(values.size()), ub[c].resize(values.size());
+        float* const outA[4] = {ua[0].data(), ua[1].data(), ua[2].data(), ua[3].data()};
+        float* const outB[4] = {ub[0].data(), ub[1].data(), ub[2].data(), ub[3].data()};
+        ref.unpackColor(outA, texels.data(), n);
+        k->unpackColor(outB, texels.data(), n);
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(std::memcmp(ua[c].data(), ub[c].data(), ua[c].size() * 4), 0) << k->name << " unpackColor";
+        // Bilinear reads at wild coordinates, clamped and wrapped, on a 5 x 3 texture of the texels above.
+        for (const bool wrap : {false, true}) {
+            const TexelSource tex{reinterpret_cast<const uint8_t*>(texels.data()), 5, 3, 20, wrap, wrap};
+            const std::vector<float> coords = {0.5f, 0.1f, -0.3f, 1.7f, 0.99f, 1e9f, -1e9f, nan, inf, 0.0f, 0.3333f, 2.5f,
+                                               0.7f, 0.05f, -2.0f};
+            std::vector<uint32_t> sa(coords.size()), sb(coords.size());
+            std::vector<float> vs(coords.size());
+            std::rotate_copy(coords.begin(), coords.begin() + 4, coords.end(), vs.begin());
+            ref.sampleAt(sa.data(), tex, coords.data(), vs.data(), static_cast<int>(coords.size()));
+            k->sampleAt(sb.data(), tex, coords.data(), vs.data(), static_cast<int>(coords.size()));
+            EXPECT_EQ(sa, sb) << k->name << " sampleAt, wrap " << wrap;
+        }
+    }
+    // The rounding itself: halves go up, NaN and below 0 give 0, 1 and above give 255.
+    const std::vector<float> probe = {127.5f / 255, 0.0f, nan, -1.0f, 1.0f, 2.0f, 0.5f / 255, 0.49f / 255};
+    const float* const same[4] = {probe.data(), probe.data(), probe.data(), probe.data()};
+    std::vector<uint32_t> out(probe.size());
+    ScalarKernels().packColor(out.data(), same, static_cast<int>(probe.size()));
+    EXPECT_EQ(out, (std::vector<uint32_t>{0x80808080u, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x01010101u, 0}));
 }
 
 }  // namespace

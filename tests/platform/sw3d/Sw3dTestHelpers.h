@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/sw3d/Direct3D.h"
@@ -182,6 +185,14 @@ struct TestTarget {
         return out;
     }
 };
+
+// A file of content/properties/, such as a shader source.
+inline std::string ReadContent(const std::string& name) {
+    std::ifstream in(std::string(CORVANE_SOURCE_DIR) + "/content/properties/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // Coverage of a frame as text rows ('#' where the pixel is not 0), for readable failures.
 inline std::vector<std::string> Coverage(const std::vector<uint32_t>& px, int w, int h) {
