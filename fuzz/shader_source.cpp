@@ -74,11 +74,12 @@ struct Rig {
         PresentParameters pp;
         pp.backBufferWidth = 8;
         pp.backBufferHeight = 4;
-        d3d->CreateDevice(0, kDeviceHal, nullptr, 0, &pp, device.Out());
-        device->CreateRenderTarget(8, 4, kFormatA8R8G8B8, 0, 0, false, target.Out());
+        // The rig itself must stand; a failure here is the harness's, not the input's.
+        if (d3d->CreateDevice(0, kDeviceHal, nullptr, 0, &pp, device.Out()) != kOk) std::abort();
+        if (device->CreateRenderTarget(8, 4, kFormatA8R8G8B8, 0, 0, false, target.Out()) != kOk) std::abort();
         device->SetRenderTarget(0, target.Get());
         for (int k = 0; k < 2; ++k) {
-            device->CreateTexture(4, 3, 1, 0, kFormatA8R8G8B8, kPoolManaged, textures[k].Out());
+            if (device->CreateTexture(4, 3, 1, 0, kFormatA8R8G8B8, kPoolManaged, textures[k].Out()) != kOk) std::abort();
             LockedRect lr;
             textures[k]->LockRect(0, &lr, nullptr, 0);
             for (int i = 0; i < 12; ++i) static_cast<uint32_t*>(lr.bits)[(i / 4) * (lr.pitch / 4) + i % 4] = 0x9E3779B9u * static_cast<uint32_t>(i + k);
