@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     app->SetDevice(MakeD3DAppDevice(*app));
     app->Init();
     app->Start();
+    const int code = app->GetExitCode();
     delete app;
-    return 0;
+    return code;
 }

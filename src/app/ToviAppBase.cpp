@@ -199,6 +199,8 @@ void ToviAppBase::Init() {
         if (m_width > desktop.width || m_height > desktop.height) {
             ShowFatalErrorNarrow(
                 NarrowFormat("Please set your desktop resolution to at least %dx%d pixels.", m_width, m_height));
+            // The program ends after the box, but not as a success.
+            m_exitCode = kExitNoWindow;
             Shutdown();
             return;
         }

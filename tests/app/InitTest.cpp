@@ -94,6 +94,7 @@ TEST(InitTest, DesktopTooSmallIsFatal) {
     EXPECT_EQ(rig.box->texts[0], L"Please set your desktop resolution to at least 800x600 pixels.");
     EXPECT_TRUE(rig.app.IsShuttingDown());
     EXPECT_FALSE(rig.app.IsInitialized());
+    EXPECT_EQ(rig.app.GetExitCode(), ToviAppBase::kExitNoWindow) << "a refused start is no success";
 }
 
 TEST(InitTest, DesktopBarelyBiggerForcesFullScreen) {
