@@ -260,14 +260,18 @@ void MainLoop::QueueFinalDelete(Widget* widget) {
 }
 
 void MainLoop::DeleteDueWidgets(int depth) {
-    // Take the due entries off first: a destructor may queue more.
-    std::vector<Widget*> due;
-    std::erase_if(m_deferredDeletes, [&](const std::pair<Widget*, int>& entry) {
-        if (entry.second < depth) return false;
-        due.push_back(entry.first);
-        return true;
-    });
-    for (Widget* widget : due) m_app.m_widgetManager->DeleteWidget(widget);
+    // Take the due entries off first: a destructor may queue more (a widget its children), and
+    // those are due as well.
+    for (;;) {
+        std::vector<Widget*> due;
+        std::erase_if(m_deferredDeletes, [&](const std::pair<Widget*, int>& entry) {
+            if (entry.second < depth) return false;
+            due.push_back(entry.first);
+            return true;
+        });
+        if (due.empty()) return;
+        for (Widget* widget : due) m_app.m_widgetManager->DeleteWidget(widget);
+    }
 }
 
 void MainLoop::ToggleFpsDisplay(bool nextMode) {
