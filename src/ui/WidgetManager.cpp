@@ -68,6 +68,8 @@ void WidgetManager::DrawChildren(Graphics& g, PassFlags& f) {
 bool WidgetManager::DrawWidgets() {
     if (!m_dirty) return false;
     PassFlags f = InitFlags();
+    // Nothing shows through where no widget paints: the screen starts as transparent black.
+    if (m_drawImage) m_drawImage->ClearRect(Rect(0, 0, m_drawImage->GetWidth(), m_drawImage->GetHeight()));
     Graphics g(m_drawImage);
     m_currentGraphics = &g;
     DrawChildren(g, f);

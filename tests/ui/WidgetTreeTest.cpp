@@ -218,7 +218,7 @@ TEST(WidgetTreeTest, AWidgetOutsideTheManagerIsNeitherUpdatedNorDrawnNorRedrawn)
     manager.SetDrawImage(&target);
     manager.SetDirty();
     manager.DrawWidgets();
-    EXPECT_TRUE(target.calls.empty());
+    EXPECT_EQ(target.calls, EventLog{"clear 0,0,20,20"});
     loose.RemoveAllWidgets(false, false);
 }
 
@@ -240,12 +240,12 @@ TEST(WidgetTreeTest, DrawsTheDirtyTreeBottomUpTranslatedAndClipped) {
 
     EXPECT_TRUE(manager.DrawWidgets());
     EXPECT_EQ(target.calls,
-              (EventLog{"fill 5,5,50,50", "fill 45,50,10,5", "fill 30,0,10,10"}));
+              (EventLog{"clear 0,0,100,80", "fill 5,5,50,50", "fill 45,50,10,5", "fill 30,0,10,10"}));
     EXPECT_FALSE(manager.DrawWidgets()) << "nothing asked for a redraw";
     inner.RequestRedraw();
     target.calls.clear();
     EXPECT_TRUE(manager.DrawWidgets());
-    EXPECT_EQ(target.calls.size(), 3u);
+    EXPECT_EQ(target.calls.size(), 4u);
 
     // A capture draws the same into another target and leaves the dirty flag alone.
     RecordingTarget capture(100, 80);
