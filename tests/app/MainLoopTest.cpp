@@ -243,6 +243,18 @@ TEST(MainLoopTest, WidgetQueuedInANestedStepOutlivesTheOuterUpdate) {
     EXPECT_EQ(deleted[1], "outer");
 }
 
+// A widget freed from the list hands its children to the same list: they go in the same flush,
+// not one later (at the end of the program there is no later).
+TEST(MainLoopTest, ChildrenQueuedByAFreedWidgetGoInTheSameFlush) {
+    AppRig rig;
+    std::vector<std::string> deleted;
+    auto* parent = new Tracked(&deleted, "parent");
+    parent->AddWidget(new Tracked(&deleted, "child"));
+    rig.app.QueueWidgetDelete(parent);
+    rig.app.FlushDeferredDeletes();
+    EXPECT_EQ(deleted, (std::vector<std::string>{"parent", "child"}));
+}
+
 TEST(MainLoopTest, DueDeletionsRunBeforeTheWidgetManagerGoes) {
     std::vector<std::string> log;
     struct Checker : Widget {
