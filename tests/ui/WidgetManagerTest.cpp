@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../app/AppFakes.h"
 #include "UiFakes.h"
 #include "ui/ClickListener.h"
 #include "ui/Widget.h"
@@ -205,6 +206,22 @@ TEST(WidgetManagerTest, DisablingLeavesAndReleasesEnablingUnderThePointerEnters)
     s.log.clear();
     s.w.SetDisabled(false);
     EXPECT_EQ(s.log, (EventLog{"w enter", "w move 5,5"}));
+}
+
+TEST(WidgetManagerTest, AHandCursorWidgetShowsTheHandWhileThePointerIsOverIt) {
+    AppRig rig;
+    StackProbe hand("hand", nullptr);
+    hand.m_wantsHandCursor = true;
+    rig.widgets->AddWidget(&hand);
+    rig.widgets->MouseMove(5, 5);
+    EXPECT_EQ(rig.app.GetCursor(), kHandCursor);
+    rig.widgets->MouseMove(50, 50);
+    EXPECT_EQ(rig.app.GetCursor(), kStandardCursor);
+    rig.widgets->MouseMove(5, 5);
+    rig.app.SetCursor(kHiddenCursor);
+    rig.widgets->MouseMove(50, 50);
+    EXPECT_EQ(rig.app.GetCursor(), kHiddenCursor) << "a hidden cursor stays hidden";
+    rig.widgets->RemoveWidget(&hand);
 }
 
 // ---- modal widgets ----
