@@ -6,3 +6,4 @@ target_compile_definitions(raster_bench PRIVATE CORVANE_CONTENT_DIR="${PROJECT_S
 find_package(EXPAT REQUIRED)
 corvane_bench(xml_bench data EXPAT::EXPAT)
 corvane_bench(expr_bench data muparser)
+corvane_bench(ui_bench ui)

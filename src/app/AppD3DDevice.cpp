@@ -10,7 +10,6 @@
 #include "platform/Window.h"
 #include "platform/sw3d/PresentSink.h"
 #include "render/D3DInterface.h"
-#include "render/Graphics.h"
 #include "render/ImageSurface.h"
 
 namespace {
@@ -37,16 +36,9 @@ public:
         m_window = &window;
         m_sink.window = &window;
         if (m_d3d->IsReady() || m_d3d->Device()) m_d3d->Cleanup();
-        const int result = m_d3d->Init(nullptr, windowed, stretch);
-        // Until the widget layer paints whole screens, a new draw buffer starts in the frame's
-        // background colour rather than transparent black.
-        if (result == kOk && m_d3d->GetDrawBuffer()) {
-            Graphics g(m_d3d->GetDrawBuffer());
-            g.SetDrawMode(DrawMode::Copy);
-            g.SetColor(Color(0x20, 0x24, 0x2C, 255));
-            g.FillRect(0, 0, m_app.GetWidth(), m_app.GetHeight());
-        }
-        return result;
+        // A new draw buffer is transparent black, as every draw of the widgets starts: what no
+        // widget paints shows black, before the first draw as after it.
+        return m_d3d->Init(nullptr, windowed, stretch);
     }
     int GetRefreshRate() const override { return m_d3d->RefreshRate(); }
     bool RefreshRateExact() const override { return !RefreshAdjusted(); }

@@ -9,7 +9,8 @@ DialogRegistry::DialogRegistry(Frame frame) : m_frame(std::move(frame)) {}
 
 Widget* DialogRegistry::GetDialog(int id) const {
     auto it = m_dialogMap.find(id);
-    return it == m_dialogMap.end() ? nullptr : it->second;
+    if (it == m_dialogMap.end() || !m_frame.root().IsLive(it->second)) return nullptr;
+    return it->second;
 }
 
 void DialogRegistry::AddDialog(Widget* dialog) {
@@ -31,7 +32,7 @@ void DialogRegistry::AddDialogWithId(int id, Widget* dialog) {
     WidgetRoot& root = m_frame.root();
     root.AddWidget(dialog);
     if (root.IsModal(dialog) && root.Holds(dialog)) {
-        root.AddModalLayer(dialog);
+        root.AddModalWidget(dialog);
         m_frame.modalAdded();
     }
     root.OnDialogAdded(dialog);
@@ -49,7 +50,7 @@ bool DialogRegistry::RemoveDialogById(int id, bool removeWidget, bool deleteIt) 
     if (removeWidget || deleteIt) root.RemoveWidget(dialog);
     if (modal) {
         m_frame.modalRemoved();
-        root.RemoveModalLayer(dialog);
+        root.RemoveModalWidget(dialog);
     }
     if (deleteIt) m_frame.queueDelete(dialog);
     return true;
@@ -79,7 +80,7 @@ void DialogRegistry::RemoveDialog(Widget* dialog) {
     m_dialogs.erase(listed);
     WidgetRoot& root = m_frame.root();
     root.RemoveWidget(dialog);
-    if (root.IsModal(dialog)) root.RemoveModalLayer(dialog);
+    if (root.IsModal(dialog)) root.RemoveModalWidget(dialog);
     m_frame.queueDelete(dialog);
 }
 
@@ -87,6 +88,21 @@ std::vector<Widget*> DialogRegistry::ReleaseAll() {
     std::vector<Widget*> dialogs = std::move(m_dialogs);
     m_dialogs.clear();
     m_dialogMap.clear();
-    for (Widget* dialog : dialogs) m_frame.root().RemoveWidget(dialog);
+    WidgetRoot& root = m_frame.root();
+    // One freed by its owner meanwhile is neither touched nor handed back.
+    std::erase_if(dialogs, [&root](Widget* dialog) { return !root.IsLive(dialog); });
+    for (Widget* dialog : dialogs) root.RemoveWidget(dialog);
     return dialogs;
+}
+
+void DialogRegistry::Forget(Widget* widget) {
+    auto listed = std::find(m_dialogs.begin(), m_dialogs.end(), widget);
+    if (!widget || listed == m_dialogs.end()) return;
+    m_dialogs.erase(listed);
+    std::erase_if(m_dialogMap, [widget](const auto& entry) { return entry.second == widget; });
+    WidgetRoot& root = m_frame.root();
+    if (root.IsModal(widget)) {
+        m_frame.modalRemoved();
+        root.RemoveModalWidget(widget);
+    }
 }

@@ -23,6 +23,7 @@ public:
 
     explicit DialogRegistry(Frame frame);
 
+    // Null for an id not registered, and for a dialog freed meanwhile.
     Widget* GetDialog(int id) const;
     void AddDialog(Widget* dialog);
     void AddDialogWithId(int id, Widget* dialog);
@@ -35,6 +36,9 @@ public:
     size_t GetDialogCount() const { return m_dialogMap.size(); }
     // Every dialog off the screen and out of the registry, in the order added; the caller frees them.
     std::vector<Widget*> ReleaseAll();
+    // The widget is queued for deletion, by the registry or by whatever removed it: when it is a
+    // dialog it leaves the registry at once, with its modal layer, so no entry outlives it.
+    void Forget(Widget* widget);
 
 private:
     Frame m_frame;

@@ -149,20 +149,22 @@ bool MainLoop::ProcessFrame(bool allowSleep) {
 }
 
 bool MainLoop::DrawFrame() {
-    auto skip = [this] {
-        m_app.PresentFrame();
+    // A lost device is given its present, which attempts the recovery. A frame that is already on
+    // the screen is not presented again: copying unchanged pictures was most of an idle game's cost.
+    auto skip = [this](bool present) {
+        if (present) m_app.PresentFrame();
         m_timer.SkipDraw();
         return false;
     };
     AppDevice* device = m_app.m_device.get();
-    if (!device || device->IsDeviceLost()) return skip();
+    if (!device || device->IsDeviceLost()) return skip(true);
 
     const int64_t now = Now();
     if (now - m_lastIdleCheck >= kIdleCheckMs) {
         m_lastIdleCheck = now;
         m_app.UpdateIdleState(now);
     }
-    if (m_idle) return skip();
+    if (m_idle) return skip(false);
     if (m_timer.FullRedrawDue(now)) m_app.m_widgetManager->MarkAllDirty();
 
     m_drawing = true;
@@ -170,7 +172,7 @@ bool MainLoop::DrawFrame() {
     const bool drawn = m_app.m_widgetManager->DrawWidgets() || m_forceRedraw;
     const int64_t drawEnd = Now();
     m_drawing = false;
-    if (!drawn || !m_timer.DrawDue(now)) return skip();
+    if (!drawn || !m_timer.DrawDue(now)) return skip(drawn);
 
     m_timer.NoteDraw(drawStart, drawEnd);
     const int64_t presentStart = m_timer.BeginPresent();
@@ -258,14 +260,18 @@ void MainLoop::QueueFinalDelete(Widget* widget) {
 }
 
 void MainLoop::DeleteDueWidgets(int depth) {
-    // Take the due entries off first: a destructor may queue more.
-    std::vector<Widget*> due;
-    std::erase_if(m_deferredDeletes, [&](const std::pair<Widget*, int>& entry) {
-        if (entry.second < depth) return false;
-        due.push_back(entry.first);
-        return true;
-    });
-    for (Widget* widget : due) m_app.m_widgetManager->DeleteWidget(widget);
+    // Take the due entries off first: a destructor may queue more (a widget its children), and
+    // those are due as well.
+    for (;;) {
+        std::vector<Widget*> due;
+        std::erase_if(m_deferredDeletes, [&](const std::pair<Widget*, int>& entry) {
+            if (entry.second < depth) return false;
+            due.push_back(entry.first);
+            return true;
+        });
+        if (due.empty()) return;
+        for (Widget* widget : due) m_app.m_widgetManager->DeleteWidget(widget);
+    }
 }
 
 void MainLoop::ToggleFpsDisplay(bool nextMode) {

@@ -99,8 +99,10 @@ ToviAppBase::~ToviAppBase() {
     // Nothing may build assets through this object once it goes.
     if (gAppBase == this) SetAssetLoaders(DefaultAssetLoaders());
     Shutdown();
-    // The dialogs go with the rest of the deferred deletions.
+    // The dialogs go with the rest of the deferred deletions, and so does what else still hangs
+    // at the root (as when the root itself goes).
     for (Widget* dialog : m_dialogs.ReleaseAll()) m_loop.QueueFinalDelete(dialog);
+    m_widgetManager->RemoveAllWidgets(false, false);
     // Widgets may still reach the manager while they are destroyed: delete them first.
     DeleteDueWidgets(0);
     m_widgetManager.reset();

@@ -153,7 +153,11 @@ public:
     void ResetElapsed() { m_loop.GetTimer().ResetElapsed(); }
     // The end-of-run figures EndRun prints.
     std::string GetRunStatistics() const { return m_loop.GetTimer().GetRunStatistics(); }
-    void QueueWidgetDelete(Widget* widget) { m_loop.QueueWidgetDelete(widget); }
+    // Freed once the loop is back at this step depth; a dialog leaves the registry now.
+    void QueueWidgetDelete(Widget* widget) {
+        m_loop.QueueWidgetDelete(widget);
+        m_dialogs.Forget(widget);
+    }
     void FlushDeferredDeletes() { m_loop.FlushDeferredDeletes(); }
     void AccumulateElapsed() { m_loop.GetTimer().AccumulateElapsed(); }
     void UpdateIdleState(int64_t now) { m_loop.UpdateIdleState(now); }

@@ -39,17 +39,22 @@ public:
     virtual void SetScreenMapping(const Rect& dest, const Rect& source) = 0;
     virtual void WindowToScreen(int x, int y, int& outX, int& outY) const = 0;
 
-    // Dialogs are shown at the root; a modal one gets a layer of its own.
+    // Dialogs are shown at the root; a modal one gets a layer of its own. A removed widget goes to
+    // the application's deferred deletion unless it says otherwise.
     virtual void AddWidget(Widget* widget) = 0;
     virtual void RemoveWidget(Widget* widget) = 0;
-    virtual void AddModalLayer(Widget* dialog) = 0;
-    virtual void RemoveModalLayer(Widget* dialog) = 0;
+    // Every widget still at the root leaves it, as when the root goes.
+    virtual void RemoveAllWidgets(bool setDeleteFlag, bool recurse) = 0;
+    virtual void AddModalWidget(Widget* dialog) = 0;
+    virtual void RemoveModalWidget(Widget* dialog) = 0;
 
     // What the frame asks of a widget it holds.
     virtual int GetWidgetId(const Widget* widget) const = 0;
     virtual bool IsModal(const Widget* widget) const = 0;
     // The widget hangs in this tree.
     virtual bool Holds(const Widget* widget) const = 0;
+    // The widget exists: a pointer kept from earlier may name one freed meanwhile.
+    virtual bool IsLive(const Widget* widget) const = 0;
     virtual void OnDialogAdded(Widget* dialog) = 0;
     // The frame's deferred deletion frees widgets here, never while their code runs.
     virtual void DeleteWidget(Widget* widget) = 0;
@@ -84,11 +89,13 @@ public:
     }
     void AddWidget(Widget*) override {}
     void RemoveWidget(Widget*) override {}
-    void AddModalLayer(Widget*) override {}
-    void RemoveModalLayer(Widget*) override {}
+    void RemoveAllWidgets(bool, bool) override {}
+    void AddModalWidget(Widget*) override {}
+    void RemoveModalWidget(Widget*) override {}
     int GetWidgetId(const Widget*) const override { return 0; }
     bool IsModal(const Widget*) const override { return false; }
     bool Holds(const Widget*) const override { return false; }
+    bool IsLive(const Widget*) const override { return false; }
     void OnDialogAdded(Widget*) override {}
     // Nothing of the widget layer can reach a frame that has none.
     void DeleteWidget(Widget*) override {}

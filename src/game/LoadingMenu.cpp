@@ -3,7 +3,7 @@
 #include "ui/StartupSequence.h"
 
 void LoadingMenu::Update() {
-    MarkDirty();  // the progress moves while loading runs
+    RequestRedraw();  // the progress moves while loading runs
     if (m_closed || !IsLoadingFinished()) return;
     m_closed = true;
     StartupSequence* sequence = GetStartupSequence();

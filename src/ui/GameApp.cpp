@@ -90,6 +90,10 @@ void GameApp::Init() {
     }
 }
 
+LoadingScreen* GameApp::GetLoadingScreen() const {
+    return IsLiveWidget(m_loadingScreen) ? m_loadingScreen : nullptr;
+}
+
 WidgetManager* GameApp::GetWidgetManager() const {
     return dynamic_cast<WidgetManager*>(ToviAppBase::GetWidgetManager());
 }
@@ -145,9 +149,9 @@ void GameApp::AdvanceLoadingProgress() {
 void GameApp::OnLoadingCompleted() {
     ToviAppBase::OnLoadingCompleted();
     if (IsDeferredShutdownRequested()) return;
-    if (m_loadingScreen) {
-        m_loadingScreen->LoadingFinished();
-        m_loadingScreen->MarkDirty();
+    if (LoadingScreen* screen = GetLoadingScreen()) {
+        screen->LoadingFinished();
+        screen->RequestRedraw();
     }
     m_loadingScreenFinished = true;
 }

@@ -44,8 +44,11 @@ public:
     // The root of the widget tree, as the widget layer knows it.
     WidgetManager* GetWidgetManager() const;
     SoundPlayer* GetSoundPlayer() const { return m_soundPlayer.get(); }
-    LoadingScreen* GetLoadingScreen() const { return m_loadingScreen; }
+    // Null once the loading screen is gone, however it went.
+    LoadingScreen* GetLoadingScreen() const;
     int GetSplashCounter() const { return m_splashCounter; }
+    // Above 0 the widgets without a pause owner stand still.
+    int GetPauseCount() const { return m_pauseCount; }
 
 private:
     friend class AppTestAccess;  // tests/app/AppTestAccess.h

@@ -7,6 +7,8 @@
 #include "platform/FakeWindow.h"
 #include "app/AppD3DDevice.h"
 #include "render/D3DInterface.h"
+#include "render/Graphics.h"
+#include "render/ImageSurface.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ TEST(AppD3DDeviceTest, TheFramePresentsRealFramesAndRebuildsTheDevice) {
     ASSERT_NE(device->GetDrawBuffer(), nullptr);
     EXPECT_GE(device->GetRefreshRate(), 60);
 
+    // A new draw buffer is transparent black, as every draw of the widgets starts.
     const int before = window.presents;
     ASSERT_TRUE(device->Present());
     EXPECT_GT(window.presents, before);
@@ -30,16 +33,27 @@ TEST(AppD3DDeviceTest, TheFramePresentsRealFramesAndRebuildsTheDevice) {
     int w = 0, h = 0;
     ASSERT_TRUE(device->CaptureScreen(pixels, w, h));
     ASSERT_EQ(w, 32);
+    EXPECT_EQ(pixels[static_cast<size_t>(12 * 32 + 16)], 0u);
+
+    // What is drawn into the buffer reaches the screen.
+    {
+        Graphics g(device->GetDrawBuffer());
+        g.SetDrawMode(DrawMode::Copy);
+        g.SetColor(Color(0x20, 0x24, 0x2C, 255));
+        g.FillRect(0, 0, 32, 24);
+    }
+    ASSERT_TRUE(device->Present());
+    ASSERT_TRUE(device->CaptureScreen(pixels, w, h));
     EXPECT_EQ(pixels[static_cast<size_t>(12 * 32 + 16)], 0xFF20242Cu);
 
-    // The frame's rebuild after a loss: release, then make the device again.
+    // The frame's rebuild after a loss: release, then make the device again, with a new buffer.
     gD3DInterface->Device()->SimulateDeviceLoss();
     EXPECT_FALSE(device->Present());
     device->ReleaseDeviceObjects();
     ASSERT_EQ(device->InitDevice(window, true, false), AppDevice::kOk);
     EXPECT_TRUE(device->Present());
     ASSERT_TRUE(device->CaptureScreen(pixels, w, h));
-    EXPECT_EQ(pixels[0], 0xFF20242Cu);
+    EXPECT_EQ(pixels[0], 0u);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ public:
     void ReleaseDeviceObjects() override { ++releases; }
 };
 
-// Records what reaches the widgets, in order, as short texts.
+// Records what reaches the widgets, in order, as short texts, and passes it on to the tree.
 class FakeWidgetManager final : public WidgetManager {
 public:
     explicit FakeWidgetManager(ToviAppBase* app) : WidgetManager(app) {}
@@ -108,13 +108,26 @@ public:
         }
         return drawn;
     }
-    void MouseMove(int x, int y) override { events.push_back("move " + Pos(x, y)); }
+    void MouseMove(int x, int y) override {
+        events.push_back("move " + Pos(x, y));
+        WidgetManager::MouseMove(x, y);
+    }
     void MouseDown(int x, int y, int count) override {
         events.push_back("down " + Pos(x, y) + " " + std::to_string(count));
+        WidgetManager::MouseDown(x, y, count);
     }
-    void MouseUp(int x, int y, int count) override { events.push_back("up " + Pos(x, y) + " " + std::to_string(count)); }
-    void MouseWheel(int notches) override { events.push_back("wheel " + std::to_string(notches)); }
-    void MouseLeave() override { events.push_back("leave"); }
+    void MouseUp(int x, int y, int count) override {
+        events.push_back("up " + Pos(x, y) + " " + std::to_string(count));
+        WidgetManager::MouseUp(x, y, count);
+    }
+    void MouseWheel(int notches) override {
+        events.push_back("wheel " + std::to_string(notches));
+        WidgetManager::MouseWheel(notches);
+    }
+    void MouseLeave() override {
+        events.push_back("leave");
+        WidgetManager::MouseLeave();
+    }
     bool KeyDown(int key) override {
         events.push_back("keydown " + std::to_string(key));
         return WidgetManager::KeyDown(key);
@@ -125,7 +138,7 @@ public:
     }
     bool KeyChar(wchar_t ch) override {
         events.push_back("char " + std::to_string(int(ch)));
-        return true;
+        return WidgetManager::KeyChar(ch);
     }
 
 private:

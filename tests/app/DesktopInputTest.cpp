@@ -63,6 +63,21 @@ TEST_P(DesktopInputTest, ReachesTheWidgetsOneMessagePerStep) {
 INSTANTIATE_TEST_SUITE_P(Cases, DesktopInputTest, testing::ValuesIn(kDesktopCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The window holds the mouse from the first press to the last release.
+TEST(DesktopInputTest, TheMouseIsCapturedFromTheFirstPressToTheLastRelease) {
+    AppRig rig;
+    rig.state.MouseInside() = true;
+    const InputEvent events[] = {Button(K::ButtonDown, B::Left, 1, 5, 6), Button(K::ButtonDown, B::Right, 1, 5, 6),
+                                 Button(K::ButtonUp, B::Left, 1, 5, 6), Button(K::ButtonUp, B::Right, 1, 5, 6)};
+    std::vector<bool> captured;
+    for (const InputEvent& e : events) {
+        rig.window->Feed(e);
+        for (int i = 0; i < 10; ++i) rig.app.RunApplicationStep(nullptr);
+        captured.push_back(rig.window->captured);
+    }
+    EXPECT_EQ(captured, (std::vector<bool>{true, true, true, false}));
+}
+
 TEST(DesktopInputTest, AltF4ClosesThroughTheQueue) {
     AppRig rig;
     rig.window->Feed(Key(K::KeyDown, platform::VK_F4, InputEvent::kAlt));

@@ -20,9 +20,9 @@ struct Dialog : Widget {
     ~Dialog() override { log->push_back("deleted " + name); }
     bool IsModal() const override { return modal; }
     void OnDialogAdded() override {
-        // The manager has it, and a modal one already holds the focus.
-        log->push_back("added " + name + (m_widgetManager ? " shown" : "") +
-                       (m_widgetManager && m_widgetManager->GetFocus() == this ? " focused" : ""));
+        // The manager has it, and a modal one already is the modal widget.
+        log->push_back("added " + name + (GetManager() ? " shown" : "") +
+                       (GetManager() && GetManager()->GetModalWidget() == this ? " modal" : ""));
     }
 };
 
@@ -53,6 +53,7 @@ TEST(DialogRegistryTest, AddsByOwnOrGivenIdAndRemovesOnlyRegisteredIds) {
     EXPECT_TRUE(rig.app.RemoveDialogById(9, false, false));
     EXPECT_EQ(rig.app.GetDialog(9), nullptr);
     EXPECT_EQ(rig.widgets->GetChildren().size(), 2u);
+    // Its owner frees it at once; the deletion its removal queued finds it gone.
     rig.widgets->RemoveWidget(b);
     delete b;
 
@@ -112,13 +113,15 @@ TEST(DialogRegistryTest, RemovingModalDialogsGivesTheFocusBack) {
     rig.app.AddDialog(first);
     rig.app.AddDialog(second);
     rig.app.AddDialog(plain);
-    EXPECT_EQ(log, (std::vector<std::string>{"added 1 shown focused", "added 2 shown focused", "added 3 shown"}));
-    EXPECT_EQ(rig.widgets->GetFocus(), second);
+    EXPECT_EQ(log, (std::vector<std::string>{"added 1 shown modal", "added 2 shown modal", "added 3 shown"}));
+    EXPECT_EQ(rig.widgets->GetFocus(), nullptr) << "the base, below the modal dialogs, lost the focus";
     EXPECT_EQ(rig.widgets->GetModalLayerCount(), 2u);
 
-    // The lower layer goes first: the top keeps the focus, and later gives it to the base.
+    // The lower layer goes first: the top one still rules, and when it goes the base gets back
+    // the focus it had.
     EXPECT_TRUE(rig.app.DeleteDialogById(1));
-    EXPECT_EQ(rig.widgets->GetFocus(), second);
+    EXPECT_EQ(rig.widgets->GetModalWidget(), second);
+    EXPECT_EQ(rig.widgets->GetFocus(), nullptr);
     EXPECT_TRUE(rig.app.DeleteDialogById(2));
     EXPECT_EQ(rig.widgets->GetFocus(), &base);
     EXPECT_EQ(rig.widgets->GetModalLayerCount(), 0u);
@@ -139,10 +142,10 @@ TEST(DialogRegistryTest, ModalHooksRunAroundTheLayer) {
     FakeWidgetManager* manager = widgets.get();
     app.SetWidgetManager(std::move(widgets));
     app.AddDialog(new Dialog("4", 4, true, &log));
-    EXPECT_EQ(log, (std::vector<std::string>{"modal added", "added 4 shown focused"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"modal added", "added 4 shown modal"}));
     app.DeleteDialogById(4);
     EXPECT_EQ(log.back(), "modal removed");
-    EXPECT_EQ(manager->GetFocus(), nullptr);
+    EXPECT_EQ(manager->GetModalWidget(), nullptr);
     app.FlushDeferredDeletes();
     EXPECT_EQ(log.back(), "deleted 4");
 }
@@ -158,6 +161,47 @@ TEST(DialogRegistryTest, DialogQueuedForDeletionAtTheEndIsDeletedOnce) {
         rig.app.QueueWidgetDelete(dialog);
     }
     EXPECT_EQ(std::count(log.begin(), log.end(), "deleted self"), 1);
+}
+
+// A dialog that removes itself leaves the registry as it goes: its id answers nothing, its modal
+// layer and hook go with it, and it is freed once, by the deletion its removal queued.
+TEST(DialogRegistryTest, ADialogRemovingItselfLeavesTheRegistryAtOnce) {
+    std::vector<std::string> log;
+    {
+        FakeClock clock;
+        ClockScope scope(&clock);
+        HookApp app;
+        app.log = &log;
+        auto widgets = std::make_unique<FakeWidgetManager>(&app);
+        FakeWidgetManager* manager = widgets.get();
+        app.SetWidgetManager(std::move(widgets));
+        auto* dialog = new Dialog("self", 6, true, &log);
+        app.AddDialog(dialog);
+        dialog->RemoveSelf();
+        EXPECT_EQ(app.GetDialog(6), nullptr);
+        EXPECT_EQ(app.GetDialogCount(), 0u);
+        EXPECT_EQ(manager->GetModalWidget(), nullptr);
+        EXPECT_EQ(manager->GetModalLayerCount(), 0u);
+        EXPECT_EQ(log, (std::vector<std::string>{"modal added", "added self shown modal", "modal removed"}));
+        app.FlushDeferredDeletes();
+        EXPECT_EQ(log.back(), "deleted self");
+    }
+    EXPECT_EQ(std::count(log.begin(), log.end(), "deleted self"), 1);
+}
+
+// A dialog its owner frees behind the registry's back reads as no dialog, and the application's
+// end does not touch it again.
+TEST(DialogRegistryTest, ADialogFreedElsewhereReadsAsNone) {
+    std::vector<std::string> log;
+    {
+        AppRig rig;
+        auto* dialog = new Dialog("freed", 3, false, &log);
+        rig.app.AddDialog(dialog);
+        delete dialog;
+        EXPECT_EQ(rig.app.GetDialog(3), nullptr);
+        EXPECT_TRUE(rig.widgets->GetChildren().empty());
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"added freed shown", "deleted freed"}));
 }
 
 }  // namespace

@@ -144,19 +144,30 @@ TEST(MainLoopTest, ClampedRefreshRateDisablesSmoothUpdates) {
 
 // ---- drawing ----
 
-TEST(MainLoopTest, NothingDirtyMeansNoDrawButARedrawEverySecond) {
+class IdleDisplayTest : public testing::TestWithParam<bool> {};
+
+// Idle, the picture on the screen is presented once per redraw, not once per frame, and the
+// ticks still come at their rate: copying unchanged frames was most of an idle game's cost.
+TEST_P(IdleDisplayTest, NothingDirtyMeansNoDrawButARedrawEverySecond) {
     AppRig rig;
     rig.widgets->alwaysDirty = false;
-    rig.Display(60, true);
+    rig.Display(60, GetParam());
     rig.state.LoadingCompletionHandled() = true;
     rig.RunUntil(rig.clock.now + 200);
     const int draws0 = rig.widgets->draws;
+    const int presents0 = rig.device->presents;
     const int sleeps0 = rig.clock.sleeps;
+    const int64_t ticks0 = rig.state.UpdateCount();
     rig.RunUntil(rig.clock.now + 5000);
     EXPECT_NEAR(rig.widgets->draws - draws0, 5, 1);
+    EXPECT_NEAR(rig.device->presents - presents0, 5, 1);
+    EXPECT_NEAR(double(rig.state.UpdateCount() - ticks0), 500.0, 12.0);
     // The loop slept between frames instead of spinning.
     EXPECT_GE(rig.clock.sleeps - sleeps0, 250);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, IdleDisplayTest, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "windowed" : "fullscreen"); });
 
 TEST(MainLoopTest, ZeroMultiplierFreezesButStillDeletesQueuedWidgets) {
     AppRig rig;
@@ -230,6 +241,18 @@ TEST(MainLoopTest, WidgetQueuedInANestedStepOutlivesTheOuterUpdate) {
     EXPECT_TRUE(aliveAfterNested) << "the nested step freed only its own widget";
     ASSERT_EQ(deleted.size(), 2u);
     EXPECT_EQ(deleted[1], "outer");
+}
+
+// A widget freed from the list hands its children to the same list: they go in the same flush,
+// not one later (at the end of the program there is no later).
+TEST(MainLoopTest, ChildrenQueuedByAFreedWidgetGoInTheSameFlush) {
+    AppRig rig;
+    std::vector<std::string> deleted;
+    auto* parent = new Tracked(&deleted, "parent");
+    parent->AddWidget(new Tracked(&deleted, "child"));
+    rig.app.QueueWidgetDelete(parent);
+    rig.app.FlushDeferredDeletes();
+    EXPECT_EQ(deleted, (std::vector<std::string>{"parent", "child"}));
 }
 
 TEST(MainLoopTest, DueDeletionsRunBeforeTheWidgetManagerGoes) {

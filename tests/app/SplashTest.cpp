@@ -10,9 +10,8 @@ TEST(SplashTest, LogoThenTwoSplashesThenTheLoadingScreen) {
     AppRig rig;
     rig.app.AddDialog(new LogoScreen(rig.app));
     std::vector<std::wstring> seen;
-    auto& children = rig.widgets->GetChildren();
     for (int tick = 0; tick < 1000 && !rig.app.GetLoadingScreen(); ++tick) {
-        for (Widget* w : children) {
+        for (Widget* w : rig.widgets->GetChildren()) {
             if (auto* d = dynamic_cast<DistributorScreen*>(w); d && (seen.empty() || seen.back() != d->GetImageName())) {
                 seen.push_back(d->GetImageName());
             }
@@ -22,7 +21,8 @@ TEST(SplashTest, LogoThenTwoSplashesThenTheLoadingScreen) {
     }
     EXPECT_EQ(seen, (std::vector<std::wstring>{L"splash", L"splash2"}));
     ASSERT_NE(rig.app.GetLoadingScreen(), nullptr);
-    EXPECT_EQ(children.size(), 1u);
+    const std::vector<Widget*> children = rig.widgets->GetChildren();
+    ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0], rig.app.GetLoadingScreen());
     EXPECT_GE(rig.state.UpdateCount(), LogoScreen::kShowTicks);
 }

@@ -24,15 +24,18 @@ mkdir -p "$folder" "$XDG_RUNTIME_DIR" "$HOME"
 { printf '\xff\xfe'; printf '<settings windowed="1" sfx="85" custom-cursors="1" preferred-x="-1" preferred-y="-1"/>\n' | iconv -f UTF-8 -t UTF-16LE; } >"$folder/settings.xml"
 
 export GAME="$game" SHOT="$shot"
-xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
+# A white root window: a game window that was never painted shows white through.
+xvfb-run -a -s "-screen 0 1600x1200x24 -wr" bash -c '
     # The xwd header is big-endian 32-bit words: the pixmap width at byte 16, the height at 20.
     word() { od -A n -t u1 -j "$1" -N 4 "$SHOT" | awk "{ print \$1*16777216+\$2*65536+\$3*256+\$4 }"; }
-    # The picture inside must be the game'"'"'s, not an empty window: the pixel in the middle has the
-    # colour the game clears its screen with (0x20242C).
-    centre_pixel() {
-        local offset=$(( $(word 0) + $(word 76) * 12 + 384 * $(word 48) + 512 * 4 ))
-        od -A n -t x1 -j "$offset" -N 4 "$SHOT" | tr -d " \n"
+    # The picture inside must be the game'"'"'s, not an empty window: with no widget painting, the
+    # game shows the transparent black every draw starts from, so the two pixels in the middle are
+    # black, where an unpainted window shows the white root.
+    pixel() {
+        local offset=$(( $(word 0) + $(word 76) * 12 + 384 * $(word 48) + $1 * 4 ))
+        od -A n -t x1 -j "$offset" -N 3 "$SHOT" | tr -d " \n"
     }
+    centre_pixel() { echo "$(pixel 512) $(pixel 513)"; }
     "$GAME" & pid=$!
     for _ in $(seq 1 100); do
         xwininfo -name "Corvane Brindell" >/dev/null 2>&1 && break
@@ -43,11 +46,11 @@ xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
     for _ in $(seq 1 40); do
         sleep 0.25
         xwd -silent -name "Corvane Brindell" >"$SHOT" || continue
-        case "$(centre_pixel)" in *2c2420* | *20242c*) ok=1; break ;; esac
+        [ "$(centre_pixel)" = "000000 000000" ] && { ok=1; break; }
     done
     kill -TERM $pid; wait $pid; game_code=$?
     width=$(word 16); height=$(word 20)
-    echo "screenshot $SHOT: ${width} x ${height}, centre pixel $(centre_pixel)"
+    echo "screenshot $SHOT: ${width} x ${height}, centre pixels $(centre_pixel)"
     [ $ok -eq 1 ] || { echo "FAIL: the window never showed the game'"'"'s picture"; exit 1; }
     [ "$width" = 1024 ] && [ "$height" = 768 ] || { echo "FAIL: expected 1024 x 768"; exit 1; }
     [ $game_code -eq 0 ] || { echo "FAIL: the game ended with $game_code"; exit 1; }

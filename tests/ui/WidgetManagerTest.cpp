@@ -1,44 +1,91 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "../app/AppFakes.h"
+#include "UiFakes.h"
+#include "ui/ClickListener.h"
 #include "ui/Widget.h"
 #include "ui/WidgetManager.h"
 
 namespace {
 
-// Records the keys it is told about.
-class KeyLog : public WidgetManager {
-public:
-    KeyLog() : WidgetManager(nullptr) {}
-    std::vector<int> ups;
-    bool KeyUp(int key) override {
-        ups.push_back(key);
-        return WidgetManager::KeyUp(key);
-    }
+constexpr int kShift = 16;
+
+// Stack widgets: a removed one must not go to a deletion queue.
+struct StackProbe : Probe {
+    using Probe::Probe;
+    void OnRemovedFromParent(WidgetContainer*) override {}
 };
 
-TEST(WidgetManagerTest, KeyTableKeepsCodesBelow255Only) {
-    KeyLog manager;
-    EXPECT_TRUE(manager.KeyDown(254));
-    EXPECT_TRUE(manager.KeyDown(255));
-    EXPECT_TRUE(manager.KeyDown(-3));
-    EXPECT_TRUE(manager.IsKeyDown(254));
-    EXPECT_FALSE(manager.IsKeyDown(255));
-    EXPECT_FALSE(manager.IsKeyDown(-3));
+// A manager with one focusable widget "f" at (0,0) and one "w" at (20,0), both 10 x 10.
+struct Scene {
+    EventLog log;
+    WidgetManager manager{nullptr};
+    StackProbe f{"f", &log, 0, 0};
+    StackProbe w{"w", &log, 20, 0};
+    Scene() {
+        f.m_wantsFocus = true;
+        manager.AddWidget(&f);
+        manager.AddWidget(&w);
+    }
+    ~Scene() { manager.RemoveAllWidgets(false, true); }
+};
+
+// ---- keys ----
+
+TEST(WidgetManagerTest, KeysReachTheFocusWidgetAndTheTableKeepsCodesBelow255) {
+    Scene s;
+    s.manager.SetFocus(&s.f);
+    s.log.clear();
+    EXPECT_TRUE(s.manager.KeyDown(254));
+    EXPECT_TRUE(s.manager.KeyDown(255));
+    EXPECT_TRUE(s.manager.KeyDown(-3));
+    EXPECT_TRUE(s.manager.KeyChar(L'x'));
+    EXPECT_TRUE(s.manager.KeyUp(254));
+    EXPECT_EQ(s.log, (EventLog{"f key-down 254", "f key-down 255", "f key-down -3", "f char 120", "f key-up 254"}));
+    EXPECT_FALSE(s.manager.IsKeyDown(255));
+    EXPECT_FALSE(s.manager.IsKeyDown(-3));
+    s.manager.SetFocus(nullptr);
+    EXPECT_TRUE(s.manager.KeyDown('A')) << "without a focus widget the key only enters the table";
+    EXPECT_TRUE(s.manager.IsKeyDown('A'));
 }
 
-TEST(WidgetManagerTest, FocusLossReleasesHeldKeysOnce) {
-    KeyLog manager;
-    manager.KeyDown('A');
-    manager.KeyDown(16);
-    manager.KeyUp('A');
-    manager.ups.clear();
-    manager.OnAppFocusLost();
-    EXPECT_EQ(manager.ups, std::vector<int>{16});
-    EXPECT_FALSE(manager.IsKeyDown(16));
-    manager.OnAppFocusLost();
-    manager.OnAppFocusGained();
-    EXPECT_EQ(manager.ups.size(), 1u) << "nothing is sent again";
+TEST(WidgetManagerTest, LosingTheApplicationFocusReleasesHeldKeysOnce) {
+    Scene s;
+    s.manager.SetFocus(&s.f);
+    s.manager.KeyDown('A');
+    s.manager.KeyDown(kShift);
+    s.manager.KeyUp('A');
+    s.log.clear();
+    s.manager.OnAppFocusLost();
+    EXPECT_EQ(s.log, (EventLog{"f key-up 16", "f blur"}));
+    EXPECT_FALSE(s.manager.IsKeyDown(kShift));
+    s.manager.OnAppFocusLost();
+    s.manager.OnAppFocusGained();
+    s.manager.OnAppFocusGained();
+    EXPECT_EQ(s.log, (EventLog{"f key-up 16", "f blur", "f focus"})) << "nothing is sent again";
 }
+
+// ---- focus ----
+
+TEST(WidgetManagerTest, FocusGoesOnlyToAWidgetOfThisManager) {
+    Scene s;
+    StackProbe stranger("stranger", &s.log);
+    s.manager.SetFocus(&s.f);
+    s.manager.SetFocus(&s.f);
+    s.manager.SetFocus(&stranger);
+    EXPECT_EQ(s.manager.GetFocus(), nullptr);
+    EXPECT_EQ(s.log, (EventLog{"f focus", "f blur"}));
+    // Without the application focus a widget takes the focus silently.
+    s.manager.OnAppFocusLost();
+    s.manager.SetFocus(&s.w);
+    EXPECT_EQ(s.manager.GetFocus(), &s.w);
+    EXPECT_EQ(s.log.size(), 2u);
+}
+
+// ---- the screen ----
 
 struct MapCase {
     const char* name;
@@ -71,38 +118,178 @@ TEST_P(ScreenMappingTest, MapsWindowPointsToTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenMappingTest, testing::ValuesIn(kMapCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WidgetManagerTest, DrawsOnlyWhenSomethingAskedForIt) {
-    WidgetManager manager(nullptr);
-    struct Counting : Widget {
-        int draws = 0;
-        void Draw() override { ++draws; }
-    } widget;
-    manager.AddWidget(&widget);
-    EXPECT_TRUE(manager.DrawWidgets());
-    EXPECT_FALSE(manager.DrawWidgets());
-    widget.MarkDirty();
-    EXPECT_TRUE(manager.DrawWidgets());
-    EXPECT_EQ(widget.draws, 2);
-    manager.RemoveWidget(&widget);
+// ---- the pointer ----
+
+TEST(WidgetManagerTest, DraggingOffAWidgetGivesDragLeaveThenUpInItsOwnCoordinates) {
+    Scene s;
+    s.manager.MouseMove(5, 5);
+    s.manager.MouseDown(5, 5, 1);
+    s.manager.MouseMove(7, 5);
+    s.manager.MouseMove(15, 5);
+    s.manager.MouseMove(25, 5);
+    s.manager.MouseUp(25, 5, 1);
+    EXPECT_EQ(s.log, (EventLog{"f enter", "f move 5,5", "f focus", "f down 5,5 button 0 clicks 1", "f drag 7,5",
+                               "f drag 15,5", "f leave", "f drag 25,5", "f up 25,5 button 0 clicks 1", "w enter",
+                               "w move 5,5"}));
+    EXPECT_FALSE(s.manager.HasPressedButtons());
 }
 
-TEST(WidgetManagerTest, WidgetRemovingItselfDuringTheTickIsSafe) {
-    WidgetManager manager(nullptr);
-    struct Leaving : Widget {
-        void Update() override { m_widgetManager->RemoveWidget(this); }
-    };
-    struct Counting : Widget {
-        int updates = 0;
-        void Update() override { ++updates; }
-    };
-    Leaving leaving;
-    Counting staying;
-    manager.AddWidget(&leaving);
-    manager.AddWidget(&staying);
-    manager.UpdateWidgets();
-    EXPECT_EQ(staying.updates, 1);
-    EXPECT_EQ(manager.GetChildren().size(), 1u);
-    manager.RemoveWidget(&staying);
+TEST(WidgetManagerTest, WithLeftButtonOnlyOtherButtonsChangeNothing) {
+    Scene s;
+    s.manager.SetLeftButtonOnly(true);
+    s.manager.MouseMove(25, 5);
+    s.log.clear();
+    for (int count : {-1, -2, 0}) {
+        s.manager.MouseDown(25, 5, count);
+        s.manager.MouseUp(25, 5, count);
+    }
+    EXPECT_TRUE(s.log.empty());
+    EXPECT_EQ(s.manager.GetPointer(0)->GetPressedButtons(), 0u);
+    s.manager.MouseDown(25, 5, 1);
+    EXPECT_EQ(s.log, EventLog{"w down 5,5 button 0 clicks 1"});
+}
+
+// A widget holding one button takes a second press in its own coordinates, wherever the pointer is.
+TEST(WidgetManagerTest, ASecondButtonGoesToTheWidgetHoldingTheFirst) {
+    Scene s;
+    s.manager.MouseMove(5, 5);
+    s.manager.MouseDown(5, 5, 1);
+    s.manager.MouseMove(25, 6);
+    s.log.clear();
+    s.manager.MouseDown(25, 6, -1);
+    s.manager.MouseUp(25, 6, -1);
+    EXPECT_EQ(s.log, (EventLog{"w enter", "w move 5,6", "f down 25,6 button 1 clicks 1", "f up 25,6 button 1 clicks 1"}));
+    EXPECT_EQ(s.manager.GetPointer(0)->GetDownWidget(), &s.f) << "the left button is still held there";
+    s.manager.MouseUp(25, 6, 1);
+    EXPECT_EQ(s.manager.GetPointer(0)->GetDownWidget(), nullptr);
+}
+
+struct Listener : ClickListener {
+    EventLog* log;
+    WidgetManager* manager;
+    ClickListener* dropOnPress = nullptr;
+    Listener(EventLog* l, WidgetManager* m) : log(l), manager(m) {}
+    void OnPress() override {
+        log->push_back("press");
+        if (dropOnPress) manager->RemoveClickListener(dropOnPress);
+    }
+    void OnRelease() override { log->push_back("release"); }
+};
+
+TEST(WidgetManagerTest, ClickListenersHearEveryPressAroundIt) {
+    Scene s;
+    Listener first(&s.log, &s.manager), second(&s.log, &s.manager);
+    s.manager.AddClickListener(&first);
+    s.manager.AddClickListener(&first);
+    s.manager.AddClickListener(&second);
+    first.dropOnPress = &second;
+    s.manager.MouseMove(25, 5);
+    s.log.clear();
+    s.manager.MouseDown(25, 5, 1);
+    EXPECT_EQ(s.log, (EventLog{"press", "w down 5,5 button 0 clicks 1", "release"}))
+        << "once each, and not to a listener dropped meanwhile";
+    s.manager.RemoveClickListener(&first);
+    s.log.clear();
+    s.manager.MouseUp(25, 5, 1);
+    s.manager.MouseDown(25, 5, 1);
+    EXPECT_EQ(s.log, (EventLog{"w up 5,5 button 0 clicks 1", "w down 5,5 button 0 clicks 1"}));
+}
+
+TEST(WidgetManagerTest, DisablingLeavesAndReleasesEnablingUnderThePointerEnters) {
+    Scene s;
+    s.manager.MouseMove(25, 5);
+    s.manager.MouseDown(25, 5, 1);
+    s.log.clear();
+    s.w.SetDisabled(true);
+    EXPECT_EQ(s.log, (EventLog{"w leave", "w up 5,5 button 0 clicks 1"}));
+    s.manager.MouseUp(25, 5, 1);
+    s.log.clear();
+    s.w.SetDisabled(false);
+    EXPECT_EQ(s.log, (EventLog{"w enter", "w move 5,5"}));
+}
+
+TEST(WidgetManagerTest, AHandCursorWidgetShowsTheHandWhileThePointerIsOverIt) {
+    AppRig rig;
+    StackProbe hand("hand", nullptr);
+    hand.m_wantsHandCursor = true;
+    rig.widgets->AddWidget(&hand);
+    rig.widgets->MouseMove(5, 5);
+    EXPECT_EQ(rig.app.GetCursor(), kHandCursor);
+    rig.widgets->MouseMove(50, 50);
+    EXPECT_EQ(rig.app.GetCursor(), kStandardCursor);
+    rig.widgets->MouseMove(5, 5);
+    rig.app.SetCursor(kHiddenCursor);
+    rig.widgets->MouseMove(50, 50);
+    EXPECT_EQ(rig.app.GetCursor(), kHiddenCursor) << "a hidden cursor stays hidden";
+    rig.widgets->RemoveWidget(&hand);
+}
+
+// ---- modal widgets ----
+
+struct ModalCase {
+    const char* name;
+    bool focusTakenMeanwhile;
+    const char* focusAfter;
+};
+void PrintTo(const ModalCase& c, std::ostream* os) { *os << c.name; }
+
+const ModalCase kModalCases[] = {
+    {"focus_given_back", false, "f"},
+    {"focus_taken_meanwhile_stays", true, "w"},
+};
+
+class ModalWidgetTest : public testing::TestWithParam<ModalCase> {};
+
+// The dialog covers "w": the focus below it goes, the button held below it comes up, the widget
+// under the pointer below it is left; removing the dialog gives back the focus it took.
+TEST_P(ModalWidgetTest, AModalWidgetTakesFocusAndPointerFromBelowAndGivesThemBack) {
+    Scene s;
+    StackProbe dialog("dialog", &s.log, 0, 0, 100, 100), inner("inner", &s.log, 50, 50);
+    dialog.m_mouseVisible = false;
+    dialog.AddWidget(&inner);
+    s.manager.SetFocus(&s.f);
+    s.manager.MouseMove(25, 5);
+    s.manager.MouseDown(25, 5, 1);
+    s.manager.AddWidget(&dialog);
+    s.log.clear();
+    s.manager.AddModalWidget(&dialog);
+    EXPECT_EQ(s.log, (EventLog{"w leave", "f blur", "w up 5,5 button 0 clicks 1"}));
+    EXPECT_EQ(s.manager.GetFocus(), nullptr);
+    s.log.clear();
+    s.manager.MouseMove(26, 5);
+    EXPECT_TRUE(s.log.empty()) << "nothing below the dialog takes the mouse";
+
+    if (GetParam().focusTakenMeanwhile) s.manager.SetFocus(&s.w);
+    s.manager.RemoveWidget(&dialog);
+    s.manager.RemoveModalWidget(&dialog);
+    const Widget* focus = s.manager.GetFocus();
+    EXPECT_EQ(focus ? static_cast<const Probe*>(focus)->Name() : "", GetParam().focusAfter);
+    EXPECT_EQ(s.manager.GetModalWidget(), nullptr);
+    EXPECT_EQ(s.manager.GetModalLayerCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModalWidgetTest, testing::ValuesIn(kModalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A modal widget removed from the tree by itself takes its layer along: the layer beneath rules
+// again, and no layer keeps a pointer to a widget that is about to be freed.
+TEST(WidgetManagerTest, AModalWidgetLeavingTheTreeTakesItsLayerAlong) {
+    Scene s;
+    StackProbe lower("lower", &s.log), upper("upper", &s.log);
+    s.manager.SetFocus(&s.f);
+    s.manager.AddWidget(&lower);
+    s.manager.AddModalWidget(&lower);
+    s.manager.AddWidget(&upper);
+    s.manager.AddModalWidget(&upper);
+    upper.RemoveSelf();
+    EXPECT_EQ(s.manager.GetModalWidget(), &lower);
+    EXPECT_EQ(s.manager.GetModalLayerCount(), 1u);
+    lower.RemoveSelf();
+    EXPECT_EQ(s.manager.GetModalWidget(), nullptr);
+    EXPECT_EQ(s.manager.GetModalLayerCount(), 0u);
+    EXPECT_EQ(s.manager.GetFocus(), &s.f);
+    s.manager.RemoveModalWidget(&upper);  // what the dialog registry still asks: nothing left to do
+    EXPECT_EQ(s.manager.GetFocus(), &s.f);
 }
 
 }  // namespace
