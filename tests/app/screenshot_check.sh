@@ -37,13 +37,14 @@ xvfb-run -a -s "-screen 0 1600x1200x24 -wr" bash -c '
     }
     centre_pixel() { echo "$(pixel 512) $(pixel 513)"; }
     "$GAME" & pid=$!
-    for _ in $(seq 1 100); do
+    # A loaded machine (a sanitizer build, every suite at once) may take a while to show it.
+    for _ in $(seq 1 300); do
         xwininfo -name "Corvane Brindell" >/dev/null 2>&1 && break
         sleep 0.1
     done
     ok=0
     # The first picture may take a moment on a busy machine.
-    for _ in $(seq 1 40); do
+    for _ in $(seq 1 120); do
         sleep 0.25
         xwd -silent -name "Corvane Brindell" >"$SHOT" || continue
         [ "$(centre_pixel)" = "000000 000000" ] && { ok=1; break; }
