@@ -27,7 +27,8 @@ std::unique_ptr<ImageSurface> CelStrip(int cels) {
     return image;
 }
 
-// Keeps every fill that covers pixels as "fill x,y" and every image draw as "x,y #AARRGGBB" (the colour the draw was tinted with).
+// Keeps every fill that covers pixels as "fill x,y", every image draw as "x,y #AARRGGBB" (the
+// colour the draw was tinted with) and every matrix draw as "matrix x,y".
 class DrawLog final : public ImageSurface {
 public:
     std::vector<std::string> draws;
@@ -42,6 +43,10 @@ public:
         char text[64];
         std::snprintf(text, sizeof text, "%g,%g #%08X", x, y, color.ToPackedArgb());
         draws.push_back(text);
+    }
+    void DrawImageMatrix(ImageSurface*, float x, float y, const Matrix4&, const FRect&, const Color&, const DrawState&,
+                         const FRect&) override {
+        draws.push_back("matrix " + std::to_string(int(x)) + "," + std::to_string(int(y)));
     }
 };
 
@@ -260,6 +265,27 @@ TEST_F(DynamicWidgetDrawTest, ClickOnATransparentPixelFallsThrough) {
     EXPECT_EQ(manager.FindWidgetAt(1.5f, 0.5f, kPassMouse, nullptr, nullptr), &below);
 }
 
+TEST_F(DynamicWidgetDrawTest, OffscreenCacheDrawsLiveWhileChangingThenFromTheCache) {
+    auto image = CelStrip(1);
+    ImageSurface cache;
+    cache.Create(64, 64);
+    DynamicWidget w(2, 3, image.get(), 1.0f);
+    manager.AddWidget(&w);
+    w.EnableOffscreenCache(true, false, &cache);
+    for (int frame = 1; frame < 30; ++frame) {
+        Draw();
+        ASSERT_EQ(screen.draws, std::vector<std::string>{"2,3 #FFFFFFFF"}) << frame;
+    }
+    Draw();
+    EXPECT_EQ(screen.draws, std::vector<std::string>{"0,0 #FFFFFFFF"}) << "held still for 30 frames";
+    w.SetFloatProperty(L"x", 5, false);  // a cache of its own place only moves the parent's picture
+    Draw();
+    EXPECT_EQ(screen.draws, std::vector<std::string>{"0,0 #FFFFFFFF"});
+    w.SetFloatProperty(L"angle", 5, false);
+    Draw();
+    EXPECT_EQ(screen.draws, std::vector<std::string>{"matrix 5,3"}) << "a change is drawn live again, turned";
+}
+
 struct CelCase {
     const char* label;
     int start, first, last, mode;
@@ -343,6 +369,33 @@ TEST(CrossfadeTest, AnimatorWithCrossfadeTimeFadesEachNewCel) {
     EXPECT_EQ(w.GetCrossfadeAmount(), 1.0f);
     w.ClearControllers();
     EXPECT_EQ(w.GetCrossfadeAmount(), 0.0f);
+}
+
+TEST(CrossfadeTest, StartCrossfadeFadesFromTheLookShownNow) {
+    auto before = CelStrip(2), after = CelStrip(3);
+    DynamicWidget w(0, 0, before.get(), 1.0f);
+    w.SetFrame(1);
+    w.StartCrossfade(2, nullptr);
+    w.SetImage(after.get());
+    EXPECT_EQ(w.GetCrossfadeAmount(), 1.0f);
+    w.UpdateSmooth(1);
+    EXPECT_EQ(w.GetCrossfadeAmount(), 0.5f);
+    w.UpdateSmooth(1);
+    EXPECT_EQ(w.GetCrossfadeAmount(), 0.0f);
+    EXPECT_FALSE(w.IsAnimating());
+}
+
+TEST(ArcTest, JumpEndsOnTargetAndRisesAboveTheLineAtHalfTime) {
+    DynamicWidget w(0, 100, nullptr, 1.0f);
+    w.StartArc(40, 80, 30, 30, 10);
+    EXPECT_TRUE(w.IsAnimating());
+    w.UpdateSmooth(5);
+    EXPECT_FLOAT_EQ(w.m_x, 20.0f);
+    EXPECT_FLOAT_EQ(w.m_y, 60.0f) << "30 above the line's 90";
+    w.UpdateSmooth(5);
+    EXPECT_FLOAT_EQ(w.m_x, 40.0f);
+    EXPECT_FLOAT_EQ(w.m_y, 80.0f);
+    EXPECT_FALSE(w.IsAnimating());
 }
 
 TEST(BlinkTest, TenOnTenOffThreeTimesThenVisibleForGood) {

@@ -114,6 +114,15 @@ TEST(CurveFactoryTest, NamesPickTheirClasses) {
     EXPECT_NEAR(static_cast<InElastic*>(elastic.get())->GetK(), 39.2699f, 1e-3f);
 }
 
+TEST(CurveFactoryTest, ParabolaAndCompositesOfAnyCurve) {
+    ParabolicCurve parabola(4, -3, 0.5f);
+    EXPECT_FLOAT_EQ(parabola.Evaluate(0.5f), 0.0f);
+    OutCurve outCirc(std::make_unique<InCirc>());
+    EXPECT_NEAR(outCirc.Evaluate(0.5f), 1.0f - std::sqrt(0.75f), 1e-6f);
+    OutInCurve outInLinear(std::make_unique<Linear>());
+    EXPECT_FLOAT_EQ(outInLinear.Evaluate(0.3f), 0.3f);
+}
+
 TEST(CurveFactoryTest, CurveAttributeMayNameAVariable) {
     VariableMap variables{{L"style", PropertyValue(L"in_sine")}};
     const Attributes none;
