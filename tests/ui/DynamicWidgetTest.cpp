@@ -329,6 +329,36 @@ TEST_P(CelAnimation, ShowsTheCels) {
 INSTANTIATE_TEST_SUITE_P(Cases, CelAnimation, testing::ValuesIn(kCelCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+TEST(CelAnimationTest, PlayFramesRestartsOverTheWholeImage) {
+    auto image = CelStrip(3);
+    DynamicWidget w(0, 0, image.get(), 1.0f);
+    w.PlayFrames(1, 2.0f, 1);
+    EXPECT_EQ(w.GetFrame(), 1);
+    EXPECT_TRUE(w.IsAnimating());
+    std::vector<int> shown;
+    for (int i = 0; i < 4; ++i) {
+        w.UpdateSmooth(2);
+        shown.push_back(w.GetFrame());
+    }
+    EXPECT_EQ(shown, (std::vector<int>{2, 2, 2, 2})) << "one pass, stopping on the last cel";
+    EXPECT_FALSE(w.IsAnimating());
+}
+
+TEST(CelAnimationTest, FrameGeometryComesFromTheFrameList) {
+    auto image = CelStrip(2);
+    DynamicWidget w(0, 0, image.get(), 1.0f);
+    w.Resize(0, 0, 30, 20);
+    EXPECT_EQ(w.GetFrameOffsetX(), 0.0f) << "no frame list";
+    EXPECT_EQ(w.GetFrameWidth(), 30.0f);
+    image->m_frames = {CelFrame{0, 0, 4, 4, 1, 2, 8, 8}, CelFrame{4, 0, 6, 5, 3, 1, 8, 8}};
+    w.SetFrame(1);
+    EXPECT_EQ(w.GetFrameOffsetX(), 3.0f);
+    EXPECT_EQ(w.GetFrameOffsetY(), 1.0f);
+    EXPECT_EQ(w.GetFrameWidth(), 6.0f);
+    EXPECT_EQ(w.GetFrameHeight(), 5.0f);
+    EXPECT_EQ(w.GetFrameCenterX(), 6.0f);
+}
+
 // Reports its own deletion.
 class WatchedCurve final : public EasingCurve {
 public:
