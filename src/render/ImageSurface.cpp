@@ -1,6 +1,8 @@
 #include "render/ImageSurface.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "render/D3DInterface.h"
@@ -76,8 +78,12 @@ int ImageSurface::GetCelSourceHeight() {
 }
 
 Rect ImageSurface::GetCelRect(int column, int row) {
+    // Scripts pick the column and row: the corner is worked out in 64 bits, and one past int is
+    // no cel at all.
     const int w = GetCelWidth(), h = GetCelHeight();
-    return Rect(column * w, row * h, w, h);
+    const int64_t x = int64_t{column} * w, y = int64_t{row} * h;
+    if (x < INT_MIN || x > INT_MAX || y < INT_MIN || y > INT_MAX) return Rect();
+    return Rect(static_cast<int>(x), static_cast<int>(y), w, h);
 }
 
 static Rect FrameRect(const CelFrame& f) {

@@ -9,12 +9,15 @@
 #include "data/AssetManager.h"
 #include "data/Constants.h"
 #include "data/GlobalValues.h"
+#include "data/Noise.h"
+#include "data/ScriptServices.h"
 #include "media/SoundPlayer.h"
 #include "platform/UserFolders.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LoadingScreen.h"
 #include "ui/LogoScreen.h"
 #include "ui/WidgetManager.h"
+#include "ui/WidgetScriptObjects.h"
 
 namespace {
 
@@ -66,6 +69,8 @@ GameApp::~GameApp() {
     loaders.advanceProgress = nullptr;
     SetAssetLoaders(std::move(loaders));
     m_soundPlayer.reset();
+    if (m_scriptObjects && &GetScriptObjectService() == m_scriptObjects.get()) SetScriptObjectService(nullptr);
+    m_scriptObjects.reset();
     // The program ends either way; OnURLOpenFailed has had its say.
     if (!m_exitUrl.empty()) (void)OpenURL(m_exitUrl);
 }
@@ -74,12 +79,17 @@ void GameApp::Init() {
     ToviAppBase::Init();
     if (IsShuttingDown()) return;
     m_soundPlayer = std::make_unique<SoundPlayer>(this);
+    // Widget and image values in expressions get their names and properties from here on.
+    m_scriptObjects = std::make_unique<WidgetScriptObjects>();
+    SetScriptObjectService(m_scriptObjects.get());
     {
         AssetManager startup(true);
         startup.Load();
         AddCountedLoadingSteps(startup.GetStepCount());
     }
     for (const auto& [number, name] : kCursorImages) SetCustomCursorImage(number, AssetManager::GetImage(name));
+    // After the frame's reseed from the tick count, so the noise differs from run to run.
+    InitNoise();
     SetLoadingStepsTotal(GetExtraLoadingSteps() + m_countedLoadingSteps + 1);
     m_loadingScreenFinished = false;
     if (m_showLogo) {

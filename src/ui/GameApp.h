@@ -11,6 +11,7 @@ class WidgetManager;
 class LoadingScreen;
 class Board;
 class Menu;
+class WidgetScriptObjects;
 
 // The game-side application: the sound player, the start-up screens and the loading screen, the
 // custom cursor images and the hooks the game's own class fills in.
@@ -66,6 +67,8 @@ private:
     std::vector<Menu*> m_menus;
     Menu* m_activeMenu = nullptr;
     std::unique_ptr<SoundPlayer> m_soundPlayer;
+    // Installed at start-up, taken out again when the application goes.
+    std::unique_ptr<WidgetScriptObjects> m_scriptObjects;
     int m_countedLoadingSteps = 0;
 };
 

@@ -8,7 +8,10 @@
 #include "AppFakes.h"
 #include "app/CommandLine.h"
 #include "core/FileUtil.h"
+#include "data/ExpressionEvaluator.h"
+#include "data/ScriptServices.h"
 #include "platform/SingleInstance.h"
+#include "ui/DynamicWidget.h"
 
 namespace {
 
@@ -66,6 +69,29 @@ TEST(InitTest, FirstStartReadsSettingsWipesOldDataOnceAndOpensTheWindow) {
     EXPECT_NE(rig.app.GetTrackInterface(), nullptr);
     EXPECT_NE(rig.app.GetLoadingScreen(), nullptr) << "no logo: straight to the loading screen";
     EXPECT_EQ(rig.state.LoadingStepsTotal(), 1);
+}
+
+// The game's start-up fills the noise tables and lets expressions see widgets; the service goes
+// with the application.
+TEST(InitTest, StartUpGivesExpressionsNoiseAndWidgets) {
+    {
+        StartRig rig;
+        rig.state.ShowLogo() = false;
+        rig.app.Init();
+        ASSERT_TRUE(rig.app.IsInitialized());
+        DynamicWidget panel(7, 0, nullptr, 1.0f);
+        panel.m_idName = L"panel";
+        VariableMap variables{{L"w", PropertyValue(&panel)}};
+        ExpressionEvaluator e(variables);
+        const float a = e.Evaluate(L"noise(0.3)").ToReal(), b = e.Evaluate(L"noise(1.6)").ToReal(),
+                    c = e.Evaluate(L"noise(2.45)").ToReal();
+        EXPECT_FALSE(a == b && b == c) << "noise is not constant: " << a;
+        EXPECT_EQ(e.Evaluate(L"w.x").ToReal(), 7.0f);
+        EXPECT_EQ(e.Evaluate(L"w").ToString(), L"panel");
+    }
+    DynamicWidget gone(0, 0, nullptr, 1.0f);
+    gone.m_idName = L"gone";
+    EXPECT_EQ(PropertyValue(&gone).ToString(), L"") << "no service once the game is over";
 }
 
 TEST(InitTest, SecondStartWakesTheFirstAndExitsWithoutTouchingItsData) {

@@ -1,0 +1,13 @@
+#pragma once
+#include "data/ScriptServices.h"
+
+// What script values learn of widgets and images: a widget's id name and named properties (every
+// DynamicWidget is its own property object), an image's name and properties. A widget that is no
+// longer alive has no name and no properties.
+class WidgetScriptObjects : public ScriptObjectService {
+public:
+    std::wstring GetWidgetName(DynamicWidget* widget) override;
+    ExtendedPropertyInterface* GetWidgetProperties(DynamicWidget* widget) override;
+    std::wstring GetImageName(Image* image) override;
+    ExtendedPropertyInterface* GetImageProperties(Image* image) override;
+};
