@@ -5,7 +5,7 @@
 set -u
 game="$1"
 shot="$2"
-for tool in xvfb-run xwd xwininfo iconv; do
+for tool in Xvfb xwd xwininfo iconv; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIPPED: $tool is not installed (apt-get install xvfb x11-apps x11-utils)"
         exit 77
@@ -23,9 +23,21 @@ mkdir -p "$folder" "$XDG_RUNTIME_DIR" "$HOME"
 # Windowed, so the window has the game's own size on a larger screen.
 { printf '\xff\xfe'; printf '<settings windowed="1" sfx="85" custom-cursors="1" preferred-x="-1" preferred-y="-1"/>\n' | iconv -f UTF-8 -t UTF-16LE; } >"$folder/settings.xml"
 
-export GAME="$game" SHOT="$shot"
-# A white root window: a game window that was never painted shows white through.
-xvfb-run -a -s "-screen 0 1600x1200x24 -wr" bash -c '
+# The server picks a free display itself and names it (-displayfd): choosing a number first races
+# with other virtual displays started at the same time. A white root window: a game window that was
+# never painted shows white through.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -wr -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 300); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { echo "FAIL: the virtual display did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+export GAME="$game" SHOT="$shot" GAME_LOG="$work/game.log"
+bash -c '
     # The xwd header is big-endian 32-bit words: the pixmap width at byte 16, the height at 20.
     word() { od -A n -t u1 -j "$1" -N 4 "$SHOT" | awk "{ print \$1*16777216+\$2*65536+\$3*256+\$4 }"; }
     # The picture inside must be the game'"'"'s, not an empty window: with no widget painting, the
@@ -36,7 +48,7 @@ xvfb-run -a -s "-screen 0 1600x1200x24 -wr" bash -c '
         od -A n -t x1 -j "$offset" -N 3 "$SHOT" | tr -d " \n"
     }
     centre_pixel() { echo "$(pixel 512) $(pixel 513)"; }
-    "$GAME" & pid=$!
+    "$GAME" >"$GAME_LOG" 2>&1 & pid=$!
     # A loaded machine (a sanitizer build, every suite at once) may take a while to show it.
     for _ in $(seq 1 300); do
         xwininfo -name "Corvane Brindell" >/dev/null 2>&1 && break
@@ -52,7 +64,7 @@ xvfb-run -a -s "-screen 0 1600x1200x24 -wr" bash -c '
     kill -TERM $pid; wait $pid; game_code=$?
     width=$(word 16); height=$(word 20)
     echo "screenshot $SHOT: ${width} x ${height}, centre pixels $(centre_pixel)"
-    [ $ok -eq 1 ] || { echo "FAIL: the window never showed the game'"'"'s picture"; exit 1; }
+    [ $ok -eq 1 ] || { echo "FAIL: the window never showed the game'"'"'s picture"; cat "$GAME_LOG"; exit 1; }
     [ "$width" = 1024 ] && [ "$height" = 768 ] || { echo "FAIL: expected 1024 x 768"; exit 1; }
     [ $game_code -eq 0 ] || { echo "FAIL: the game ended with $game_code"; exit 1; }
 '
