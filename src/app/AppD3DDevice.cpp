@@ -101,6 +101,8 @@ public:
         (void)m_app.WriteRegistryString(key, value);  // a store that cannot be written loses only the note
     }
     void DebugPrint(const std::string& text) override { OutputDebugText(text); }
+    // Through the application's box: a window's box with a display, stderr without one.
+    void ShowMessage(const std::string& text) override { (void)m_app.ShowMessageBox(text, ""); }
     platform::sw3d::PresentSink* PresentSink() override { return &m_sink; }
     platform::Cursors* Cursors() override {
         if (!m_cursors) m_cursors = platform::MakeCursors();

@@ -38,6 +38,9 @@ public:
     // Where the draw buffer lands in the window, for mapping mouse positions.
     virtual void SetScreenMapping(const Rect& source, const Rect& dest) {}
     virtual void DebugPrint(const std::string& text) {}
+    // Something the player must read (a shader that does not compile). Never called while the device
+    // lock is held; the default writes it to stderr.
+    virtual void ShowMessage(const std::string& text);
 
     // The adapter; the default describes the machine.
     [[nodiscard]] virtual platform::sw3d::Direct3D* CreateDirect3D();

@@ -9,7 +9,8 @@
 #include "render/DeviceHost.h"
 #include "render/Image.h"
 
-// A device host with a chosen adapter, frames kept in memory and the registry writes recorded.
+// A device host with a chosen adapter, frames kept in memory, and the registry writes and messages
+// recorded.
 class FakeDeviceHost final : public DeviceHost {
 public:
     FakeDeviceHost(int width, int height) : width(width), height(height) {
@@ -50,6 +51,7 @@ public:
         mappedDest = dest;
     }
     void DebugPrint(const std::string& text) override { log += text; }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
     platform::sw3d::Direct3D* CreateDirect3D() override { return platform::sw3d::CreateDirect3D(adapter); }
     platform::sw3d::PresentSink* PresentSink() override { return &sink; }
     platform::Cursors* Cursors() override { return &cursors; }
@@ -63,6 +65,7 @@ public:
     platform::FakeCursors cursors;
     std::vector<std::pair<std::wstring, std::pair<int, int>>> hotSpots;
     std::vector<std::pair<std::string, std::string>> registry;
+    std::vector<std::string> messages;
     Rect mappedSource, mappedDest;
     std::string log;
 };
