@@ -7,6 +7,7 @@
 #include "render/DeviceHost.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
+#include "render/ScratchSurfacePool.h"
 #include "render/ShaderProgram.h"
 
 namespace d3d = platform::sw3d;
@@ -381,6 +382,8 @@ void D3DInterface::Flush(bool shuttingDown) {
     {
         CriticalSectionGuard deviceGuard(m_deviceLock);
         EndScene();
+        FreeTexturedDrawArrays();
+        ClearScratchSurfacePool();
         if (!shuttingDown) {
             CriticalSectionGuard listGuard(m_imageSurfaces.Lock());
             for (ImageSurface* s : m_imageSurfaces.Snapshot()) s->ReduceMemory();

@@ -77,6 +77,10 @@ public:
     void DrawImageMaskedClipped(ImageSurface* surface, float x, float y, const FRect& source, ImageSurface* second,
                                 const FRect& secondSource, const FRect& clip, const Color& color,
                                 const DrawState& state) override;
+    void DrawImageBatch(ImageSurface* surface, const std::vector<ImageDrawCommand>& commands,
+                        const DrawState& state) override;
+    void DrawImageBatchMasked(ImageSurface* surface, ImageSurface* second,
+                              const std::vector<MaskedImageDrawCommand>& commands, const DrawState& state) override;
     void DrawImageMatrixEx(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect& clip,
                            const Color& color, const DrawState& state, const FRect& source, int columns,
                            int rows) override;
@@ -163,3 +167,7 @@ protected:
 [[nodiscard]] ImageSurface* CreateImageSurfaceFromFile(const std::string& path, const std::wstring& name,
                                                        bool premultiply, int columns, int rows, int loadFlags,
                                                        const std::vector<AtlasPieceInfo>& pieces);
+
+// Frees the vertex and index lists the batch replay keeps between frames (the device flush, the end
+// of loading).
+void FreeTexturedDrawArrays();

@@ -102,4 +102,62 @@ TEST(SceneGoldenTest, EveryModeMatchesTheGoldenBeforeAndAfterARebuild) {
     EXPECT_EQ(Capture(), expected);
 }
 
+// Sprites that never overlap, in several layers and draw modes, cut by clips, turned, masked and
+// tinted: whether they wait in the batch table or not, the picture is the same.
+void DrawSeparateSprites(Graphics& g, ImageSurface& sprite, ImageSurface& straight) {
+    g.SetDrawMode(DrawMode::Copy);
+    g.SetColor(Color(40, 60, 90, 255));
+    g.FillRect(0, 0, 64, 48);
+    const DrawMode modes[] = {DrawMode::Normal, DrawMode::Additive, DrawMode::Subtractive, DrawMode::Copy};
+    for (int i = 0; i < 8; ++i) {
+        g.SetDrawMode(modes[i % 4]);
+        g.AddBatchLayer(i % 3 - 1);
+        g.DrawImageCel(i % 2 ? &straight : &sprite, 0, float(1 + i * 8), 1.5f);
+    }
+    g.SetDrawMode(DrawMode::Normal);
+    g.SetColorizeImages(true);
+    g.SetColor(Color(255, 160, 80, 200));
+    g.DrawImageCel(&sprite, 0, 2, 10);
+    g.SetColorizeImages(false);
+    {
+        Graphics clipped(g);
+        clipped.ClipRect(12, 10, 9, 4);  // cuts the sprite on three sides
+        clipped.DrawImageCel(&sprite, 0, 10, 9);
+    }
+    Transform turn;
+    turn.Rotate(30, 0, 0, 1);
+    turn.Scale(1.5f, 1.5f);
+    g.DrawImageTransformed(&sprite, turn, 32, 14);
+    {
+        Graphics clipped(g);
+        clipped.ClipRect(40, 8, 14, 14);  // the turned sprite lies wholly inside
+        clipped.DrawImageTransformed(&sprite, turn, 47, 15);
+    }
+    g.DrawImageMasked(&sprite, 0, FRect(0, 0, 6, 6), &straight, 0, FRect(0, 0, 6, 6), 4, 24);
+    g.DrawImageMasked(&sprite, 0, FRect(0, 0, 6, 6), &straight, 0, FRect(0, 0, 6, 6), 60, 40);  // cut at the edge
+}
+
+TEST(SceneGoldenTest, SeparateSpritesLookTheSameWithBatchingOnAndOff) {
+    FakeDeviceHost host(64, 48);
+    D3DInterface di(host);
+    ASSERT_EQ(di.Init(nullptr, true, false), 0);
+    std::vector<uint32_t> px(6 * 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) px[y * 6 + x] = 0xC0000000u | static_cast<uint32_t>((x * 40) << 16 | (y * 40) << 8 | 0x60);
+    ImageSurface sprite, straight;
+    sprite.SetBits(px.data(), 6, 6, true);
+    straight.SetBits(px.data(), 6, 6, false);
+    std::vector<uint32_t> pictures[2];
+    for (const bool batching : {false, true}) {
+        {
+            Graphics g(gD3DInterface->GetDrawBuffer());
+            g.SetBatching(batching);
+            DrawSeparateSprites(g, sprite, straight);
+        }
+        pictures[batching] = Capture();
+    }
+    ASSERT_EQ(pictures[0].size(), 64u * 48u);
+    EXPECT_EQ(pictures[1], pictures[0]);
+}
+
 }  // namespace
