@@ -85,6 +85,12 @@ public:
     // A cleared scratch surface of the destination's size; goes back through ReleaseScratchSurface.
     [[nodiscard]] ImageSurface* AcquireTargetSizedSurface();
 
+    // Draws through the application's blend shader for the current draw mode, over a copy of the
+    // destination behind the image; nothing without such a shader.
+    void DrawImageBlended(const FRect& source, Image* image, float x, float y, int cel);
+    void DrawImageTransformedBlended(Image* image, Transform& transform, int cel, const FRect& source, float centreX,
+                                     float centreY);
+
 private:
     Color Tint() const { return GetEffectiveColor(colorizeImages ? color : Color::White); }
     void QueueImage(ImageSurface* surface, float x, float y, const FRect& source);

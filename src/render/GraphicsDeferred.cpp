@@ -1,5 +1,10 @@
-// The parts of Graphics that do not draw at once: the batch table and offscreen layers.
+// The parts of Graphics that do not draw at once: the batch table, offscreen layers and the blend
+// draws over a copy of the destination.
+#include "core/CriticalSection.h"
+#include "render/D3DInterface.h"
+#include "render/DeviceHost.h"
 #include "render/Graphics.h"
+#include "render/Image.h"
 #include "render/ImageSurface.h"
 #include "render/ScratchSurfacePool.h"
 
@@ -87,4 +92,97 @@ void Graphics::SetOffscreenLayer(bool on) {
 
 ImageSurface* Graphics::AcquireTargetSizedSurface() {
     return AcquireScratchSurface(m_destination->GetWidth(), m_destination->GetHeight());
+}
+
+namespace {
+
+ShaderProgram* BlendShaderFor(DrawMode mode) {
+    return gD3DInterface ? gD3DInterface->Host().BlendShader(mode) : nullptr;
+}
+
+ImageSurface* WorkSurface(int index) {
+    ImageSurface*& surface = gD3DInterface->m_blendSurfaces[index];
+    if (!surface) surface = new ImageSurface(true);
+    return surface;
+}
+
+}  // namespace
+
+void Graphics::DrawImageBlended(const FRect& source, Image* image, float x, float y, int cel) {
+    if (!image) return;
+    ShaderProgram* shader = BlendShaderFor(drawState.drawMode);
+    if (!shader) return;
+    if (drawState.hasMatrix) {
+        Transform t;
+        DrawImageTransformedBlended(image, t, cel, source, x + source.width * 0.5f, y + source.height * 0.5f);
+        return;
+    }
+    // The copy behind the image must hold what was drawn before it.
+    FlushBatch();
+    x += translateX;
+    y += translateY;
+    FRect src = source;
+    ImageSurface* surface = image->ResolveCel(cel, &x, &y, &src, nullptr);
+    if (!surface) return;
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    ImageSurface* behind = WorkSurface(0);
+    const int w = static_cast<int>(src.width), h = static_cast<int>(src.height);
+    if (behind->GetWidth() != w || behind->GetHeight() != h) behind->Create(w, h);
+    auto* target = dynamic_cast<ImageSurface*>(m_destination);
+    if (!target) return;
+    {
+        Graphics copy(behind);
+        copy.SetDrawMode(DrawMode::Copy);
+        copy.DrawImageCel(target, 0, -x, -y);
+    }
+    DrawState state = drawState;
+    state.drawMode = DrawMode::Copy;
+    state.shader = shader;
+    m_destination->DrawImageMaskedClipped(surface, x, y, src, behind, FRect(0, 0, src.width, src.height), clip, Tint(),
+                                          state);
+}
+
+void Graphics::DrawImageTransformedBlended(Image* image, Transform& transform, int cel, const FRect& source,
+                                           float centreX, float centreY) {
+    if (!image) return;
+    ShaderProgram* shader = BlendShaderFor(drawState.drawMode);
+    if (!shader) return;
+    FlushBatch();
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
+    // Both work surfaces cover the clip, whose corner lies at their origin.
+    const int w = static_cast<int>(clip.width), h = static_cast<int>(clip.height);
+    ImageSurface* drawn = WorkSurface(0);
+    if (drawn->GetWidth() >= w && drawn->GetHeight() >= h)
+        drawn->Clear();
+    else
+        drawn->Create(w, h);
+    ImageSurface* behind = WorkSurface(1);
+    if (behind->GetWidth() < w || behind->GetHeight() < h) behind->Create(w, h);
+    auto* target = dynamic_cast<ImageSurface*>(m_destination);
+    if (!target) return;
+    {
+        // The image as this Graphics would place it, untinted: the tint is the shader's to apply, once.
+        GraphicsState state = GetState();
+        state.batching = false;
+        state.offscreenLayer = false;
+        state.colorizeImages = false;
+        state.hasModulation = false;
+        state.drawState.shader = nullptr;
+        state.clip = FRect(0, 0, float(w), float(h));
+        Graphics g(drawn);
+        g.SetState(state);
+        g.SetDrawMode(DrawMode::Copy);
+        g.DrawImageCelTransformed(image, cel, transform, centreX - clip.x, centreY - clip.y, source);
+    }
+    {
+        Graphics g(behind);
+        g.SetClipRect(0, 0, w, h);
+        g.SetDrawMode(DrawMode::Copy);
+        g.DrawImageCel(target, 0, -clip.x, -clip.y);
+    }
+    DrawState state;
+    state.drawMode = DrawMode::Copy;
+    state.shader = shader;
+    const FRect whole(0, 0, float(w), float(h));
+    m_destination->DrawImageMasked(drawn, clip.x, clip.y, whole, behind, whole, Tint(), state);
 }
