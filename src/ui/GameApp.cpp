@@ -152,6 +152,18 @@ void GameApp::OnLoadingCompleted() {
     m_loadingScreenFinished = true;
 }
 
+void GameApp::OnDeviceInitialized() {
+    m_blendShaders.clear();
+    for (const auto& [mode, name] : {std::pair{DrawMode::Multiply, "multiply"}, std::pair{DrawMode::Overlay, "overlay"},
+                                     std::pair{DrawMode::SoftLight, "softlight"}})
+        m_blendShaders[mode].reset(LoadShader(name));
+}
+
+ShaderProgram* GameApp::BlendShader(DrawMode mode) const {
+    const auto it = m_blendShaders.find(mode);
+    return it == m_blendShaders.end() ? nullptr : it->second.get();
+}
+
 void GameApp::LoadingScreenFinished() {
     m_loadingScreen = nullptr;
     AssetManager::ProcessReleaseQueues();
