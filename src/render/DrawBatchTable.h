@@ -64,11 +64,25 @@ public:
     using Images = IssueOrderedMap<ImageSurface*, ImageBatch>;
     using Modes = std::map<DrawMode, Images>;
 
-    ImageBatch& At(int32_t layer, DrawMode mode, ImageSurface* surface) { return m_layers[layer][mode][surface]; }
+    ImageBatch& At(int32_t layer, DrawMode mode, ImageSurface* surface) {
+        // Draws come in runs of one layer and mode: their images are found without the two lookups.
+        if (!m_last || layer != m_lastLayer || mode != m_lastMode) {
+            m_last = &m_layers[layer][mode];
+            m_lastLayer = layer;
+            m_lastMode = mode;
+        }
+        return (*m_last)[surface];
+    }
     bool Empty() const { return m_layers.empty(); }
-    void Clear() { m_layers.clear(); }
+    void Clear() {
+        m_layers.clear();
+        m_last = nullptr;
+    }
     std::map<int32_t, Modes>& Layers() { return m_layers; }
 
 private:
     std::map<int32_t, Modes> m_layers;
+    Images* m_last = nullptr;  // map nodes stay where they are
+    int32_t m_lastLayer = 0;
+    DrawMode m_lastMode = DrawMode::Normal;
 };

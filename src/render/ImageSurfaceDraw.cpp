@@ -115,22 +115,16 @@ private:
 };
 
 
-// The lists a batch replay builds, one per texture piece. They are kept between replays, so that a
-// frame of batches allocates nothing, until FreeTexturedDrawArrays. Touched only under the device lock.
+// The quads a batch replay gathers, one list per texture piece. They are kept between replays, so
+// that a frame of batches allocates nothing, until FreeTexturedDrawArrays. Touched only under the
+// device lock.
 template <class Vertex>
 struct PieceLists {
-    std::vector<std::vector<Vertex>> vertices;
-    std::vector<std::vector<uint16_t>> indices;
+    std::vector<std::vector<Vertex>> quads;  // four vertices each
 
     void Prepare(size_t pieces) {
-        if (vertices.size() < pieces) {
-            vertices.resize(pieces);
-            indices.resize(pieces);
-        }
-        for (size_t i = 0; i < pieces; ++i) {
-            vertices[i].clear();
-            indices[i].clear();
-        }
+        if (quads.size() < pieces) quads.resize(pieces);
+        for (size_t i = 0; i < pieces; ++i) quads[i].clear();
     }
 };
 
@@ -143,34 +137,29 @@ PieceLists<DualTexturedVertex>& MaskedBatchLists() {
     return *lists;
 }
 
-// The quads of one piece go out as one strip, each joined to the one before by two repeated
-// indices. The device fills a strip's rectangle pairs as single rectangles, exactly as it fills the
-// strip of one plain image draw, so a batch gives the pixels the same draws would give one by one.
-template <class Vertex>
-void DrawPieceList(d3d::Device* dev, d3d::Texture* texture, std::vector<Vertex>& v, std::vector<uint16_t>& idx) {
-    if (idx.empty()) return;
-    gD3DInterface->CheckD3DError("SetTexture", dev->SetTexture(0, texture));
-    gD3DInterface->CheckD3DError(
-        "DrawIndexedPrimitiveUP",
-        dev->DrawIndexedPrimitiveUP(d3d::kPrimTriangleStrip, 0, static_cast<uint32_t>(v.size()),
-                                    static_cast<uint32_t>(idx.size() - 2), idx.data(), d3d::kFormatIndex16, v.data(),
-                                    sizeof(Vertex)));
-    v.clear();
-    idx.clear();
+// The only piece, when it holds the whole of the source.
+const TextureData::Piece* WholeInOnePiece(const TextureData& t, const FRect& source) {
+    if (t.Pieces().size() != 1 || !t.Pieces()[0].texture) return nullptr;
+    const TextureData::Piece& p = t.Pieces()[0];
+    const float x = source.x - float(t.Region().x), y = source.y - float(t.Region().y);
+    // The walk's own test for a source too thin to draw.
+    const bool drawn = source.x + 0.001f < source.x + source.width && source.y + 0.001f < source.y + source.height;
+    const bool inside = drawn && x >= 0 && y >= 0 && x + source.width <= float(p.width) &&
+                        y + source.height <= float(p.height);
+    return inside ? &p : nullptr;
 }
 
+// One texture setting for all the quads of a piece, then each quad as the strip of a single image
+// draw: the device fills a strip's rectangle as one rectangle, and threads drawing in bands pass
+// over a quad outside their rows for free. Joining the quads into one long strip would cost the
+// device two empty triangle pairs per quad, and every band would walk all of them.
 template <class Vertex>
-void AddQuad(d3d::Device* dev, d3d::Texture* texture, std::vector<Vertex>& v, std::vector<uint16_t>& idx,
-             const Vertex (&quad)[4]) {
-    // 16-bit indices reach so many vertices; a longer list goes out in parts.
-    if (v.size() + 4 > kMaxIndexedVertices) DrawPieceList(dev, texture, v, idx);
-    const auto n = static_cast<uint16_t>(v.size());
-    if (!idx.empty()) {
-        idx.push_back(idx.back());
-        idx.push_back(n);
-    }
-    v.insert(v.end(), quad, quad + 4);
-    for (uint16_t i = 0; i < 4; ++i) idx.push_back(static_cast<uint16_t>(n + i));
+void DrawPieceList(d3d::Device* dev, d3d::Texture* texture, std::vector<Vertex>& quads, const char* what) {
+    if (quads.empty()) return;
+    gD3DInterface->CheckD3DError("SetTexture", dev->SetTexture(0, texture));
+    for (size_t q = 0; q + 4 <= quads.size(); q += 4)
+        gD3DInterface->CheckD3DError(what, dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, &quads[q], sizeof(Vertex)));
+    quads.clear();
 }
 
 }  // namespace
@@ -449,9 +438,22 @@ void ImageSurface::DrawImageBatch(ImageSurface* surface, const std::vector<Image
         const uint32_t color = c.color.ToPackedArgb();
         auto add = [&](const PieceQuad& q, const TexturedVertex (&v)[4]) {
             const auto i = static_cast<size_t>(q.piece);
-            AddQuad(dev, q.texture, lists.vertices[i], lists.indices[i], v);
+            lists.quads[i].insert(lists.quads[i].end(), v, v + 4);
         };
         if (c.positionForm) {
+            if (const TextureData::Piece* p = WholeInOnePiece(*t, c.source)) {
+                // One piece holds the whole source, as for most sprites: no walk.
+                // The arithmetic of the walk, so that the pixels are those of a single draw.
+                const float lx = c.source.x - float(t->Region().x), ly = c.source.y - float(t->Region().y);
+                const float ex = lx + c.source.width, ey = ly + c.source.height;
+                const float uL = lx / float(p->width), vT = ly / float(p->height);
+                const float uR = ex / float(p->width), vB = ey / float(p->height);
+                const float l = c.x - 0.5f, tp = c.y - 0.5f, r = l + (ex - lx), b = tp + (ey - ly);
+                const TexturedVertex v[4] = {{l, tp, 0, color, uL, vT}, {l, b, 0, color, uL, vB},
+                                             {r, tp, 0, color, uR, vT}, {r, b, 0, color, uR, vB}};
+                lists.quads[0].insert(lists.quads[0].end(), v, v + 4);
+                continue;
+            }
             WalkPieces(surface, c.source, [&](const PieceQuad& q) {
                 const float l = c.x + q.qx - 0.5f, tp = c.y + q.qy - 0.5f, r = l + q.w, b = tp + q.h;
                 const TexturedVertex v[4] = {{l, tp, 0, color, q.uL, q.vT}, {l, b, 0, color, q.uL, q.vB},
@@ -474,7 +476,7 @@ void ImageSurface::DrawImageBatch(ImageSurface* surface, const std::vector<Image
         });
     }
     for (size_t i = 0; i < t->Pieces().size(); ++i)
-        DrawPieceList(dev, t->Pieces()[i].texture, lists.vertices[i], lists.indices[i]);
+        DrawPieceList(dev, t->Pieces()[i].texture, lists.quads[i], "DrawPrimitive (Tri)");
 }
 
 void ImageSurface::DrawImageBatchMasked(ImageSurface* surface, ImageSurface* second,
@@ -518,11 +520,11 @@ void ImageSurface::DrawImageBatchMasked(ImageSurface* surface, ImageSurface* sec
                                              vertex(r, tp, q.qx + q.w, q.qy, q.uR, q.vT),
                                              vertex(r, b, q.qx + q.w, q.qy + q.h, q.uR, q.vB)};
             const auto i = static_cast<size_t>(q.piece);
-            AddQuad(dev, q.texture, lists.vertices[i], lists.indices[i], v);
+            lists.quads[i].insert(lists.quads[i].end(), v, v + 4);
         });
     }
     for (size_t i = 0; i < t->Pieces().size(); ++i)
-        DrawPieceList(dev, t->Pieces()[i].texture, lists.vertices[i], lists.indices[i]);
+        DrawPieceList(dev, t->Pieces()[i].texture, lists.quads[i], "DrawPrimitive (Tri) 1");
     dev->SetFVF(kTexturedFvf);
     dev->SetTexture(1, nullptr);
 }

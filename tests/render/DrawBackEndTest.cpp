@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -245,29 +246,31 @@ std::vector<uint32_t> Pixels(ImageSurface& s) {
                 : std::vector<uint32_t>{};
 }
 
-// The same draws, one by one and batched, on two fresh targets; the batch's draw calls counted.
+// The same draws, one by one and batched, on two fresh targets; the textures the batch set counted.
 struct Twice {
     std::vector<uint32_t> immediate, batched;
-    int64_t batchCalls = 0;
+    int64_t batchTextures = 0;
 };
 Twice DrawBothWays(int w, int h, const std::function<void(Graphics&)>& draws) {
     Twice out;
     for (const bool batching : {false, true}) {
         ImageSurface target;
         target.Create(w, h);
-        const int64_t before = gD3DInterface->Device()->Stats().drawCalls;
+        gD3DInterface->Device()->EnableCallLog(batching);
         {
             Graphics g(&target);
             g.SetBatching(batching);
             draws(g);
         }
+        const std::vector<std::string> calls = gD3DInterface->Device()->TakeCallLog();
+        gD3DInterface->Device()->EnableCallLog(false);
+        out.batchTextures = std::count(calls.begin(), calls.end(), "SetTexture 0 texture");
         (batching ? out.batched : out.immediate) = Pixels(target);
-        if (batching) out.batchCalls = gD3DInterface->Device()->Stats().drawCalls - before;
     }
     return out;
 }
 
-TEST_F(BackEnd, ABatchOfOneImageIsOneDrawCallPerPieceWithTheSamePixels) {
+TEST_F(BackEnd, ABatchOfOneImageSetsEachPieceOnceAndGivesTheSamePixels) {
     std::vector<uint32_t> px = Noise(6, 5, 1);
     ImageSurface sprite;
     sprite.SetBits(px.data(), 6, 5, false);
@@ -276,9 +279,9 @@ TEST_F(BackEnd, ABatchOfOneImageIsOneDrawCallPerPieceWithTheSamePixels) {
         for (int i = 0; i < 20; ++i) g.DrawImageCel(&sprite, 0, float(i % 5 * 7), float(i / 5 * 6) + 0.5f);
     });
     EXPECT_EQ(one.batched, one.immediate);
-    EXPECT_EQ(one.batchCalls, 1);
+    EXPECT_EQ(one.batchTextures, 1);
 
-    // Limits of 16 cut a 37 x 21 image into 3 x 2 pieces: one call each.
+    // Limits of 16 cut a 37 x 21 image into 3 x 2 pieces: each is set once.
     host.adapter.caps.textureCaps = platform::sw3d::kTextureCapsPow2;
     host.adapter.caps.maxTextureWidth = host.adapter.caps.maxTextureHeight = 16;
     di.Cleanup();
@@ -292,14 +295,13 @@ TEST_F(BackEnd, ABatchOfOneImageIsOneDrawCallPerPieceWithTheSamePixels) {
         g.DrawImageCel(&large, 0, 40, 25);
     });
     EXPECT_EQ(pieces.batched, pieces.immediate);
-    EXPECT_EQ(pieces.batchCalls, 6);
+    EXPECT_EQ(pieces.batchTextures, 6);
 }
 
-TEST_F(BackEnd, ABatchLongerThanSixteenBitIndicesReachDrawsWhole) {
+TEST_F(BackEnd, AVeryLongBatchDrawsWhole) {
     const std::vector<uint32_t> white(1, 0xFFFFFFFFu);
     ImageSurface dot;
     dot.SetBits(white.data(), 1, 1, false);
-    // 17000 quads take 68000 vertices: more than one list of 16-bit indices holds.
     const Twice many = DrawBothWays(170, 100, [&](Graphics& g) {
         g.SetDrawMode(DrawMode::Copy);
         for (int i = 0; i < 17000; ++i) g.DrawImageCel(&dot, 0, float(i % 170), float(i / 170));
@@ -307,7 +309,7 @@ TEST_F(BackEnd, ABatchLongerThanSixteenBitIndicesReachDrawsWhole) {
     ASSERT_EQ(many.batched.size(), 17000u);
     EXPECT_EQ(many.batched, many.immediate);
     EXPECT_EQ(std::count(many.batched.begin(), many.batched.end(), 0xFFFFFFFFu), 17000);
-    EXPECT_EQ(many.batchCalls, 2);
+    EXPECT_EQ(many.batchTextures, 1);
 }
 
 TEST_F(BackEnd, BatchedCelsOfACompactImageEachDrawTheirOwnCel) {
@@ -346,7 +348,7 @@ TEST_F(BackEnd, BatchedMasksModulateAndNeedASecondImageOfOnePiece) {
     EXPECT_EQ(masked.batched, masked.immediate);
     EXPECT_EQ(masked.batched[0], 0xFFFFFFFFu);
     EXPECT_EQ(masked.batched[9], 0xFF000000u);
-    EXPECT_EQ(masked.batchCalls, 1);
+    EXPECT_EQ(masked.batchTextures, 1);
 
     host.adapter.caps.textureCaps = platform::sw3d::kTextureCapsPow2;
     host.adapter.caps.maxTextureWidth = host.adapter.caps.maxTextureHeight = 4;
