@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -105,6 +106,9 @@ public:
     // Makes the textures current for drawing the cel under `source` (null: as they are); frees the
     // memory copy afterwards when a purge is pending.
     [[nodiscard]] bool CreateTextures(const FPoint* source);
+    // The same for a draw from this surface: textures drawn from since the last device flush are
+    // kept by it, as the next frame would only make them again.
+    [[nodiscard]] bool CreateTexturesToDraw(const FPoint* source);
     bool RecoverBits();
     TextureData* Textures() const { return m_textures.get(); }
     const std::vector<CompactCel>& CompactCels() const { return m_compactCels; }
@@ -149,6 +153,7 @@ protected:
     int m_compactCelWidth = 0, m_compactCelHeight = 0;
     int m_changeCount = 0;
     bool m_purgePending = false;
+    std::atomic<bool> m_drawnSinceReduce{false};  // the loading thread may draw too
     platform::sw3d::Surface* m_deviceSurface = nullptr;
     platform::sw3d::SurfaceDesc m_desc;
     platform::sw3d::Format m_format;

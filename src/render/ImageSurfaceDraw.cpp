@@ -260,7 +260,7 @@ void ImageSurface::DrawImage(ImageSurface* surface, float x, float y, const FRec
     SurfaceDraw draw(*this);
     if (!draw.DeviceReady() || !surface) return;
     const FPoint corner(source.x, source.y);
-    (void)surface->CreateTextures(&corner);  // a piece that failed has no texture and is not drawn
+    (void)surface->CreateTexturesToDraw(&corner);  // a piece that failed has no texture and is not drawn
     if (!draw.Begin(DrawKind::OneTexture, surface, state, nullptr)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
@@ -300,7 +300,7 @@ void ImageSurface::DrawTransformed(ImageSurface* surface, float x, float y, cons
     SurfaceDraw draw(*this);
     if (!draw.DeviceReady() || !surface) return;
     const FPoint corner(source.x, source.y);
-    (void)surface->CreateTextures(&corner);  // a piece that failed has no texture and is not drawn
+    (void)surface->CreateTexturesToDraw(&corner);  // a piece that failed has no texture and is not drawn
     if (!draw.Begin(DrawKind::OneTexture, surface, state, clip)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
@@ -328,7 +328,7 @@ void ImageSurface::DrawTexturedPolygon(ImageSurface* surface, const std::vector<
     if (points.size() > kMaxIndexedVertices) return;
     for (uint16_t i : indices)
         if (i >= points.size()) return;
-    (void)surface->CreateTextures(nullptr);  // a piece that failed has no texture and is not drawn
+    (void)surface->CreateTexturesToDraw(nullptr);  // a piece that failed has no texture and is not drawn
     TextureData* t = surface->Textures();
     if (!t || t->Pieces().empty() || !t->Pieces()[0].texture) return;
     if (!draw.Begin(DrawKind::OneTexture, surface, state, &clip)) return;
@@ -350,8 +350,8 @@ void ImageSurface::DrawImageMasked(ImageSurface* surface, float x, float y, cons
     SurfaceDraw draw(*this);
     if (!draw.DeviceReady() || !surface || !second) return;
     const FPoint corner(source.x, source.y), corner2(secondSource.x, secondSource.y);
-    (void)surface->CreateTextures(&corner);  // a piece that failed has no texture and is not drawn
-    (void)second->CreateTextures(&corner2);  // a piece that failed has no texture and is not drawn
+    (void)surface->CreateTexturesToDraw(&corner);  // a piece that failed has no texture and is not drawn
+    (void)second->CreateTexturesToDraw(&corner2);  // a piece that failed has no texture and is not drawn
     TextureData* t2 = second->Textures();
     if (!t2 || t2->Pieces().empty()) return;
     // The second image must lie in one piece.
@@ -427,7 +427,7 @@ void ImageSurface::DrawImageBatch(ImageSurface* surface, const std::vector<Image
         return;
     }
     const FPoint corner(commands[0].source.x, commands[0].source.y);
-    (void)surface->CreateTextures(&corner);  // a piece that failed has no texture and is not drawn
+    (void)surface->CreateTexturesToDraw(&corner);  // a piece that failed has no texture and is not drawn
     TextureData* t = surface->Textures();
     if (!t || t->Pieces().empty() || !draw.Begin(DrawKind::OneTexture, surface, state, nullptr)) return;
     d3d::Device* dev = gD3DInterface->Device();
@@ -489,8 +489,8 @@ void ImageSurface::DrawImageBatchMasked(ImageSurface* surface, ImageSurface* sec
         return;
     }
     const FPoint corner(commands[0].source.x, commands[0].source.y);
-    (void)surface->CreateTextures(&corner);  // a piece that failed has no texture and is not drawn
-    (void)second->CreateTextures(nullptr);
+    (void)surface->CreateTexturesToDraw(&corner);  // a piece that failed has no texture and is not drawn
+    (void)second->CreateTexturesToDraw(nullptr);
     TextureData* t = surface->Textures();
     TextureData* t2 = second->Textures();
     // Every second source must come from one texture: only a second image of one piece will do.
@@ -543,7 +543,7 @@ void ImageSurface::DrawImageMatrixEx(ImageSurface* surface, float x, float y, co
     SurfaceDraw draw(*this);
     if (!draw.DeviceReady() || !surface || columns <= 0 || rows <= 0) return;
     if (columns > 4096 || rows > 4096) return;
-    (void)surface->CreateTextures(nullptr);  // a piece that failed has no texture and is not drawn
+    (void)surface->CreateTexturesToDraw(nullptr);  // a piece that failed has no texture and is not drawn
     TextureData* t = surface->Textures();
     if (!t || t->Pieces().empty() || !t->Pieces()[0].texture) return;
     if (!draw.Begin(DrawKind::Mesh, surface, state, &clip)) return;
