@@ -11,6 +11,7 @@
 #include "data/GlobalValues.h"
 #include "media/SoundPlayer.h"
 #include "platform/UserFolders.h"
+#include "render/ShaderProgram.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LoadingScreen.h"
 #include "ui/LogoScreen.h"

@@ -6,7 +6,6 @@
 
 #include "app/ToviAppBase.h"
 #include "render/BlendShaderTable.h"
-#include "render/ShaderProgram.h"
 #include "ui/StartupSequence.h"
 
 class SoundPlayer;
@@ -14,6 +13,7 @@ class WidgetManager;
 class LoadingScreen;
 class Board;
 class Menu;
+class ShaderProgram;
 
 // The game-side application: the sound player, the start-up screens and the loading screen, the
 // custom cursor images and the hooks the game's own class fills in.

@@ -9,6 +9,7 @@
 #include "render/D3DInterface.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
+#include "render/ShaderProgram.h"
 #include "support/WorkingFolder.h"
 #include "ui/GameApp.h"
 #include "ui/LoadingScreen.h"
