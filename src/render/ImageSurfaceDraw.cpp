@@ -114,7 +114,6 @@ private:
     bool m_begun = false;
 };
 
-
 // The quads a batch replay gathers, one list per texture piece. They are kept between replays, so
 // that a frame of batches allocates nothing, until FreeTexturedDrawArrays. Touched only under the
 // device lock.
@@ -442,8 +441,8 @@ void ImageSurface::DrawImageBatch(ImageSurface* surface, const std::vector<Image
         };
         if (c.positionForm) {
             if (const TextureData::Piece* p = WholeInOnePiece(*t, c.source)) {
-                // One piece holds the whole source, as for most sprites: no walk.
-                // The arithmetic of the walk, so that the pixels are those of a single draw.
+                // One piece holds the whole source, as for most sprites: no walk, but its arithmetic,
+                // so that the pixels are those of a single draw.
                 const float lx = c.source.x - float(t->Region().x), ly = c.source.y - float(t->Region().y);
                 const float ex = lx + c.source.width, ey = ly + c.source.height;
                 const float uL = lx / float(p->width), vT = ly / float(p->height);
