@@ -7,8 +7,12 @@
 //   W5  a full-screen blend draw through each blend shader of content/properties/ (multiply, overlay,
 //       soft light): the layer over a copy of the destination, the result copied, against pixman's
 //       separable blend operators on the same premultiplied pixels (SDL has no such modes)
+// and the game's own drawing of W1:
+//   G1  W1's 1000 sprites through Graphics::DrawImage with batching on, into the device layer's draw
+//       buffer, against W1 on the bare device and pixman's W1
 // First on one thread, then spread over the cores in row bands. Prints the median of the repetitions
-// and each ratio to pixman.
+// and each ratio to pixman. Last, the textures a batched scene makes again in every frame once the
+// device flush has reduced the images' memory, for sprites whose textures are padded and not.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -26,7 +30,12 @@
 
 #include "platform/sw3d/BandWorkers.h"
 #include "platform/sw3d/Direct3D.h"
+#include "platform/sw3d/PresentSink.h"
 #include "platform/sw3d/ShaderCompiler.h"
+#include "render/D3DInterface.h"
+#include "render/DeviceHost.h"
+#include "render/Graphics.h"
+#include "render/ImageSurface.h"
 
 namespace {
 
@@ -267,6 +276,83 @@ public:
     std::vector<Ref<PixelProgram>> blendShaders;
 };
 
+// ---- the game's drawing: the device layer, its draw buffer and a batching Graphics ----
+
+class BenchHost final : public DeviceHost {
+public:
+    int AppWidth() const override { return kW; }
+    int AppHeight() const override { return kH; }
+    platform::sw3d::PresentSink* PresentSink() override { return &sink; }
+    MemorySink sink;
+};
+
+// One device layer for the run (there is one per process); the thread count changes per benchmark.
+class Game {
+public:
+    Game() : di(host) {
+        if (di.Init(nullptr, true, false) != kDeviceOk) std::fprintf(stderr, "G1: the device layer did not start\n");
+        sprites = MakeSprites(kSprite);
+    }
+
+    // W1's sprites, or their top-left size x size part.
+    static std::vector<std::unique_ptr<ImageSurface>> MakeSprites(int size) {
+        std::vector<std::unique_ptr<ImageSurface>> out;
+        for (const auto& s : TheData().premul) {
+            std::vector<uint32_t> px(static_cast<size_t>(size * size));
+            for (int y = 0; y < size; ++y)
+                std::memcpy(&px[static_cast<size_t>(y * size)], &s[static_cast<size_t>(y * kSprite)], size * 4u);
+            auto image = std::make_unique<ImageSurface>();
+            image->SetBits(px.data(), size, size, false);
+            image->m_premultiplied = true;  // already premultiplied, as W1's
+            out.push_back(std::move(image));
+        }
+        return out;
+    }
+
+    void SetThreads(int n) {
+        if (n == threads) return;
+        di.Device()->SetRasterThreads(n);
+        threads = n;
+    }
+
+    void Draw(const std::vector<std::unique_ptr<ImageSurface>>& images) {
+        {
+            Graphics g(di.GetDrawBuffer());
+            g.SetBatching(true);
+            for (const Placement& p : TheData().w1)
+                g.DrawImageCel(images[static_cast<size_t>(p.kind)].get(), 0, float(p.x), float(p.y));
+        }
+        di.EndScene();
+        di.Device()->Flush();
+    }
+    void G1() { Draw(sprites); }
+
+    // Textures made in each frame of a batched scene, from the device's counts: the frame's draws,
+    // then the device flush that reduces the images' memory, as the frame runs them.
+    double TexturesMadePerFrame(int size) {
+        SetThreads(1);
+        const auto images = MakeSprites(size);
+        int64_t made = 0;
+        constexpr int kFrames = 5;
+        di.Flush(false);
+        for (int frame = 0; frame <= kFrames; ++frame) {
+            // The device holds the texture it drew with last: without that hold, the count is the
+            // textures the images keep.
+            di.Device()->SetTexture(0, nullptr);
+            const int before = di.Device()->Stats().texturesA8R8G8B8;
+            Draw(images);
+            if (frame > 0) made += di.Device()->Stats().texturesA8R8G8B8 - before;  // the first frame uploads anyway
+            di.Flush(false);
+        }
+        return double(made) / kFrames;
+    }
+
+    BenchHost host;
+    D3DInterface di;
+    std::vector<std::unique_ptr<ImageSurface>> sprites;
+    int threads = 1;
+};
+
 // ---- pixman ----
 
 class Pixman {
@@ -488,6 +574,12 @@ int main(int argc, char** argv) {
             }
         })->Repetitions(11)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.05);
     }
+    auto game = std::make_shared<Game>();
+    for (const int threads : {1, cores})
+        benchmark::RegisterBenchmark(threads > 1 ? "G1/game/mt" : "G1/game", [game, threads](benchmark::State& st) {
+            game->SetThreads(threads);
+            for (auto _ : st) game->G1();
+        })->Repetitions(11)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.05);
     auto oursBands = std::make_shared<Ours>(cores);
     auto pixmanBands = std::make_shared<Pixman>(cores);
     Register("ours", cores, oursBands);
@@ -509,6 +601,16 @@ int main(int argc, char** argv) {
         std::printf("%-6s %10.3f %10.3f %10.3f %8.2f %8.2f | %10.3f %10.3f %8.2f %8.2f\n", w, ours, px, sdl,
                     px ? ours / px : 0, px ? sdl / px : 0, oursMt, pxMt, pxMt ? oursMt / pxMt : 0, oursMt ? ours / oursMt : 0);
     }
+    {
+        auto m = [&](const char* name) { return gMedians.count(name) ? gMedians[name] : 0.0; };
+        const double g1 = m("G1/game"), g1Mt = m("G1/game/mt"), w1 = m("W1/ours"), w1Mt = m("W1/ours/mt");
+        const double px = m("W1/pixman"), pxMt = m("W1/pixman/mt");
+        std::printf("G1     %10.3f  (G1/W1 %.2f, G1/pixman W1 %.2f) | %10.3f  (G1/W1 %.2f, G1/pixman W1 %.2f)\n", g1,
+                    w1 ? g1 / w1 : 0, px ? g1 / px : 0, g1Mt, w1Mt ? g1Mt / w1Mt : 0, pxMt ? g1Mt / pxMt : 0);
+    }
+    std::printf("textures made per frame in a batched scene after the device flush: 64 x 64 sprites %.1f, "
+                "63 x 63 (padded) %.1f\n",
+                game->TexturesMadePerFrame(kSprite), game->TexturesMadePerFrame(kSprite - 1));
     const double mc = gMedians.count("W3/memcpy") ? gMedians["W3/memcpy"] : 0;
     if (mc) std::printf("W3 memcpy %.3f ms; ours/memcpy %.2f\n", mc, gMedians["W3/ours"] / mc);
     benchmark::Shutdown();

@@ -1,6 +1,6 @@
 # corvane_bench(NAME libs...) per line: bench/NAME.cpp
 pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
-corvane_bench(raster_bench sw3d SDL2::SDL2 PkgConfig::PIXMAN)
+corvane_bench(raster_bench render sw3d SDL2::SDL2 PkgConfig::PIXMAN)
 # W5 compiles the blend shaders of the game's content.
 target_compile_definitions(raster_bench PRIVATE CORVANE_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
 find_package(EXPAT REQUIRED)

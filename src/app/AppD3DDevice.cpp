@@ -9,6 +9,7 @@
 #include "platform/Cursor.h"
 #include "platform/Window.h"
 #include "platform/sw3d/PresentSink.h"
+#include "render/BlendShaderTable.h"
 #include "render/D3DInterface.h"
 #include "render/ImageSurface.h"
 
@@ -93,6 +94,13 @@ public:
         (void)m_app.WriteRegistryString(key, value);  // a store that cannot be written loses only the note
     }
     void DebugPrint(const std::string& text) override { OutputDebugText(text); }
+    // Through the application's box: a window's box with a display, stderr without one.
+    void ShowMessage(const std::string& text) override { (void)m_app.ShowMessageBox(text, ""); }
+    // The game application keeps the blend shaders; a bare frame has none.
+    ShaderProgram* BlendShader(DrawMode mode) const override {
+        const auto* table = dynamic_cast<const BlendShaderTable*>(&m_app);
+        return table ? table->BlendShader(mode) : nullptr;
+    }
     platform::sw3d::PresentSink* PresentSink() override { return &m_sink; }
     platform::Cursors* Cursors() override {
         if (!m_cursors) m_cursors = platform::MakeCursors();

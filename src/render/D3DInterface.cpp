@@ -7,6 +7,8 @@
 #include "render/DeviceHost.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
+#include "render/ScratchSurfacePool.h"
+#include "render/ShaderProgram.h"
 
 namespace d3d = platform::sw3d;
 
@@ -34,6 +36,8 @@ const TextureLimits& CurrentTextureLimits() {
 D3DInterface::D3DInterface(DeviceHost& host) : m_host(host) { gD3DInterface = this; }
 
 D3DInterface::~D3DInterface() {
+    // Each program leaves the registry as it goes.
+    for (ShaderProgram* program : m_shaders.Snapshot()) delete program;
     Shutdown();
     if (gD3DInterface == this) gD3DInterface = nullptr;
 }
@@ -340,6 +344,8 @@ void D3DInterface::Cleanup() {
     m_ready = false;
     m_currentRenderTarget = nullptr;
     for (ImageSurface* s : m_imageSurfaces.Snapshot()) s->ReleaseDeviceObjects();
+    DisableShaders();
+    for (ShaderProgram* program : m_shaders.Snapshot()) program->ReleaseDeviceObjects();
     Shutdown();
 }
 
@@ -373,12 +379,18 @@ void D3DInterface::Shutdown() {
 void D3DInterface::ReleaseCursors() { m_cursorCache.clear(); }
 
 void D3DInterface::Flush(bool shuttingDown) {
-    CriticalSectionGuard deviceGuard(m_deviceLock);
-    EndScene();
-    if (!shuttingDown) {
-        CriticalSectionGuard listGuard(m_imageSurfaces.Lock());
-        for (ImageSurface* s : m_imageSurfaces.Snapshot()) s->ReduceMemory();
+    {
+        CriticalSectionGuard deviceGuard(m_deviceLock);
+        EndScene();
+        FreeTexturedDrawArrays();
+        ClearScratchSurfacePool();
+        if (!shuttingDown) {
+            CriticalSectionGuard listGuard(m_imageSurfaces.Lock());
+            for (ImageSurface* s : m_imageSurfaces.Snapshot()) s->ReduceMemory();
+        }
     }
+    // A shutdown runs under the device lock of its caller.
+    if (!shuttingDown) ShowPendingShaderErrors();
 }
 
 void D3DInterface::AddImageSurface(ImageSurface* surface) { m_imageSurfaces.Add(surface); }

@@ -113,6 +113,8 @@ public:
     [[nodiscard]] bool SetRenderTarget(ImageSurface* surface);
     void ApplyDrawState(DrawKind kind, ImageSurface* image, const DrawState& state);
     void SetScissor(const FRect* rect);
+    // The projection of the current render target, as the device takes it.
+    const platform::sw3d::Matrix& Projection() const { return m_projection; }
 
 private:
     [[nodiscard]] bool ChooseFormats();
@@ -151,6 +153,7 @@ private:
     int m_refreshInterval = 16;
     bool m_ready = false;
     bool m_sceneOpen = false;
+    platform::sw3d::Matrix m_projection;
 
     Image* m_cursorImage = nullptr;
     bool m_softwareCursor = false;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/Rect.h"
+#include "render/DrawMode.h"
 
 namespace platform {
 class Cursors;
@@ -11,6 +12,7 @@ class Direct3D;
 class PresentSink;
 }  // namespace platform::sw3d
 class Image;
+class ShaderProgram;
 
 // What the device layer needs of the application that owns it: the picture size, the window, the
 // settings store, the cursor table and the frame's flags. The application frame implements it; tests
@@ -38,6 +40,11 @@ public:
     // Where the draw buffer lands in the window, for mapping mouse positions.
     virtual void SetScreenMapping(const Rect& source, const Rect& dest) {}
     virtual void DebugPrint(const std::string& text) {}
+    // Something the player must read (a shader that does not compile). Never called while the device
+    // lock is held; the default writes it to stderr.
+    virtual void ShowMessage(const std::string& text);
+    // The application's blend shader for a draw mode; null when it has none.
+    virtual ShaderProgram* BlendShader(DrawMode mode) const { return nullptr; }
 
     // The adapter; the default describes the machine.
     [[nodiscard]] virtual platform::sw3d::Direct3D* CreateDirect3D();

@@ -4,6 +4,7 @@
 
 #include "render/D3DInterface.h"
 #include "render/ImageSurface.h"
+#include "render/ShaderProgram.h"
 
 namespace d3d = platform::sw3d;
 
@@ -75,7 +76,9 @@ bool D3DInterface::SetRenderTarget(ImageSurface* surface) {
         d3d::Matrix::PerspectiveOffCenterLH(-0.25f, (2 * A - W) / (4 * W), (2 * B - H) / (4 * W), -0.25f * H / W, 1.0f,
                                             100 * W);
     surface->SetProjection(FromDevice(projection));
+    m_projection = projection;
     CheckD3DError("SetTransform", m_device->SetTransform(d3d::kTransformProjection, projection));
+    UpdateShaderProjection();
     m_scissorEnabled = false;
     m_device->SetRenderState(d3d::kRsScissorTestEnable, 0);
     return true;
@@ -86,9 +89,12 @@ void D3DInterface::ApplyDrawState(DrawKind kind, ImageSurface* image, const Draw
     if (mode == DrawMode::Normal && image && !image->m_premultiplied) mode = DrawMode::StraightAlpha;
     DrawState& cache = m_appliedState;
     const bool sameMatrix = cache.hasMatrix == state.hasMatrix && (!state.hasMatrix || cache.viewMatrix == state.viewMatrix);
+    // A program deleted and another made at its address would look cached: a shader counts as
+    // applied only while it is the selected one.
+    const bool shaderApplied = state.shader ? state.shader == CurrentShaderProgram() : kind == m_appliedKind;
     if (cache.drawMode == mode && cache.stencilMode == state.stencilMode && cache.cull == state.cull &&
         cache.wrap == state.wrap && cache.shader == state.shader && sameMatrix && mode == state.drawMode &&
-        (state.shader || kind == m_appliedKind))
+        shaderApplied)
         return;
 
     if (!sameMatrix) {
@@ -107,12 +113,16 @@ void D3DInterface::ApplyDrawState(DrawKind kind, ImageSurface* image, const Draw
         ApplyStencil(*m_device, StencilFor(mode, state.stencilMode));
     if (cache.drawMode != mode || (cache.shader != nullptr) != (state.shader != nullptr))
         ApplyBlend(*m_device, BlendFor(mode, state.shader != nullptr));
-    if (m_capabilities.shadersAvailable && !state.shader) {
+    if (m_capabilities.shadersAvailable) {
+        if (!state.shader) {
+            m_appliedKind = kind;
+            DisableShaders();
+        } else {
+            state.shader->Select();
+        }
+    } else {
         m_appliedKind = kind;
-        m_device->SetPixelShader(nullptr);
-        m_device->SetVertexShader(nullptr);
     }
-    if (!m_capabilities.shadersAvailable) m_appliedKind = kind;
     cache = state;
     cache.drawMode = mode;
     if (state.hasMatrix) cache.viewMatrix = state.viewMatrix;

@@ -18,6 +18,8 @@ Graphics::Graphics(const Graphics& other) : GraphicsState(other), m_destination(
 Graphics& Graphics::operator=(const Graphics& other) {
     if (this != &other) {
         FlushBatch();
+        // A layer this one opened ends here: its surface would otherwise never go back to the pool.
+        if (m_layerSurface) SetOffscreenLayer(false);
         GraphicsState::operator=(other);
         m_destination = other.m_destination;
     }
@@ -112,7 +114,12 @@ void Graphics::DrawRectFrame(int width, int height) {
 
 void Graphics::DrawImageRegion(ImageSurface* surface, float x, float y, const FRect& source) {
     if (!surface) return;
-    m_destination->DrawImageClipped(surface, x + translateX, y + translateY, source, clip, Tint(), drawState);
+    x += translateX;
+    y += translateY;
+    if (batching)
+        QueueImage(surface, x, y, source);
+    else
+        m_destination->DrawImageClipped(surface, x, y, source, clip, Tint(), drawState);
 }
 
 void Graphics::DrawImage(Image* image, int cel, float x, float y, const FRect& source) {
@@ -173,7 +180,23 @@ void Graphics::DrawImageMatrix(Image* image, int cel, const Matrix4& matrix, flo
     Matrix4 m = matrix;
     ImageSurface* surface = image->ResolveCel(cel, &x, &y, &src, &m);
     if (!surface) return;
-    m_destination->DrawImageMatrix(surface, x + translateX, y + translateY, m, clip, Tint(), drawState, src);
+    x += translateX;
+    y += translateY;
+    if (batching) {
+        if (CanQueueMatrixDraw(m, x, y, src)) {
+            ImageDrawCommand c;
+            c.positionForm = false;
+            c.x = x;
+            c.y = y;
+            c.source = src;
+            c.color = Tint();
+            c.matrix = m;
+            m_batch.At(batchLayer, drawState.drawMode, surface).commands.push_back(c);
+            return;
+        }
+        FlushBatch();
+    }
+    m_destination->DrawImageMatrix(surface, x, y, m, clip, Tint(), drawState, src);
 }
 
 void Graphics::DrawImageMatrixEx(Image* image, int cel, Transform& transform, float x, float y, const FRect& source,
@@ -212,5 +235,23 @@ void Graphics::DrawImageMasked(Image* image, int cel, const FRect& source, Image
     if (!s1 || !s2) return;
     FollowCut(b, source, a, x - x0, y - y0);
     FollowCut(a, secondSource, b, bx, by);
-    m_destination->DrawImageMaskedClipped(s1, x + translateX, y + translateY, a, s2, b, clip, Tint(), drawState);
+    x += translateX;
+    y += translateY;
+    if (!batching) {
+        m_destination->DrawImageMaskedClipped(s1, x, y, a, s2, b, clip, Tint(), drawState);
+        return;
+    }
+    MaskedImageDrawCommand c{x, y, a, b, Tint()};
+    const FRect r = FRect::Intersect(FRect(x, y, a.width, a.height), clip);
+    if (!(r.width == a.width && r.height == a.height) && !drawState.hasMatrix) {
+        if (!(r.width > 0 && r.height > 0)) return;
+        // The second source follows the cut in proportion.
+        const float cutX = r.x - x, cutY = r.y - y;
+        c.x = r.x;
+        c.y = r.y;
+        c.source = FRect(a.x + cutX, a.y + cutY, r.width, r.height);
+        c.secondSource = FRect(b.x + cutX * b.width / a.width, b.y + cutY * b.height / a.height,
+                               b.width * r.width / a.width, b.height * r.height / a.height);
+    }
+    m_batch.At(batchLayer, drawState.drawMode, s1).masks[s2].push_back(c);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "render/DrawBatchTable.h"
 #include "render/GraphicsState.h"
 #include "render/ImageRenderTarget.h"
 #include "core/Matrix4.h"
@@ -70,13 +71,34 @@ public:
     void DrawImageMasked(Image* image, int cel, const FRect& source, Image* second, int secondCel,
                          const FRect& secondSource, float x, float y);
 
-    // Deferred drawing is not kept yet: every draw reaches the destination at once.
-    void FlushBatch() {}
-    void SetOffscreenLayer(bool on) { offscreenLayer = on; }
+    // Deferred drawing: while batching is on, image draws wait in a table and reach the destination
+    // grouped by batch layer, draw mode and image, one call per image.
+    void SetBatching(bool on);
+    bool IsBatching() const { return batching; }
+    // Later draws go to a later layer and replay above earlier ones.
+    void AddBatchLayer(int32_t delta) { batchLayer += delta; }
+    void FlushBatch();
+
+    // An offscreen layer: everything drawn while it is open goes into a scratch surface of the
+    // destination's size, composed back onto the destination in one draw when it ends.
+    void SetOffscreenLayer(bool on);
+    // A cleared scratch surface of the destination's size; goes back through ReleaseScratchSurface.
+    [[nodiscard]] ImageSurface* AcquireTargetSizedSurface();
+
+    // Draws through the application's blend shader for the current draw mode, over a copy of the
+    // destination behind the image; nothing without such a shader.
+    void DrawImageBlended(const FRect& source, Image* image, float x, float y, int cel);
+    void DrawImageTransformedBlended(Image* image, Transform& transform, int cel, const FRect& source, float centreX,
+                                     float centreY);
 
 private:
     Color Tint() const { return GetEffectiveColor(colorizeImages ? color : Color::White); }
+    void QueueImage(ImageSurface* surface, float x, float y, const FRect& source);
+    // Whether a matrix draw at (x, y) may wait in the table: it cannot be cut by the clip.
+    bool CanQueueMatrixDraw(const Matrix4& matrix, float x, float y, const FRect& source) const;
 
     ImageRenderTarget* m_destination;
-    ImageRenderTarget* m_savedDestination = nullptr;
+    ImageRenderTarget* m_savedDestination = nullptr;  // set only in the Graphics that opened the layer
+    ImageSurface* m_layerSurface = nullptr;
+    DrawBatchTable m_batch;
 };

@@ -20,7 +20,10 @@ public:
     Rect GetCelSourceRect(int column, int row) override { return m_parent->GetCelSourceRect(column, row); }
     Rect GetCelSourceRectByIndex(int index) override { return m_parent->GetCelSourceRectByIndex(index); }
     ImageSurface* GetOwnerSurface() override { return m_parent->GetSurface(); }
-    void ReduceMemory() override { ReleaseTextures(); }
+    // Its textures copy the parent's pixels: they go, unless drawn from since the last flush.
+    void ReduceMemory() override {
+        if (!m_drawnSinceReduce.exchange(false, std::memory_order_relaxed)) ReleaseTextures();
+    }
 
 private:
     Image* m_parent;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/Color.h"
+#include "render/DrawBatchTable.h"
 #include "render/DrawState.h"
 #include "core/Matrix4.h"
 #include "core/Rect.h"
@@ -45,6 +46,11 @@ public:
     virtual void DrawImageMaskedClipped(ImageSurface* surface, float x, float y, const FRect& source,
                                         ImageSurface* second, const FRect& secondSource, const FRect& clip,
                                         const Color& color, const DrawState& state) {}
+    // The queued draws of one image (and of it over one second image), in one go.
+    virtual void DrawImageBatch(ImageSurface* surface, const std::vector<ImageDrawCommand>& commands,
+                                const DrawState& state) {}
+    virtual void DrawImageBatchMasked(ImageSurface* surface, ImageSurface* second,
+                                      const std::vector<MaskedImageDrawCommand>& commands, const DrawState& state) {}
     virtual void DrawImageMatrixEx(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect& clip,
                                    const Color& color, const DrawState& state, const FRect& source, int columns,
                                    int rows) {}

@@ -361,6 +361,11 @@ bool ImageSurface::CreateTextures(const FPoint* source) {
     return ok;
 }
 
+bool ImageSurface::CreateTexturesToDraw(const FPoint* source) {
+    m_drawnSinceReduce.store(true, std::memory_order_relaxed);
+    return CreateTextures(source);
+}
+
 void ImageSurface::ReleaseDeviceSurface() {
     if (!m_deviceSurface) return;
     if (!m_pixels) GetBits();
@@ -394,6 +399,7 @@ void ImageSurface::ReleaseDeviceObjects() {
 }
 
 void ImageSurface::ReduceMemory() {
+    const bool drawn = m_drawnSinceReduce.exchange(false, std::memory_order_relaxed);
     if (m_deviceOnly) return;
     const bool textures = m_textures && !m_textures->Pieces().empty();
     if (int(m_pixels != nullptr) + int(m_deviceSurface != nullptr) + int(textures) < 2) return;
@@ -406,6 +412,10 @@ void ImageSurface::ReduceMemory() {
             return;
         }
     }
+    // Padded textures, or a sheet of frames, cost more than the memory copy; but an image drawn in
+    // this frame is drawn in the next, and would be uploaded again at every frame. Both copies stay
+    // until a frame goes by without it.
+    if (drawn) return;
     ReleaseTextures();
 }
 

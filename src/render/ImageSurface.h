@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -77,6 +78,10 @@ public:
     void DrawImageMaskedClipped(ImageSurface* surface, float x, float y, const FRect& source, ImageSurface* second,
                                 const FRect& secondSource, const FRect& clip, const Color& color,
                                 const DrawState& state) override;
+    void DrawImageBatch(ImageSurface* surface, const std::vector<ImageDrawCommand>& commands,
+                        const DrawState& state) override;
+    void DrawImageBatchMasked(ImageSurface* surface, ImageSurface* second,
+                              const std::vector<MaskedImageDrawCommand>& commands, const DrawState& state) override;
     void DrawImageMatrixEx(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect& clip,
                            const Color& color, const DrawState& state, const FRect& source, int columns,
                            int rows) override;
@@ -101,6 +106,9 @@ public:
     // Makes the textures current for drawing the cel under `source` (null: as they are); frees the
     // memory copy afterwards when a purge is pending.
     [[nodiscard]] bool CreateTextures(const FPoint* source);
+    // The same for a draw from this surface: textures drawn from since the last device flush are
+    // kept by it, as the next frame would only make them again.
+    [[nodiscard]] bool CreateTexturesToDraw(const FPoint* source);
     bool RecoverBits();
     TextureData* Textures() const { return m_textures.get(); }
     const std::vector<CompactCel>& CompactCels() const { return m_compactCels; }
@@ -145,6 +153,7 @@ protected:
     int m_compactCelWidth = 0, m_compactCelHeight = 0;
     int m_changeCount = 0;
     bool m_purgePending = false;
+    std::atomic<bool> m_drawnSinceReduce{false};  // the loading thread may draw too
     platform::sw3d::Surface* m_deviceSurface = nullptr;
     platform::sw3d::SurfaceDesc m_desc;
     platform::sw3d::Format m_format;
@@ -163,3 +172,7 @@ protected:
 [[nodiscard]] ImageSurface* CreateImageSurfaceFromFile(const std::string& path, const std::wstring& name,
                                                        bool premultiply, int columns, int rows, int loadFlags,
                                                        const std::vector<AtlasPieceInfo>& pieces);
+
+// Frees the vertex and index lists the batch replay keeps between frames (the device flush, the end
+// of loading).
+void FreeTexturedDrawArrays();

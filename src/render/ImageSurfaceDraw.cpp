@@ -1,7 +1,6 @@
 // Drawing onto a surface on the device.
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "render/D3DInterface.h"
 #include "render/ImageSurface.h"
@@ -41,10 +40,12 @@ struct PieceQuad {
     d3d::Texture* texture;
     float qx, qy, w, h;
     float uL, vT, uR, vB;
+    int piece;
 };
 
 // Walks a source rectangle of an image over its pieces, row by row.
-void WalkPieces(ImageSurface* image, const FRect& source, const std::function<void(const PieceQuad&)>& quad) {
+template <class QuadFn>
+void WalkPieces(ImageSurface* image, const FRect& source, QuadFn&& quad) {
     TextureData* t = image->Textures();
     if (!t || source.width <= 0 || source.height <= 0) return;
     const float right = source.x + source.width, bottom = source.y + source.height;
@@ -55,7 +56,7 @@ void WalkPieces(ImageSurface* image, const FRect& source, const std::function<vo
             int index = -1;
             d3d::Texture* tex = t->GetPieceAt(sx, sy, &w, &h, &uL, &vT, &uR, &vB, &index);
             if (index < 0 || w <= 0 || h <= 0) break;  // outside the pieces: nothing more in this row
-            if (tex) quad(PieceQuad{tex, sx - source.x, sy - source.y, w, h, uL, vT, uR, vB});
+            if (tex) quad(PieceQuad{tex, sx - source.x, sy - source.y, w, h, uL, vT, uR, vB, index});
             rowH = h;
             sx += w;
         }
@@ -112,6 +113,53 @@ private:
     CriticalSection* m_locked = nullptr;
     bool m_begun = false;
 };
+
+// The quads a batch replay gathers, one list per texture piece. They are kept between replays, so
+// that a frame of batches allocates nothing, until FreeTexturedDrawArrays. Touched only under the
+// device lock.
+template <class Vertex>
+struct PieceLists {
+    std::vector<std::vector<Vertex>> quads;  // four vertices each
+
+    void Prepare(size_t pieces) {
+        if (quads.size() < pieces) quads.resize(pieces);
+        for (size_t i = 0; i < pieces; ++i) quads[i].clear();
+    }
+};
+
+PieceLists<TexturedVertex>& BatchLists() {
+    static auto* lists = new PieceLists<TexturedVertex>;
+    return *lists;
+}
+PieceLists<DualTexturedVertex>& MaskedBatchLists() {
+    static auto* lists = new PieceLists<DualTexturedVertex>;
+    return *lists;
+}
+
+// The only piece, when it holds the whole of the source.
+const TextureData::Piece* WholeInOnePiece(const TextureData& t, const FRect& source) {
+    if (t.Pieces().size() != 1 || !t.Pieces()[0].texture) return nullptr;
+    const TextureData::Piece& p = t.Pieces()[0];
+    const float x = source.x - float(t.Region().x), y = source.y - float(t.Region().y);
+    // The walk's own test for a source too thin to draw.
+    const bool drawn = source.x + 0.001f < source.x + source.width && source.y + 0.001f < source.y + source.height;
+    const bool inside = drawn && x >= 0 && y >= 0 && x + source.width <= float(p.width) &&
+                        y + source.height <= float(p.height);
+    return inside ? &p : nullptr;
+}
+
+// One texture setting for all the quads of a piece, then each quad as the strip of a single image
+// draw: the device fills a strip's rectangle as one rectangle, and threads drawing in bands pass
+// over a quad outside their rows for free. Joining the quads into one long strip would cost the
+// device two empty triangle pairs per quad, and every band would walk all of them.
+template <class Vertex>
+void DrawPieceList(d3d::Device* dev, d3d::Texture* texture, std::vector<Vertex>& quads, const char* what) {
+    if (quads.empty()) return;
+    gD3DInterface->CheckD3DError("SetTexture", dev->SetTexture(0, texture));
+    for (size_t q = 0; q + 4 <= quads.size(); q += 4)
+        gD3DInterface->CheckD3DError(what, dev->DrawPrimitiveUP(d3d::kPrimTriangleStrip, 2, &quads[q], sizeof(Vertex)));
+    quads.clear();
+}
 
 }  // namespace
 
@@ -211,7 +259,7 @@ void ImageSurface::DrawImage(ImageSurface* surface, float x, float y, const FRec
     SurfaceDraw draw(*this);
     if (!draw.DeviceReady() || !surface) return;
     const FPoint corner(source.x, source.y);
-    (void)surface->CreateTextures(&corner);  // a piece that failed has no texture and is not drawn
+    (void)surface->CreateTexturesToDraw(&corner);  // a piece that failed has no texture and is not drawn
     if (!draw.Begin(DrawKind::OneTexture, surface, state, nullptr)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
@@ -251,7 +299,7 @@ void ImageSurface::DrawTransformed(ImageSurface* surface, float x, float y, cons
     SurfaceDraw draw(*this);
     if (!draw.DeviceReady() || !surface) return;
     const FPoint corner(source.x, source.y);
-    (void)surface->CreateTextures(&corner);  // a piece that failed has no texture and is not drawn
+    (void)surface->CreateTexturesToDraw(&corner);  // a piece that failed has no texture and is not drawn
     if (!draw.Begin(DrawKind::OneTexture, surface, state, clip)) return;
     d3d::Device* dev = gD3DInterface->Device();
     const uint32_t c = color.ToPackedArgb();
@@ -279,7 +327,7 @@ void ImageSurface::DrawTexturedPolygon(ImageSurface* surface, const std::vector<
     if (points.size() > kMaxIndexedVertices) return;
     for (uint16_t i : indices)
         if (i >= points.size()) return;
-    (void)surface->CreateTextures(nullptr);  // a piece that failed has no texture and is not drawn
+    (void)surface->CreateTexturesToDraw(nullptr);  // a piece that failed has no texture and is not drawn
     TextureData* t = surface->Textures();
     if (!t || t->Pieces().empty() || !t->Pieces()[0].texture) return;
     if (!draw.Begin(DrawKind::OneTexture, surface, state, &clip)) return;
@@ -301,8 +349,8 @@ void ImageSurface::DrawImageMasked(ImageSurface* surface, float x, float y, cons
     SurfaceDraw draw(*this);
     if (!draw.DeviceReady() || !surface || !second) return;
     const FPoint corner(source.x, source.y), corner2(secondSource.x, secondSource.y);
-    (void)surface->CreateTextures(&corner);  // a piece that failed has no texture and is not drawn
-    (void)second->CreateTextures(&corner2);  // a piece that failed has no texture and is not drawn
+    (void)surface->CreateTexturesToDraw(&corner);  // a piece that failed has no texture and is not drawn
+    (void)second->CreateTexturesToDraw(&corner2);  // a piece that failed has no texture and is not drawn
     TextureData* t2 = second->Textures();
     if (!t2 || t2->Pieces().empty()) return;
     // The second image must lie in one piece.
@@ -363,13 +411,138 @@ void ImageSurface::DrawImageMaskedClipped(ImageSurface* surface, float x, float 
                     state);
 }
 
+void ImageSurface::DrawImageBatch(ImageSurface* surface, const std::vector<ImageDrawCommand>& commands,
+                                  const DrawState& state) {
+    SurfaceDraw draw(*this);
+    if (!draw.DeviceReady() || !surface || commands.empty()) return;
+    if (surface->GetFlags() & kImageCompactCels) {
+        // A compact image holds one cel in its textures at a time: each draw makes its own current.
+        for (const ImageDrawCommand& c : commands) {
+            if (c.positionForm)
+                DrawImage(surface, c.x, c.y, c.source, c.color, state);
+            else
+                DrawTransformed(surface, c.x, c.y, c.matrix, nullptr, c.color, state, c.source, true);
+        }
+        return;
+    }
+    const FPoint corner(commands[0].source.x, commands[0].source.y);
+    (void)surface->CreateTexturesToDraw(&corner);  // a piece that failed has no texture and is not drawn
+    TextureData* t = surface->Textures();
+    if (!t || t->Pieces().empty() || !draw.Begin(DrawKind::OneTexture, surface, state, nullptr)) return;
+    d3d::Device* dev = gD3DInterface->Device();
+    PieceLists<TexturedVertex>& lists = BatchLists();
+    lists.Prepare(t->Pieces().size());
+    const bool repeat = (surface->GetFlags() & kImageRepeat) != 0;
+    for (const ImageDrawCommand& c : commands) {
+        const uint32_t color = c.color.ToPackedArgb();
+        auto add = [&](const PieceQuad& q, const TexturedVertex (&v)[4]) {
+            const auto i = static_cast<size_t>(q.piece);
+            lists.quads[i].insert(lists.quads[i].end(), v, v + 4);
+        };
+        if (c.positionForm) {
+            if (const TextureData::Piece* p = WholeInOnePiece(*t, c.source)) {
+                // One piece holds the whole source, as for most sprites: no walk, but its arithmetic,
+                // so that the pixels are those of a single draw.
+                const float lx = c.source.x - float(t->Region().x), ly = c.source.y - float(t->Region().y);
+                const float ex = lx + c.source.width, ey = ly + c.source.height;
+                const float uL = lx / float(p->width), vT = ly / float(p->height);
+                const float uR = ex / float(p->width), vB = ey / float(p->height);
+                const float l = c.x - 0.5f, tp = c.y - 0.5f, r = l + (ex - lx), b = tp + (ey - ly);
+                const TexturedVertex v[4] = {{l, tp, 0, color, uL, vT}, {l, b, 0, color, uL, vB},
+                                             {r, tp, 0, color, uR, vT}, {r, b, 0, color, uR, vB}};
+                lists.quads[0].insert(lists.quads[0].end(), v, v + 4);
+                continue;
+            }
+            WalkPieces(surface, c.source, [&](const PieceQuad& q) {
+                const float l = c.x + q.qx - 0.5f, tp = c.y + q.qy - 0.5f, r = l + q.w, b = tp + q.h;
+                const TexturedVertex v[4] = {{l, tp, 0, color, q.uL, q.vT}, {l, b, 0, color, q.uL, q.vB},
+                                             {r, tp, 0, color, q.uR, q.vT}, {r, b, 0, color, q.uR, q.vB}};
+                add(q, v);
+            });
+            continue;
+        }
+        const float ox = -c.source.width / 2, oy = -c.source.height / 2;
+        auto map = [&](float px, float py, float u, float v) {
+            Vector3 out;
+            c.matrix.TransformPoint(out, Vector3{px + ox, py + oy, 0});
+            return TexturedVertex{out.x + c.x - 0.5f, out.y + c.y - 0.5f, out.z, color, u, v};
+        };
+        WalkPieces(surface, c.source, [&](const PieceQuad& q) {
+            const float uR = repeat ? c.matrix[0] : q.uR, vB = repeat ? c.matrix[5] : q.vB;
+            const TexturedVertex v[4] = {map(q.qx, q.qy, q.uL, q.vT), map(q.qx, q.qy + q.h, q.uL, vB),
+                                         map(q.qx + q.w, q.qy, uR, q.vT), map(q.qx + q.w, q.qy + q.h, uR, vB)};
+            add(q, v);
+        });
+    }
+    for (size_t i = 0; i < t->Pieces().size(); ++i)
+        DrawPieceList(dev, t->Pieces()[i].texture, lists.quads[i], "DrawPrimitive (Tri)");
+}
+
+void ImageSurface::DrawImageBatchMasked(ImageSurface* surface, ImageSurface* second,
+                                        const std::vector<MaskedImageDrawCommand>& commands, const DrawState& state) {
+    SurfaceDraw draw(*this);
+    if (!draw.DeviceReady() || !surface || !second || commands.empty()) return;
+    if ((surface->GetFlags() | second->GetFlags()) & kImageCompactCels) {
+        for (const MaskedImageDrawCommand& c : commands)
+            DrawImageMasked(surface, c.x, c.y, c.source, second, c.secondSource, c.color, state);
+        return;
+    }
+    const FPoint corner(commands[0].source.x, commands[0].source.y);
+    (void)surface->CreateTexturesToDraw(&corner);  // a piece that failed has no texture and is not drawn
+    (void)second->CreateTexturesToDraw(nullptr);
+    TextureData* t = surface->Textures();
+    TextureData* t2 = second->Textures();
+    // Every second source must come from one texture: only a second image of one piece will do.
+    if (!t || t->Pieces().empty() || !t2 || t2->Pieces().size() != 1 || !t2->Pieces()[0].texture) return;
+    if (!draw.Begin(DrawKind::TwoTextures, surface, state, nullptr)) return;
+    d3d::Device* dev = gD3DInterface->Device();
+    dev->SetFVF(kDualFvf);
+    gD3DInterface->CheckD3DError("SetTexture", dev->SetTexture(1, t2->Pieces()[0].texture));
+    const TextureData::Piece& p2 = t2->Pieces()[0];
+    PieceLists<DualTexturedVertex>& lists = MaskedBatchLists();
+    lists.Prepare(t->Pieces().size());
+    for (const MaskedImageDrawCommand& c : commands) {
+        const uint32_t color = c.color.ToPackedArgb();
+        const float rx = c.secondSource.x - float(t2->Region().x), ry = c.secondSource.y - float(t2->Region().y);
+        const float u0 = rx / float(p2.width), v0 = ry / float(p2.height);
+        const float u1 = (rx + c.secondSource.width) / float(p2.width);
+        const float v1 = (ry + c.secondSource.height) / float(p2.height);
+        auto vertex = [&](float px, float py, float qx, float qy, float u, float v) {
+            const float fx = c.source.width > 0 ? qx / c.source.width : 0;
+            const float fy = c.source.height > 0 ? qy / c.source.height : 0;
+            return DualTexturedVertex{px, py, 0, color, u, v, u0 + (u1 - u0) * fx, v0 + (v1 - v0) * fy};
+        };
+        WalkPieces(surface, c.source, [&](const PieceQuad& q) {
+            const float l = c.x + q.qx - 0.5f, tp = c.y + q.qy - 0.5f, r = l + q.w, b = tp + q.h;
+            const DualTexturedVertex v[4] = {vertex(l, tp, q.qx, q.qy, q.uL, q.vT),
+                                             vertex(l, b, q.qx, q.qy + q.h, q.uL, q.vB),
+                                             vertex(r, tp, q.qx + q.w, q.qy, q.uR, q.vT),
+                                             vertex(r, b, q.qx + q.w, q.qy + q.h, q.uR, q.vB)};
+            const auto i = static_cast<size_t>(q.piece);
+            lists.quads[i].insert(lists.quads[i].end(), v, v + 4);
+        });
+    }
+    for (size_t i = 0; i < t->Pieces().size(); ++i)
+        DrawPieceList(dev, t->Pieces()[i].texture, lists.quads[i], "DrawPrimitive (Tri) 1");
+    dev->SetFVF(kTexturedFvf);
+    dev->SetTexture(1, nullptr);
+}
+
+void FreeTexturedDrawArrays() {
+    CriticalSection* lock = gD3DInterface ? &gD3DInterface->DeviceLock() : nullptr;
+    if (lock) lock->Enter();
+    BatchLists() = {};
+    MaskedBatchLists() = {};
+    if (lock) lock->Leave();
+}
+
 void ImageSurface::DrawImageMatrixEx(ImageSurface* surface, float x, float y, const Matrix4& matrix, const FRect& clip,
                                      const Color& color, const DrawState& state, const FRect& source, int columns,
                                      int rows) {
     SurfaceDraw draw(*this);
     if (!draw.DeviceReady() || !surface || columns <= 0 || rows <= 0) return;
     if (columns > 4096 || rows > 4096) return;
-    (void)surface->CreateTextures(nullptr);  // a piece that failed has no texture and is not drawn
+    (void)surface->CreateTexturesToDraw(nullptr);  // a piece that failed has no texture and is not drawn
     TextureData* t = surface->Textures();
     if (!t || t->Pieces().empty() || !t->Pieces()[0].texture) return;
     if (!draw.Begin(DrawKind::Mesh, surface, state, &clip)) return;

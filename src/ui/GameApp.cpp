@@ -13,6 +13,7 @@
 #include "data/ScriptServices.h"
 #include "media/SoundPlayer.h"
 #include "platform/UserFolders.h"
+#include "render/ShaderProgram.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LoadingScreen.h"
 #include "ui/LogoScreen.h"
@@ -164,6 +165,18 @@ void GameApp::OnLoadingCompleted() {
         screen->RequestRedraw();
     }
     m_loadingScreenFinished = true;
+}
+
+void GameApp::OnDeviceInitialized() {
+    m_blendShaders.clear();
+    for (const auto& [mode, name] : {std::pair{DrawMode::Multiply, "multiply"}, std::pair{DrawMode::Overlay, "overlay"},
+                                     std::pair{DrawMode::SoftLight, "softlight"}})
+        m_blendShaders[mode].reset(LoadShader(name));
+}
+
+ShaderProgram* GameApp::BlendShader(DrawMode mode) const {
+    const auto it = m_blendShaders.find(mode);
+    return it == m_blendShaders.end() ? nullptr : it->second.get();
 }
 
 void GameApp::LoadingScreenFinished() {

@@ -1,9 +1,11 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/ToviAppBase.h"
+#include "render/BlendShaderTable.h"
 #include "ui/StartupSequence.h"
 
 class SoundPlayer;
@@ -12,10 +14,11 @@ class LoadingScreen;
 class Board;
 class Menu;
 class WidgetScriptObjects;
+class ShaderProgram;
 
 // The game-side application: the sound player, the start-up screens and the loading screen, the
 // custom cursor images and the hooks the game's own class fills in.
-class GameApp : public ToviAppBase, public StartupSequence {
+class GameApp : public ToviAppBase, public StartupSequence, public BlendShaderTable {
 public:
     GameApp(const std::string& productName, const std::string& version, int width, int height);
     ~GameApp() override;
@@ -25,6 +28,9 @@ public:
     void LoadResources() override;
     std::wstring GetSettingsAttributes() override;
     void Init() override;
+    // Loads the blend shaders again: the old ones belonged to the device that was.
+    void OnDeviceInitialized() override;
+    ShaderProgram* BlendShader(DrawMode mode) const override;
 
     virtual int GetExtraLoadingSteps() { return 0; }
     void LoadingScreenFinished() override;
@@ -70,6 +76,7 @@ private:
     // Installed at start-up, taken out again when the application goes.
     std::unique_ptr<WidgetScriptObjects> m_scriptObjects;
     int m_countedLoadingSteps = 0;
+    std::map<DrawMode, std::unique_ptr<ShaderProgram>> m_blendShaders;
 };
 
 // The running application as the widget layer knows it (gAppBase is the one global); null while

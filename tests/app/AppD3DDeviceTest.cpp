@@ -4,11 +4,13 @@
 
 #include "AppTestAccess.h"
 #include "app/ToviAppBase.h"
+#include "platform/FakeMessageBox.h"
 #include "platform/FakeWindow.h"
 #include "app/AppD3DDevice.h"
 #include "render/D3DInterface.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
+#include "render/ShaderProgram.h"
 
 namespace {
 
@@ -54,6 +56,26 @@ TEST(AppD3DDeviceTest, TheFramePresentsRealFramesAndRebuildsTheDevice) {
     EXPECT_TRUE(device->Present());
     ASSERT_TRUE(device->CaptureScreen(pixels, w, h));
     EXPECT_EQ(pixels[0], 0u);
+}
+
+// A shader that does not compile reaches the player in the application's box, without a caption.
+TEST(AppD3DDeviceTest, AShaderCompileErrorIsShownInTheApplicationsBox) {
+    ToviAppBase app;
+    AppTestAccess state(app);
+    state.Width() = 32;
+    state.Height() = 24;
+    auto box = std::make_unique<platform::FakeMessageBox>();
+    platform::FakeMessageBox* seen = box.get();
+    app.SetMessageBox(std::move(box));
+    platform::FakeWindow window;
+    ASSERT_TRUE(window.Create(platform::WindowSpec{}));
+    std::unique_ptr<AppDevice> device = MakeD3DAppDevice(app);
+    ASSERT_EQ(device->InitDevice(window, true, false), AppDevice::kOk);
+    ShaderProgram broken("broken", "float4 PS(float4 c : COLOR0) : COLOR { return ; }\n");
+    ShowPendingShaderErrors();
+    ASSERT_EQ(seen->texts.size(), 1u);
+    EXPECT_NE(seen->texts[0].find(L"line 1"), std::wstring::npos);
+    EXPECT_EQ(seen->titles[0], L"");
 }
 
 }  // namespace

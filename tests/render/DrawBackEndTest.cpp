@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -225,6 +228,140 @@ TEST_F(BackEnd, PolygonsDrawOnlyWithValidIndices) {
     target->FillPolygon(quad, {0, 1, 2, 2, 1, 3}, FRect(0, 0, 4, 4), 0, 0, Color(0, 255, 0, 255), state);
     EXPECT_EQ(At(*target, 1, 1), 0xFF00FF00u);
     EXPECT_EQ(At(*target, 3, 3), 0xFF00FF00u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint32_t> Noise(int w, int h, uint32_t seed) {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | static_cast<uint32_t>((i + seed) * 2654435761u >> 8);
+    return px;
+}
+
+std::vector<uint32_t> Pixels(ImageSurface& s) {
+    const uint32_t* bits = s.GetBits();
+    return bits ? std::vector<uint32_t>(bits, bits + static_cast<size_t>(s.GetWidth()) * s.GetHeight())
+                : std::vector<uint32_t>{};
+}
+
+// The same draws, one by one and batched, on two fresh targets; the textures the batch set counted.
+struct Twice {
+    std::vector<uint32_t> immediate, batched;
+    int64_t batchTextures = 0;
+};
+Twice DrawBothWays(int w, int h, const std::function<void(Graphics&)>& draws) {
+    Twice out;
+    for (const bool batching : {false, true}) {
+        ImageSurface target;
+        target.Create(w, h);
+        gD3DInterface->Device()->EnableCallLog(batching);
+        {
+            Graphics g(&target);
+            g.SetBatching(batching);
+            draws(g);
+        }
+        const std::vector<std::string> calls = gD3DInterface->Device()->TakeCallLog();
+        gD3DInterface->Device()->EnableCallLog(false);
+        out.batchTextures = std::count(calls.begin(), calls.end(), "SetTexture 0 texture");
+        (batching ? out.batched : out.immediate) = Pixels(target);
+    }
+    return out;
+}
+
+TEST_F(BackEnd, ABatchOfOneImageSetsEachPieceOnceAndGivesTheSamePixels) {
+    std::vector<uint32_t> px = Noise(6, 5, 1);
+    ImageSurface sprite;
+    sprite.SetBits(px.data(), 6, 5, false);
+    const Twice one = DrawBothWays(40, 30, [&](Graphics& g) {
+        g.SetDrawMode(DrawMode::Copy);
+        for (int i = 0; i < 20; ++i) g.DrawImageCel(&sprite, 0, float(i % 5 * 7), float(i / 5 * 6) + 0.5f);
+    });
+    EXPECT_EQ(one.batched, one.immediate);
+    EXPECT_EQ(one.batchTextures, 1);
+
+    // Limits of 16 cut a 37 x 21 image into 3 x 2 pieces: each is set once.
+    host.adapter.caps.textureCaps = platform::sw3d::kTextureCapsPow2;
+    host.adapter.caps.maxTextureWidth = host.adapter.caps.maxTextureHeight = 16;
+    di.Cleanup();
+    ASSERT_EQ(di.Init(nullptr, true, false), 0);
+    px = Noise(37, 21, 7);
+    ImageSurface large;
+    large.SetBits(px.data(), 37, 21, false);
+    const Twice pieces = DrawBothWays(80, 50, [&](Graphics& g) {
+        g.SetDrawMode(DrawMode::Copy);
+        g.DrawImageCel(&large, 0, 1, 2);
+        g.DrawImageCel(&large, 0, 40, 25);
+    });
+    EXPECT_EQ(pieces.batched, pieces.immediate);
+    EXPECT_EQ(pieces.batchTextures, 6);
+}
+
+TEST_F(BackEnd, AVeryLongBatchDrawsWhole) {
+    const std::vector<uint32_t> white(1, 0xFFFFFFFFu);
+    ImageSurface dot;
+    dot.SetBits(white.data(), 1, 1, false);
+    const Twice many = DrawBothWays(170, 100, [&](Graphics& g) {
+        g.SetDrawMode(DrawMode::Copy);
+        for (int i = 0; i < 17000; ++i) g.DrawImageCel(&dot, 0, float(i % 170), float(i / 170));
+    });
+    ASSERT_EQ(many.batched.size(), 17000u);
+    EXPECT_EQ(many.batched, many.immediate);
+    EXPECT_EQ(std::count(many.batched.begin(), many.batched.end(), 0xFFFFFFFFu), 17000);
+    EXPECT_EQ(many.batchTextures, 1);
+}
+
+TEST_F(BackEnd, BatchedCelsOfACompactImageEachDrawTheirOwnCel) {
+    ImageSurface sheet;
+    sheet.m_flags = kImageCompactCels;
+    sheet.m_columns = 2;
+    std::vector<uint32_t> px(8 * 4, 0xFFFF0000u);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 4; x < 8; ++x) px[static_cast<size_t>(y) * 8 + x] = 0xFF00FF00u;
+    sheet.SetBits(px.data(), 8, 4, false);
+    const Twice cels = DrawBothWays(12, 4, [&](Graphics& g) {
+        g.SetDrawMode(DrawMode::Copy);
+        g.DrawImageCel(&sheet, 1, 0, 0);
+        g.DrawImageCel(&sheet, 0, 4, 0);
+        g.DrawImageCel(&sheet, 1, 8, 0);
+    });
+    EXPECT_EQ(cels.batched, cels.immediate);
+    ASSERT_EQ(cels.batched.size(), 48u);
+    EXPECT_EQ(cels.batched[1], 0xFF00FF00u);
+    EXPECT_EQ(cels.batched[5], 0xFFFF0000u);
+    EXPECT_EQ(cels.batched[9], 0xFF00FF00u);
+}
+
+TEST_F(BackEnd, BatchedMasksModulateAndNeedASecondImageOfOnePiece) {
+    ImageSurface image, mask;
+    const std::vector<uint32_t> white(16, 0xFFFFFFFFu);
+    image.SetBits(white.data(), 4, 4, false);
+    std::vector<uint32_t> m(16, 0xFFFFFFFFu);
+    for (int y = 0; y < 4; ++y) m[static_cast<size_t>(y) * 4 + 3] = 0xFF000000u;  // last column black
+    mask.SetBits(m.data(), 4, 4, false);
+    const Twice masked = DrawBothWays(10, 4, [&](Graphics& g) {
+        g.SetDrawMode(DrawMode::Copy);
+        g.DrawImageMasked(&image, 0, FRect(0, 0, 4, 4), &mask, 0, FRect(0, 0, 4, 4), 0, 0);
+        g.DrawImageMasked(&image, 0, FRect(0, 0, 4, 4), &mask, 0, FRect(0, 0, 4, 4), 6, 0);
+    });
+    EXPECT_EQ(masked.batched, masked.immediate);
+    EXPECT_EQ(masked.batched[0], 0xFFFFFFFFu);
+    EXPECT_EQ(masked.batched[9], 0xFF000000u);
+    EXPECT_EQ(masked.batchTextures, 1);
+
+    host.adapter.caps.textureCaps = platform::sw3d::kTextureCapsPow2;
+    host.adapter.caps.maxTextureWidth = host.adapter.caps.maxTextureHeight = 4;
+    di.Cleanup();
+    ASSERT_EQ(di.Init(nullptr, true, false), 0);
+    ImageSurface wide;
+    const std::vector<uint32_t> w(8 * 4, 0xFF000000u);
+    wide.SetBits(w.data(), 8, 4, false);
+    const Twice straddled = DrawBothWays(4, 4, [&](Graphics& g) {
+        g.SetDrawMode(DrawMode::Copy);
+        g.DrawImageMasked(&image, 0, FRect(0, 0, 4, 4), &wide, 0, FRect(0, 0, 4, 4), 0, 0);
+    });
+    EXPECT_EQ(straddled.batched, std::vector<uint32_t>(16, 0u));
 }
 
 }  // namespace

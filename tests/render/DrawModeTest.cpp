@@ -5,6 +5,7 @@
 #include "render/D3DInterface.h"
 #include "render/DrawMode.h"
 #include "render/FakeDeviceHost.h"
+#include "render/ShaderProgram.h"
 
 namespace d3d = platform::sw3d;
 
@@ -140,8 +141,8 @@ TEST_P(DrawModeStates, AreWhatTheBackEndLeavesOnTheDevice) {
     D3DInterface di(host);
     ASSERT_EQ(di.Init(nullptr, true, false), 0);
     d3d::Device& device = *di.Device();
-    static int standIn;  // never used as a shader: the back end only tells a shader from none
-    ShaderProgram* const shader = reinterpret_cast<ShaderProgram*>(&standIn);
+    ShaderProgram program("passthrough", "float4 PS(float4 c : COLOR0) : COLOR { return c; }");
+    ShaderProgram* const shader = &program;
     for (const bool withShader : {false, true}) {
         for (const int stencilMode : {0, 1, 2, 3}) {
             SCOPED_TRACE(testing::Message() << "shader " << withShader << ", stencil mode " << stencilMode);

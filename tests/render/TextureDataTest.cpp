@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "render/D3DInterface.h"
 #include "render/FakeDeviceHost.h"
+#include "render/Graphics.h"
 #include "render/ImageSurface.h"
 #include "render/TextureData.h"
 
@@ -217,5 +219,42 @@ TEST_F(PiecesOnDevice, ReduceMemoryKeepsOneCopyWhereItIsCheapest) {
     EXPECT_EQ(fits.GetBits()[255], 0xFF336699u);
     EXPECT_EQ(padded.GetBits()[80], 0xFF336699u);
 }
+
+struct DrawnCase {
+    const char* name;
+    bool frames;  // a sheet of frames gives up its textures whatever they cost
+};
+void PrintTo(const DrawnCase& c, std::ostream* os) { *os << c.name; }
+const DrawnCase kDrawnCases[] = {{"padded", false}, {"sheet_of_frames", true}};
+class DrawnEveryFrame : public PiecesOnDevice, public testing::WithParamInterface<DrawnCase> {};
+// A frame draws, then the device flush reduces the images' memory.
+TEST_P(DrawnEveryFrame, KeepsItsTexturesThroughTheFlushUntilAFrameWithoutIt) {
+    const std::vector<uint32_t> px(9 * 9, 0xFF336699u);
+    ImageSurface image;  // pads to 16 x 16
+    image.SetBits(px.data(), 9, 9, false);
+    if (GetParam().frames) image.m_frames = {CelFrame{0, 0, 9, 9, 0, 0, 9, 9}};
+    ImageSurface target;
+    target.Create(16, 16);
+    auto frame = [&] {
+        Graphics g(&target);
+        g.DrawImageCel(&image, 0, 0, 0);
+    };
+    frame();
+    ASSERT_NE(image.Textures(), nullptr);
+    const d3d::Texture* uploaded = image.Textures()->Pieces()[0].texture;
+    for (int i = 0; i < 3; ++i) {
+        di.Flush(false);
+        frame();
+        ASSERT_NE(image.Textures(), nullptr);
+        EXPECT_EQ(image.Textures()->Pieces()[0].texture, uploaded) << "made again in frame " << i;
+    }
+    di.Flush(false);
+    di.Flush(false);  // a frame without it
+    EXPECT_EQ(image.Textures(), nullptr);
+    EXPECT_TRUE(image.HasMemoryPixels());
+    EXPECT_EQ(image.GetPixel(8, 8, 0), 0xFF336699u);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, DrawnEveryFrame, testing::ValuesIn(kDrawnCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
