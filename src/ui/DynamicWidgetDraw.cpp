@@ -80,7 +80,7 @@ void DynamicWidget::DrawGroupFaded(PassFlags& flags, Graphics* g) {
     g->clip = FRect(0, 0, float(w), float(h));
     Factors f{m_red * m_opacity, m_green * m_opacity, m_blue * m_opacity, m_alpha * m_opacity};
     const bool overBright = f.red > 1 || f.green > 1 || f.blue > 1;
-    if (overBright) g->batching = true;
+    if (overBright) g->SetBatching(true);
     for (int pass = 0; pass < kMaxOverBrightPasses; ++pass) {
         const bool tint = f.red < 1 || f.green < 1 || f.blue < 1 || f.alpha < 1;
         g->SetColorizeImages(tint);
@@ -169,7 +169,7 @@ void DynamicWidget::Draw(Graphics* g) {
     Factors f{m_red * m_opacity, m_green * m_opacity, m_blue * m_opacity, m_alpha * m_opacity};
     if (m_colorMode == 1 || m_colorMode == 2) f = {1, 1, 1, 1};
     const bool overBright = f.red > 1 || f.green > 1 || f.blue > 1;
-    if (overBright) g->batching = true;
+    if (overBright) g->SetBatching(true);
     for (int pass = 0; pass < kMaxOverBrightPasses; ++pass) {
         const bool tint = f.red < 1 || f.green < 1 || f.blue < 1 || f.alpha < 1;
         g->SetColorizeImages(tint);

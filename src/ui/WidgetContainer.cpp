@@ -234,8 +234,8 @@ void WidgetContainer::DrawAll(PassFlags& f, Graphics* g) {
     const uint32_t effective = f.Effective();
     const bool draws = (effective & kPassDraw) != 0;
     if (draws) {
-        g->batching = (effective & kPassBatching) != 0;
-        if (effective & kPassBatchLayer) g->batchLayer += m_zOrder;
+        g->SetBatching((effective & kPassBatching) != 0);
+        if (effective & kPassBatchLayer) g->AddBatchLayer(m_zOrder);
         g->SetOffscreenLayer((effective & kPassOffscreen) != 0);
     }
     if (!m_firstChild) {

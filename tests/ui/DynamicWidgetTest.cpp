@@ -11,6 +11,7 @@
 #include "data/HandleTable.h"
 #include "data/ScriptServices.h"
 #include "render/ImageSurface.h"
+#include "render/DrawBatchTable.h"
 #include "ui/DynamicWidget.h"
 #include "ui/RemovalListener.h"
 #include "ui/WidgetManager.h"
@@ -47,6 +48,17 @@ public:
     void DrawImageMatrix(ImageSurface*, float x, float y, const Matrix4&, const FRect&, const Color&, const DrawState&,
                          const FRect&) override {
         draws.push_back("matrix " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    }
+    // Batched draws arrive together when the batch is flushed; each is kept as a single draw is.
+    void DrawImageBatch(ImageSurface* surface, const std::vector<ImageDrawCommand>& commands,
+                        const DrawState& state) override {
+        for (const ImageDrawCommand& c : commands) {
+            if (c.positionForm) {
+                DrawImageClipped(surface, c.x, c.y, c.source, FRect(), c.color, state);
+            } else {
+                DrawImageMatrix(surface, c.x, c.y, c.matrix, FRect(), c.color, state, c.source);
+            }
+        }
     }
 };
 
