@@ -1,5 +1,6 @@
 // The ticks of ToviAppBase; MainLoop decides when they come.
 #include "app/ToviAppBase.h"
+#include "render/ImageSurface.h"
 #include "media/TrackInterface.h"
 
 bool ToviAppBase::UpdateStep() {
@@ -23,7 +24,8 @@ void ToviAppBase::UpdateSmooth(float ticksPerFrame) {
     if (!m_input.IsMinimized()) m_widgetManager->UpdateFrameSmooth(ticksPerFrame);
 }
 
-void ToviAppBase::OnLoadingCompleted() {}
+// Loading drew the most it will for a while: the draw back end's scratch arrays go.
+void ToviAppBase::OnLoadingCompleted() { FreeTexturedDrawArrays(); }
 
 void ToviAppBase::FlushDeletesAndDevice() {
     FlushDeferredDeletes();
