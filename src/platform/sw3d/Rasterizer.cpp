@@ -299,6 +299,39 @@ void Rasterizer::DrawStripQuad(const RasterState& s, const RasterVertex& a, cons
     if (ok1) ScanTriangle(t1);
 }
 
+namespace {
+
+// True when every row of [y0, y1) of a rectangle n pixels wide from x0 maps 1:1 onto texel row
+// ty0 + (y - y0) from column tx, as the row-by-row test would find. The texel coordinates are linear in
+// y, so when both end rows land within 64 of a texel centre (in 1/65536 texel), every row between lands
+// within the 128 the row test allows; the bounds on the planes keep the rounding of doubles far below
+// that slack.
+bool EveryRowOneToOne(const Rasterizer::Setup& t, int x0, int n, int y0, int y1, int64_t& tx, int64_t& ty0) {
+    const Surface& tex = *t.state->texture[0];
+    const double yMax = std::max(std::abs(double(y0)), std::abs(double(y1 - 1)));
+    for (const Plane* p : {&t.plane[4], &t.plane[5]})
+        if (!(std::abs(p->c) < 256 && std::abs(p->dy) * yMax < 256)) return false;
+    // The nearest texel centre k of a 16.16 coordinate, and whether it lies within the margin.
+    auto nearCentre = [](int64_t f, int64_t& k) {
+        k = (f + 32768) >> 16;
+        const int64_t off = f - k * 65536;
+        return off >= -64 && off <= 64;
+    };
+    auto fixed = [](const Plane& p, int y, int size) { return Round((p.At(0, y) * size - 0.5) * 65536.0); };
+    int64_t uTop, uBottom, vTop, vBottom;
+    if (!nearCentre(fixed(t.plane[4], y0, t.texW[0]) + int64_t{x0} * 65536, uTop) ||
+        !nearCentre(fixed(t.plane[4], y1 - 1, t.texW[0]) + int64_t{x0} * 65536, uBottom) ||
+        !nearCentre(fixed(t.plane[5], y0, t.texH[0]), vTop) || !nearCentre(fixed(t.plane[5], y1 - 1, t.texH[0]), vBottom))
+        return false;
+    if (uTop != uBottom || vBottom - vTop != y1 - 1 - y0) return false;
+    if (uTop < 0 || uTop + n > tex.Width() || vTop < 0 || vBottom >= tex.Height()) return false;
+    tx = uTop;
+    ty0 = vTop;
+    return true;
+}
+
+}  // namespace
+
 void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
     if (x0 >= x1) return;
     const RasterState& s = *t.state;
@@ -322,22 +355,21 @@ void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
                         ty < tex->Height();
         return ok ? ty : -1;
     };
-    if (direct && t.blend == BlendKind::Copy && y1 > y0) {
-        // A whole-surface copy between surfaces whose rows follow each other is one block move.
-        int64_t tx0 = 0, tx1 = 0;
-        const int64_t first = texelRow(y0, tx0), last = texelRow(y1 - 1, tx1);
+    int64_t column = 0, firstRow = 0;
+    if (direct && y1 > y0 && EveryRowOneToOne(t, x0, n, y0, y1, column, firstRow)) {
+        auto texels = [&](int y) {
+            return reinterpret_cast<const uint32_t*>(tex->Bits() + (firstRow + y - y0) * tex->Pitch()) + column;
+        };
         const size_t rowBytes = static_cast<size_t>(n) * 4;
-        if (first >= 0 && last == first + (y1 - 1 - y0) && tx0 == 0 && tx1 == 0 && x0 == 0 &&
-            static_cast<size_t>(tex->Pitch()) == rowBytes && static_cast<size_t>(s.target->Pitch()) == rowBytes) {
-            bool rows = true;
-            int64_t tx = 0;
-            for (int y = y0 + 1; y < y1 - 1 && rows; ++y) rows = texelRow(y, tx) == first + (y - y0) && tx == 0;
-            if (rows) {
-                std::memcpy(s.target->Row(y0), tex->Bits() + first * tex->Pitch(), rowBytes * static_cast<size_t>(y1 - y0));
-                m_pixels += int64_t{n} * (y1 - y0);
-                return;
-            }
+        m_pixels += int64_t{n} * (y1 - y0);
+        // A whole-surface copy between surfaces whose rows follow each other is one block move.
+        if (t.blend == BlendKind::Copy && x0 == 0 && column == 0 && static_cast<size_t>(tex->Pitch()) == rowBytes &&
+            static_cast<size_t>(s.target->Pitch()) == rowBytes) {
+            std::memcpy(s.target->Row(y0), texels(y0), rowBytes * static_cast<size_t>(y1 - y0));
+            return;
         }
+        for (int y = y0; y < y1; ++y) kernel(reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0, texels(y), n);
+        return;
     }
     for (int y = y0; y < y1; ++y) {
         int64_t tx = 0;

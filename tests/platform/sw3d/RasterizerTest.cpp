@@ -470,6 +470,45 @@ TEST(FastPathTest, EveryKernelAndThreadCountMatchesTheReference) {
     }
 }
 
+// 1:1 quads whose texture coordinates sit a fraction of a texel off the centres, around where rows stop
+// being read as texel rows (offsets in 1/65536 texel): fast paths and threads draw what the reference draws.
+struct NudgeCase {
+    const char* name;
+    int du, dv;
+    bool flipped;  // texture upside down: rows run backwards through the texels
+};
+void PrintTo(const NudgeCase& c, std::ostream* os) { *os << c.name; }
+const NudgeCase kNudges[] = {
+    {"on_centres", 0, 0, false},       {"u_inside_margin", 64, 0, false},  {"u_past_margin", 65, 0, false},
+    {"u_at_edge", 127, 0, false},      {"u_past_edge", 128, 0, false},     {"u_below_edge", -129, 0, false},
+    {"v_inside_margin", 0, -64, false}, {"v_past_margin", 0, -65, false},  {"v_at_edge", 0, -128, false},
+    {"v_past_edge", 0, 128, false},    {"both_far", 200, -200, false},     {"flipped", 0, 0, true},
+};
+class NudgeTest : public testing::TestWithParam<NudgeCase> {};
+TEST_P(NudgeTest, FastPathsMatchTheReference) {
+    const NudgeCase& c = GetParam();
+    const int w = 12, h = 20;
+    const std::vector<uint32_t> texels = Pattern(w, h, 11);
+    const float du = static_cast<float>(c.du) / (65536.0f * w), dv = static_cast<float>(c.dv) / (65536.0f * h);
+    const float v0 = c.flipped ? 1.0f : 0.0f, v1 = c.flipped ? 0.0f : 1.0f;
+    auto draw = [&](bool fast, int threads) {
+        TestTarget t(24, 32);
+        t.device->SetFastPaths(fast);
+        t.device->SetRasterThreads(threads);
+        Ref<Texture> tex = t.MakeTexture(w, h, texels);
+        for (const int mode : {10, 0}) {  // a copy, then an over onto it
+            ApplyDrawMode(*t.device, mode);
+            t.DrawQuad(tex.Get(), 5.0f + mode, 6.0f, w, h, 0xFFFFFFFF, du, v0 + dv, 1.0f + du, v1 + dv);
+        }
+        return t.Read();
+    };
+    const std::vector<uint32_t> want = draw(false, 1);
+    EXPECT_EQ(draw(true, 1), want);
+    EXPECT_EQ(draw(true, 3), want);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, NudgeTest, testing::ValuesIn(kNudges),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // The float kernels of the pixel-program path, against the scalar ones, at values where a vector
 // version could round or compare differently.
 TEST(ProgramKernelTest, EveryVersionMatchesTheScalarOne) {
