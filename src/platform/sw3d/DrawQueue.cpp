@@ -37,7 +37,7 @@ uint32_t VertexCountOf(PrimitiveType type, uint32_t count) {
     return 0;
 }
 
-DrawQueue::DrawQueue(int threads) : m_workers(threads), m_rasterizers(static_cast<size_t>(m_workers.Threads())) {}
+DrawQueue::DrawQueue(int threads) : m_workers(threads), m_lanes(static_cast<size_t>(m_workers.Threads())) {}
 
 void DrawQueue::Add(const RasterState& s, PrimitiveType type, uint32_t count, const RasterVertex* verts,
                     uint32_t vertexCount, const uint16_t* indices) {
@@ -73,25 +73,24 @@ int64_t DrawQueue::Run() {
     for (const RasterState& s : m_states) height = std::max(height, s.clip.bottom);
     const int pieces = m_workers.Threads() * 4;
     const int bandHeight = std::max(8, (height + pieces - 1) / pieces);
-    std::vector<int64_t> pixels(m_rasterizers.size(), 0);
+    int64_t before = 0;
+    for (const Lane& lane : m_lanes) before += lane.rasterizer.PixelsWritten();
     m_workers.Run((height + bandHeight - 1) / bandHeight, [&](int piece, int worker) {
-        Rasterizer& r = m_rasterizers[static_cast<size_t>(worker)];
-        const int64_t before = r.PixelsWritten();
+        Rasterizer& r = m_lanes[static_cast<size_t>(worker)].rasterizer;
         const int top = piece * bandHeight, bottom = top + bandHeight;
         r.SetBand(top, bottom);
         for (const Draw& draw : m_draws)
             if (draw.top < bottom && draw.bottom > top)
                 ReplayPrimitives(r, m_states[draw.state], draw.type, draw.count, m_vertices.data() + draw.firstVertex,
                                  draw.indexed ? m_indices.data() + draw.firstIndex : nullptr);
-        pixels[static_cast<size_t>(worker)] += r.PixelsWritten() - before;
     });
+    int64_t after = 0;
+    for (const Lane& lane : m_lanes) after += lane.rasterizer.PixelsWritten();
     m_draws.clear();
     m_states.clear();
     m_vertices.clear();
     m_indices.clear();
-    int64_t total = 0;
-    for (int64_t p : pixels) total += p;
-    return total;
+    return after - before;
 }
 
 }  // namespace platform::sw3d

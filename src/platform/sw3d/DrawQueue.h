@@ -31,8 +31,13 @@ private:
         int top, bottom;  // rows the draw may touch, so bands skip it cheaply
     };
 
+    // A worker's rasterizer on cache lines of its own: it counts the pixels of every row it writes.
+    struct alignas(64) Lane {
+        Rasterizer rasterizer;
+    };
+
     BandWorkers m_workers;
-    std::vector<Rasterizer> m_rasterizers;  // one per worker
+    std::vector<Lane> m_lanes;  // one per worker
     std::deque<RasterState> m_states;
     std::vector<RasterVertex> m_vertices;
     std::vector<uint16_t> m_indices;
