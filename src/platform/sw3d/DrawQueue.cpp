@@ -1,7 +1,10 @@
 #include "platform/sw3d/DrawQueue.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace platform::sw3d {
 
@@ -37,33 +40,92 @@ uint32_t VertexCountOf(PrimitiveType type, uint32_t count) {
     return 0;
 }
 
+namespace {
+
+constexpr size_t kBatchDraws = 32;
+
+// A batch is set up by a running thread in a few microseconds: spin briefly, then let others run.
+void WaitFor(const std::atomic<bool>& ready) {
+    for (int spins = 0; !ready.load(std::memory_order_acquire); ++spins) {
+        if (spins < 256)
+            _mm_pause();
+        else
+            std::this_thread::yield();
+    }
+}
+
+}  // namespace
+
 DrawQueue::DrawQueue(int threads) : m_workers(threads), m_lanes(static_cast<size_t>(m_workers.Threads())) {}
 
 void DrawQueue::Add(const RasterState& s, PrimitiveType type, uint32_t count, const RasterVertex* verts,
                     uint32_t vertexCount, const uint16_t* indices) {
     m_states.push_back(s);
-    Draw draw{m_states.size() - 1, type, count, m_vertices.size(), m_indices.size(), indices != nullptr,
-              s.clip.top, s.clip.bottom};
-    // Rows covered, from the vertices' screen positions; anything the clipper would cut keeps the whole clip.
+    m_draws.push_back({m_states.size() - 1, type, count, m_vertices.size(), m_indices.size(), vertexCount,
+                       indices != nullptr});
+    m_vertices.insert(m_vertices.end(), verts, verts + vertexCount);
+    if (indices) m_indices.insert(m_indices.end(), indices, indices + VertexCountOf(type, count));
+}
+
+void DrawQueue::Replay(const Draw& d, Rasterizer& r) const {
+    ReplayPrimitives(r, m_states[d.state], d.type, d.count, m_vertices.data() + d.firstVertex,
+                     d.indexed ? m_indices.data() + d.firstIndex : nullptr);
+}
+
+// Rows a line strip may touch, from its vertices' screen positions; anything the clipper would cut keeps
+// the whole clip.
+void DrawQueue::RowsOfLine(const Draw& d, int& top, int& bottom) const {
+    const RasterState& s = m_states[d.state];
+    top = s.clip.top;
+    bottom = s.clip.bottom;
     double lo = 1e300, hi = -1e300;
-    bool bounded = vertexCount > 0;
-    for (uint32_t i = 0; i < vertexCount && bounded; ++i) {
-        const float* p = verts[i].pos;
-        if (!(p[3] > 0.0f) || !(p[2] >= 0.0f) || !(std::abs(p[1]) <= 16.0f * p[3])) {
-            bounded = false;
-            break;
-        }
+    for (uint32_t i = 0; i < d.vertexCount; ++i) {
+        const float* p = m_vertices[d.firstVertex + i].pos;
+        if (!(p[3] > 0.0f) || !(p[2] >= 0.0f) || !(std::abs(p[1]) <= 16.0f * p[3])) return;
         const double y = s.viewport.y + (1.0 - p[1] / static_cast<double>(p[3])) * s.viewport.height * 0.5;
         lo = std::min(lo, y);
         hi = std::max(hi, y);
     }
-    if (bounded) {
-        draw.top = std::max(draw.top, static_cast<int>(std::floor(lo)) - 1);
-        draw.bottom = std::min(draw.bottom, static_cast<int>(std::ceil(hi)) + 2);
+    if (d.vertexCount == 0) return;
+    top = std::max(top, static_cast<int>(std::floor(lo)) - 1);
+    bottom = std::min(bottom, static_cast<int>(std::ceil(hi)) + 2);
+}
+
+void DrawQueue::Prepare(size_t index, Rasterizer& r) {
+    Batch& batch = *m_batches[index];
+    batch.steps.Clear();
+    r.ClearBand();
+    r.RecordInto(&batch.steps);
+    const size_t end = std::min(m_draws.size(), (index + 1) * kBatchDraws);
+    for (size_t i = index * kBatchDraws; i < end; ++i) {
+        const Draw& d = m_draws[i];
+        if (d.type == kPrimLineStrip) {
+            int top = 0, bottom = 0;
+            RowsOfLine(d, top, bottom);
+            batch.steps.AddDraw(static_cast<uint32_t>(i), top, bottom);
+        } else {
+            Replay(d, r);
+        }
     }
-    m_vertices.insert(m_vertices.end(), verts, verts + vertexCount);
-    if (indices) m_indices.insert(m_indices.end(), indices, indices + VertexCountOf(type, count));
-    m_draws.push_back(draw);
+    r.RecordInto(nullptr);
+    batch.ready.store(true, std::memory_order_release);
+}
+
+void DrawQueue::ScanBand(int top, int bottom, size_t batches, Rasterizer& r) {
+    r.SetBand(top, bottom);
+    for (size_t b = 0; b < batches; ++b) {
+        const Batch& batch = *m_batches[b];
+        WaitFor(batch.ready);
+        const std::vector<ScanSteps::Step>& steps = batch.steps.Steps();
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const ScanSteps::Step& step = steps[i];
+            if (step.top >= bottom || step.bottom <= top) continue;
+            if (step.kind == ScanSteps::Kind::Draw)
+                Replay(m_draws[step.index], r);
+            else
+                r.Scan(batch.steps, i);
+        }
+    }
 }
 
 int64_t DrawQueue::Run() {
@@ -73,16 +135,21 @@ int64_t DrawQueue::Run() {
     for (const RasterState& s : m_states) height = std::max(height, s.clip.bottom);
     const int pieces = m_workers.Threads() * 4;
     const int bandHeight = std::max(8, (height + pieces - 1) / pieces);
+    const int bands = (height + bandHeight - 1) / bandHeight;
+    const size_t batches = (m_draws.size() + kBatchDraws - 1) / kBatchDraws;
+    while (m_batches.size() < batches) m_batches.push_back(std::make_unique<Batch>());
+    for (size_t b = 0; b < batches; ++b) m_batches[b]->ready.store(false, std::memory_order_relaxed);
     int64_t before = 0;
     for (const Lane& lane : m_lanes) before += lane.rasterizer.PixelsWritten();
-    m_workers.Run((height + bandHeight - 1) / bandHeight, [&](int piece, int worker) {
+    // The batches come first: pieces are taken in order, so a band only ever waits for a batch that a
+    // running thread has in hand.
+    const int setups = static_cast<int>(batches);
+    m_workers.Run(setups + bands, [&](int piece, int worker) {
         Rasterizer& r = m_lanes[static_cast<size_t>(worker)].rasterizer;
-        const int top = piece * bandHeight, bottom = top + bandHeight;
-        r.SetBand(top, bottom);
-        for (const Draw& draw : m_draws)
-            if (draw.top < bottom && draw.bottom > top)
-                ReplayPrimitives(r, m_states[draw.state], draw.type, draw.count, m_vertices.data() + draw.firstVertex,
-                                 draw.indexed ? m_indices.data() + draw.firstIndex : nullptr);
+        if (piece < setups)
+            Prepare(static_cast<size_t>(piece), r);
+        else
+            ScanBand((piece - setups) * bandHeight, (piece - setups + 1) * bandHeight, batches, r);
     });
     int64_t after = 0;
     for (const Lane& lane : m_lanes) after += lane.rasterizer.PixelsWritten();

@@ -1,6 +1,7 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "platform/sw3d/BandWorkers.h"
@@ -10,6 +11,8 @@ namespace platform::sw3d {
 
 // Draws queued while drawing is spread over threads, replayed band by band when someone needs the
 // pixels. Every band runs every draw that reaches its rows, so the result is the one-thread result.
+// Each draw is set up once, by whichever thread takes its batch, and every band it reaches scans the
+// set-up work: a frame of many small draws would otherwise set each up once per band.
 class DrawQueue {
 public:
     explicit DrawQueue(int threads);
@@ -27,18 +30,28 @@ private:
         uint32_t count;
         size_t firstVertex;
         size_t firstIndex;
+        uint32_t vertexCount;
         bool indexed;
-        int top, bottom;  // rows the draw may touch, so bands skip it cheaply
     };
-
+    // Consecutive draws set up together; bands wait only for the batches they have reached.
+    struct alignas(64) Batch {
+        ScanSteps steps;
+        std::atomic<bool> ready{false};
+    };
     // A worker's rasterizer on cache lines of its own: it counts the pixels of every row it writes.
     struct alignas(64) Lane {
         Rasterizer rasterizer;
     };
 
+    void Replay(const Draw& draw, Rasterizer& r) const;
+    void Prepare(size_t batch, Rasterizer& r);
+    void ScanBand(int top, int bottom, size_t batches, Rasterizer& r);
+    void RowsOfLine(const Draw& draw, int& top, int& bottom) const;
+
     BandWorkers m_workers;
     std::vector<Lane> m_lanes;  // one per worker
-    std::deque<RasterState> m_states;
+    std::vector<std::unique_ptr<Batch>> m_batches;
+    std::vector<RasterState> m_states;
     std::vector<RasterVertex> m_vertices;
     std::vector<uint16_t> m_indices;
     std::vector<Draw> m_draws;

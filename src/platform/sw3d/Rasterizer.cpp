@@ -69,6 +69,14 @@ struct Rasterizer::Setup {
     bool product;
 };
 
+ScanSteps::ScanSteps() = default;
+ScanSteps::~ScanSteps() = default;
+
+void ScanSteps::Clear() {
+    m_steps.clear();
+    m_setups.clear();
+}
+
 bool Rasterizer::ToScreen(const RasterState& s, const RasterVertex& in, ScreenVertex& out) const {
     const float w = in.pos[3];
     if (!(w > 0.0f)) return false;
@@ -121,7 +129,7 @@ void Rasterizer::DrawTriangle(const RasterState& s, const RasterVertex& a, const
         ScreenVertex sa, sb, sc;
         if (!ToScreen(s, a, sa) || !ToScreen(s, b, sb) || !ToScreen(s, c, sc)) return;
         Setup t;
-        if (SetupTriangle(s, sa, sb, sc, t)) ScanTriangle(t);
+        if (SetupTriangle(s, sa, sb, sc, t)) ScanOrRecord(t);
         return;
     }
     RasterVertex poly[3 + kPlaneCount] = {a, b, c};
@@ -148,7 +156,7 @@ void Rasterizer::DrawPolygon(const RasterState& s, RasterVertex* poly, int count
         if (!ToScreen(s, poly[i], sv[i])) return;
     for (int i = 1; i + 1 < count; ++i) {
         Setup t;
-        if (SetupTriangle(s, sv[0], sv[i], sv[i + 1], t)) ScanTriangle(t);
+        if (SetupTriangle(s, sv[0], sv[i], sv[i + 1], t)) ScanOrRecord(t);
     }
 }
 
@@ -288,15 +296,46 @@ void Rasterizer::DrawStripQuad(const RasterState& s, const RasterVertex& a, cons
             const int64_t xl = std::min(v[0].X, v[3].X), xr = std::max(v[0].X, v[3].X);
             const int64_t yt = std::min(v[0].Y, v[3].Y), yb = std::max(v[0].Y, v[3].Y);
             auto ceilPx = [](int64_t p) { return -FloorDiv(-p, kSub); };
-            ScanRect(t0, static_cast<int>(std::max<int64_t>(ceilPx(xl), s.clip.left)),
-                     static_cast<int>(std::min<int64_t>(ceilPx(xr), s.clip.right)),
-                     static_cast<int>(std::max<int64_t>({ceilPx(yt), s.clip.top, m_bandTop})),
-                     static_cast<int>(std::min<int64_t>({ceilPx(yb), s.clip.bottom, m_bandBottom})));
+            const int left = static_cast<int>(std::max<int64_t>(ceilPx(xl), s.clip.left));
+            const int right = static_cast<int>(std::min<int64_t>(ceilPx(xr), s.clip.right));
+            const int top = static_cast<int>(std::max<int64_t>({ceilPx(yt), s.clip.top, m_bandTop}));
+            const int bottom = static_cast<int>(std::min<int64_t>({ceilPx(yb), s.clip.bottom, m_bandBottom}));
+            if (!m_record) {
+                ScanRect(t0, left, right, top, bottom);
+            } else if (left < right && top < bottom) {
+                m_record->m_steps.push_back({top, bottom, left, right, static_cast<uint32_t>(m_record->m_setups.size()),
+                                             ScanSteps::Kind::Rect});
+                m_record->m_setups.push_back(t0);
+            }
             return;
         }
     }
-    if (ok0) ScanTriangle(t0);
-    if (ok1) ScanTriangle(t1);
+    if (ok0) ScanOrRecord(t0);
+    if (ok1) ScanOrRecord(t1);
+}
+
+void Rasterizer::ScanOrRecord(const Setup& t) {
+    if (!m_record) {
+        ScanTriangle(t);
+        return;
+    }
+    const RasterState& s = *t.state;
+    const int64_t minY = std::min({t.Y[0], t.Y[1], t.Y[2]}), maxY = std::max({t.Y[0], t.Y[1], t.Y[2]});
+    const int64_t top = std::max<int64_t>(-FloorDiv(-minY, kSub), s.clip.top);
+    const int64_t bottom = std::min<int64_t>(FloorDiv(maxY, kSub) + 1, s.clip.bottom);
+    if (top >= bottom) return;
+    m_record->m_steps.push_back({static_cast<int>(top), static_cast<int>(bottom), 0, 0,
+                                 static_cast<uint32_t>(m_record->m_setups.size()), ScanSteps::Kind::Triangle});
+    m_record->m_setups.push_back(t);
+}
+
+void Rasterizer::Scan(const ScanSteps& steps, size_t index) {
+    const ScanSteps::Step& step = steps.m_steps[index];
+    if (step.kind == ScanSteps::Kind::Triangle)
+        ScanTriangle(steps.m_setups[step.index]);
+    else if (step.kind == ScanSteps::Kind::Rect)
+        ScanRect(steps.m_setups[step.index], step.left, step.right, std::max(step.top, m_bandTop),
+                 std::min(step.bottom, m_bandBottom));
 }
 
 namespace {

@@ -49,6 +49,8 @@ struct RasterVertex {
     float attr[kAttrCount];
 };
 
+class ScanSteps;
+
 // Scan conversion with the device's conventions: pixel centres at integer coordinates, positions
 // snapped to 1/256 pixel, the top-left fill rule, lines without their last pixel, near-plane clipping.
 class Rasterizer {
@@ -65,7 +67,14 @@ public:
         m_bandTop = top;
         m_bandBottom = bottom;
     }
+    void ClearBand() { SetBand(-kNoBand, kNoBand); }
     int64_t PixelsWritten() const { return m_pixels; }
+
+    // While set (and no band is), triangles and quads keep their scan work in steps instead of scanning.
+    // Lines are not recorded.
+    void RecordInto(ScanSteps* steps) { m_record = steps; }
+    // Scans a recorded triangle or rectangle within the band.
+    void Scan(const ScanSteps& steps, size_t step);
 
     struct Setup;  // a triangle ready for scan conversion
 
@@ -77,12 +86,41 @@ private:
                        const ScreenVertex& c, Setup& out, bool bandReject = true) const;
     void ScanTriangle(const Setup& t);
     void ScanRect(const Setup& t, int x0, int x1, int y0, int y1);
+    void ScanOrRecord(const Setup& t);
     void Span(const Setup& t, int y, int x0, int x1);
     void ProgramSpan(const Setup& t, int y, int x0, int x1);
     void WritePixels(const RasterState& s, int y, int x0, int n, const uint32_t* src);
 
-    int m_bandTop = -(1 << 30), m_bandBottom = 1 << 30;
+    static constexpr int kNoBand = 1 << 30;
+    int m_bandTop = -kNoBand, m_bandBottom = kNoBand;
     int64_t m_pixels = 0;
+    ScanSteps* m_record = nullptr;
+};
+
+// The scan work of recorded draws, which no band changes: triangles set up and the rectangles found
+// among them, in draw order, each with the rows it may touch. Every band a draw reaches scans it from
+// here instead of setting it up again.
+class ScanSteps {
+public:
+    enum class Kind : uint8_t { Triangle, Rect, Draw };
+    struct Step {
+        int top, bottom;  // rows it may touch
+        int left, right;  // a rectangle's columns
+        uint32_t index;   // the set-up triangle; for Draw, the caller's number of the draw
+        Kind kind;
+    };
+
+    ScanSteps();
+    ~ScanSteps();
+    void Clear();
+    // A draw every band it reaches replays whole (lines, which have no set-up to share).
+    void AddDraw(uint32_t draw, int top, int bottom) { m_steps.push_back({top, bottom, 0, 0, draw, Kind::Draw}); }
+    const std::vector<Step>& Steps() const { return m_steps; }
+
+private:
+    friend class Rasterizer;
+    std::vector<Step> m_steps;
+    std::vector<Rasterizer::Setup> m_setups;
 };
 
 }  // namespace platform::sw3d
