@@ -162,6 +162,14 @@ void Rasterizer::DrawPolygon(const RasterState& s, RasterVertex* poly, int count
 
 bool Rasterizer::SetupTriangle(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b0,
                                const ScreenVertex& c0, Setup& t, bool bandReject) const {
+    const ScreenVertex *b = nullptr, *c = nullptr;
+    if (!SetupEdges(s, a, b0, c0, t, bandReject, b, c)) return false;
+    SetupPlanes(s, a, *b, *c, t);
+    return true;
+}
+
+bool Rasterizer::SetupEdges(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
+                            Setup& t, bool bandReject, const ScreenVertex*& bOut, const ScreenVertex*& cOut) const {
     // Rows this rasterizer may touch; a triangle wholly outside them needs no set-up.
     const int64_t minY = std::min({a.Y, b0.Y, c0.Y}), maxY = std::max({a.Y, b0.Y, c0.Y});
     if (bandReject && (-FloorDiv(-minY, kSub) >= std::min<int64_t>(s.clip.bottom, m_bandBottom) ||
@@ -181,6 +189,13 @@ bool Rasterizer::SetupTriangle(const RasterState& s, const ScreenVertex& a, cons
         t.Y[i] = v[i]->Y;
     }
     t.perspective = !(a.w == b.w && b.w == c.w);
+    bOut = &b;
+    cOut = &c;
+    return true;
+}
+
+void Rasterizer::SetupPlanes(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                             Setup& t) const {
     const double x0 = a.X / double(kSub), y0 = a.Y / double(kSub);
     const double x1 = b.X / double(kSub) - x0, y1 = b.Y / double(kSub) - y0;
     const double x2 = c.X / double(kSub) - x0, y2 = c.Y / double(kSub) - y0;
@@ -216,7 +231,6 @@ bool Rasterizer::SetupTriangle(const RasterState& s, const ScreenVertex& a, cons
     for (int i = 0; i < 4; ++i) t.dc[i] = Round(t.plane[i].dx * 65536.0);
     t.blend = s.fastPaths ? KindOf(s) : BlendKind::Generic;
     t.product = IsProductCombiner(s);
-    return true;
 }
 
 void Rasterizer::ScanTriangle(const Setup& t) {
@@ -276,20 +290,24 @@ void Rasterizer::DrawStripQuad(const RasterState& s, const RasterVertex& a, cons
         FloorDiv(maxY, kSub) < std::max<int64_t>(s.clip.top, m_bandTop))
         return;
     Setup t0, t1;
-    const bool ok0 = SetupTriangle(s, v[0], v[1], v[2], t0, false);
-    const bool ok1 = SetupTriangle(s, v[1], v[3], v[2], t1, false);
+    const ScreenVertex *b0 = nullptr, *c0 = nullptr, *b1 = nullptr, *c1 = nullptr;
+    const bool ok0 = SetupEdges(s, v[0], v[1], v[2], t0, false, b0, c0);
+    const bool ok1 = SetupEdges(s, v[1], v[3], v[2], t1, false, b1, c1);
+    if (ok0) SetupPlanes(s, v[0], *b0, *c0, t0);
     // A parallelogram whose attributes are affine over it is interpolated with one plane for both
     // halves (the first's), so that no seam can show along the diagonal.
     bool affine = ok0 && ok1 && !t0.perspective && !t1.perspective && v[3].X == v[1].X + v[2].X - v[0].X &&
                   v[3].Y == v[1].Y + v[2].Y - v[0].Y;
     for (int i = 0; i < kAttrCount && affine; ++i) affine = v[3].attr[i] == v[1].attr[i] + v[2].attr[i] - v[0].attr[i];
+    if (!affine && ok1) SetupPlanes(s, v[1], *b1, *c1, t1);
     if (affine) {
-        std::copy(t0.plane, t0.plane + kAttrCount, t1.plane);
-        std::copy(t0.du, t0.du + kMaxTextureStages, t1.du);
-        std::copy(t0.dv, t0.dv + kMaxTextureStages, t1.dv);
-        std::copy(t0.dc, t0.dc + 4, t1.dc);
-        t1.constColor = t0.constColor;
-        t1.color = t0.color;
+        // The second half is the first but for its corners (neither has a 1/w plane).
+        int64_t X[3], Y[3];
+        std::copy(t1.X, t1.X + 3, X);
+        std::copy(t1.Y, t1.Y + 3, Y);
+        t1 = t0;
+        std::copy(X, X + 3, t1.X);
+        std::copy(Y, Y + 3, t1.Y);
         // An axis-aligned one is one rectangle: the fill rule gives it exactly the two halves' pixels.
         const bool axisAligned = (v[0].X == v[1].X && v[0].Y == v[2].Y) || (v[0].Y == v[1].Y && v[0].X == v[2].X);
         if (axisAligned) {
@@ -396,18 +414,19 @@ void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
     };
     int64_t column = 0, firstRow = 0;
     if (direct && y1 > y0 && EveryRowOneToOne(t, x0, n, y0, y1, column, firstRow)) {
-        auto texels = [&](int y) {
-            return reinterpret_cast<const uint32_t*>(tex->Bits() + (firstRow + y - y0) * tex->Pitch()) + column;
-        };
+        const uint8_t* src = tex->Bits() + firstRow * tex->Pitch() + column * 4;
+        uint8_t* dst = s.target->Row(y0) + static_cast<ptrdiff_t>(x0) * 4;
+        const ptrdiff_t srcPitch = tex->Pitch(), dstPitch = s.target->Pitch();
         const size_t rowBytes = static_cast<size_t>(n) * 4;
         m_pixels += int64_t{n} * (y1 - y0);
         // A whole-surface copy between surfaces whose rows follow each other is one block move.
-        if (t.blend == BlendKind::Copy && x0 == 0 && column == 0 && static_cast<size_t>(tex->Pitch()) == rowBytes &&
-            static_cast<size_t>(s.target->Pitch()) == rowBytes) {
-            std::memcpy(s.target->Row(y0), texels(y0), rowBytes * static_cast<size_t>(y1 - y0));
+        if (t.blend == BlendKind::Copy && x0 == 0 && column == 0 && static_cast<size_t>(srcPitch) == rowBytes &&
+            static_cast<size_t>(dstPitch) == rowBytes) {
+            std::memcpy(dst, src, rowBytes * static_cast<size_t>(y1 - y0));
             return;
         }
-        for (int y = y0; y < y1; ++y) kernel(reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0, texels(y), n);
+        for (int y = y0; y < y1; ++y, src += srcPitch, dst += dstPitch)
+            kernel(reinterpret_cast<uint32_t*>(dst), reinterpret_cast<const uint32_t*>(src), n);
         return;
     }
     for (int y = y0; y < y1; ++y) {

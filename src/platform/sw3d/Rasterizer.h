@@ -84,6 +84,12 @@ private:
     bool ToScreen(const RasterState& state, const RasterVertex& in, ScreenVertex& out) const;
     bool SetupTriangle(const RasterState& state, const ScreenVertex& a, const ScreenVertex& b,
                        const ScreenVertex& c, Setup& out, bool bandReject = true) const;
+    // The corners of a triangle in positive winding, false when it covers nothing (outside the band, no
+    // area, culled); b and c come back in that order for the planes.
+    bool SetupEdges(const RasterState& state, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
+                    Setup& out, bool bandReject, const ScreenVertex*& b, const ScreenVertex*& c) const;
+    void SetupPlanes(const RasterState& state, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                     Setup& out) const;
     void ScanTriangle(const Setup& t);
     void ScanRect(const Setup& t, int x0, int x1, int y0, int y1);
     void ScanOrRecord(const Setup& t);
