@@ -393,7 +393,7 @@ void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
     if (x0 >= x1) return;
     const RasterState& s = *t.state;
     const Surface* tex = s.texture[0];
-    const RowKernel kernel = s.fastPaths ? KernelFor(t.blend, *s.kernels) : nullptr;
+    const RowsKernel kernel = s.fastPaths ? KernelFor(t.blend, *s.kernels) : nullptr;
     // Sprites and full-screen layers drawn 1:1 in white: each row is a texel row through one kernel.
     // The rows are the ones Span would find; any row that does not qualify goes through Span.
     const bool direct = kernel && !t.perspective && t.product && t.constColor && t.color == 0xFFFFFFFFu &&
@@ -425,8 +425,7 @@ void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
             std::memcpy(dst, src, rowBytes * static_cast<size_t>(y1 - y0));
             return;
         }
-        for (int y = y0; y < y1; ++y, src += srcPitch, dst += dstPitch)
-            kernel(reinterpret_cast<uint32_t*>(dst), reinterpret_cast<const uint32_t*>(src), n);
+        kernel(reinterpret_cast<uint32_t*>(dst), dstPitch, reinterpret_cast<const uint32_t*>(src), srcPitch, n, y1 - y0);
         return;
     }
     for (int y = y0; y < y1; ++y) {
@@ -434,7 +433,7 @@ void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
         const int64_t ty = direct ? texelRow(y, tx) : -1;
         if (ty >= 0) {
             const uint32_t* src = reinterpret_cast<const uint32_t*>(tex->Bits() + ty * tex->Pitch()) + tx;
-            kernel(reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0, src, n);
+            kernel(reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0, 0, src, 0, n, 1);
             m_pixels += n;
             continue;
         }
