@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
+#include <chrono>
 
 namespace platform::sw3d {
 
@@ -43,15 +43,18 @@ uint32_t VertexCountOf(PrimitiveType type, uint32_t count) {
 namespace {
 
 constexpr size_t kBatchDraws = 32;
+// A batch takes a running thread a few microseconds; a band that has waited this long for one
+// sets it up itself rather than stall behind a thread the system has put aside.
+constexpr auto kPatience = std::chrono::microseconds(40);
 
-// A batch is set up by a running thread in a few microseconds: spin briefly, then let others run.
-void WaitFor(const std::atomic<bool>& ready) {
-    for (int spins = 0; !ready.load(std::memory_order_acquire); ++spins) {
-        if (spins < 256)
-            _mm_pause();
-        else
-            std::this_thread::yield();
+// Waits for a batch; false when patience ran out first.
+bool WaitFor(const std::atomic<bool>& ready) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int spins = 1; !ready.load(std::memory_order_acquire); ++spins) {
+        _mm_pause();
+        if (spins % 64 == 0 && std::chrono::steady_clock::now() - start > kPatience) return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -60,22 +63,19 @@ DrawQueue::DrawQueue(int threads) : m_workers(threads), m_lanes(static_cast<size
 
 void DrawQueue::Add(const RasterState& s, PrimitiveType type, uint32_t count, const RasterVertex* verts,
                     uint32_t vertexCount, const uint16_t* indices) {
-    m_states.push_back(s);
-    m_draws.push_back({m_states.size() - 1, type, count, m_vertices.size(), m_indices.size(), vertexCount,
-                       indices != nullptr});
+    RasterState shared = s;
+    for (Surface*& t : shared.texture) t = nullptr;
+    if (m_states.empty() || !(m_states.back() == shared)) m_states.push_back(shared);
+    m_draws.push_back({static_cast<uint32_t>(m_states.size() - 1), count, static_cast<uint32_t>(m_vertices.size()),
+                       vertexCount, static_cast<uint32_t>(m_indices.size()), type, indices != nullptr,
+                       {s.texture[0], s.texture[1]}});
     m_vertices.insert(m_vertices.end(), verts, verts + vertexCount);
     if (indices) m_indices.insert(m_indices.end(), indices, indices + VertexCountOf(type, count));
 }
 
-void DrawQueue::Replay(const Draw& d, Rasterizer& r) const {
-    ReplayPrimitives(r, m_states[d.state], d.type, d.count, m_vertices.data() + d.firstVertex,
-                     d.indexed ? m_indices.data() + d.firstIndex : nullptr);
-}
-
 // Rows a line strip may touch, from its vertices' screen positions; anything the clipper would cut keeps
 // the whole clip.
-void DrawQueue::RowsOfLine(const Draw& d, int& top, int& bottom) const {
-    const RasterState& s = m_states[d.state];
+void DrawQueue::RowsOfLine(const Draw& d, const RasterState& s, int& top, int& bottom) const {
     top = s.clip.top;
     bottom = s.clip.bottom;
     double lo = 1e300, hi = -1e300;
@@ -91,39 +91,57 @@ void DrawQueue::RowsOfLine(const Draw& d, int& top, int& bottom) const {
     bottom = std::min(bottom, static_cast<int>(std::ceil(hi)) + 2);
 }
 
-void DrawQueue::Prepare(size_t index, Rasterizer& r) {
-    Batch& batch = *m_batches[index];
-    batch.steps.Clear();
+// The set-up work of one batch: each draw's whole state, then its steps; a line's step is the draw,
+// numbered within the batch.
+void DrawQueue::SetUp(size_t index, Rasterizer& r, std::vector<RasterState>& states, ScanSteps& steps) const {
+    const size_t first = index * kBatchDraws, end = std::min(m_draws.size(), first + kBatchDraws);
+    states.clear();
+    states.reserve(kBatchDraws);  // steps point into it
+    steps.Clear();
     r.ClearBand();
-    r.RecordInto(&batch.steps);
-    const size_t end = std::min(m_draws.size(), (index + 1) * kBatchDraws);
-    for (size_t i = index * kBatchDraws; i < end; ++i) {
+    r.RecordInto(&steps);
+    for (size_t i = first; i < end; ++i) {
         const Draw& d = m_draws[i];
+        RasterState& s = states.emplace_back(m_states[d.state]);
+        std::copy(d.texture, d.texture + kMaxTextureStages, s.texture);
         if (d.type == kPrimLineStrip) {
             int top = 0, bottom = 0;
-            RowsOfLine(d, top, bottom);
-            batch.steps.AddDraw(static_cast<uint32_t>(i), top, bottom);
+            RowsOfLine(d, s, top, bottom);
+            steps.AddDraw(static_cast<uint32_t>(i - first), top, bottom);
         } else {
-            Replay(d, r);
+            ReplayPrimitives(r, s, d.type, d.count, m_vertices.data() + d.firstVertex,
+                             d.indexed ? m_indices.data() + d.firstIndex : nullptr);
         }
     }
     r.RecordInto(nullptr);
+}
+
+void DrawQueue::Prepare(size_t index, Rasterizer& r) {
+    Batch& batch = *m_batches[index];
+    SetUp(index, r, batch.states, batch.steps);
     batch.ready.store(true, std::memory_order_release);
 }
 
-void DrawQueue::ScanBand(int top, int bottom, size_t batches, Rasterizer& r) {
-    r.SetBand(top, bottom);
+void DrawQueue::ScanBand(int top, int bottom, size_t batches, Lane& lane) {
+    Rasterizer& r = lane.rasterizer;
     for (size_t b = 0; b < batches; ++b) {
         const Batch& batch = *m_batches[b];
-        WaitFor(batch.ready);
-        const std::vector<ScanSteps::Step>& steps = batch.steps.Steps();
-        for (size_t i = 0; i < steps.size(); ++i) {
-            const ScanSteps::Step& step = steps[i];
+        const bool ready = WaitFor(batch.ready);
+        if (!ready) SetUp(b, r, lane.states, lane.steps);
+        const std::vector<RasterState>& states = ready ? batch.states : lane.states;
+        const ScanSteps& steps = ready ? batch.steps : lane.steps;
+        r.SetBand(top, bottom);
+        const size_t first = b * kBatchDraws;
+        for (size_t i = 0; i < steps.Steps().size(); ++i) {
+            const ScanSteps::Step& step = steps.Steps()[i];
             if (step.top >= bottom || step.bottom <= top) continue;
-            if (step.kind == ScanSteps::Kind::Draw)
-                Replay(m_draws[step.index], r);
-            else
-                r.Scan(batch.steps, i);
+            if (step.kind == ScanSteps::Kind::Draw) {
+                const Draw& d = m_draws[first + step.index];
+                ReplayPrimitives(r, states[step.index], d.type, d.count, m_vertices.data() + d.firstVertex,
+                                 d.indexed ? m_indices.data() + d.firstIndex : nullptr);
+            } else {
+                r.Scan(steps, i);
+            }
         }
     }
 }
@@ -142,14 +160,14 @@ int64_t DrawQueue::Run() {
     int64_t before = 0;
     for (const Lane& lane : m_lanes) before += lane.rasterizer.PixelsWritten();
     // The batches come first: pieces are taken in order, so a band only ever waits for a batch that a
-    // running thread has in hand.
+    // thread has in hand.
     const int setups = static_cast<int>(batches);
     m_workers.Run(setups + bands, [&](int piece, int worker) {
-        Rasterizer& r = m_lanes[static_cast<size_t>(worker)].rasterizer;
+        Lane& lane = m_lanes[static_cast<size_t>(worker)];
         if (piece < setups)
-            Prepare(static_cast<size_t>(piece), r);
+            Prepare(static_cast<size_t>(piece), lane.rasterizer);
         else
-            ScanBand((piece - setups) * bandHeight, (piece - setups + 1) * bandHeight, batches, r);
+            ScanBand((piece - setups) * bandHeight, (piece - setups + 1) * bandHeight, batches, lane);
     });
     int64_t after = 0;
     for (const Lane& lane : m_lanes) after += lane.rasterizer.PixelsWritten();

@@ -25,33 +25,37 @@ public:
 
 private:
     struct Draw {
-        size_t state;
-        PrimitiveType type;
+        uint32_t state;  // the draw's state but for its textures
         uint32_t count;
-        size_t firstVertex;
-        size_t firstIndex;
-        uint32_t vertexCount;
+        uint32_t firstVertex, vertexCount;
+        uint32_t firstIndex;
+        PrimitiveType type;
         bool indexed;
+        Surface* texture[kMaxTextureStages];
     };
     // Consecutive draws set up together; bands wait only for the batches they have reached.
     struct alignas(64) Batch {
+        std::vector<RasterState> states;  // each draw's whole state, which its set-up points into
         ScanSteps steps;
         std::atomic<bool> ready{false};
     };
     // A worker's rasterizer on cache lines of its own: it counts the pixels of every row it writes.
+    // A band that would wait long for a batch sets it up here itself.
     struct alignas(64) Lane {
         Rasterizer rasterizer;
+        std::vector<RasterState> states;
+        ScanSteps steps;
     };
 
-    void Replay(const Draw& draw, Rasterizer& r) const;
+    void SetUp(size_t batch, Rasterizer& r, std::vector<RasterState>& states, ScanSteps& steps) const;
     void Prepare(size_t batch, Rasterizer& r);
-    void ScanBand(int top, int bottom, size_t batches, Rasterizer& r);
-    void RowsOfLine(const Draw& draw, int& top, int& bottom) const;
+    void ScanBand(int top, int bottom, size_t batches, Lane& lane);
+    void RowsOfLine(const Draw& draw, const RasterState& s, int& top, int& bottom) const;
 
     BandWorkers m_workers;
     std::vector<Lane> m_lanes;  // one per worker
     std::vector<std::unique_ptr<Batch>> m_batches;
-    std::vector<RasterState> m_states;
+    std::vector<RasterState> m_states;  // without textures: draws in a row mostly differ in those alone
     std::vector<RasterVertex> m_vertices;
     std::vector<uint16_t> m_indices;
     std::vector<Draw> m_draws;

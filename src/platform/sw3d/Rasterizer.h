@@ -11,6 +11,7 @@ namespace platform::sw3d {
 
 struct StageState {
     uint32_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
+    bool operator==(const StageState&) const = default;
 };
 
 // Everything a draw needs, captured when it is issued.
@@ -39,6 +40,8 @@ struct RasterState {
 
     bool fastPaths = true;  // off: every pixel takes the reference path (tests compare the two)
     const Kernels* kernels = nullptr;
+
+    bool operator==(const RasterState&) const = default;
 };
 
 // Attribute slots of a vertex: diffuse red, green, blue, alpha (0..255), then u, v of both stages.
