@@ -146,6 +146,18 @@ void DrawQueue::ScanBand(int top, int bottom, size_t batches, Lane& lane) {
     }
 }
 
+// Each thread takes the bands of its own share of the rows first, the same every frame, so that the
+// target's rows mostly stay in the cache of the core that wrote them last; then any band left.
+int DrawQueue::TakeBand(int worker, int bands) {
+    const int threads = m_workers.Threads();
+    const int from = bands * worker / threads, to = bands * (worker + 1) / threads;
+    for (int b = from; b < to; ++b)
+        if (!m_bandTaken[b].exchange(true, std::memory_order_relaxed)) return b;
+    for (int b = 0; b < bands; ++b)
+        if (!m_bandTaken[b].exchange(true, std::memory_order_relaxed)) return b;
+    return -1;
+}
+
 int64_t DrawQueue::Run() {
     if (m_draws.empty()) return 0;
     // Bands of rows, a few per thread so that uneven work evens out.
@@ -157,6 +169,11 @@ int64_t DrawQueue::Run() {
     const size_t batches = (m_draws.size() + kBatchDraws - 1) / kBatchDraws;
     while (m_batches.size() < batches) m_batches.push_back(std::make_unique<Batch>());
     for (size_t b = 0; b < batches; ++b) m_batches[b]->ready.store(false, std::memory_order_relaxed);
+    if (m_bandCapacity < bands) {
+        m_bandTaken = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(bands));
+        m_bandCapacity = bands;
+    }
+    for (int b = 0; b < bands; ++b) m_bandTaken[b].store(false, std::memory_order_relaxed);
     int64_t before = 0;
     for (const Lane& lane : m_lanes) before += lane.rasterizer.PixelsWritten();
     // The batches come first: pieces are taken in order, so a band only ever waits for a batch that a
@@ -166,8 +183,8 @@ int64_t DrawQueue::Run() {
         Lane& lane = m_lanes[static_cast<size_t>(worker)];
         if (piece < setups)
             Prepare(static_cast<size_t>(piece), lane.rasterizer);
-        else
-            ScanBand((piece - setups) * bandHeight, (piece - setups + 1) * bandHeight, batches, lane);
+        else if (const int band = TakeBand(worker, bands); band >= 0)
+            ScanBand(band * bandHeight, (band + 1) * bandHeight, batches, lane);
     });
     int64_t after = 0;
     for (const Lane& lane : m_lanes) after += lane.rasterizer.PixelsWritten();

@@ -50,11 +50,14 @@ private:
     void SetUp(size_t batch, Rasterizer& r, std::vector<RasterState>& states, ScanSteps& steps) const;
     void Prepare(size_t batch, Rasterizer& r);
     void ScanBand(int top, int bottom, size_t batches, Lane& lane);
+    int TakeBand(int worker, int bands);
     void RowsOfLine(const Draw& draw, const RasterState& s, int& top, int& bottom) const;
 
     BandWorkers m_workers;
     std::vector<Lane> m_lanes;  // one per worker
     std::vector<std::unique_ptr<Batch>> m_batches;
+    std::unique_ptr<std::atomic<bool>[]> m_bandTaken;
+    int m_bandCapacity = 0;
     std::vector<RasterState> m_states;  // without textures: draws in a row mostly differ in those alone
     std::vector<RasterVertex> m_vertices;
     std::vector<uint16_t> m_indices;

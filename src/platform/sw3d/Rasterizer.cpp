@@ -75,6 +75,7 @@ ScanSteps::~ScanSteps() = default;
 void ScanSteps::Clear() {
     m_steps.clear();
     m_setups.clear();
+    m_blits.clear();
 }
 
 bool Rasterizer::ToScreen(const RasterState& s, const RasterVertex& in, ScreenVertex& out) const {
@@ -318,13 +319,10 @@ void Rasterizer::DrawStripQuad(const RasterState& s, const RasterVertex& a, cons
             const int right = static_cast<int>(std::min<int64_t>(ceilPx(xr), s.clip.right));
             const int top = static_cast<int>(std::max<int64_t>({ceilPx(yt), s.clip.top, m_bandTop}));
             const int bottom = static_cast<int>(std::min<int64_t>({ceilPx(yb), s.clip.bottom, m_bandBottom}));
-            if (!m_record) {
+            if (m_record)
+                RecordRect(t0, left, right, top, bottom);
+            else
                 ScanRect(t0, left, right, top, bottom);
-            } else if (left < right && top < bottom) {
-                m_record->m_steps.push_back({top, bottom, left, right, static_cast<uint32_t>(m_record->m_setups.size()),
-                                             ScanSteps::Kind::Rect});
-                m_record->m_setups.push_back(t0);
-            }
             return;
         }
     }
@@ -347,13 +345,28 @@ void Rasterizer::ScanOrRecord(const Setup& t) {
     m_record->m_setups.push_back(t);
 }
 
+void Rasterizer::RecordRect(const Setup& t, int x0, int x1, int y0, int y1) {
+    if (x0 >= x1 || y0 >= y1) return;
+    std::vector<ScanSteps::Step>& steps = m_record->m_steps;
+    RowBlit blit;
+    if (FindBlit(t, x0, x1, y0, y1, blit)) {
+        steps.push_back({y0, y1, x0, x1, static_cast<uint32_t>(m_record->m_blits.size()), ScanSteps::Kind::Blit});
+        m_record->m_blits.push_back(blit);
+        return;
+    }
+    steps.push_back({y0, y1, x0, x1, static_cast<uint32_t>(m_record->m_setups.size()), ScanSteps::Kind::Rect});
+    m_record->m_setups.push_back(t);
+}
+
 void Rasterizer::Scan(const ScanSteps& steps, size_t index) {
     const ScanSteps::Step& step = steps.m_steps[index];
-    if (step.kind == ScanSteps::Kind::Triangle)
-        ScanTriangle(steps.m_setups[step.index]);
-    else if (step.kind == ScanSteps::Kind::Rect)
-        ScanRect(steps.m_setups[step.index], step.left, step.right, std::max(step.top, m_bandTop),
-                 std::min(step.bottom, m_bandBottom));
+    const int top = std::max(step.top, m_bandTop), bottom = std::min(step.bottom, m_bandBottom);
+    switch (step.kind) {
+    case ScanSteps::Kind::Triangle: ScanTriangle(steps.m_setups[step.index]); break;
+    case ScanSteps::Kind::Rect: ScanRect(steps.m_setups[step.index], step.left, step.right, top, bottom); break;
+    case ScanSteps::Kind::Blit: RunBlit(steps.m_blits[step.index], top, bottom); break;
+    case ScanSteps::Kind::Draw: break;
+    }
 }
 
 namespace {
@@ -389,17 +402,59 @@ bool EveryRowOneToOne(const Rasterizer::Setup& t, int x0, int n, int y0, int y1,
 
 }  // namespace
 
-void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
-    if (x0 >= x1) return;
+// The kernel of sprites and full-screen layers drawn 1:1 in white, where each row is a texel row; null
+// for anything else.
+static RowsKernel DirectKernel(const Rasterizer::Setup& t) {
     const RasterState& s = *t.state;
     const Surface* tex = s.texture[0];
-    const RowsKernel kernel = s.fastPaths ? KernelFor(t.blend, *s.kernels) : nullptr;
-    // Sprites and full-screen layers drawn 1:1 in white: each row is a texel row through one kernel.
-    // The rows are the ones Span would find; any row that does not qualify goes through Span.
-    const bool direct = kernel && !t.perspective && t.product && t.constColor && t.color == 0xFFFFFFFFu &&
+    const bool direct = s.fastPaths && !t.perspective && t.product && t.constColor && t.color == 0xFFFFFFFFu &&
                         !s.pixelProgram && tex && !s.texture[1] && tex->GetFormat() == kFormatA8R8G8B8 &&
                         !(s.stencilEnable && s.depthStencil) && s.target->GetFormat() != kFormatA4R4G4B4 &&
                         t.du[0] == 65536 && t.dv[0] == 0;
+    return direct ? KernelFor(t.blend, *s.kernels) : nullptr;
+}
+
+bool Rasterizer::FindBlit(const Setup& t, int x0, int x1, int y0, int y1, RowBlit& out) const {
+    const RowsKernel kernel = DirectKernel(t);
+    const int n = x1 - x0;
+    int64_t column = 0, firstRow = 0;
+    if (!kernel || n <= 0 || y1 <= y0 || !EveryRowOneToOne(t, x0, n, y0, y1, column, firstRow)) return false;
+    const Surface& tex = *t.state->texture[0];
+    Surface& target = *t.state->target;
+    out.kernel = kernel;
+    out.dst = target.Row(y0) + static_cast<ptrdiff_t>(x0) * 4;
+    out.src = tex.Bits() + firstRow * tex.Pitch() + column * 4;
+    out.dstPitch = target.Pitch();
+    out.srcPitch = tex.Pitch();
+    out.n = n;
+    out.top = y0;
+    const ptrdiff_t rowBytes = ptrdiff_t{n} * 4;
+    out.block = t.blend == BlendKind::Copy && x0 == 0 && column == 0 && out.srcPitch == rowBytes && out.dstPitch == rowBytes;
+    return true;
+}
+
+void Rasterizer::RunBlit(const RowBlit& b, int y0, int y1) {
+    if (y0 >= y1) return;
+    uint8_t* dst = b.dst + (y0 - b.top) * b.dstPitch;
+    const uint8_t* src = b.src + (y0 - b.top) * b.srcPitch;
+    m_pixels += int64_t{b.n} * (y1 - y0);
+    if (b.block)
+        std::memcpy(dst, src, static_cast<size_t>(b.n) * 4 * static_cast<size_t>(y1 - y0));
+    else
+        b.kernel(reinterpret_cast<uint32_t*>(dst), b.dstPitch, reinterpret_cast<const uint32_t*>(src), b.srcPitch, b.n, y1 - y0);
+}
+
+void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
+    if (x0 >= x1) return;
+    RowBlit blit;
+    if (FindBlit(t, x0, x1, y0, y1, blit)) {
+        RunBlit(blit, y0, y1);
+        return;
+    }
+    // Rows that do not all qualify at once: each row that maps 1:1 takes the kernel, the rest Span.
+    const RasterState& s = *t.state;
+    const Surface* tex = s.texture[0];
+    const RowsKernel kernel = DirectKernel(t);
     const int n = x1 - x0;
     // The texel row under pixel row y when it maps 1:1, else -1.
     auto texelRow = [&](int y, int64_t& tx) -> int64_t {
@@ -412,25 +467,9 @@ void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
                         ty < tex->Height();
         return ok ? ty : -1;
     };
-    int64_t column = 0, firstRow = 0;
-    if (direct && y1 > y0 && EveryRowOneToOne(t, x0, n, y0, y1, column, firstRow)) {
-        const uint8_t* src = tex->Bits() + firstRow * tex->Pitch() + column * 4;
-        uint8_t* dst = s.target->Row(y0) + static_cast<ptrdiff_t>(x0) * 4;
-        const ptrdiff_t srcPitch = tex->Pitch(), dstPitch = s.target->Pitch();
-        const size_t rowBytes = static_cast<size_t>(n) * 4;
-        m_pixels += int64_t{n} * (y1 - y0);
-        // A whole-surface copy between surfaces whose rows follow each other is one block move.
-        if (t.blend == BlendKind::Copy && x0 == 0 && column == 0 && static_cast<size_t>(srcPitch) == rowBytes &&
-            static_cast<size_t>(dstPitch) == rowBytes) {
-            std::memcpy(dst, src, rowBytes * static_cast<size_t>(y1 - y0));
-            return;
-        }
-        kernel(reinterpret_cast<uint32_t*>(dst), dstPitch, reinterpret_cast<const uint32_t*>(src), srcPitch, n, y1 - y0);
-        return;
-    }
     for (int y = y0; y < y1; ++y) {
         int64_t tx = 0;
-        const int64_t ty = direct ? texelRow(y, tx) : -1;
+        const int64_t ty = kernel ? texelRow(y, tx) : -1;
         if (ty >= 0) {
             const uint32_t* src = reinterpret_cast<const uint32_t*>(tex->Bits() + ty * tex->Pitch()) + tx;
             kernel(reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0, 0, src, 0, n, 1);

@@ -54,6 +54,17 @@ struct RasterVertex {
 
 class ScanSteps;
 
+// A rectangle each row of which is a texel row through one row kernel: the pixels of row top + k are
+// dst + k dstPitch, their texels src + k srcPitch (pitches in bytes).
+struct RowBlit {
+    RowsKernel kernel;
+    uint8_t* dst;
+    const uint8_t* src;
+    ptrdiff_t dstPitch, srcPitch;
+    int n, top;
+    bool block;  // a copy whose rows follow each other in both surfaces: one block move
+};
+
 // Scan conversion with the device's conventions: pixel centres at integer coordinates, positions
 // snapped to 1/256 pixel, the top-left fill rule, lines without their last pixel, near-plane clipping.
 class Rasterizer {
@@ -96,6 +107,10 @@ private:
     void ScanTriangle(const Setup& t);
     void ScanRect(const Setup& t, int x0, int x1, int y0, int y1);
     void ScanOrRecord(const Setup& t);
+    void RecordRect(const Setup& t, int x0, int x1, int y0, int y1);
+    // The blit of [x0, x1) x [y0, y1) when every row of it takes the 1:1 kernel.
+    bool FindBlit(const Setup& t, int x0, int x1, int y0, int y1, RowBlit& out) const;
+    void RunBlit(const RowBlit& blit, int y0, int y1);
     void Span(const Setup& t, int y, int x0, int x1);
     void ProgramSpan(const Setup& t, int y, int x0, int x1);
     void WritePixels(const RasterState& s, int y, int x0, int n, const uint32_t* src);
@@ -111,11 +126,11 @@ private:
 // here instead of setting it up again.
 class ScanSteps {
 public:
-    enum class Kind : uint8_t { Triangle, Rect, Draw };
+    enum class Kind : uint8_t { Triangle, Rect, Blit, Draw };
     struct Step {
         int top, bottom;  // rows it may touch
         int left, right;  // a rectangle's columns
-        uint32_t index;   // the set-up triangle; for Draw, the caller's number of the draw
+        uint32_t index;   // the set-up triangle, or the blit; for Draw, the caller's number of the draw
         Kind kind;
     };
 
@@ -130,6 +145,7 @@ private:
     friend class Rasterizer;
     std::vector<Step> m_steps;
     std::vector<Rasterizer::Setup> m_setups;
+    std::vector<RowBlit> m_blits;  // bands run these without reading any set-up
 };
 
 }  // namespace platform::sw3d
