@@ -63,6 +63,15 @@ void BandWorkers::Run(int pieces, const Job& job) {
     m_finished.wait(lock, [&] { return m_done.load(std::memory_order_acquire) == pieces; });
 }
 
+void BandWorkers::Wake() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_sleeping == 0) return;
+        ++m_wakeUps;
+    }
+    m_wake.notify_one();
+}
+
 void BandWorkers::Loop(int worker) {
     uint32_t seen = 0;
     for (;;) {
@@ -71,22 +80,21 @@ void BandWorkers::Loop(int worker) {
             _mm_pause();
             if (spins % 64 == 0 && std::chrono::steady_clock::now() - start > kSpin) break;
         }
-        const Job* job = nullptr;
-        int pieces = 0;
-        {
-            std::unique_lock lock(m_mutex);
-            if (!m_stop && m_generation == seen) {
-                ++m_sleeping;
-                m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
-                --m_sleeping;
-                // Each woken thread wakes up to two more: all are up after a few wake-up times.
-                for (int i = 0; i < 2 && i < m_sleeping && !m_stop; ++i) m_wake.notify_one();
-            }
-            if (m_stop) return;
-            seen = m_generation;
-            job = m_job;
-            pieces = m_pieces;
+        std::unique_lock lock(m_mutex);
+        if (!m_stop && m_generation == seen) {
+            ++m_sleeping;
+            const uint32_t wakeUps = m_wakeUps;
+            m_wake.wait(lock, [&] { return m_stop || m_generation != seen || m_wakeUps != wakeUps; });
+            --m_sleeping;
+            // Each woken thread wakes up to two more: all are up after a few wake-up times.
+            for (int i = 0; i < 2 && i < m_sleeping && !m_stop; ++i) m_wake.notify_one();
         }
+        if (m_stop) return;
+        if (m_generation == seen) continue;  // woken ahead of a run: poll for it
+        seen = m_generation;
+        const Job* job = m_job;
+        const int pieces = m_pieces;
+        lock.unlock();
         Work(seen, pieces, *job, worker);
     }
 }

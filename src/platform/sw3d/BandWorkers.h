@@ -18,6 +18,8 @@ public:
     int Threads() const { return static_cast<int>(m_threads.size()) + 1; }
     // Calls job(piece, worker) for every piece in [0, pieces); worker is 0..Threads()-1.
     void Run(int pieces, const std::function<void(int, int)>& job);
+    // Gets sleeping threads up ahead of a Run that is coming soon, so that it need not wait for them.
+    void Wake();
 
 private:
     using Job = std::function<void(int, int)>;
@@ -30,6 +32,7 @@ private:
     const Job* m_job = nullptr;
     int m_pieces = 0;
     uint32_t m_generation = 0;
+    uint32_t m_wakeUps = 0;  // Wake calls, which end a sleep as a new run does
     int m_sleeping = 0;
     bool m_stop = false;
     alignas(64) std::atomic<uint32_t> m_published{0};  // m_generation, for threads that spin
