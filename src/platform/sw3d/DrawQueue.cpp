@@ -1,7 +1,10 @@
 #include "platform/sw3d/DrawQueue.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 
 namespace platform::sw3d {
 
@@ -37,33 +40,124 @@ uint32_t VertexCountOf(PrimitiveType type, uint32_t count) {
     return 0;
 }
 
-DrawQueue::DrawQueue(int threads) : m_workers(threads), m_rasterizers(static_cast<size_t>(m_workers.Threads())) {}
+namespace {
+
+constexpr size_t kBatchDraws = 32;
+// A batch takes a running thread a few microseconds; a band that has waited this long for one
+// sets it up itself rather than stall behind a thread the system has put aside.
+constexpr auto kPatience = std::chrono::microseconds(40);
+
+// Waits for a batch; false when patience ran out first.
+bool WaitFor(const std::atomic<bool>& ready) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int spins = 1; !ready.load(std::memory_order_acquire); ++spins) {
+        _mm_pause();
+        if (spins % 64 == 0 && std::chrono::steady_clock::now() - start > kPatience) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DrawQueue::DrawQueue(int threads) : m_workers(threads), m_lanes(static_cast<size_t>(m_workers.Threads())) {}
 
 void DrawQueue::Add(const RasterState& s, PrimitiveType type, uint32_t count, const RasterVertex* verts,
                     uint32_t vertexCount, const uint16_t* indices) {
-    m_states.push_back(s);
-    Draw draw{m_states.size() - 1, type, count, m_vertices.size(), m_indices.size(), indices != nullptr,
-              s.clip.top, s.clip.bottom};
-    // Rows covered, from the vertices' screen positions; anything the clipper would cut keeps the whole clip.
+    // The threads wake while the frame is queued rather than when it is flushed.
+    if (m_draws.empty()) m_workers.Wake();
+    RasterState shared = s;
+    for (Surface*& t : shared.texture) t = nullptr;
+    if (m_states.empty() || !(m_states.back() == shared)) m_states.push_back(shared);
+    m_draws.push_back({static_cast<uint32_t>(m_states.size() - 1), count, static_cast<uint32_t>(m_vertices.size()),
+                       vertexCount, static_cast<uint32_t>(m_indices.size()), type, indices != nullptr,
+                       {s.texture[0], s.texture[1]}});
+    m_vertices.insert(m_vertices.end(), verts, verts + vertexCount);
+    if (indices) m_indices.insert(m_indices.end(), indices, indices + VertexCountOf(type, count));
+}
+
+// Rows a line strip may touch, from its vertices' screen positions; anything the clipper would cut keeps
+// the whole clip.
+void DrawQueue::RowsOfLine(const Draw& d, const RasterState& s, int& top, int& bottom) const {
+    top = s.clip.top;
+    bottom = s.clip.bottom;
     double lo = 1e300, hi = -1e300;
-    bool bounded = vertexCount > 0;
-    for (uint32_t i = 0; i < vertexCount && bounded; ++i) {
-        const float* p = verts[i].pos;
-        if (!(p[3] > 0.0f) || !(p[2] >= 0.0f) || !(std::abs(p[1]) <= 16.0f * p[3])) {
-            bounded = false;
-            break;
-        }
+    for (uint32_t i = 0; i < d.vertexCount; ++i) {
+        const float* p = m_vertices[d.firstVertex + i].pos;
+        if (!(p[3] > 0.0f) || !(p[2] >= 0.0f) || !(std::abs(p[1]) <= 16.0f * p[3])) return;
         const double y = s.viewport.y + (1.0 - p[1] / static_cast<double>(p[3])) * s.viewport.height * 0.5;
         lo = std::min(lo, y);
         hi = std::max(hi, y);
     }
-    if (bounded) {
-        draw.top = std::max(draw.top, static_cast<int>(std::floor(lo)) - 1);
-        draw.bottom = std::min(draw.bottom, static_cast<int>(std::ceil(hi)) + 2);
+    if (d.vertexCount == 0) return;
+    top = std::max(top, static_cast<int>(std::floor(lo)) - 1);
+    bottom = std::min(bottom, static_cast<int>(std::ceil(hi)) + 2);
+}
+
+// The set-up work of one batch: each draw's whole state, then its steps; a line's step is the draw,
+// numbered within the batch.
+void DrawQueue::SetUp(size_t index, Rasterizer& r, std::vector<RasterState>& states, ScanSteps& steps) const {
+    const size_t first = index * kBatchDraws, end = std::min(m_draws.size(), first + kBatchDraws);
+    states.clear();
+    states.reserve(kBatchDraws);  // steps point into it
+    steps.Clear();
+    r.ClearBand();
+    r.RecordInto(&steps);
+    for (size_t i = first; i < end; ++i) {
+        const Draw& d = m_draws[i];
+        RasterState& s = states.emplace_back(m_states[d.state]);
+        std::copy(d.texture, d.texture + kMaxTextureStages, s.texture);
+        if (d.type == kPrimLineStrip) {
+            int top = 0, bottom = 0;
+            RowsOfLine(d, s, top, bottom);
+            steps.AddDraw(static_cast<uint32_t>(i - first), top, bottom);
+        } else {
+            ReplayPrimitives(r, s, d.type, d.count, m_vertices.data() + d.firstVertex,
+                             d.indexed ? m_indices.data() + d.firstIndex : nullptr);
+        }
     }
-    m_vertices.insert(m_vertices.end(), verts, verts + vertexCount);
-    if (indices) m_indices.insert(m_indices.end(), indices, indices + VertexCountOf(type, count));
-    m_draws.push_back(draw);
+    r.RecordInto(nullptr);
+}
+
+void DrawQueue::Prepare(size_t index, Rasterizer& r) {
+    Batch& batch = *m_batches[index];
+    SetUp(index, r, batch.states, batch.steps);
+    batch.ready.store(true, std::memory_order_release);
+}
+
+void DrawQueue::ScanBand(int top, int bottom, size_t batches, Lane& lane) {
+    Rasterizer& r = lane.rasterizer;
+    for (size_t b = 0; b < batches; ++b) {
+        const Batch& batch = *m_batches[b];
+        const bool ready = WaitFor(batch.ready);
+        if (!ready) SetUp(b, r, lane.states, lane.steps);
+        const std::vector<RasterState>& states = ready ? batch.states : lane.states;
+        const ScanSteps& steps = ready ? batch.steps : lane.steps;
+        r.SetBand(top, bottom);
+        const size_t first = b * kBatchDraws;
+        for (size_t i = 0; i < steps.Steps().size(); ++i) {
+            const ScanSteps::Step& step = steps.Steps()[i];
+            if (step.top >= bottom || step.bottom <= top) continue;
+            if (step.kind == ScanSteps::Kind::Draw) {
+                const Draw& d = m_draws[first + step.index];
+                ReplayPrimitives(r, states[step.index], d.type, d.count, m_vertices.data() + d.firstVertex,
+                                 d.indexed ? m_indices.data() + d.firstIndex : nullptr);
+            } else {
+                r.Scan(steps, i);
+            }
+        }
+    }
+}
+
+// Each thread takes the bands of its own share of the rows first, the same every frame, so that the
+// target's rows mostly stay in the cache of the core that wrote them last; then any band left.
+int DrawQueue::TakeBand(int worker, int bands) {
+    const int threads = m_workers.Threads();
+    const int from = bands * worker / threads, to = bands * (worker + 1) / threads;
+    for (int b = from; b < to; ++b)
+        if (!m_bandTaken[b].exchange(true, std::memory_order_relaxed)) return b;
+    for (int b = 0; b < bands; ++b)
+        if (!m_bandTaken[b].exchange(true, std::memory_order_relaxed)) return b;
+    return -1;
 }
 
 int64_t DrawQueue::Run() {
@@ -73,25 +167,34 @@ int64_t DrawQueue::Run() {
     for (const RasterState& s : m_states) height = std::max(height, s.clip.bottom);
     const int pieces = m_workers.Threads() * 4;
     const int bandHeight = std::max(8, (height + pieces - 1) / pieces);
-    std::vector<int64_t> pixels(m_rasterizers.size(), 0);
-    m_workers.Run((height + bandHeight - 1) / bandHeight, [&](int piece, int worker) {
-        Rasterizer& r = m_rasterizers[static_cast<size_t>(worker)];
-        const int64_t before = r.PixelsWritten();
-        const int top = piece * bandHeight, bottom = top + bandHeight;
-        r.SetBand(top, bottom);
-        for (const Draw& draw : m_draws)
-            if (draw.top < bottom && draw.bottom > top)
-                ReplayPrimitives(r, m_states[draw.state], draw.type, draw.count, m_vertices.data() + draw.firstVertex,
-                                 draw.indexed ? m_indices.data() + draw.firstIndex : nullptr);
-        pixels[static_cast<size_t>(worker)] += r.PixelsWritten() - before;
+    const int bands = (height + bandHeight - 1) / bandHeight;
+    const size_t batches = (m_draws.size() + kBatchDraws - 1) / kBatchDraws;
+    while (m_batches.size() < batches) m_batches.push_back(std::make_unique<Batch>());
+    for (size_t b = 0; b < batches; ++b) m_batches[b]->ready.store(false, std::memory_order_relaxed);
+    if (m_bandCapacity < bands) {
+        m_bandTaken = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(bands));
+        m_bandCapacity = bands;
+    }
+    for (int b = 0; b < bands; ++b) m_bandTaken[b].store(false, std::memory_order_relaxed);
+    int64_t before = 0;
+    for (const Lane& lane : m_lanes) before += lane.rasterizer.PixelsWritten();
+    // The batches come first: pieces are taken in order, so a band only ever waits for a batch that a
+    // thread has in hand.
+    const int setups = static_cast<int>(batches);
+    m_workers.Run(setups + bands, [&](int piece, int worker) {
+        Lane& lane = m_lanes[static_cast<size_t>(worker)];
+        if (piece < setups)
+            Prepare(static_cast<size_t>(piece), lane.rasterizer);
+        else if (const int band = TakeBand(worker, bands); band >= 0)
+            ScanBand(band * bandHeight, (band + 1) * bandHeight, batches, lane);
     });
+    int64_t after = 0;
+    for (const Lane& lane : m_lanes) after += lane.rasterizer.PixelsWritten();
     m_draws.clear();
     m_states.clear();
     m_vertices.clear();
     m_indices.clear();
-    int64_t total = 0;
-    for (int64_t p : pixels) total += p;
-    return total;
+    return after - before;
 }
 
 }  // namespace platform::sw3d

@@ -1,6 +1,7 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "platform/sw3d/BandWorkers.h"
@@ -10,6 +11,8 @@ namespace platform::sw3d {
 
 // Draws queued while drawing is spread over threads, replayed band by band when someone needs the
 // pixels. Every band runs every draw that reaches its rows, so the result is the one-thread result.
+// Each draw is set up once, by whichever thread takes its batch, and every band it reaches scans the
+// set-up work: a frame of many small draws would otherwise set each up once per band.
 class DrawQueue {
 public:
     explicit DrawQueue(int threads);
@@ -22,18 +25,40 @@ public:
 
 private:
     struct Draw {
-        size_t state;
-        PrimitiveType type;
+        uint32_t state;  // the draw's state but for its textures
         uint32_t count;
-        size_t firstVertex;
-        size_t firstIndex;
+        uint32_t firstVertex, vertexCount;
+        uint32_t firstIndex;
+        PrimitiveType type;
         bool indexed;
-        int top, bottom;  // rows the draw may touch, so bands skip it cheaply
+        Surface* texture[kMaxTextureStages];
+    };
+    // Consecutive draws set up together; bands wait only for the batches they have reached.
+    struct alignas(64) Batch {
+        std::vector<RasterState> states;  // each draw's whole state, which its set-up points into
+        ScanSteps steps;
+        std::atomic<bool> ready{false};
+    };
+    // A worker's rasterizer on cache lines of its own: it counts the pixels of every row it writes.
+    // A band that would wait long for a batch sets it up here itself.
+    struct alignas(64) Lane {
+        Rasterizer rasterizer;
+        std::vector<RasterState> states;
+        ScanSteps steps;
     };
 
+    void SetUp(size_t batch, Rasterizer& r, std::vector<RasterState>& states, ScanSteps& steps) const;
+    void Prepare(size_t batch, Rasterizer& r);
+    void ScanBand(int top, int bottom, size_t batches, Lane& lane);
+    int TakeBand(int worker, int bands);
+    void RowsOfLine(const Draw& draw, const RasterState& s, int& top, int& bottom) const;
+
     BandWorkers m_workers;
-    std::vector<Rasterizer> m_rasterizers;  // one per worker
-    std::deque<RasterState> m_states;
+    std::vector<Lane> m_lanes;  // one per worker
+    std::vector<std::unique_ptr<Batch>> m_batches;
+    std::unique_ptr<std::atomic<bool>[]> m_bandTaken;
+    int m_bandCapacity = 0;
+    std::vector<RasterState> m_states;  // without textures: draws in a row mostly differ in those alone
     std::vector<RasterVertex> m_vertices;
     std::vector<uint16_t> m_indices;
     std::vector<Draw> m_draws;

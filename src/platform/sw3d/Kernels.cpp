@@ -346,9 +346,11 @@ bool OnTexelCentresSse2(const float* u, const float* v, int n, float w, float h,
 const Kernels kScalar{"scalar", OverScalar, OverStraightScalar, AddScalar, RevSubScalar,
                       FillScalar, ModulateScalar, BilinearScalar,
                       1, PlaneRowScalar, UnitColorScalar, PackColorScalar, UnpackColorScalar, OnTexelCentresScalar,
-                      SampleAtScalar};
+                      SampleAtScalar, EachRow<OverScalar>, EachRow<OverStraightScalar>, EachRow<AddScalar>,
+                      EachRow<RevSubScalar>};
 const Kernels kSse2{"sse2", OverSse2, OverStraightSse2, AddSse2, RevSubSse2, FillSse2, ModulateSse2, BilinearSse2,
-                    4, PlaneRowSse2, UnitColorSse2, PackColorSse2, UnpackColorSse2, OnTexelCentresSse2, SampleAtSse2};
+                    4, PlaneRowSse2, UnitColorSse2, PackColorSse2, UnpackColorSse2, OnTexelCentresSse2, SampleAtSse2,
+                    EachRow<OverSse2>, EachRow<OverStraightSse2>, EachRow<AddSse2>, EachRow<RevSubSse2>};
 
 }  // namespace
 

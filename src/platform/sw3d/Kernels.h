@@ -12,6 +12,9 @@ struct TexelSource {
     bool wrapU, wrapV;         // otherwise clamp
 };
 
+// A row kernel over rows: row r of dst and of src lies r pitches (in bytes) after the first.
+using RowsKernel = void (*)(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int n, int rows);
+
 struct Kernels {
     const char* name;
     // dst = src + dst * (255 - src alpha): premultiplied "over".
@@ -41,7 +44,20 @@ struct Kernels {
     // Bilinear reads at coordinates as programs give them (0..1 across the texture), each exactly the
     // device's one-pixel read.
     void (*sampleAt)(uint32_t* out, const TexelSource& tex, const float* u, const float* v, int n);
+
+    // over, overStraight, add and revSub over rows: a sprite drawn 1:1 is one call, not one per row.
+    RowsKernel overRows, overStraightRows, addRows, revSubRows;
 };
+
+// The rows version of a row kernel, with the row kernel inlined so that its set-up is not paid per row.
+template <void (*Row)(uint32_t*, const uint32_t*, int)>
+__attribute__((flatten)) void EachRow(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int n, int rows) {
+    for (int r = 0; r < rows; ++r) {
+        Row(dst, src, n);
+        dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + dstPitch);
+        src = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(src) + srcPitch);
+    }
+}
 
 inline constexpr float kUnitPerByte = 1.0f / 255;  // 255 of them make exactly 1
 inline constexpr float kTexelCentreSlack = 1.0f / 1024;

@@ -223,9 +223,20 @@ void SampleAtAvx2(uint32_t* out, const TexelSource& t, const float* u, const flo
     Sse2Kernels().sampleAt(out, t, u, v, n);
 }
 
+// EachRow compiled for AVX2, so that the AVX2 row kernel can be inlined into it.
+template <void (*Row)(uint32_t*, const uint32_t*, int)>
+SW3D_AVX2 __attribute__((flatten)) void EachRowAvx2(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, int n, int rows) {
+    for (int r = 0; r < rows; ++r) {
+        Row(dst, src, n);
+        dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + dstPitch);
+        src = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(src) + srcPitch);
+    }
+}
+
 const Kernels kAvx2{"avx2", OverAvx2, OverStraightAvx2, AddAvx2, RevSubAvx2, FillAvx2, ModulateAvx2, BilinearAvx2,
                     8, PlaneRowAvx2, UnitColorAvx2, PackColorAvx2, UnpackColorAvx2, OnTexelCentresAvx2,
-                    SampleAtAvx2};
+                    SampleAtAvx2, EachRowAvx2<OverAvx2>, EachRowAvx2<OverStraightAvx2>, EachRowAvx2<AddAvx2>,
+                    EachRowAvx2<RevSubAvx2>};
 
 }  // namespace
 

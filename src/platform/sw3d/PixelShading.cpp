@@ -282,13 +282,13 @@ void BlendRun(const Kernels& k, BlendKind kind, const RasterState& s, uint32_t* 
 
 static void CopyRow(uint32_t* dst, const uint32_t* src, int n) { std::memcpy(dst, src, static_cast<size_t>(n) * 4); }
 
-RowKernel KernelFor(BlendKind kind, const Kernels& k) {
+RowsKernel KernelFor(BlendKind kind, const Kernels& k) {
     switch (kind) {
-    case BlendKind::Copy: return CopyRow;
-    case BlendKind::Over: return k.over;
-    case BlendKind::OverStraight: return k.overStraight;
-    case BlendKind::Add: return k.add;
-    case BlendKind::RevSub: return k.revSub;
+    case BlendKind::Copy: return EachRow<CopyRow>;
+    case BlendKind::Over: return k.overRows;
+    case BlendKind::OverStraight: return k.overStraightRows;
+    case BlendKind::Add: return k.addRows;
+    case BlendKind::RevSub: return k.revSubRows;
     default: return nullptr;
     }
 }

@@ -14,8 +14,7 @@ enum class BlendKind { Copy, Over, OverStraight, Add, RevSub, Generic };
 BlendKind KindOf(const RasterState& s);
 uint32_t BlendReference(const RasterState& s, uint32_t src, uint32_t dst);
 void BlendRun(const Kernels& k, BlendKind kind, const RasterState& s, uint32_t* dst, const uint32_t* src, int n);
-using RowKernel = void (*)(uint32_t* dst, const uint32_t* src, int n);
-RowKernel KernelFor(BlendKind kind, const Kernels& k);  // null for Generic
+RowsKernel KernelFor(BlendKind kind, const Kernels& k);  // null for Generic
 
 // True when the stages compute diffuse x texture0 x texture1.
 bool IsProductCombiner(const RasterState& s);

@@ -69,6 +69,15 @@ struct Rasterizer::Setup {
     bool product;
 };
 
+ScanSteps::ScanSteps() = default;
+ScanSteps::~ScanSteps() = default;
+
+void ScanSteps::Clear() {
+    m_steps.clear();
+    m_setups.clear();
+    m_blits.clear();
+}
+
 bool Rasterizer::ToScreen(const RasterState& s, const RasterVertex& in, ScreenVertex& out) const {
     const float w = in.pos[3];
     if (!(w > 0.0f)) return false;
@@ -121,7 +130,7 @@ void Rasterizer::DrawTriangle(const RasterState& s, const RasterVertex& a, const
         ScreenVertex sa, sb, sc;
         if (!ToScreen(s, a, sa) || !ToScreen(s, b, sb) || !ToScreen(s, c, sc)) return;
         Setup t;
-        if (SetupTriangle(s, sa, sb, sc, t)) ScanTriangle(t);
+        if (SetupTriangle(s, sa, sb, sc, t)) ScanOrRecord(t);
         return;
     }
     RasterVertex poly[3 + kPlaneCount] = {a, b, c};
@@ -148,12 +157,20 @@ void Rasterizer::DrawPolygon(const RasterState& s, RasterVertex* poly, int count
         if (!ToScreen(s, poly[i], sv[i])) return;
     for (int i = 1; i + 1 < count; ++i) {
         Setup t;
-        if (SetupTriangle(s, sv[0], sv[i], sv[i + 1], t)) ScanTriangle(t);
+        if (SetupTriangle(s, sv[0], sv[i], sv[i + 1], t)) ScanOrRecord(t);
     }
 }
 
 bool Rasterizer::SetupTriangle(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b0,
                                const ScreenVertex& c0, Setup& t, bool bandReject) const {
+    const ScreenVertex *b = nullptr, *c = nullptr;
+    if (!SetupEdges(s, a, b0, c0, t, bandReject, b, c)) return false;
+    SetupPlanes(s, a, *b, *c, t);
+    return true;
+}
+
+bool Rasterizer::SetupEdges(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b0, const ScreenVertex& c0,
+                            Setup& t, bool bandReject, const ScreenVertex*& bOut, const ScreenVertex*& cOut) const {
     // Rows this rasterizer may touch; a triangle wholly outside them needs no set-up.
     const int64_t minY = std::min({a.Y, b0.Y, c0.Y}), maxY = std::max({a.Y, b0.Y, c0.Y});
     if (bandReject && (-FloorDiv(-minY, kSub) >= std::min<int64_t>(s.clip.bottom, m_bandBottom) ||
@@ -173,6 +190,13 @@ bool Rasterizer::SetupTriangle(const RasterState& s, const ScreenVertex& a, cons
         t.Y[i] = v[i]->Y;
     }
     t.perspective = !(a.w == b.w && b.w == c.w);
+    bOut = &b;
+    cOut = &c;
+    return true;
+}
+
+void Rasterizer::SetupPlanes(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                             Setup& t) const {
     const double x0 = a.X / double(kSub), y0 = a.Y / double(kSub);
     const double x1 = b.X / double(kSub) - x0, y1 = b.Y / double(kSub) - y0;
     const double x2 = c.X / double(kSub) - x0, y2 = c.Y / double(kSub) - y0;
@@ -208,7 +232,6 @@ bool Rasterizer::SetupTriangle(const RasterState& s, const ScreenVertex& a, cons
     for (int i = 0; i < 4; ++i) t.dc[i] = Round(t.plane[i].dx * 65536.0);
     t.blend = s.fastPaths ? KindOf(s) : BlendKind::Generic;
     t.product = IsProductCombiner(s);
-    return true;
 }
 
 void Rasterizer::ScanTriangle(const Setup& t) {
@@ -268,48 +291,170 @@ void Rasterizer::DrawStripQuad(const RasterState& s, const RasterVertex& a, cons
         FloorDiv(maxY, kSub) < std::max<int64_t>(s.clip.top, m_bandTop))
         return;
     Setup t0, t1;
-    const bool ok0 = SetupTriangle(s, v[0], v[1], v[2], t0, false);
-    const bool ok1 = SetupTriangle(s, v[1], v[3], v[2], t1, false);
+    const ScreenVertex *b0 = nullptr, *c0 = nullptr, *b1 = nullptr, *c1 = nullptr;
+    const bool ok0 = SetupEdges(s, v[0], v[1], v[2], t0, false, b0, c0);
+    const bool ok1 = SetupEdges(s, v[1], v[3], v[2], t1, false, b1, c1);
+    if (ok0) SetupPlanes(s, v[0], *b0, *c0, t0);
     // A parallelogram whose attributes are affine over it is interpolated with one plane for both
     // halves (the first's), so that no seam can show along the diagonal.
     bool affine = ok0 && ok1 && !t0.perspective && !t1.perspective && v[3].X == v[1].X + v[2].X - v[0].X &&
                   v[3].Y == v[1].Y + v[2].Y - v[0].Y;
     for (int i = 0; i < kAttrCount && affine; ++i) affine = v[3].attr[i] == v[1].attr[i] + v[2].attr[i] - v[0].attr[i];
+    if (!affine && ok1) SetupPlanes(s, v[1], *b1, *c1, t1);
     if (affine) {
-        std::copy(t0.plane, t0.plane + kAttrCount, t1.plane);
-        std::copy(t0.du, t0.du + kMaxTextureStages, t1.du);
-        std::copy(t0.dv, t0.dv + kMaxTextureStages, t1.dv);
-        std::copy(t0.dc, t0.dc + 4, t1.dc);
-        t1.constColor = t0.constColor;
-        t1.color = t0.color;
+        // The second half is the first but for its corners (neither has a 1/w plane).
+        int64_t X[3], Y[3];
+        std::copy(t1.X, t1.X + 3, X);
+        std::copy(t1.Y, t1.Y + 3, Y);
+        t1 = t0;
+        std::copy(X, X + 3, t1.X);
+        std::copy(Y, Y + 3, t1.Y);
         // An axis-aligned one is one rectangle: the fill rule gives it exactly the two halves' pixels.
         const bool axisAligned = (v[0].X == v[1].X && v[0].Y == v[2].Y) || (v[0].Y == v[1].Y && v[0].X == v[2].X);
         if (axisAligned) {
             const int64_t xl = std::min(v[0].X, v[3].X), xr = std::max(v[0].X, v[3].X);
             const int64_t yt = std::min(v[0].Y, v[3].Y), yb = std::max(v[0].Y, v[3].Y);
             auto ceilPx = [](int64_t p) { return -FloorDiv(-p, kSub); };
-            ScanRect(t0, static_cast<int>(std::max<int64_t>(ceilPx(xl), s.clip.left)),
-                     static_cast<int>(std::min<int64_t>(ceilPx(xr), s.clip.right)),
-                     static_cast<int>(std::max<int64_t>({ceilPx(yt), s.clip.top, m_bandTop})),
-                     static_cast<int>(std::min<int64_t>({ceilPx(yb), s.clip.bottom, m_bandBottom})));
+            const int left = static_cast<int>(std::max<int64_t>(ceilPx(xl), s.clip.left));
+            const int right = static_cast<int>(std::min<int64_t>(ceilPx(xr), s.clip.right));
+            const int top = static_cast<int>(std::max<int64_t>({ceilPx(yt), s.clip.top, m_bandTop}));
+            const int bottom = static_cast<int>(std::min<int64_t>({ceilPx(yb), s.clip.bottom, m_bandBottom}));
+            if (m_record)
+                RecordRect(t0, left, right, top, bottom);
+            else
+                ScanRect(t0, left, right, top, bottom);
             return;
         }
     }
-    if (ok0) ScanTriangle(t0);
-    if (ok1) ScanTriangle(t1);
+    if (ok0) ScanOrRecord(t0);
+    if (ok1) ScanOrRecord(t1);
+}
+
+void Rasterizer::ScanOrRecord(const Setup& t) {
+    if (!m_record) {
+        ScanTriangle(t);
+        return;
+    }
+    const RasterState& s = *t.state;
+    const int64_t minY = std::min({t.Y[0], t.Y[1], t.Y[2]}), maxY = std::max({t.Y[0], t.Y[1], t.Y[2]});
+    const int64_t top = std::max<int64_t>(-FloorDiv(-minY, kSub), s.clip.top);
+    const int64_t bottom = std::min<int64_t>(FloorDiv(maxY, kSub) + 1, s.clip.bottom);
+    if (top >= bottom) return;
+    m_record->m_steps.push_back({static_cast<int>(top), static_cast<int>(bottom), 0, 0,
+                                 static_cast<uint32_t>(m_record->m_setups.size()), ScanSteps::Kind::Triangle});
+    m_record->m_setups.push_back(t);
+}
+
+void Rasterizer::RecordRect(const Setup& t, int x0, int x1, int y0, int y1) {
+    if (x0 >= x1 || y0 >= y1) return;
+    std::vector<ScanSteps::Step>& steps = m_record->m_steps;
+    RowBlit blit;
+    if (FindBlit(t, x0, x1, y0, y1, blit)) {
+        steps.push_back({y0, y1, x0, x1, static_cast<uint32_t>(m_record->m_blits.size()), ScanSteps::Kind::Blit});
+        m_record->m_blits.push_back(blit);
+        return;
+    }
+    steps.push_back({y0, y1, x0, x1, static_cast<uint32_t>(m_record->m_setups.size()), ScanSteps::Kind::Rect});
+    m_record->m_setups.push_back(t);
+}
+
+void Rasterizer::Scan(const ScanSteps& steps, size_t index) {
+    const ScanSteps::Step& step = steps.m_steps[index];
+    const int top = std::max(step.top, m_bandTop), bottom = std::min(step.bottom, m_bandBottom);
+    switch (step.kind) {
+    case ScanSteps::Kind::Triangle: ScanTriangle(steps.m_setups[step.index]); break;
+    case ScanSteps::Kind::Rect: ScanRect(steps.m_setups[step.index], step.left, step.right, top, bottom); break;
+    case ScanSteps::Kind::Blit: RunBlit(steps.m_blits[step.index], top, bottom); break;
+    case ScanSteps::Kind::Draw: break;
+    }
+}
+
+namespace {
+
+// True when every row of [y0, y1) of a rectangle n pixels wide from x0 maps 1:1 onto texel row
+// ty0 + (y - y0) from column tx, as the row-by-row test would find. The texel coordinates are linear in
+// y, so when both end rows land within 64 of a texel centre (in 1/65536 texel), every row between lands
+// within the 128 the row test allows; the bounds on the planes keep the rounding of doubles far below
+// that slack.
+bool EveryRowOneToOne(const Rasterizer::Setup& t, int x0, int n, int y0, int y1, int64_t& tx, int64_t& ty0) {
+    const Surface& tex = *t.state->texture[0];
+    const double yMax = std::max(std::abs(double(y0)), std::abs(double(y1 - 1)));
+    for (const Plane* p : {&t.plane[4], &t.plane[5]})
+        if (!(std::abs(p->c) < 256 && std::abs(p->dy) * yMax < 256)) return false;
+    // The nearest texel centre k of a 16.16 coordinate, and whether it lies within the margin.
+    auto nearCentre = [](int64_t f, int64_t& k) {
+        k = (f + 32768) >> 16;
+        const int64_t off = f - k * 65536;
+        return off >= -64 && off <= 64;
+    };
+    auto fixed = [](const Plane& p, int y, int size) { return Round((p.At(0, y) * size - 0.5) * 65536.0); };
+    int64_t uTop, uBottom, vTop, vBottom;
+    if (!nearCentre(fixed(t.plane[4], y0, t.texW[0]) + int64_t{x0} * 65536, uTop) ||
+        !nearCentre(fixed(t.plane[4], y1 - 1, t.texW[0]) + int64_t{x0} * 65536, uBottom) ||
+        !nearCentre(fixed(t.plane[5], y0, t.texH[0]), vTop) || !nearCentre(fixed(t.plane[5], y1 - 1, t.texH[0]), vBottom))
+        return false;
+    if (uTop != uBottom || vBottom - vTop != y1 - 1 - y0) return false;
+    if (uTop < 0 || uTop + n > tex.Width() || vTop < 0 || vBottom >= tex.Height()) return false;
+    tx = uTop;
+    ty0 = vTop;
+    return true;
+}
+
+}  // namespace
+
+// The kernel of sprites and full-screen layers drawn 1:1 in white, where each row is a texel row; null
+// for anything else.
+static RowsKernel DirectKernel(const Rasterizer::Setup& t) {
+    const RasterState& s = *t.state;
+    const Surface* tex = s.texture[0];
+    const bool direct = s.fastPaths && !t.perspective && t.product && t.constColor && t.color == 0xFFFFFFFFu &&
+                        !s.pixelProgram && tex && !s.texture[1] && tex->GetFormat() == kFormatA8R8G8B8 &&
+                        !(s.stencilEnable && s.depthStencil) && s.target->GetFormat() != kFormatA4R4G4B4 &&
+                        t.du[0] == 65536 && t.dv[0] == 0;
+    return direct ? KernelFor(t.blend, *s.kernels) : nullptr;
+}
+
+bool Rasterizer::FindBlit(const Setup& t, int x0, int x1, int y0, int y1, RowBlit& out) const {
+    const RowsKernel kernel = DirectKernel(t);
+    const int n = x1 - x0;
+    int64_t column = 0, firstRow = 0;
+    if (!kernel || n <= 0 || y1 <= y0 || !EveryRowOneToOne(t, x0, n, y0, y1, column, firstRow)) return false;
+    const Surface& tex = *t.state->texture[0];
+    Surface& target = *t.state->target;
+    out.kernel = kernel;
+    out.dst = target.Row(y0) + static_cast<ptrdiff_t>(x0) * 4;
+    out.src = tex.Bits() + firstRow * tex.Pitch() + column * 4;
+    out.dstPitch = target.Pitch();
+    out.srcPitch = tex.Pitch();
+    out.n = n;
+    out.top = y0;
+    const ptrdiff_t rowBytes = ptrdiff_t{n} * 4;
+    out.block = t.blend == BlendKind::Copy && x0 == 0 && column == 0 && out.srcPitch == rowBytes && out.dstPitch == rowBytes;
+    return true;
+}
+
+void Rasterizer::RunBlit(const RowBlit& b, int y0, int y1) {
+    if (y0 >= y1) return;
+    uint8_t* dst = b.dst + (y0 - b.top) * b.dstPitch;
+    const uint8_t* src = b.src + (y0 - b.top) * b.srcPitch;
+    m_pixels += int64_t{b.n} * (y1 - y0);
+    if (b.block)
+        std::memcpy(dst, src, static_cast<size_t>(b.n) * 4 * static_cast<size_t>(y1 - y0));
+    else
+        b.kernel(reinterpret_cast<uint32_t*>(dst), b.dstPitch, reinterpret_cast<const uint32_t*>(src), b.srcPitch, b.n, y1 - y0);
 }
 
 void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
     if (x0 >= x1) return;
+    RowBlit blit;
+    if (FindBlit(t, x0, x1, y0, y1, blit)) {
+        RunBlit(blit, y0, y1);
+        return;
+    }
+    // Rows that do not all qualify at once: each row that maps 1:1 takes the kernel, the rest Span.
     const RasterState& s = *t.state;
     const Surface* tex = s.texture[0];
-    const RowKernel kernel = s.fastPaths ? KernelFor(t.blend, *s.kernels) : nullptr;
-    // Sprites and full-screen layers drawn 1:1 in white: each row is a texel row through one kernel.
-    // The rows are the ones Span would find; any row that does not qualify goes through Span.
-    const bool direct = kernel && !t.perspective && t.product && t.constColor && t.color == 0xFFFFFFFFu &&
-                        !s.pixelProgram && tex && !s.texture[1] && tex->GetFormat() == kFormatA8R8G8B8 &&
-                        !(s.stencilEnable && s.depthStencil) && s.target->GetFormat() != kFormatA4R4G4B4 &&
-                        t.du[0] == 65536 && t.dv[0] == 0;
+    const RowsKernel kernel = DirectKernel(t);
     const int n = x1 - x0;
     // The texel row under pixel row y when it maps 1:1, else -1.
     auto texelRow = [&](int y, int64_t& tx) -> int64_t {
@@ -322,29 +467,12 @@ void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
                         ty < tex->Height();
         return ok ? ty : -1;
     };
-    if (direct && t.blend == BlendKind::Copy && y1 > y0) {
-        // A whole-surface copy between surfaces whose rows follow each other is one block move.
-        int64_t tx0 = 0, tx1 = 0;
-        const int64_t first = texelRow(y0, tx0), last = texelRow(y1 - 1, tx1);
-        const size_t rowBytes = static_cast<size_t>(n) * 4;
-        if (first >= 0 && last == first + (y1 - 1 - y0) && tx0 == 0 && tx1 == 0 && x0 == 0 &&
-            static_cast<size_t>(tex->Pitch()) == rowBytes && static_cast<size_t>(s.target->Pitch()) == rowBytes) {
-            bool rows = true;
-            int64_t tx = 0;
-            for (int y = y0 + 1; y < y1 - 1 && rows; ++y) rows = texelRow(y, tx) == first + (y - y0) && tx == 0;
-            if (rows) {
-                std::memcpy(s.target->Row(y0), tex->Bits() + first * tex->Pitch(), rowBytes * static_cast<size_t>(y1 - y0));
-                m_pixels += int64_t{n} * (y1 - y0);
-                return;
-            }
-        }
-    }
     for (int y = y0; y < y1; ++y) {
         int64_t tx = 0;
-        const int64_t ty = direct ? texelRow(y, tx) : -1;
+        const int64_t ty = kernel ? texelRow(y, tx) : -1;
         if (ty >= 0) {
             const uint32_t* src = reinterpret_cast<const uint32_t*>(tex->Bits() + ty * tex->Pitch()) + tx;
-            kernel(reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0, src, n);
+            kernel(reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0, 0, src, 0, n, 1);
             m_pixels += n;
             continue;
         }

@@ -154,11 +154,13 @@ inline constexpr int kMaxTextureStages = 2;
 
 struct Rect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Rect&) const = default;
 };
 
 struct Viewport {
     uint32_t x = 0, y = 0, width = 0, height = 0;
     float minZ = 0.0f, maxZ = 1.0f;
+    bool operator==(const Viewport&) const = default;
 };
 
 struct DisplayMode {

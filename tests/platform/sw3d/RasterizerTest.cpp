@@ -470,6 +470,124 @@ TEST(FastPathTest, EveryKernelAndThreadCountMatchesTheReference) {
     }
 }
 
+// A frame of many draws of every kind, more than one batch of set-up work: 1:1 sprites, quads turned
+// about a vertical axis (perspective, the wide ones across the near plane), triangle lists with and
+// without indices, line strips.
+void DrawMixedScene(TestTarget& t, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<Ref<Texture>> textures;
+    for (int i = 0; i < 3; ++i) {
+        const int w = 3 + static_cast<int>(rng() % 20), h = 3 + static_cast<int>(rng() % 20);
+        textures.push_back(t.MakeTexture(w, h, Pattern(w, h, rng())));
+    }
+    const int modes[] = {0, 1, 5, 9, 10};
+    for (int i = 0; i < 150; ++i) {
+        ApplyDrawMode(*t.device, modes[rng() % 5]);
+        Texture* tex = rng() % 5 == 0 ? nullptr : textures[rng() % textures.size()].Get();
+        SurfaceDesc d{};
+        if (tex) tex->GetLevelDesc(0, &d);
+        const float x = static_cast<float>(static_cast<int>(rng() % 70) - 10);
+        const float y = static_cast<float>(static_cast<int>(rng() % 50) - 10);
+        const uint32_t color = rng() % 2 ? 0xFFFFFFFF : 0x80C0A0FF;
+        t.device->SetTexture(0, tex);
+        switch (rng() % 5) {
+        case 0:
+            t.DrawQuad(tex, x, y, tex ? static_cast<float>(d.width) : 9.0f, tex ? static_cast<float>(d.height) : 7.0f);
+            break;
+        case 1: {
+            const double angle = (static_cast<double>(rng() % 160) - 80.0) * 3.14159265358979 / 180.0;
+            const float width = 10.0f + static_cast<float>(rng() % 400);
+            Matrix rot = Matrix::Identity();
+            rot.m[0][0] = static_cast<float>(std::cos(angle));
+            rot.m[0][2] = static_cast<float>(-std::sin(angle));
+            rot.m[2][0] = static_cast<float>(std::sin(angle));
+            rot.m[2][2] = static_cast<float>(std::cos(angle));
+            t.device->SetTransform(kTransformView, Matrix::Translation(-32, -24, 0) * rot * Matrix::Translation(32, 24, 0));
+            t.DrawQuad(tex, x - width / 2, y, width, 20.0f, color);
+            t.device->SetTransform(kTransformView, Matrix::Identity());
+            break;
+        }
+        case 2:
+        case 3: {
+            std::vector<TexturedVertex> v;
+            for (int k = 0; k < 6; ++k)
+                v.push_back({x + static_cast<float>(rng() % 40), y + static_cast<float>(rng() % 40) + 0.25f, 0, color,
+                             static_cast<float>(rng() % 5) / 4, static_cast<float>(rng() % 5) / 4});
+            const uint16_t pairs[9] = {0, 1, 2, 3, 4, 5, 0, 2, 4};
+            const uint16_t fan[9] = {0, 1, 2, 0, 2, 3, 0, 4, 5};
+            if (rng() % 2)
+                EXPECT_EQ(t.device->DrawPrimitiveUP(kPrimTriangleList, 2, v.data(), sizeof(TexturedVertex)), kOk);
+            else
+                EXPECT_EQ(t.device->DrawIndexedPrimitiveUP(kPrimTriangleList, 0, 6, 3, rng() % 2 ? pairs : fan,
+                                                           kFormatIndex16, v.data(), sizeof(TexturedVertex)),
+                          kOk);
+            break;
+        }
+        default: {
+            std::vector<TexturedVertex> v;
+            for (int k = 0; k < 4; ++k)
+                v.push_back({x + static_cast<float>(rng() % 50), y + static_cast<float>(rng() % 50), 0, color, 0, 0});
+            EXPECT_EQ(t.device->DrawPrimitiveUP(kPrimLineStrip, 3, v.data(), sizeof(TexturedVertex)), kOk);
+        }
+        }
+    }
+}
+
+TEST(BandTest, EveryThreadCountDrawsWhatOneThreadDraws) {
+    for (uint32_t seed : {1u, 2u}) {
+        TestTarget one(64, 48);
+        DrawMixedScene(one, seed);
+        const std::vector<uint32_t> want = one.Read();
+        ASSERT_GT(std::count(want.begin(), want.end(), 0u), 0);
+        for (const int threads : {2, 3, 8}) {
+            TestTarget t(64, 48);
+            t.device->SetRasterThreads(threads);
+            DrawMixedScene(t, seed);
+            EXPECT_EQ(t.Read(), want) << "threads " << threads << " seed " << seed;
+            EXPECT_EQ(t.device->Stats().pixelsWritten, one.device->Stats().pixelsWritten) << "threads " << threads;
+        }
+    }
+}
+
+// 1:1 quads whose texture coordinates sit a fraction of a texel off the centres, around where rows stop
+// being read as texel rows (offsets in 1/65536 texel): fast paths and threads draw what the reference draws.
+struct NudgeCase {
+    const char* name;
+    int du, dv;
+    bool flipped;  // texture upside down: rows run backwards through the texels
+};
+void PrintTo(const NudgeCase& c, std::ostream* os) { *os << c.name; }
+const NudgeCase kNudges[] = {
+    {"on_centres", 0, 0, false},       {"u_inside_margin", 64, 0, false},  {"u_past_margin", 65, 0, false},
+    {"u_at_edge", 127, 0, false},      {"u_past_edge", 128, 0, false},     {"u_below_edge", -129, 0, false},
+    {"v_inside_margin", 0, -64, false}, {"v_past_margin", 0, -65, false},  {"v_at_edge", 0, -128, false},
+    {"v_past_edge", 0, 128, false},    {"both_far", 200, -200, false},     {"flipped", 0, 0, true},
+};
+class NudgeTest : public testing::TestWithParam<NudgeCase> {};
+TEST_P(NudgeTest, FastPathsMatchTheReference) {
+    const NudgeCase& c = GetParam();
+    const int w = 12, h = 20;
+    const std::vector<uint32_t> texels = Pattern(w, h, 11);
+    const float du = static_cast<float>(c.du) / (65536.0f * w), dv = static_cast<float>(c.dv) / (65536.0f * h);
+    const float v0 = c.flipped ? 1.0f : 0.0f, v1 = c.flipped ? 0.0f : 1.0f;
+    auto draw = [&](bool fast, int threads) {
+        TestTarget t(24, 32);
+        t.device->SetFastPaths(fast);
+        t.device->SetRasterThreads(threads);
+        Ref<Texture> tex = t.MakeTexture(w, h, texels);
+        for (const int mode : {10, 0}) {  // a copy, then an over onto it
+            ApplyDrawMode(*t.device, mode);
+            t.DrawQuad(tex.Get(), 5.0f + mode, 6.0f, w, h, 0xFFFFFFFF, du, v0 + dv, 1.0f + du, v1 + dv);
+        }
+        return t.Read();
+    };
+    const std::vector<uint32_t> want = draw(false, 1);
+    EXPECT_EQ(draw(true, 1), want);
+    EXPECT_EQ(draw(true, 3), want);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, NudgeTest, testing::ValuesIn(kNudges),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // The float kernels of the pixel-program path, against the scalar ones, at values where a vector
 // version could round or compare differently.
 TEST(ProgramKernelTest, EveryVersionMatchesTheScalarOne) {
