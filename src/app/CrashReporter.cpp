@@ -1,0 +1,65 @@
+#include "app/CrashReporter.h"
+
+#include <mutex>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/CrashReport.h"
+#include "app/CrashReportProcess.h"
+#include "app/ToviAppBase.h"
+#include "core/FileUtil.h"
+#include "platform/Process.h"
+#include "platform/SdlVersion.h"
+
+namespace {
+
+std::mutex gServerLock;
+std::string gReportServer;
+
+}  // namespace
+
+void SetReportServer(const std::string& server) {
+    std::lock_guard guard(gServerLock);
+    gReportServer = server;
+}
+
+std::string GetReportServer() {
+    std::lock_guard guard(gServerLock);
+    return gReportServer;
+}
+
+void InstallCrashReporter() { platform::InstallFaultHandler(ReportFault); }
+void RemoveCrashReporter() { platform::RemoveFaultHandler(); }
+
+std::string CrashReportPath() {
+    const std::string& folder = GetAppDataFolder();
+    return folder.empty() ? std::string("crash.txt") : AddTrailingSlash(folder) + "crash.txt";
+}
+
+void ReportFault(const platform::FaultRecord& fault) {
+    ToviAppBase* app = gAppBase;
+    CrashAppInfo info;
+    CrashReportState state;
+    if (app) {
+        app->HideApplication();
+        info.exists = true;
+        info.crashInfo = app->GetCrashInfo();
+        info.sdlVersion = platform::SdlVersionText();
+        state.application = true;
+        state.product = app->GetProductName();
+        state.version = app->GetVersion();
+        app->GetCrashFields(state.fields);
+    }
+    const CrashReport report = BuildCrashReport(fault, info);
+    state.report = report.text;
+    state.title = report.title;
+    state.server = GetReportServer();
+    state.reportPath = CrashReportPath();
+    const std::string file = report.text + "\r\n";
+    state.reportWritten = WriteBufferToFile(state.reportPath, file.data(), file.size());
+
+    std::vector<std::string> arguments = {CommandLine::GetProgramPath(), kCrashReportArgument};
+    for (std::string& argument : CrashReportArguments(state)) arguments.push_back(std::move(argument));
+    // The running image, wherever it was started from and whatever its name.
+    (void)platform::RunProgramAndWait("/proc/self/exe", arguments);
+}
