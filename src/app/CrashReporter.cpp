@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr unsigned kHideTimeoutSeconds = 5;
+
 std::mutex gServerLock;
 std::string gReportServer;
 
@@ -36,12 +38,13 @@ std::string CrashReportPath() {
     return folder.empty() ? std::string("crash.txt") : AddTrailingSlash(folder) + "crash.txt";
 }
 
+// The report is written before the application is touched: hiding it calls into code that may
+// hold a lock the fault left taken, and the report must not wait on that.
 void ReportFault(const platform::FaultRecord& fault) {
     ToviAppBase* app = gAppBase;
     CrashAppInfo info;
     CrashReportState state;
     if (app) {
-        app->HideApplication();
         info.exists = true;
         info.crashInfo = app->GetCrashInfo();
         info.sdlVersion = platform::SdlVersionText();
@@ -57,6 +60,12 @@ void ReportFault(const platform::FaultRecord& fault) {
     state.reportPath = CrashReportPath();
     const std::string file = report.text + "\r\n";
     state.reportWritten = WriteBufferToFile(state.reportPath, file.data(), file.size());
+
+    if (app) {
+        platform::SetFaultWatchdog(kHideTimeoutSeconds);
+        app->HideApplication();
+        platform::SetFaultWatchdog(0);
+    }
 
     std::vector<std::string> arguments = {CommandLine::GetProgramPath(), kCrashReportArgument};
     for (std::string& argument : CrashReportArguments(state)) arguments.push_back(std::move(argument));

@@ -205,6 +205,16 @@ void RemoveFaultHandler() {
     gInstalled = false;
 }
 
+void SetFaultWatchdog(unsigned seconds) {
+    if (seconds > 0) {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(SIGALRM, &fallback, nullptr);
+    }
+    alarm(seconds);
+}
+
 void RaiseAccessFault() {
     // A page that may not be touched, so the fault is a real access fault with a real address
     // (and no null store for the sanitizers to catch first).

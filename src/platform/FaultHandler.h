@@ -67,6 +67,10 @@ using FaultCallback = void (*)(const FaultRecord& fault);
 void InstallFaultHandler(FaultCallback callback);
 void RemoveFaultHandler();  // puts the previous actions back
 
+// Ends the process by SIGALRM after this many seconds unless called again with 0: for a step of
+// the report that may wait on a lock the fault left taken.
+void SetFaultWatchdog(unsigned seconds);
+
 // Faults on purpose, as a write to memory nobody may touch would.
 [[noreturn]] void RaiseAccessFault();
 

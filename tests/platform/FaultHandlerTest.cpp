@@ -71,6 +71,25 @@ TEST(FaultHandlerDeathTest, AnAccessFaultIsReportedThenEndsTheProcessByItsSignal
         "kind=1 signal=11 frames=from-fault module=known segment=known thread=same");
 }
 
+// Deep enough to run through any stack; the depth test only keeps the compiler from calling it
+// endless.
+__attribute__((noinline)) int Recurse(volatile char* previous, int depth) {
+    volatile char block[512];
+    block[0] = previous ? previous[0] : 1;
+    if (depth == -1) return 0;
+    return Recurse(block, depth + 1) + block[511];
+}
+
+TEST(FaultHandlerDeathTest, AStackOverflowIsReportedFromTheAlternateStack) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::InstallFaultHandler(TellFault);
+            Recurse(nullptr, 0);
+        },
+        testing::KilledBySignal(SIGSEGV), "kind=2 signal=11");
+}
+
 TEST(FaultHandlerDeathTest, AnAbortIsReportedAsAFaultOfNoKnownKind) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
