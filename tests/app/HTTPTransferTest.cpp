@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/CrashReporter.h"
 #include "app/HTTPTransfer.h"
@@ -113,6 +115,38 @@ TEST(HTTPTransferTest, AbortOfAStalledExchangeEndsItPromptly) {
     // Reset goes back to idle, and a finished transfer can run again.
     transfer.Reset();
     EXPECT_EQ(transfer.GetResultCode(), HTTPTransfer::kResultIdle);
+}
+
+TEST(HTTPTransferTest, AbortOfAStalledConnectEndsItPromptly) {
+    // A listener whose queue is full drops further connection requests, so the next connect
+    // stalls as one to a silent host would, without leaving this machine.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), size);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    ServerSetting setting("127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    HTTPTransfer transfer;
+    transfer.SendRequest(kRequest);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(transfer.GetResultCode(), HTTPTransfer::kResultPending);
+    const auto start = std::chrono::steady_clock::now();
+    transfer.Abort();
+    transfer.WaitForCompletion();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(transfer.GetResultCode(), HTTPTransfer::kResultAborted);
+    for (int fd : fillers) ::close(fd);
+    ::close(listener);
 }
 
 TEST(HTTPTransferTest, UnreachableServersGiveTheirCodes) {
