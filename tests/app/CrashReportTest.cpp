@@ -8,9 +8,15 @@
 #include "app/CrashReport.h"
 #include "core/StringUtil.h"
 
-// Exported (the suite links with its symbols exported), so the report can name it.
+// Exported (the suite links with its symbols exported), so the report can name it. Long enough
+// for every address the tests take inside it, in any build.
 namespace crashtest {
-__attribute__((noinline)) int MarkerFunction(int value) { return value * 3 + 1; }
+__attribute__((noinline)) int MarkerFunction(int value) {
+    volatile int sum = 0;
+    for (int i = 0; i < value; ++i) sum = sum + i * value;
+    for (int i = 0; i < value; ++i) sum = sum - i;
+    return sum;
+}
 }  // namespace crashtest
 
 namespace {
