@@ -1,7 +1,6 @@
 #include "app/CrashReporter.h"
 
 #include <mutex>
-#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/CrashReport.h"
@@ -17,6 +16,7 @@ constexpr unsigned kHideTimeoutSeconds = 5;
 
 std::mutex gServerLock;
 std::string gReportServer;
+ReportProcessRunner gRunner = platform::RunProgramAndWait;
 
 }  // namespace
 
@@ -28,6 +28,10 @@ void SetReportServer(const std::string& server) {
 std::string GetReportServer() {
     std::lock_guard guard(gServerLock);
     return gReportServer;
+}
+
+void SetReportProcessRunner(ReportProcessRunner runner) {
+    gRunner = runner ? runner : platform::RunProgramAndWait;
 }
 
 void InstallCrashReporter() { platform::InstallFaultHandler(ReportFault); }
@@ -70,5 +74,5 @@ void ReportFault(const platform::FaultRecord& fault) {
     std::vector<std::string> arguments = {CommandLine::GetProgramPath(), kCrashReportArgument};
     for (std::string& argument : CrashReportArguments(state)) arguments.push_back(std::move(argument));
     // The running image, wherever it was started from and whatever its name.
-    (void)platform::RunProgramAndWait("/proc/self/exe", arguments);
+    (void)gRunner("/proc/self/exe", arguments);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/FaultHandler.h"
 
@@ -23,3 +24,8 @@ std::string CrashReportPath();
 
 // The handler's work, on the faulting thread.
 void ReportFault(const platform::FaultRecord& fault);
+
+// How ReportFault starts the report process and waits for it: the program's path and its
+// arguments. Tests replace it; nullptr restores the real one.
+using ReportProcessRunner = int (*)(const std::string& path, const std::vector<std::string>& arguments);
+void SetReportProcessRunner(ReportProcessRunner runner);
