@@ -1,10 +1,15 @@
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <system_error>
 
 #include "app/AppD3DDevice.h"
 #include "app/CommandLine.h"
+#include "app/CrashReportProcess.h"
+#include "app/CrashReporter.h"
+#include "app/CrashWindows.h"
 #include "game/MyGameApp.h"
+#include "platform/Clipboard.h"
 
 namespace {
 
@@ -40,7 +45,15 @@ std::string ProgramPath(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The report process a fault started: taken before any switch is read, and without a fault
+    // handler of its own, so a fault while reporting cannot start another report.
+    if (argc > 1 && std::string(argv[1]) == kCrashReportArgument) {
+        auto clipboard = platform::MakeClipboard();
+        auto windows = MakeLoggingCrashWindows(std::cerr);
+        return RunCrashReportProcess({argv + 2, argv + argc}, *windows, *clipboard);
+    }
     CommandLine::SetProgramPath(ProgramPath(argc > 0 ? argv[0] : nullptr));
+    InstallCrashReporter();
     CommandLine::SetText(JoinCommandLine(argc, argv));
     auto* app = new MyGameApp();
     app->SetDevice(MakeD3DAppDevice(*app));
@@ -48,5 +61,6 @@ int main(int argc, char** argv) {
     app->Start();
     const int code = app->GetExitCode();
     delete app;
+    RemoveCrashReporter();
     return code;
 }

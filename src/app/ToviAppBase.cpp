@@ -18,6 +18,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
+#include "platform/FaultHandler.h"
 #include "platform/MessageBox.h"
 #include "platform/MouseSpeed.h"
 #include "platform/Registry.h"
@@ -389,10 +390,7 @@ void ToviAppBase::TokenizeCommandLine(const std::string& text) {
 }
 
 void ToviAppBase::HandleSwitch(const std::string& name, const std::string& value) {
-    if (name == "-crash") {
-        // No report window exists yet: end as an unhandled fault ends.
-        std::abort();
-    }
+    if (name == "-crash") platform::RaiseAccessFault();
     if (name == "-screensaver") {
         m_screenSaverMode = true;
         return;

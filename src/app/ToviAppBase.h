@@ -85,6 +85,8 @@ public:
     virtual std::string GetProductVersion(const std::string& path);
     virtual void HideApplication();
     virtual std::string GetCrashInfo();
+    // Extra fields of the crash-report submission, by name; the framework has none.
+    virtual void GetCrashFields(std::map<std::string, std::string>& fields) {}
     virtual void Shutdown();
     virtual void ParseCommandLine();
     virtual void TokenizeCommandLine(const std::string& text);
