@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -131,7 +132,8 @@ private:
     template <class Value, class Apply>
     bool ForEachChar(const std::vector<std::wstring>& chars, const std::vector<Value>& values, Apply apply);
 
-    int m_refCount = 0;
+    // Copies are made on the loading thread while the main thread may drop others.
+    std::atomic<int> m_refCount{0};
     bool m_loaded = false;
     bool m_batch;
     float m_defaultPointSize = 0;
