@@ -39,6 +39,7 @@ struct GlyphRecord {
 };
 
 constexpr size_t kGlyphRecords = 4096;
+constexpr int64_t kMaxStripPixels = int64_t{4096} * 4096;
 constexpr int kBuckets = 5;
 
 // The record pool and the draw-order buckets are shared by every text draw of the process.
@@ -237,6 +238,12 @@ void ImageFont::BuildStrip(ActiveFontLayer& active, const FontLayer& layer, doub
         stripHeight = std::max(stripHeight, h);
     }
     if (stripWidth == 0 || stripHeight == 0) return;
+    // A layer point size far below the font's would ask for a strip of gigabytes: such a layer
+    // measures but draws nothing.
+    if (stripWidth * stripHeight > kMaxStripPixels) {
+        active.glyphs.clear();
+        return;
+    }
     const int width = int(stripWidth);
 
     auto* strip = new ImageSurface(false);
