@@ -7,22 +7,10 @@
 #include "core/StringUtil.h"
 #include "data/AssetManager.h"
 #include "data/Parser.h"
-#include "data/XMLParser.h"
 #include "render/Image.h"
 #include "render/ImageSurface.h"
 
 namespace {
-
-// The font's own errors reach the player as the reader's do: through the parser error handler,
-// whose one way in is a Parser run over a reader with no file and only an error text.
-class ErrorReport final : public Parser {
-public:
-    void Show(const std::wstring& text) {
-        XMLParser noFile;
-        m_errorText = text;
-        ParseElements(noFile);
-    }
-};
 
 const std::wstring kInvalidParameterType = L"Invalid Parameter Type";
 
@@ -76,7 +64,8 @@ bool FontData::Error(const std::wstring& message) {
     std::wstring text = m_caption + message;
     if (!m_commandText.empty())
         text += L" on Line " + std::to_wstring(GetLineNumber()) + L":\r\n\r\n" + m_commandText;
-    ErrorReport().Show(text);
+    // The player sees it as the reader's own errors: through the parser error handler.
+    ReportParserError(text);
     return false;
 }
 
