@@ -3,6 +3,7 @@
 //       through Graphics::DrawString in the game's "menu" image font (DejaVu Sans at an em of 20
 //       pixels, content/fonts) on the software device; SDL2_ttf rendering each line of the same text
 //       in DejaVu Sans at 20 pixels with TTF_RenderUTF8_Blended and blitting it onto an ARGB surface
+//       (and, beside it, ours with the device's rasterizer spread over the cores in row bands)
 //   T2  WriteWordWrapped's layout alone of 100 KB of text at a width of 600 pixels, measured on the
 //       null target, in characters per microsecond, beside T1's drawing in the same unit
 // Prints the medians and the ratios.
@@ -10,10 +11,12 @@
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -74,6 +77,11 @@ public:
         for (const std::string& line : Paragraph()) lines.push_back(NarrowToWide(line));
     }
 
+    void SetThreads(int n) {
+        if (n != threads) di.Device()->SetRasterThreads(n);
+        threads = n;
+    }
+
     void T1() {
         {
             Graphics g(di.GetDrawBuffer());
@@ -93,6 +101,7 @@ public:
     D3DInterface di;
     std::unique_ptr<ImageFont> font;
     std::vector<std::wstring> lines;
+    int threads = 1;
 };
 
 class Ttf {
@@ -175,7 +184,15 @@ int main(int argc, char** argv) {
         auto ours = std::make_shared<Ours>();
         auto ttf = std::make_shared<Ttf>();
         auto layout = std::make_shared<Layout>(ours->font.get());
-        Register("T1/ours", [ours] { ours->T1(); });
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        Register("T1/ours", [ours] {
+            ours->SetThreads(1);
+            ours->T1();
+        });
+        Register("T1/ours/mt", [ours, cores] {
+            ours->SetThreads(cores);
+            ours->T1();
+        });
         Register("T1/sdl2_ttf", [ttf] { ttf->T1(); });
         Register("T2/layout", [layout] { layout->T2(); });
         MedianReporter reporter;
@@ -185,6 +202,9 @@ int main(int argc, char** argv) {
         const double glyphs = double(kLines) * kGlyphsPerLine;
         std::printf("\nmedian ms per frame (ratio to SDL2_ttf; the goal is 0.5 or below)\n");
         std::printf("T1  ours %8.3f  sdl2_ttf %8.3f  ours/sdl2_ttf %.2f\n", ours1, ttf1, ttf1 ? ours1 / ttf1 : 0);
+        const double oursMt = gMedians["T1/ours/mt"];
+        std::printf("T1  ours on %d cores in row bands %8.3f  ours mt/sdl2_ttf %.2f\n", cores, oursMt,
+                    ttf1 ? oursMt / ttf1 : 0);
         const double layoutRate = layout2 ? double(layout->text.size()) / (layout2 * 1000) : 0;
         const double drawRate = ours1 ? glyphs / (ours1 * 1000) : 0;
         std::printf("T2  layout %.1f characters per microsecond (100 KB in %.3f ms); drawing (T1) %.1f; "
