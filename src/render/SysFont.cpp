@@ -154,18 +154,26 @@ void SysFont::ReadMetrics() {
     m_ascent = float(face->Metrics().ascent);
 }
 
+// The device font is a device object: it is made, used and dropped under the device lock, the lock
+// the device layer holds while it drops it. Without a device layer there is none to guard.
 void SysFont::ReleaseDeviceFont() {
-    CriticalSectionGuard guard(m_lock);
+    if (!gD3DInterface) {
+        m_deviceFont.reset();
+        return;
+    }
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
     m_deviceFont.reset();
 }
 
 bool SysFont::CreateDeviceFont() {
-    CriticalSectionGuard guard(m_lock);
+    if (!gD3DInterface) return false;
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
     return CreateDeviceFontLocked();
 }
 
 bool SysFont::HasDeviceFont() {
-    CriticalSectionGuard guard(m_lock);
+    if (!gD3DInterface) return m_deviceFont != nullptr;
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
     return m_deviceFont != nullptr;
 }
 
@@ -184,7 +192,8 @@ bool SysFont::CreateDeviceFontLocked() {
 }
 
 float SysFont::GetStringWidth(const std::wstring& text) {
-    CriticalSectionGuard guard(m_lock);
+    if (!gD3DInterface) return 0;
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
     if (!CreateDeviceFontLocked()) return 0;
     return float(m_deviceFont->Measure(text));
 }
@@ -195,8 +204,7 @@ void SysFont::DrawString(Graphics* g, float x, float y, const std::wstring& text
     if (!surface || !gD3DInterface) return;
     // Draws waiting in the batch lie beneath the text.
     if (g->IsBatching()) g->FlushBatch();
-    CriticalSectionGuard deviceGuard(gD3DInterface->DeviceLock());
-    CriticalSectionGuard guard(m_lock);
+    CriticalSectionGuard guard(gD3DInterface->DeviceLock());
     if (!CreateDeviceFontLocked()) return;
 
     const Color tint = color * m_color;

@@ -2,7 +2,6 @@
 #include <memory>
 #include <string>
 
-#include "core/CriticalSection.h"
 #include "platform/FontFace.h"
 #include "render/Font.h"
 
@@ -46,11 +45,10 @@ public:
 
 private:
     void ReadMetrics();
-    bool CreateDeviceFontLocked();
+    bool CreateDeviceFontLocked();  // the device lock held
 
     platform::FontFaceSource& m_faces;
     platform::FontRequest m_request;
     bool m_shadow = false;
-    CriticalSection m_lock;  // the device font; taken after the device lock, never before it
-    std::unique_ptr<DeviceFont> m_deviceFont;
+    std::unique_ptr<DeviceFont> m_deviceFont;  // under the device lock
 };
