@@ -73,7 +73,8 @@ public:
         if (!FT_IS_SCALABLE(m_face) || unitsPerEm <= 0 || ascent + descent <= 0) return false;
         int em = 12;
         if (height < 0) em = -height;
-        else if (height > 0) em = static_cast<int>(std::lround(double(height) * double(unitsPerEm) / double(ascent + descent)));
+        else if (height > 0)
+            em = static_cast<int>(std::lround(double(height) * double(unitsPerEm) / double(ascent + descent)));
         em = std::max(em, 1);
         if (FT_Set_Pixel_Sizes(m_face, 0, static_cast<FT_UInt>(em)) != 0) return false;
         m_metrics.emPixels = em;
@@ -123,7 +124,8 @@ public:
                 if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
                     dest[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
                 else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
-                    dest[x] = static_cast<uint8_t>(bitmap.num_grays == 256 ? row[x] : row[x] * 255 / std::max(1, bitmap.num_grays - 1));
+                    dest[x] = static_cast<uint8_t>(
+                        bitmap.num_grays == 256 ? row[x] : row[x] * 255 / std::max(1, bitmap.num_grays - 1));
             }
         }
         return true;

@@ -63,7 +63,8 @@ int Graphics::WriteWordWrapped(int* widest, const Rect& rect, const std::wstring
     // The string's length as the line output takes it; a longer string wraps its first 2^31 - 1.
     const int length = int(std::min<size_t>(text.size(), INT32_MAX));
 
-    int i = 0, lineStart = 0, breakPos = -1, skip = 1, lineWidth = 0, lines = 0, widestLine = 0;
+    int i = 0, lineStart = 0, breakPos = -1, skip = 1, lines = 0, widestLine = 0;
+    int64_t lineWidth = 0;  // a forced break is one past any width
     wchar_t previous = 0, c = 0;
     bool limitReached = false;
     while (i < length) {
@@ -75,21 +76,22 @@ int Graphics::WriteWordWrapped(int* widest, const Rect& rect, const std::wstring
             breakPos = i + 1;
             skip = 0;
         } else if (c == L'\n') {
-            lineWidth = W == INT32_MAX ? W : W + 1;
+            lineWidth = int64_t{W} + 1;
             breakPos = i;
             skip = 1;
             ++i;
         }
-        lineWidth = Trunc(double(lineWidth) + f->GetCharWidthKerned(c, previous));
+        lineWidth = int64_t(std::trunc(double(lineWidth) + double(f->GetCharWidthKerned(c, previous))));
         previous = c;
         if (lineWidth <= W) {
             ++i;
             continue;
         }
+        const int lineY = Trunc(double(rect.y) + double(yOffset));
         int written;
         if (breakPos != -1) {
-            written = WriteLineSlice(breakPos - lineStart, length, lineStart, *this, text, rect.x, Trunc(double(rect.y) + double(yOffset)), W,
-                                     justification);
+            written =
+                WriteLineSlice(breakPos - lineStart, length, lineStart, *this, text, rect.x, lineY, W, justification);
             i = breakPos + skip;
             if (c != L'\n') {
                 while (i < length && text[size_t(i)] == L' ') ++i;
@@ -98,8 +100,7 @@ int Graphics::WriteWordWrapped(int* widest, const Rect& rect, const std::wstring
         } else {
             // One word wider than the line: at least one character goes on each line.
             if (i < lineStart + 1) i = lineStart + 1;
-            written = WriteLineSlice(i - lineStart, length, lineStart, *this, text, rect.x, Trunc(double(rect.y) + double(yOffset)), W,
-                                     justification);
+            written = WriteLineSlice(i - lineStart, length, lineStart, *this, text, rect.x, lineY, W, justification);
         }
         if (written < 0) break;
         widestLine = std::max(widestLine, written);

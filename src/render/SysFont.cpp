@@ -135,7 +135,8 @@ SysFont::SysFont(const std::string& face, int pointSize, bool bold, bool italic,
 
 SysFont::SysFont(const std::string& face, int pointSize) : SysFont(face, pointSize, false, false, false) {}
 
-SysFont::SysFont(const SysFont& other) : Font(other), m_faces(other.m_faces), m_request(other.m_request), m_shadow(other.m_shadow) {
+SysFont::SysFont(const SysFont& other)
+    : Font(other), m_faces(other.m_faces), m_request(other.m_request), m_shadow(other.m_shadow) {
     if (gD3DInterface) gD3DInterface->AddSysFont(this);
 }
 

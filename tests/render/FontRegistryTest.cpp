@@ -137,7 +137,9 @@ TEST(FontRegistryTest, LookupsDuringLoadingSeeWholeFonts) {
     std::thread reader([&] {
         while (!done) {
             std::unique_ptr<Font> copy(gFontRegistry.Duplicate(L"menu"));
-            if (copy) EXPECT_EQ(copy->GetStringWidth(L"A"), 8.0f);
+            if (copy) {
+                EXPECT_EQ(copy->GetStringWidth(L"A"), 8.0f);
+            }
         }
     });
     for (int i = 0; i < 20; ++i) Fonts fonts(false);

@@ -65,7 +65,8 @@ public:
                         const DrawState& state) override {
         ++batches;
         batchedDraws += int(commands.size());
-        for (const ImageDrawCommand& c : commands) draws.push_back({surface, c.x, c.y, c.source, c.color.ToPackedArgb()});
+        for (const ImageDrawCommand& c : commands)
+            draws.push_back({surface, c.x, c.y, c.source, c.color.ToPackedArgb()});
     }
     int batches = 0;  // calls that brought queued draws
     int batchedDraws = 0;

@@ -53,7 +53,8 @@ const ErrorCase kErrorCases[] = {
     {"rect_past_the_right_edge", "LayerSetImageMap Main ('A') ((60 0 8 8));", L"ImageSurface rectangle out of bounds"},
     {"rect_above_the_top", "LayerSetImageMap Main ('A') ((0 -1 8 8));", L"ImageSurface rectangle out of bounds"},
     {"huge_width", "LayerSetImageMap Main ('A') ((0 0 3000000000 1));", L"ImageSurface rectangle out of bounds"},
-    {"negative_width_wrapping_back", "LayerSetImageMap Main ('A') ((8 0 -8 1));", L"ImageSurface rectangle out of bounds"},
+    {"negative_width_wrapping_back", "LayerSetImageMap Main ('A') ((8 0 -8 1));",
+     L"ImageSurface rectangle out of bounds"},
     {"char_map_past_a_byte", "SetCharMap ('a') ('\xC4\x80');", L"Invalid Parameter Type"},
 };
 
@@ -90,7 +91,8 @@ TEST(FontDataTest, EntriesOfTheRightFormStillApplyBesideAWrongOne) {
 TEST(FontDataTest, ReadsTheSampleDescriptor) {
     FontFiles files;
     CapturedParserErrors errors;
-    const std::string path = files.Write("sample_font.txt", ReadFile(std::string(CORVANE_FIXTURES) + "/data/sample_font.txt"));
+    const std::string path =
+        files.Write("sample_font.txt", ReadFile(std::string(CORVANE_FIXTURES) + "/data/sample_font.txt"));
     std::vector<uint32_t> pixels(19 * 9, 0xFFFFFFFFu);
     std::filesystem::create_directories(ScratchFolder() + "/images");
     ASSERT_TRUE(WritePNGImage(ScratchFolder() + "/images/sample font.png", 19, 9, pixels.data()));

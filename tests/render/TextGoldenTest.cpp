@@ -52,7 +52,9 @@ TEST(TextGoldenTest, AWrappedParagraphInAnImageFontAndInTheSystemFont) {
     const uint32_t* bits = target.GetBits();
     ASSERT_NE(bits, nullptr);
     const std::vector<uint32_t> drawn(bits, bits + size_t(kWidth) * kHeight);
-    if (std::getenv("CORVANE_UPDATE_GOLDEN")) ASSERT_TRUE(WritePNGImage(kGolden, kWidth, kHeight, drawn.data()));
+    if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(WritePNGImage(kGolden, kWidth, kHeight, drawn.data()));
+    }
     const std::unique_ptr<ImageData> golden = ReadPNGImage(kGolden);
     ASSERT_NE(golden, nullptr) << kGolden;
     ASSERT_EQ(golden->GetWidth(), kWidth);

@@ -90,7 +90,8 @@ bool WriteSheet(const std::string& path, int height, const std::vector<Placed>& 
 }
 
 bool MakeFont(const std::string& out, const FontSpec& spec) {
-    const std::unique_ptr<platform::FontFace> face = platform::OpenFontFile(std::string(kFontFolder) + spec.file, spec.em);
+    const std::unique_ptr<platform::FontFace> face =
+        platform::OpenFontFile(std::string(kFontFolder) + spec.file, spec.em);
     if (!face) {
         std::fprintf(stderr, "makefonts: cannot open %s%s\n", kFontFolder, spec.file);
         return false;
@@ -127,12 +128,15 @@ bool MakeFont(const std::string& out, const FontSpec& spec) {
         widths += sep + std::to_string(g.bitmap.advance);
         rects += sep + "(" + std::to_string(g.x) + " " + std::to_string(g.y) + " " + std::to_string(g.bitmap.width) +
                  " " + std::to_string(g.bitmap.height) + ")";
-        offsets += sep + "(" + std::to_string(g.bitmap.left) + " " + std::to_string(metrics.ascent - g.bitmap.top) + ")";
+        offsets +=
+            sep + "(" + std::to_string(g.bitmap.left) + " " + std::to_string(metrics.ascent - g.bitmap.top) + ")";
     }
     // The face's own pair adjustments between letters and digits.
     for (const Placed& a : glyphs)
         for (const Placed& b : glyphs) {
-            auto plain = [](char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9'); };
+            auto plain = [](char32_t c) {
+                return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9');
+            };
             if (!plain(a.c) || !plain(b.c)) continue;
             const int k = face->Kerning(a.c, b.c);
             if (k == 0) continue;
