@@ -7,3 +7,7 @@ find_package(EXPAT REQUIRED)
 corvane_bench(xml_bench data EXPAT::EXPAT)
 corvane_bench(expr_bench data muparser)
 corvane_bench(ui_bench ui)
+pkg_check_modules(SDL2TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
+corvane_bench(text_bench render SDL2::SDL2 PkgConfig::SDL2TTF)
+# T1 draws in the game's own image font.
+target_compile_definitions(text_bench PRIVATE CORVANE_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")

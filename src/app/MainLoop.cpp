@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/ToviAppBase.h"
+#include "render/ImageSurface.h"
 #include "platform/Clock.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
@@ -158,6 +159,15 @@ bool MainLoop::DrawFrame() {
     };
     AppDevice* device = m_app.m_device.get();
     if (!device || device->IsDeviceLost()) return skip(true);
+    if (m_fpsDisplay) {
+        if (m_fpsMode == 0) {
+            m_fpsOverlay.PrepareFrameRate();
+        } else {
+            int x = 0, y = 0;
+            m_app.m_widgetManager->GetMousePosition(x, y);
+            m_fpsOverlay.PreparePointer(x, y);
+        }
+    }
 
     const int64_t now = Now();
     if (now - m_lastIdleCheck >= kIdleCheckMs) {
@@ -175,6 +185,10 @@ bool MainLoop::DrawFrame() {
     if (!drawn || !m_timer.DrawDue(now)) return skip(drawn);
 
     m_timer.NoteDraw(drawStart, drawEnd);
+    if (m_fpsDisplay) {
+        ImageSurface* buffer = device->GetDrawBuffer();
+        if (buffer) m_fpsOverlay.Draw(buffer, buffer->GetWidth(), buffer->GetHeight());
+    }
     const int64_t presentStart = m_timer.BeginPresent();
     m_app.PresentFrame();
     m_timer.AccumulateElapsed();
@@ -281,4 +295,5 @@ void MainLoop::ToggleFpsDisplay(bool nextMode) {
     } else {
         m_fpsDisplay = !m_fpsDisplay;
     }
+    if (m_fpsDisplay) m_fpsOverlay.Reset();
 }

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/FpsOverlay.h"
 #include "app/FrameTimer.h"
 
 class ToviAppBase;
@@ -48,6 +49,9 @@ public:
     void ForceRedraw() { m_forceRedraw = true; }
     // Shows or hides the frames-per-second figure; with nextMode it is shown in its next form.
     void ToggleFpsDisplay(bool nextMode);
+    bool IsFpsDisplayShown() const { return m_fpsDisplay; }
+    int GetFpsMode() const { return m_fpsMode; }
+    FpsOverlay& GetFpsOverlay() { return m_fpsOverlay; }
 
 private:
     friend class AppTestAccess;
@@ -63,6 +67,7 @@ private:
     bool m_forceRedraw = false;
     bool m_fpsDisplay = false;
     int m_fpsMode = 0;
+    FpsOverlay m_fpsOverlay;
     int64_t m_lastRecoveryAttempt = 0;
     bool m_idle = false;
     int64_t m_idleThresholdMs = 0;

@@ -107,6 +107,7 @@ ToviAppBase::~ToviAppBase() {
     // Widgets may still reach the manager while they are destroyed: delete them first.
     DeleteDueWidgets(0);
     m_widgetManager.reset();
+    m_loop.GetFpsOverlay().Release();
     m_device.reset();
     m_sound.ReleaseDevices();
     m_pakInterface.reset();

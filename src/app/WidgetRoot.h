@@ -38,6 +38,8 @@ public:
     virtual void ReleaseAllPointers() = 0;
     virtual void SetScreenMapping(const Rect& dest, const Rect& source) = 0;
     virtual void WindowToScreen(int x, int y, int& outX, int& outY) const = 0;
+    // The mouse pointer's last position on the screen.
+    virtual void GetMousePosition(int& x, int& y) const { x = y = 0; }
 
     // Dialogs are shown at the root; a modal one gets a layer of its own. A removed widget goes to
     // the application's deferred deletion unless it says otherwise.

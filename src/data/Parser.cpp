@@ -45,6 +45,8 @@ bool Parser::ParseFile(const std::string& path) {
     return ParseElements(reader);
 }
 
+void ReportParserError(const std::wstring& text) { ReportFatalError(text); }
+
 void Parser::OnParseError(const std::wstring& text) { ReportFatalError(text); }
 
 bool Parser::ParseElements(XMLParser& reader) {

@@ -12,6 +12,8 @@ class XMLParser;
 using ParserErrorHandler = std::function<void(const std::wstring& caption, const std::wstring& text)>;
 // Returns the handler it replaces. An empty handler restores the default.
 ParserErrorHandler SetParserErrorHandler(ParserErrorHandler handler);
+// Shows a fatal error of a reader's own (a descriptor command it refused) through the same handler.
+void ReportParserError(const std::wstring& text);
 
 // Base of every XML reader: drives the reader over a file and hands each item to the callbacks.
 // The attributes of a start element are read through the getters while OnStartElement runs.

@@ -9,6 +9,7 @@
 #include "render/ImageSurface.h"
 #include "render/ScratchSurfacePool.h"
 #include "render/ShaderProgram.h"
+#include "render/SysFont.h"
 
 namespace d3d = platform::sw3d;
 
@@ -344,6 +345,7 @@ void D3DInterface::Cleanup() {
     m_ready = false;
     m_currentRenderTarget = nullptr;
     for (ImageSurface* s : m_imageSurfaces.Snapshot()) s->ReleaseDeviceObjects();
+    for (SysFont* font : m_sysFonts.Snapshot()) font->ReleaseDeviceFont();
     DisableShaders();
     for (ShaderProgram* program : m_shaders.Snapshot()) program->ReleaseDeviceObjects();
     Shutdown();

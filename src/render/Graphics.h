@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "render/DrawBatchTable.h"
@@ -6,6 +7,7 @@
 #include "render/ImageRenderTarget.h"
 #include "core/Matrix4.h"
 
+class Font;
 class Image;
 class ImageSurface;
 
@@ -71,6 +73,22 @@ public:
     void DrawImageMasked(Image* image, int cel, const FRect& source, Image* second, int secondCel,
                          const FRect& secondSource, float x, float y);
 
+    // Text in the current font; y is the baseline. Nothing without a font.
+    void DrawString(const std::wstring& text, int x, int y);
+    // The slice of `length` characters from `start` (to the end when negative or past it), within
+    // `width`: justification 0 centres it, 1 aligns it right, anything else left. Drawn when `draw`
+    // is set; the result is the slice's width either way.
+    int WriteString(const std::wstring& text, int x, int y, int width, int justification, bool draw = true,
+                    int start = 0, int length = -1);
+    // The text wrapped into the rectangle's width from its top; the rectangle's height is not used.
+    // A line spacing of -1 takes the font's. Returns the height of the block; the widest line goes
+    // to `widest` when given.
+    int WriteWordWrapped(int* widest, const Rect& rect, const std::wstring& text, int lineSpacing,
+                         int justification);
+    // The same with y the baseline of the first line.
+    int WriteWordWrappedAt(int x, int y, const std::wstring& text, int width, int justification,
+                           int* widest = nullptr);
+
     // Deferred drawing: while batching is on, image draws wait in a table and reach the destination
     // grouped by batch layer, draw mode and image, one call per image.
     void SetBatching(bool on);
@@ -102,3 +120,10 @@ private:
     ImageSurface* m_layerSurface = nullptr;
     DrawBatchTable m_batch;
 };
+
+// The word wrapper's output of one line: `length` characters from `start`, cut at the string's
+// end; -1, drawing nothing, when no character is left.
+int WriteLineSlice(int length, int stringLength, int start, Graphics& g, const std::wstring& text, int x, int y,
+                   int width, int justification);
+// The height `text` takes wrapped in `font` at `width`, measured without drawing anywhere.
+int GetWordWrappedHeight(Font* font, int width, const std::wstring& text, int* widest = nullptr);

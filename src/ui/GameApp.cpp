@@ -13,6 +13,7 @@
 #include "data/ScriptServices.h"
 #include "media/SoundPlayer.h"
 #include "platform/UserFolders.h"
+#include "render/FontRegistry.h"
 #include "render/ShaderProgram.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LoadingScreen.h"
@@ -66,6 +67,7 @@ GameApp::~GameApp() {
     m_menus.clear();
     for (const auto& [number, name] : kCursorImages) ForgetCustomCursorImage(number);
     AssetManager::ReleaseAll();
+    ReleaseFonts();
     AssetLoaders loaders = CurrentAssetLoaders();
     loaders.advanceProgress = nullptr;
     SetAssetLoaders(std::move(loaders));
@@ -89,6 +91,10 @@ void GameApp::Init() {
         AddCountedLoadingSteps(startup.GetStepCount());
     }
     for (const auto& [number, name] : kCursorImages) SetCustomCursorImage(number, AssetManager::GetImage(name));
+    {
+        Fonts counted(true);
+        AddCountedLoadingSteps(counted.GetCount());
+    }
     // After the frame's reseed from the tick count, so the noise differs from run to run.
     InitNoise();
     SetLoadingStepsTotal(GetExtraLoadingSteps() + m_countedLoadingSteps + 1);
@@ -130,15 +136,16 @@ void GameApp::UpdateOnce() {
 
 void GameApp::LoadResources() {
     ToviAppBase::LoadResources();
-    SetSfxVolume(GetSfxVolume());
-    {
-        Constants constants;  // "constants.xml" into the global values
-    }
-    AdvanceLoadingProgress();
     {
         AssetManager game(false);
         game.Load();
     }
+    SetSfxVolume(GetSfxVolume());
+    {
+        Fonts fonts(false, [this] { AdvanceLoadingProgress(); });
+        Constants constants;  // "constants.xml" into the global values
+    }
+    AdvanceLoadingProgress();
     if (GetGlobalInt(L"logging") > 0) m_logging = true;
     OpenLog();
     WriteLogLine(

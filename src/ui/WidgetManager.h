@@ -40,6 +40,7 @@ public:
 
     void SetScreenMapping(const Rect& dest, const Rect& source) override;
     void WindowToScreen(int x, int y, int& outX, int& outY) const override;
+    void GetMousePosition(int& x, int& y) const override { GetPointerPosition(kMouseSource, x, y); }
 
     bool UpdateWidgets() override;
     bool UpdateFrameSmooth(float fraction) override;

@@ -1,0 +1,217 @@
+// Text drawing and layout against SDL2_ttf, the library a C or C++ game would draw its text with:
+//   T1  a paragraph of 2,000 glyphs in 25 lines drawn each frame into a 1024 x 768 target: ours
+//       through Graphics::DrawString in the game's "menu" image font (DejaVu Sans at an em of 20
+//       pixels, content/fonts) on the software device; SDL2_ttf rendering each line of the same text
+//       in DejaVu Sans at 20 pixels with TTF_RenderUTF8_Blended and blitting it onto an ARGB surface
+//       (and, beside it, ours with the device's rasterizer spread over the cores in row bands)
+//   T2  WriteWordWrapped's layout alone of 100 KB of text at a width of 600 pixels, measured on the
+//       null target, in characters per microsecond, beside T1's drawing in the same unit
+// Prints the medians and the ratios.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/StringUtil.h"
+#include "data/AssetLoaders.h"
+#include "data/AssetManager.h"
+#include "platform/sw3d/PresentSink.h"
+#include "render/D3DInterface.h"
+#include "render/DeviceHost.h"
+#include "render/Graphics.h"
+#include "render/ImageAssets.h"
+#include "render/ImageFont.h"
+#include "render/ImageSurface.h"
+
+namespace {
+
+constexpr int kW = 1024, kH = 768, kLines = 25, kGlyphsPerLine = 80, kEm = 20;
+const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::map<std::string, double> gMedians;
+
+// 25 lines of 80 characters of shop talk: 2,000 glyphs.
+std::vector<std::string> Paragraph() {
+    const std::string words =
+        "Corvane Brindell folds the shirts, prices the coats and opens the changing rooms before nine; "
+        "customers wander in, try on a jacket, queue at the till and leave with bags full of clothes. ";
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (int i = 0; i < kLines; ++i) {
+        std::string line;
+        while (line.size() < size_t(kGlyphsPerLine)) {
+            line += words[at];
+            at = (at + 1) % words.size();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class BenchHost final : public DeviceHost {
+public:
+    int AppWidth() const override { return kW; }
+    int AppHeight() const override { return kH; }
+    platform::sw3d::PresentSink* PresentSink() override { return &sink; }
+    platform::sw3d::MemorySink sink;
+};
+
+class Ours {
+public:
+    Ours() : di(host) {
+        if (di.Init(nullptr, true, false) != kDeviceOk) std::fprintf(stderr, "T1: the device layer did not start\n");
+        SetAssetImageKinds(&ImageAssetKinds());
+        SetAssetLoaders(WithImageFiles(CurrentAssetLoaders()));
+        if (chdir(CORVANE_CONTENT_DIR) != 0) std::fprintf(stderr, "T1: no content folder\n");
+        font = std::make_unique<ImageFont>("fonts/menu.txt", true, 1.0);
+        if (!font->IsLoaded()) std::fprintf(stderr, "T1: the menu font did not load\n");
+        for (const std::string& line : Paragraph()) lines.push_back(NarrowToWide(line));
+    }
+
+    void SetThreads(int n) {
+        if (n != threads) di.Device()->SetRasterThreads(n);
+        threads = n;
+    }
+
+    void T1() {
+        {
+            Graphics g(di.GetDrawBuffer());
+            g.SetFont(font.get());
+            g.SetColor(Color::White);
+            int y = 30;
+            for (const std::wstring& line : lines) {
+                g.DrawString(line, 4, y);
+                y += 28;
+            }
+        }
+        di.EndScene();
+        di.Device()->Flush();
+    }
+
+    BenchHost host;
+    D3DInterface di;
+    std::unique_ptr<ImageFont> font;
+    std::vector<std::wstring> lines;
+    int threads = 1;
+};
+
+class Ttf {
+public:
+    Ttf() {
+        TTF_Init();
+        font = TTF_OpenFont(kDejaVuSans, kEm);
+        if (!font) std::fprintf(stderr, "T1: SDL2_ttf cannot open %s\n", kDejaVuSans);
+        target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        lines = Paragraph();
+    }
+    ~Ttf() {
+        SDL_FreeSurface(target);
+        if (font) TTF_CloseFont(font);
+        TTF_Quit();
+    }
+
+    void T1() {
+        const SDL_Color white{255, 255, 255, 255};
+        int y = 30 - TTF_FontAscent(font);
+        for (const std::string& line : lines) {
+            SDL_Surface* text = TTF_RenderUTF8_Blended(font, line.c_str(), white);
+            if (!text) continue;
+            SDL_Rect at{4, y, 0, 0};
+            SDL_BlitSurface(text, nullptr, target, &at);
+            SDL_FreeSurface(text);
+            y += 28;
+        }
+    }
+
+    TTF_Font* font = nullptr;
+    SDL_Surface* target = nullptr;
+    std::vector<std::string> lines;
+};
+
+// 100 KB of the paragraph's text with its line ends, wrapped anew at 600 pixels.
+class Layout {
+public:
+    explicit Layout(Font* font) : m_font(font) {
+        std::wstring para;
+        for (const std::string& line : Paragraph()) para += NarrowToWide(line);
+        while (text.size() < 100 * 1024) text += para + L"\n";
+        text.resize(100 * 1024);
+    }
+    void T2() { benchmark::DoNotOptimize(GetWordWrappedHeight(m_font, 600, text)); }
+    std::wstring text;
+
+private:
+    Font* m_font;
+};
+
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median") gMedians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+template <class F>
+void Register(const char* name, F run) {
+    benchmark::RegisterBenchmark(name, [run](benchmark::State& st) {
+        for (auto _ : st) run();
+    })->Repetitions(11)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.05);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_Init(0);
+    // Peers take turns within the repetitions, so that load from elsewhere on the machine hits all alike.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    {
+        auto ours = std::make_shared<Ours>();
+        auto ttf = std::make_shared<Ttf>();
+        auto layout = std::make_shared<Layout>(ours->font.get());
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        Register("T1/ours", [ours] {
+            ours->SetThreads(1);
+            ours->T1();
+        });
+        Register("T1/ours/mt", [ours, cores] {
+            ours->SetThreads(cores);
+            ours->T1();
+        });
+        Register("T1/sdl2_ttf", [ttf] { ttf->T1(); });
+        Register("T2/layout", [layout] { layout->T2(); });
+        MedianReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+
+        const double ours1 = gMedians["T1/ours"], ttf1 = gMedians["T1/sdl2_ttf"], layout2 = gMedians["T2/layout"];
+        const double glyphs = double(kLines) * kGlyphsPerLine;
+        std::printf("\nmedian ms per frame (ratio to SDL2_ttf; the goal is 0.5 or below)\n");
+        std::printf("T1  ours %8.3f  sdl2_ttf %8.3f  ours/sdl2_ttf %.2f\n", ours1, ttf1, ttf1 ? ours1 / ttf1 : 0);
+        const double oursMt = gMedians["T1/ours/mt"];
+        std::printf("T1  ours on %d cores in row bands %8.3f  ours mt/sdl2_ttf %.2f\n", cores, oursMt,
+                    ttf1 ? oursMt / ttf1 : 0);
+        const double layoutRate = layout2 ? double(layout->text.size()) / (layout2 * 1000) : 0;
+        const double drawRate = ours1 ? glyphs / (ours1 * 1000) : 0;
+        std::printf("T2  layout %.1f characters per microsecond (100 KB in %.3f ms); drawing (T1) %.1f; "
+                    "layout/drawing cost %.2f\n",
+                    layoutRate, layout2, drawRate, layoutRate ? drawRate / layoutRate : 0);
+    }
+    benchmark::Shutdown();
+    SDL_Quit();
+    return 0;
+}
