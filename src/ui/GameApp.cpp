@@ -15,6 +15,7 @@
 #include "platform/UserFolders.h"
 #include "render/FontRegistry.h"
 #include "render/ShaderProgram.h"
+#include "ui/AnimationLibrary.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LoadingScreen.h"
 #include "ui/LogoScreen.h"
@@ -95,6 +96,10 @@ void GameApp::Init() {
         Fonts counted(true);
         AddCountedLoadingSteps(counted.GetCount());
     }
+    {
+        AnimationStats animations(true);
+        AddCountedLoadingSteps(animations.GetAnimationCount());
+    }
     // After the frame's reseed from the tick count, so the noise differs from run to run.
     InitNoise();
     SetLoadingStepsTotal(GetExtraLoadingSteps() + m_countedLoadingSteps + 1);
@@ -146,6 +151,10 @@ void GameApp::LoadResources() {
         Constants constants;  // "constants.xml" into the global values
     }
     AdvanceLoadingProgress();
+    {
+        // The main thread may already play scripts: the library takes each animation whole.
+        AnimationStats animations(false, [this] { AdvanceLoadingProgress(); });
+    }
     if (GetGlobalInt(L"logging") > 0) m_logging = true;
     OpenLog();
     WriteLogLine(
