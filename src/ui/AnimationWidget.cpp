@@ -39,7 +39,7 @@ struct DepthGuard {
 };
 
 std::wstring Describe(const AnimationWidget& widget, const AnimationScript* script) {
-    return L"'" + (script ? script->name : std::wstring()) + L"' on widget " + std::to_wstring(widget.m_id);
+    return L"'" + (script ? script->name : std::wstring()) + L"' on the widget '" + widget.m_idName + L"'";
 }
 
 }  // namespace
