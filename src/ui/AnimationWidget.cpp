@@ -17,9 +17,7 @@
 
 namespace {
 
-// Commands one run may execute before it yields to the next update: a loop that never waits
-// must not hold the program.
-constexpr int kMaxCommandsPerRun = 100000;
+ScriptLimits gLimits;
 // Runs started inside runs (a child that plays at once and spawns another...) stop nesting here;
 // deeper ones start at the next update instead of overflowing the stack.
 constexpr int kMaxNestedRuns = 48;
@@ -27,6 +25,8 @@ constexpr int kMaxNestedRuns = 48;
 constexpr size_t kMaxCallDepth = 1000;
 
 thread_local int gNestedRuns = 0;
+// Commands of the outermost run and every run started inside it.
+thread_local int gRunCommands = 0;
 
 NoticeMenuMaker* gNoticeMenuMaker = nullptr;
 
@@ -45,6 +45,9 @@ std::wstring Describe(const AnimationWidget& widget, const AnimationScript* scri
 }  // namespace
 
 void SetNoticeMenuMaker(NoticeMenuMaker* maker) { gNoticeMenuMaker = maker; }
+
+const ScriptLimits& GetScriptLimits() { return gLimits; }
+void SetScriptLimits(const ScriptLimits& limits) { gLimits = limits; }
 
 AnimationWidget::AnimationWidget(const std::wstring& script, int x, int y, bool removeWhenFinished)
     : DynamicWidget(x, y, nullptr, 1.0f), m_layer(this), m_removeWhenFinished(removeWhenFinished) {
@@ -233,11 +236,11 @@ bool AnimationWidget::RunScript(bool advance) {
         m_resumeAdvance = advance;
         return true;
     }
+    if (gNestedRuns == 0) gRunCommands = 0;
     DepthGuard nested(gNestedRuns);
     DepthGuard own(m_runDepth);
     m_waitState = kNotWaiting;
     const int generation = m_generation;
-    int executed = 0;
     for (;;) {
         AdvanceCommand(advance);
         advance = true;
@@ -246,13 +249,13 @@ bool AnimationWidget::RunScript(bool advance) {
             OnAnimationFinished();
             return false;
         }
-        if (++executed > kMaxCommandsPerRun) {
+        if (++gRunCommands > gLimits.commandsPerRun) {
             if (!m_warnedLongRun) {
                 m_warnedLongRun = true;
                 WriteScriptOutput(ScriptOutputKind::kWarning,
-                                  L"AnimationWidget: the script " + Describe(*this, m_script.get()) + L" ran " +
-                                      std::to_wstring(kMaxCommandsPerRun) +
-                                      L" commands without waiting; it goes on at the next update");
+                                  L"AnimationWidget: the script " + Describe(*this, m_script.get()) +
+                                      L" ran past " + std::to_wstring(gLimits.commandsPerRun) +
+                                      L" commands in one update without waiting; it goes on at the next update");
             }
             m_waitState = kWaitNextUpdate;
             m_resumeAdvance = false;
@@ -520,9 +523,20 @@ void AnimationWidget::SetParametersOf(AnimationWidget& target, std::initializer_
     }
 }
 
+bool AnimationWidget::MayMakeWidget() {
+    if (LiveWidgets().Size() < gLimits.widgets) return true;
+    if (!m_warnedWidgets) {
+        m_warnedWidgets = true;
+        WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationWidget: the script " + Describe(*this, m_script.get()) +
+                                                          L" makes no more widgets: " +
+                                                          std::to_wstring(gLimits.widgets) + L" live already");
+    }
+    return false;
+}
+
 AnimationWidget::Outcome AnimationWidget::PlayChild(bool spawn) {
     const std::wstring name = GetStringParameter(L"animation");
-    if (!AnimationStats::HasAnimation(name)) return Outcome::kNext;
+    if (!AnimationStats::HasAnimation(name) || !MayMakeWidget()) return Outcome::kNext;
     AnimationWidget* child = nullptr;
     if (spawn) {
         child = new AnimationWidget(name, 0, 0, GetBoolParameterOr(L"remove", true));
@@ -548,7 +562,7 @@ AnimationWidget::Outcome AnimationWidget::PlayChild(bool spawn) {
 
 AnimationWidget::Outcome AnimationWidget::Overlay() {
     const std::wstring name = GetStringParameter(L"animation");
-    if (!AnimationStats::HasAnimation(name)) return Outcome::kNext;
+    if (!AnimationStats::HasAnimation(name) || !MayMakeWidget()) return Outcome::kNext;
     auto* overlay = new OverlayAnimation(name);
     RemovalListener::AttachWidget(overlay);
     m_runningIds[overlay->m_id] = overlay;

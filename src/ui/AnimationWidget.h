@@ -28,6 +28,17 @@ public:
 };
 void SetNoticeMenuMaker(NoticeMenuMaker* maker);
 
+// Bounds that keep a faulty script from holding or flooding the program; each is logged once per
+// widget when reached. The fuzz target lowers them so that every input runs quickly.
+struct ScriptLimits {
+    // Commands of one update's run (with the runs it starts) before the rest waits for the next.
+    int commandsPerRun = 100000;
+    // Live widgets beyond which "play", "spawn" and "overlay" make none.
+    size_t widgets = 100000;
+};
+const ScriptLimits& GetScriptLimits();
+void SetScriptLimits(const ScriptLimits& limits);
+
 // The scriptable widget: it plays animation scripts of the library. Its interpreter runs commands
 // one after another until one waits, the script ends or another script takes over; the smooth
 // update ends waits and resumes it. Every attribute is evaluated when it is read, in the
@@ -197,6 +208,7 @@ private:
     void SetWait(int state) { m_waitState = state; }
     void SetParametersOf(AnimationWidget& target, std::initializer_list<std::wstring_view> skipped);
 
+    bool MayMakeWidget();
     Outcome WaitFor();
     Outcome NoticeMenu();
     Outcome PlayChild(bool spawn);
@@ -222,6 +234,7 @@ private:
     int m_runDepth = 0;
     bool m_resumeAdvance = true;
     bool m_warnedLongRun = false;
+    bool m_warnedWidgets = false;
 
     int m_waitState = kNotWaiting;
     float m_waitTimer = 0;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/StringUtil.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 #include "ui/AnimationLibrary.h"
@@ -101,6 +102,36 @@ TEST_F(LibraryTest, MissingAndDamagedFilesLoseNothingElse) {
     EXPECT_TRUE(AnimationStats::HasAnimation(L"r1"));
     ASSERT_TRUE(AnimationStats::HasAnimation(L"half"));
     EXPECT_EQ(gAnimationRegistry.Find(L"half")->commands.size(), 1u);
+}
+
+// A script that makes widgets in a loop without waiting, each of which does the same, is cut off
+// by the command budget of the update and by the widget bound: the program goes on.
+TEST_F(LibraryTest, ASpawnFloodIsBounded) {
+    Write("flood.xml", Animations(R"(<animation name="flood"><loop><spawn animation="flood"/></loop></animation>)"));
+    AnimationStats(false, nullptr, "flood.xml", folder.str());
+    std::vector<std::wstring> warnings;
+    const ScriptOutputSink previous =
+        SetScriptOutputSink([&](ScriptOutputKind, const std::wstring& text) { warnings.push_back(text); });
+    const ScriptLimits defaults = GetScriptLimits();
+    SetScriptLimits({.commandsPerRun = 500, .widgets = LiveWidgets().Size() + 50});
+    {
+        WidgetManager manager(nullptr);
+        auto* root = new AnimationWidget(L"flood", 0, 0, false);
+        manager.AddWidget(root);
+        for (int tick = 0; tick < 3; ++tick) manager.UpdateFrameSmooth(1.0f);
+        EXPECT_LE(LiveWidgets().Size(), GetScriptLimits().widgets);
+        manager.RemoveAllWidgets(false, false);
+        // Without an application nothing frees removed widgets: free the whole tree here.
+        std::vector<Widget*> tree{root};
+        for (size_t i = 0; i < tree.size(); ++i) {
+            for (Widget* child : tree[i]->GetChildren()) tree.push_back(child);
+        }
+        for (auto it = tree.rbegin(); it != tree.rend(); ++it) delete *it;
+    }
+    SetScriptLimits(defaults);
+    SetScriptOutputSink(previous);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings[0].find(L"makes no more widgets"), std::wstring::npos) << WideToNarrow(warnings[0]);
 }
 
 // The loading thread fills the library while the main thread plays scripts from it and builds
