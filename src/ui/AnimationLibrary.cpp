@@ -50,6 +50,13 @@ size_t AnimationRegistry::GetCount() const {
     return m_records.size();
 }
 
+std::vector<std::wstring> AnimationRegistry::GetNames() const {
+    std::vector<std::wstring> names;
+    CriticalSectionGuard guard(m_lock);
+    for (const auto& entry : m_records) names.push_back(entry.first);
+    return names;
+}
+
 void AnimationRegistry::Clear() {
     std::map<std::wstring, std::shared_ptr<AnimationRecord>> records;
     CriticalSectionGuard guard(m_lock);

@@ -28,6 +28,8 @@ public:
     // The name takes the record; a name defined twice keeps the later definition.
     void Put(std::shared_ptr<AnimationRecord> record);
     size_t GetCount() const;
+    // In name order.
+    std::vector<std::wstring> GetNames() const;
     void Clear();
 
 private:
