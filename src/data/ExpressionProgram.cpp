@@ -301,6 +301,9 @@ std::unique_ptr<ExpressionProgram> ExpressionProgram::Compile(const std::wstring
         }
     }
     p.m_code.push_back({Op::kEnd});
+    if (p.m_code.size() == 2 && p.m_code[0].op == Op::kCopy && p.m_code[0].left == Operand::kConst) {
+        p.m_constant = &p.m_constants[static_cast<size_t>(p.m_code[0].b) - slots];
+    }
     program->m_nodes = {};
     program->m_args = {};
     program->m_serial = ++gLastSerial;

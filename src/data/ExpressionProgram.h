@@ -35,6 +35,9 @@ public:
     // Unique in the process, so that a binding kept for a program that is gone is never taken
     // for a new program at the same address.
     uint64_t Serial() const { return m_serial; }
+    // The value of a text that is a single constant ("1", "0.5", "true"): running it reads no
+    // variable and has no effect. Null for any other text.
+    const PropertyValue* Constant() const { return m_constant; }
 
 private:
     friend class ProgramBuilder;
@@ -83,6 +86,7 @@ private:
     // The cells: the stack slots, then the constants, then the variables.
     size_t m_firstVarCell = 0;
     uint64_t m_serial = 0;
+    const PropertyValue* m_constant = nullptr;
     // The binding of the one evaluator whose cache owns the program.
     mutable Binding m_own;
 };

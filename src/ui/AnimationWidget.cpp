@@ -5,6 +5,7 @@
 
 #include "app/ToviAppBase.h"
 #include "core/StringUtil.h"
+#include "data/ExpressionProgram.h"
 #include "data/GlobalValues.h"
 #include "data/ScriptServices.h"
 #include "media/SoundManager.h"
@@ -14,6 +15,8 @@
 #include "ui/GameApp.h"
 #include "ui/ScriptOutput.h"
 #include "ui/WidgetManager.h"
+
+using namespace std::literals;
 
 namespace {
 
@@ -309,7 +312,7 @@ AnimationWidget::Outcome AnimationWidget::ExecuteBuiltIn(const ScriptCommand& co
             return NoticeMenu();
         case K::kStop:
             // With an "id" it is the motion command of the targeted group.
-            if (command.Has(L"id")) break;
+            if (command.Has(L"id"sv)) break;
             FinishAnimation();
             return Outcome::kLeave;
         case K::kPlay:
@@ -321,7 +324,7 @@ AnimationWidget::Outcome AnimationWidget::ExecuteBuiltIn(const ScriptCommand& co
         case K::kCall:
             return Call();
         case K::kLoadAfter:
-            CallAnimationByName(GetStringParameter(L"animation"));
+            CallAnimationByName(GetStringParameter(L"animation"sv));
             return Outcome::kNext;
         case K::kDefine:
             for (const auto& [name, expression] : command.GetAttributes()) SetVariable(name, Evaluate(expression));
@@ -334,20 +337,20 @@ AnimationWidget::Outcome AnimationWidget::ExecuteBuiltIn(const ScriptCommand& co
             }
             return Outcome::kNext;
         case K::kAssign: {
-            const std::wstring name = GetStringParameter(L"name");
-            SetVariable(name, EvaluateParameter(L"value"));
+            const std::wstring name = GetStringParameter(L"name"sv);
+            SetVariable(name, EvaluateParameter(L"value"sv));
             return Outcome::kNext;
         }
         case K::kAssignGlobal: {
-            const std::wstring name = GetStringParameter(L"name");
-            PropertyValue value = EvaluateParameter(L"value");
+            const std::wstring name = GetStringParameter(L"name"sv);
+            PropertyValue value = EvaluateParameter(L"value"sv);
             gGlobalValues.Set(name, std::move(value));
             return Outcome::kNext;
         }
         default:
             break;
     }
-    DynamicWidget* target = command.Has(L"id") ? GetWidgetParameter(L"id") : nullptr;
+    DynamicWidget* target = command.Has(L"id"sv) ? GetWidgetParameter(L"id"sv) : nullptr;
     if (target) return ExecuteTargeted(keyword, *target);
     return ExecuteUntargeted(keyword);
 }
@@ -362,19 +365,19 @@ AnimationWidget::Outcome AnimationWidget::ExecuteTargeted(ScriptKeyword keyword,
             if (animated) SetParametersOf(*animated, {L"id"});
             return Outcome::kNext;
         case K::kUndefineIn:
-            if (animated) animated->EraseVariable(GetParameterText(L"name"));
+            if (animated) animated->EraseVariable(GetParameterText(L"name"sv));
             return Outcome::kNext;
         case K::kAssignIn:
             if (animated) {
-                const std::wstring name = GetStringParameter(L"name");
-                animated->SetVariable(name, EvaluateParameter(L"value"));
+                const std::wstring name = GetStringParameter(L"name"sv);
+                animated->SetVariable(name, EvaluateParameter(L"value"sv));
             }
             return Outcome::kNext;
         case K::kPlayIn:
             if (animated) {
                 SetParametersOf(*animated, {L"id", L"animation"});
                 // Another widget's script: this run goes on unless the target is this widget.
-                animated->PlayAnimationByName(GetStringParameter(L"animation"));
+                animated->PlayAnimationByName(GetStringParameter(L"animation"sv));
             }
             return Outcome::kNext;
         case K::kSetLayer:
@@ -389,9 +392,9 @@ AnimationWidget::Outcome AnimationWidget::ExecuteUntargeted(ScriptKeyword keywor
     using K = ScriptKeyword;
     switch (keyword) {
         case K::kDo: {
-            const std::wstring action = GetStringParameter(L"action");
-            const std::wstring parameter = GetStringParameter(L"parameter");
-            HandleAction(action, parameter, EvaluateParameter(L"object"));
+            const std::wstring action = GetStringParameter(L"action"sv);
+            const std::wstring parameter = GetStringParameter(L"parameter"sv);
+            HandleAction(action, parameter, EvaluateParameter(L"object"sv));
             return Outcome::kNext;
         }
         case K::kPushLayer:
@@ -412,17 +415,17 @@ AnimationWidget::Outcome AnimationWidget::ExecuteUntargeted(ScriptKeyword keywor
         case K::kContinue:
             return BreakOrContinue(false);
         case K::kIf:
-            return GetBoolParameter(L"cond") ? Outcome::kNext : Outcome::kSkipChildren;
+            return GetBoolParameter(L"cond"sv) ? Outcome::kNext : Outcome::kSkipChildren;
         case K::kUnless:
-            return GetBoolParameter(L"cond") ? Outcome::kSkipChildren : Outcome::kNext;
+            return GetBoolParameter(L"cond"sv) ? Outcome::kSkipChildren : Outcome::kNext;
         case K::kPrint:
-            WriteScriptOutput(ScriptOutputKind::kPrint, GetStringParameter(L"message"));
+            WriteScriptOutput(ScriptOutputKind::kPrint, GetStringParameter(L"message"sv));
             return Outcome::kNext;
         case K::kUndefine:
-            EraseVariable(GetParameterText(L"name"));
+            EraseVariable(GetParameterText(L"name"sv));
             return Outcome::kNext;
         case K::kUndefineGlobal:
-            gGlobalValues.Erase(GetParameterText(L"name"));
+            gGlobalValues.Erase(GetParameterText(L"name"sv));
             return Outcome::kNext;
         case K::kSignal:
             return Signal();
@@ -435,10 +438,10 @@ AnimationWidget::Outcome AnimationWidget::ExecuteUntargeted(ScriptKeyword keywor
 // ---- Commands ----
 
 AnimationWidget::Outcome AnimationWidget::WaitFor() {
-    m_waitTimer = GetRealParameterOr(L"time", 0);
-    if (HasParameter(L"time") && m_waitTimer == 0) return Outcome::kNext;
-    if (GetBoolParameterOr(L"click", false)) SetClickListening(true);
-    const std::wstring& event = GetParameterText(L"event");
+    m_waitTimer = GetRealParameterOr(L"time"sv, 0);
+    if (HasParameter(L"time"sv) && m_waitTimer == 0) return Outcome::kNext;
+    if (GetBoolParameterOr(L"click"sv, false)) SetClickListening(true);
+    const std::wstring& event = GetParameterText(L"event"sv);
     if (event == L"animations") {
         m_waitState = kWaitAnimations;
         return Outcome::kWait;
@@ -448,7 +451,7 @@ AnimationWidget::Outcome AnimationWidget::WaitFor() {
         m_waitState = kWaitObjects;
         return Outcome::kWait;
     }
-    DynamicWidget* object = HasParameter(L"id") ? GetWidgetParameter(L"id") : nullptr;
+    DynamicWidget* object = HasParameter(L"id"sv) ? GetWidgetParameter(L"id"sv) : nullptr;
     if (object) {
         m_waitObject = object;
         m_waitObjectId = object->m_id;
@@ -470,8 +473,8 @@ AnimationWidget::Outcome AnimationWidget::WaitFor() {
             m_waitState = kWaitAnimation;
             return Outcome::kWait;
         }
-        if ((event.empty() || event == L"controller") && HasParameter(L"controller")) {
-            m_waitController = GetStringParameter(L"controller");
+        if ((event.empty() || event == L"controller") && HasParameter(L"controller"sv)) {
+            m_waitController = GetStringParameter(L"controller"sv);
             m_waitState = kWaitController;
             return Outcome::kWait;
         }
@@ -482,9 +485,9 @@ AnimationWidget::Outcome AnimationWidget::WaitFor() {
         }
         return Outcome::kNext;
     }
-    if (HasParameter(L"sound") || HasParameter(L"track")) {
-        const bool sound = HasParameter(L"sound");
-        m_waitSoundId = sound ? GetSoundParameter(L"sound") : GetTrackParameter(L"track");
+    if (HasParameter(L"sound"sv) || HasParameter(L"track"sv)) {
+        const bool sound = HasParameter(L"sound"sv);
+        m_waitSoundId = sound ? GetSoundParameter(L"sound"sv) : GetTrackParameter(L"track"sv);
         if (m_waitSoundId == -1) {
             m_waitState = kWaitCondition;
         } else {
@@ -494,7 +497,7 @@ AnimationWidget::Outcome AnimationWidget::WaitFor() {
         }
         return Outcome::kWait;
     }
-    if (GetBoolParameterOr(L"cond", false)) return Outcome::kNext;
+    if (GetBoolParameterOr(L"cond"sv, false)) return Outcome::kNext;
     m_waitState = kWaitCondition;
     return Outcome::kWait;
 }
@@ -502,13 +505,13 @@ AnimationWidget::Outcome AnimationWidget::WaitFor() {
 AnimationWidget::Outcome AnimationWidget::NoticeMenu() {
     if (IsLiveWidget(m_noticeMenu)) m_noticeMenu->RemoveSelf();
     m_noticeMenu = nullptr;
-    const std::wstring key = GetStringParameter(L"text");
+    const std::wstring key = GetStringParameter(L"text"sv);
     if (!gNoticeMenuMaker) return Outcome::kNext;
     m_noticeMenu = gNoticeMenuMaker->ShowNoticeMenu(key, *this);
     if (!m_noticeMenu) return Outcome::kNext;
     RemovalListener::AttachWidget(m_noticeMenu);
-    if (GetBoolParameterOr(L"continue", false)) return Outcome::kLeave;
-    m_unpause = GetBoolParameterOr(L"unpause", true);
+    if (GetBoolParameterOr(L"continue"sv, false)) return Outcome::kLeave;
+    m_unpause = GetBoolParameterOr(L"unpause"sv, true);
     if (m_unpause) m_savedPause = gNoticeMenuMaker->SetPauseWithPopups(GetPauseOwner(), false);
     m_waitState = kWaitNotice;
     return Outcome::kWait;
@@ -535,16 +538,16 @@ bool AnimationWidget::MayMakeWidget() {
 }
 
 AnimationWidget::Outcome AnimationWidget::PlayChild(bool spawn) {
-    const std::wstring name = GetStringParameter(L"animation");
+    const std::wstring name = GetStringParameter(L"animation"sv);
     if (!AnimationStats::HasAnimation(name) || !MayMakeWidget()) return Outcome::kNext;
     AnimationWidget* child = nullptr;
     if (spawn) {
-        child = new AnimationWidget(name, 0, 0, GetBoolParameterOr(L"remove", true));
+        child = new AnimationWidget(name, 0, 0, GetBoolParameterOr(L"remove"sv, true));
     } else {
-        const int x = GetIntParameter(L"x");
-        const int y = GetIntParameter(L"y");
-        child = new AnimationWidget(name, x, y, GetBoolParameterOr(L"remove", true));
-        child->m_zOrder = GetIntParameter(L"depth");
+        const int x = GetIntParameter(L"x"sv);
+        const int y = GetIntParameter(L"y"sv);
+        child = new AnimationWidget(name, x, y, GetBoolParameterOr(L"remove"sv, true));
+        child->m_zOrder = GetIntParameter(L"depth"sv);
     }
     m_runningIds[child->m_id] = child;
     AnimationListener::AttachWidget(child);
@@ -556,19 +559,19 @@ AnimationWidget::Outcome AnimationWidget::PlayChild(bool spawn) {
     } else {
         SetParametersOf(*child, {L"id", L"animation", L"x", L"y", L"depth", L"remove"});
     }
-    AddNamedChild(GetStringParameter(L"id"), child);
+    AddNamedChild(GetStringParameter(L"id"sv), child);
     return Outcome::kNext;
 }
 
 AnimationWidget::Outcome AnimationWidget::Overlay() {
-    const std::wstring name = GetStringParameter(L"animation");
+    const std::wstring name = GetStringParameter(L"animation"sv);
     if (!AnimationStats::HasAnimation(name) || !MayMakeWidget()) return Outcome::kNext;
     auto* overlay = new OverlayAnimation(name);
     RemovalListener::AttachWidget(overlay);
     m_runningIds[overlay->m_id] = overlay;
     AnimationListener::AttachWidget(overlay);
     SetParametersOf(*overlay, {L"id", L"animation"});
-    if (HasParameter(L"id")) SetVariable(GetStringParameter(L"id"), PropertyValue(static_cast<DynamicWidget*>(overlay)));
+    if (HasParameter(L"id"sv)) SetVariable(GetStringParameter(L"id"sv), PropertyValue(static_cast<DynamicWidget*>(overlay)));
     m_spawned[overlay->m_id] = overlay;
     // Above the menu this widget belongs to; without one, above everything.
     WidgetContainer* owner = GetPauseOwner();
@@ -583,7 +586,7 @@ AnimationWidget::Outcome AnimationWidget::Call() {
     for (const auto& [name, expression] : command->GetAttributes()) {
         if (name != L"animation") SetVariable(name, Evaluate(expression));
     }
-    const std::wstring name = GetStringParameter(L"animation");
+    const std::wstring name = GetStringParameter(L"animation"sv);
     if (m_calls.size() >= kMaxCallDepth) {
         WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationWidget: \"call\" of '" + name + L"' in " +
                                                           Describe(*this, m_script.get()) + L" is nested " +
@@ -600,8 +603,8 @@ AnimationWidget::Outcome AnimationWidget::Call() {
 
 AnimationWidget::Outcome AnimationWidget::Loop() {
     const ScriptCommand& command = *GetCurrentCommand();
-    const int count = GetIntParameterOr(L"count", -1);
-    const ScriptExpression* condition = command.Find(L"cond");
+    const int count = GetIntParameterOr(L"count"sv, -1);
+    const ScriptExpression* condition = command.Find(L"cond"sv);
     if (count == 0 || !EvaluateCondition(condition ? *condition : ScriptExpression(), true)) {
         return Outcome::kSkipChildren;
     }
@@ -619,12 +622,12 @@ AnimationWidget::Outcome AnimationWidget::Loop() {
 
 AnimationWidget::Outcome AnimationWidget::For() {
     const ScriptCommand& command = *GetCurrentCommand();
-    const std::wstring& variable = GetParameterText(L"name");
-    const ScriptExpression* condition = command.Find(L"cond");
-    SetVariable(variable, EvaluateParameter(L"from"));
+    const std::wstring& variable = GetParameterText(L"name"sv);
+    const ScriptExpression* condition = command.Find(L"cond"sv);
+    SetVariable(variable, EvaluateParameter(L"from"sv));
     if (!EvaluateCondition(condition ? *condition : ScriptExpression(), true)) return Outcome::kSkipChildren;
-    const bool hasTo = HasParameter(L"to");
-    if (hasTo && GetIntParameter(L"to") == GetIntParameter(L"from")) return Outcome::kSkipChildren;
+    const bool hasTo = HasParameter(L"to"sv);
+    if (hasTo && GetIntParameter(L"to"sv) == GetIntParameter(L"from"sv)) return Outcome::kSkipChildren;
     LoopFrame frame;
     frame.list = m_list;
     frame.index = m_index;
@@ -632,9 +635,9 @@ AnimationWidget::Outcome AnimationWidget::For() {
     frame.variable = variable;
     if (condition) frame.condition = *condition;
     if (hasTo) {
-        const int from = GetIntParameter(L"from");
-        const int to = GetIntParameter(L"to");
-        const int inc = GetIntParameterOr(L"inc", from < to ? 1 : -1);
+        const int from = GetIntParameter(L"from"sv);
+        const int to = GetIntParameter(L"to"sv);
+        const int inc = GetIntParameterOr(L"inc"sv, from < to ? 1 : -1);
         if (inc == 0) {
             WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationWidget: \"for\" of '" + variable + L"' in " +
                                                               Describe(*this, m_script.get()) +
@@ -646,7 +649,7 @@ AnimationWidget::Outcome AnimationWidget::For() {
         const int64_t span = std::llabs(int64_t(to) - int64_t(from));
         const int64_t step = std::llabs(int64_t(inc));
         frame.remaining = static_cast<int>(std::min<int64_t>((span + step - 1) / step, INT32_MAX));
-    } else if (const ScriptExpression* step = command.Find(L"step")) {
+    } else if (const ScriptExpression* step = command.Find(L"step"sv)) {
         frame.step = *step;
     }
     if (command.GetChildren().empty()) return Outcome::kNext;
@@ -668,9 +671,9 @@ AnimationWidget::Outcome AnimationWidget::BreakOrContinue(bool isBreak) {
 }
 
 AnimationWidget::Outcome AnimationWidget::Signal() {
-    const bool stop = GetBoolParameter(L"stop");
+    const bool stop = GetBoolParameter(L"stop"sv);
     if (GetAnimationListener()) {
-        const std::wstring message = GetStringParameter(L"message");
+        const std::wstring message = GetStringParameter(L"message"sv);
         if (AnimationListener* listener = GetAnimationListener()) listener->OnSignal(m_id, message);
         if (message == L"complete") {
             if (AnimationListener* listener = GetAnimationListener()) listener->AnimationFinished(m_id);
@@ -680,12 +683,12 @@ AnimationWidget::Outcome AnimationWidget::Signal() {
 }
 
 AnimationWidget::Outcome AnimationWidget::SetProperties(DynamicWidget& target) {
-    const std::vector<PropertyValue> names = GetValueListParameter(L"property", true);
-    const std::vector<PropertyValue> values = GetValueListParameter(L"value", false);
-    const std::vector<PropertyValue> offsets = values.empty() ? GetValueListParameter(L"offset", false)
+    const std::vector<PropertyValue> names = GetValueListParameter(L"property"sv, true);
+    const std::vector<PropertyValue> values = GetValueListParameter(L"value"sv, false);
+    const std::vector<PropertyValue> offsets = values.empty() ? GetValueListParameter(L"offset"sv, false)
                                                               : std::vector<PropertyValue>();
     const std::vector<PropertyValue> align = values.empty() ? std::vector<PropertyValue>()
-                                                            : GetValueListParameter(L"align", false);
+                                                            : GetValueListParameter(L"align"sv, false);
     int bits = 0;
     std::vector<float*> properties;
     for (const PropertyValue& name : names) properties.push_back(target.FindAnimatableProperty(name.ToString(), bits));
@@ -724,7 +727,7 @@ bool AnimationWidget::IsLive(const DynamicWidget* widget, int id) const {
 bool AnimationWidget::TestWaitEnd() {
     switch (m_waitState) {
         case kWaitCondition:
-            return GetBoolParameterOr(L"cond", false);
+            return GetBoolParameterOr(L"cond"sv, false);
         case kWaitObjects:
             return !AnySpawnedObjectBusy();
         case kWaitAnimations:
@@ -760,9 +763,9 @@ bool AnimationWidget::TestWaitEnd() {
 }
 
 void AnimationWidget::EndWait(bool timedOut) {
-    if (GetBoolParameter(L"click")) SetClickListening(false);
-    if (HasParameter(L"clicked")) SetVariable(GetParameterText(L"clicked"), PropertyValue(false));
-    if (HasParameter(L"timed_out")) SetVariable(GetParameterText(L"timed_out"), PropertyValue(timedOut));
+    if (GetBoolParameter(L"click"sv)) SetClickListening(false);
+    if (HasParameter(L"clicked"sv)) SetVariable(GetParameterText(L"clicked"sv), PropertyValue(false));
+    if (HasParameter(L"timed_out"sv)) SetVariable(GetParameterText(L"timed_out"sv), PropertyValue(timedOut));
     RunScript(true);
 }
 
@@ -809,9 +812,9 @@ void AnimationWidget::OnPress() { m_pressed = true; }
 
 void AnimationWidget::OnRelease() {
     if (!m_pressed || m_waitState < kWaitCondition || m_waitState > kWaitTrack) return;
-    if (!GetBoolParameter(L"click")) return;
-    if (HasParameter(L"clicked")) SetVariable(GetParameterText(L"clicked"), PropertyValue(true));
-    if (HasParameter(L"timed_out")) SetVariable(GetParameterText(L"timed_out"), PropertyValue(false));
+    if (!GetBoolParameter(L"click"sv)) return;
+    if (HasParameter(L"clicked"sv)) SetVariable(GetParameterText(L"clicked"sv), PropertyValue(true));
+    if (HasParameter(L"timed_out"sv)) SetVariable(GetParameterText(L"timed_out"sv), PropertyValue(false));
     SetClickListening(false);
     RunScript(true);
 }
@@ -951,8 +954,32 @@ const std::wstring& AnimationWidget::GetParameterText(std::wstring_view name) co
 }
 
 PropertyValue AnimationWidget::Evaluate(const ScriptExpression& expression) {
-    if (expression.program) return m_evaluator.Run(*expression.program, expression.text);
+    if (expression.program) {
+        if (const PropertyValue* constant = expression.program->Constant()) return *constant;
+        return m_evaluator.Run(*expression.program, expression.text);
+    }
     return m_evaluator.Evaluate(expression.text);
+}
+
+std::wstring AnimationWidget::GetStringParameter(std::wstring_view name) {
+    const ScriptExpression* p = FindParameter(name);
+    return p ? Evaluate(*p).ToString() : std::wstring();
+}
+
+// An absent attribute reads as the empty text, whose value is the empty string: no number, false.
+int AnimationWidget::GetIntParameter(std::wstring_view name) {
+    const ScriptExpression* p = FindParameter(name);
+    return p ? Evaluate(*p).ToInt() : 0;
+}
+
+float AnimationWidget::GetRealParameter(std::wstring_view name) {
+    const ScriptExpression* p = FindParameter(name);
+    return p ? Evaluate(*p).ToReal() : 0.0f;
+}
+
+bool AnimationWidget::GetBoolParameter(std::wstring_view name) {
+    const ScriptExpression* p = FindParameter(name);
+    return p && Evaluate(*p).ToBool();
 }
 
 PropertyValue AnimationWidget::EvaluateParameter(std::wstring_view name) {
@@ -1027,7 +1054,7 @@ std::unique_ptr<EasingCurve> AnimationWidget::GetCurveParameter() {
     private:
         AnimationWidget& m_widget;
     };
-    return ::GetCurveParameter(GetParameterText(L"curve"), m_variables, CommandParameters(*this));
+    return ::GetCurveParameter(GetParameterText(L"curve"sv), m_variables, CommandParameters(*this));
 }
 
 OverlayAnimation::OverlayAnimation(const std::wstring& script) : AnimationWidget(script, 0, 0, true) {}

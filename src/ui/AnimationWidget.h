@@ -154,12 +154,12 @@ public:
     const std::wstring& GetParameterText(std::wstring_view name) const;
     // An absent attribute evaluates the empty text.
     PropertyValue EvaluateParameter(std::wstring_view name);
-    std::wstring GetStringParameter(std::wstring_view name) { return EvaluateParameter(name).ToString(); }
-    int GetIntParameter(std::wstring_view name) { return EvaluateParameter(name).ToInt(); }
+    std::wstring GetStringParameter(std::wstring_view name);
+    int GetIntParameter(std::wstring_view name);
     int GetIntParameterOr(std::wstring_view name, int fallback);
-    float GetRealParameter(std::wstring_view name) { return EvaluateParameter(name).ToReal(); }
+    float GetRealParameter(std::wstring_view name);
     float GetRealParameterOr(std::wstring_view name, float fallback);
-    bool GetBoolParameter(std::wstring_view name) { return EvaluateParameter(name).ToBool(); }
+    bool GetBoolParameter(std::wstring_view name);
     bool GetBoolParameterOr(std::wstring_view name, bool fallback);
     Image* GetImageParameter(std::wstring_view name);
     // A live widget value, or the live widget held by the variable the value names; else null.

@@ -40,10 +40,13 @@ constexpr int kPastTheSplashes = 100;
 
 }  // namespace
 
-GameApp* GetGameApp() { return dynamic_cast<GameApp*>(gAppBase); }
+GameApp* gGameApp = nullptr;
+
+GameApp* GetGameApp() { return gGameApp; }
 
 GameApp::GameApp(const std::string& productName, const std::string& version, int width, int height)
     : m_showLogo(!IsScreenSaverMode()) {
+    gGameApp = this;
     SetProductName(productName);
     SetProductVersion(version);
     SetTitle(NarrowToWide(productName));
@@ -62,6 +65,7 @@ GameApp::~GameApp() {
     // The loading thread runs this object's loading procedure: it must be over before the game's
     // parts of the object go.
     WaitForLoadingThread();
+    if (gGameApp == this) gGameApp = nullptr;
     WriteLogLine(L"Stopped Game", true);
     WriteLogLine(L"", false);
     CloseLog();

@@ -83,6 +83,8 @@ private:
     std::map<DrawMode, std::unique_ptr<ShaderProgram>> m_blendShaders;
 };
 
-// The running application as the widget layer knows it (gAppBase is the one global); null while
-// there is none, or when it is not a GameApp.
+// The running application as the widget layer knows it: the same object as gAppBase, set while a
+// GameApp lives (asked once per script command, so no cast each time); null while there is none,
+// or when the application is not a GameApp.
+extern GameApp* gGameApp;
 GameApp* GetGameApp();

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,8 +54,12 @@ public:
     ScriptKeyword GetKeyword() const { return m_keyword; }
     // Null when absent.
     const ScriptExpression* Find(std::wstring_view name) const {
+        // A handful of short names, read by every command: compared here rather than in a
+        // library call per name.
         for (const Attribute& a : m_attributes) {
-            if (a.first == name) return &a.second;
+            if (a.first.size() == name.size() && std::equal(name.begin(), name.end(), a.first.begin())) {
+                return &a.second;
+            }
         }
         return nullptr;
     }

@@ -310,6 +310,9 @@ TEST_P(EvaluateTest, GivesTagAndValue) {
     if (std::unique_ptr<ExpressionProgram> program = ExpressionProgram::Compile(text)) {
         ExpressionEvaluator holder(variables);
         for (int run = 0; run < 2; ++run) EXPECT_EQ(Describe(holder.Run(*program, text)), c.result) << "held " << run;
+        if (const PropertyValue* constant = program->Constant()) {
+            EXPECT_EQ(Describe(*constant), c.result);
+        }
     }
 }
 INSTANTIATE_TEST_SUITE_P(Cases, EvaluateTest, testing::ValuesIn(kEvalCases),
