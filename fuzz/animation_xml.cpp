@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::SilenceParserErrors();
         SetScriptOutputSink([](ScriptOutputKind, const std::wstring&) {});
         // Small bounds keep each input quick; what they cut off is the same code at any size.
-        SetScriptLimits({.commandsPerRun = 2000, .widgets = 400});
+        SetScriptLimits({.commandsPerRun = 500, .widgets = 100});
         static WidgetScriptObjects objects;
         SetScriptObjectService(&objects);
         return new FuzzGame();
