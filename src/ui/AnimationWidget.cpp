@@ -10,6 +10,7 @@
 #include "data/ScriptServices.h"
 #include "media/SoundManager.h"
 #include "media/TrackInterface.h"
+#include "render/FontRegistry.h"
 #include "ui/AnimationLibrary.h"
 #include "ui/CurveFactory.h"
 #include "ui/GameApp.h"
@@ -1031,6 +1032,8 @@ int AnimationWidget::GetSoundParameter(std::wstring_view name) {
 int AnimationWidget::GetTrackParameter(std::wstring_view name) {
     return GetAssetService().GetTrackId(GetStringParameter(name));
 }
+
+Font* AnimationWidget::GetFontParameter(std::wstring_view name) { return gFontRegistry.Find(GetStringParameter(name)); }
 
 std::vector<PropertyValue> AnimationWidget::GetValueListParameter(std::wstring_view name, bool splitOnly) {
     const ScriptExpression* p = FindParameter(name);

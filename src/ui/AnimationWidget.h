@@ -14,6 +14,7 @@
 #include "ui/ScriptCommand.h"
 
 class EasingCurve;
+class Font;
 class AnimationWidget;
 
 // The notice popup of "notice-menu" belongs to the menu family, which installs its maker at
@@ -166,6 +167,8 @@ public:
     DynamicWidget* GetWidgetParameter(std::wstring_view name);
     int GetSoundParameter(std::wstring_view name);
     int GetTrackParameter(std::wstring_view name);
+    // A font of the registry; null for a name that is not registered.
+    Font* GetFontParameter(std::wstring_view name);
     // Empty when absent; split without evaluation with the flag or while collecting assets.
     std::vector<PropertyValue> GetValueListParameter(std::wstring_view name, bool splitOnly);
     // The fallback for an empty text.
