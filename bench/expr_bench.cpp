@@ -1,5 +1,6 @@
 // Typical attribute texts through our evaluator and through muparser (Debian's libmuparser):
-// parsed from text at every evaluation, and evaluated again and again from the same text.
+// parsed from text at every evaluation, evaluated again and again from the same text, and (ours)
+// run from the compiled forms that script commands hold.
 #include <benchmark/benchmark.h>
 
 #include <muParser.h>
@@ -12,6 +13,9 @@
 
 #include "core/StringUtil.h"
 #include "data/ExpressionEvaluator.h"
+#include "data/ExpressionProgram.h"
+
+#include "RatioReporter.h"
 
 namespace {
 
@@ -124,6 +128,20 @@ void MuParserRepeated(benchmark::State& state) {
 }
 BENCHMARK(MuParserRepeated);
 
+// The compiled forms held by their callers, as script commands hold theirs: made once, run with
+// no lookup of the text.
+void OursHeld(benchmark::State& state) {
+    const auto& texts = WideTexts();
+    std::vector<std::unique_ptr<ExpressionProgram>> programs;
+    for (const std::wstring& text : texts) programs.push_back(ExpressionProgram::Compile(text));
+    ExpressionEvaluator evaluator(OurVariables());
+    for (auto _ : state) {
+        for (size_t i = 0; i < texts.size(); ++i) benchmark::DoNotOptimize(evaluator.Run(*programs[i], texts[i]));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
+}
+BENCHMARK(OursHeld);
+
 // The same two, one text at a time, to show which kinds of text cost what.
 void OursRepeatedEach(benchmark::State& state) {
     const std::wstring& text = WideTexts()[static_cast<size_t>(state.range(0))];
@@ -144,18 +162,6 @@ void MuParserRepeatedEach(benchmark::State& state) {
 }
 BENCHMARK(MuParserRepeatedEach)->DenseRange(0, std::size(kTexts) - 1);
 
-// Keeps each benchmark's time per iteration so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> nsPerIteration;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.iterations > 0) nsPerIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +174,7 @@ int main(int argc, char** argv) {
     };
     std::printf("ratio muparser/ours, from text each time: %.2f\n", ratio("MuParserFromText", "OursFromText"));
     std::printf("ratio muparser/ours, repeated on the same text: %.2f\n", ratio("MuParserRepeated", "OursRepeated"));
+    std::printf("ratio muparser/ours, held compiled form: %.2f\n", ratio("MuParserRepeated", "OursHeld"));
     std::printf("(above 1: ours is faster)\n");
     return 0;
 }

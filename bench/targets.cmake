@@ -11,3 +11,5 @@ pkg_check_modules(SDL2TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
 corvane_bench(text_bench render SDL2::SDL2 PkgConfig::SDL2TTF)
 # T1 draws in the game's own image font.
 target_compile_definitions(text_bench PRIVATE CORVANE_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
+pkg_check_modules(LUA54 REQUIRED IMPORTED_TARGET lua5.4)
+corvane_bench(script_bench ui PkgConfig::LUA54)

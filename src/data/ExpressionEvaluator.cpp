@@ -35,6 +35,15 @@ PropertyValue ExpressionEvaluator::Evaluate(const std::wstring& text) {
     return EvaluateSlow(text);
 }
 
+PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, const std::wstring& text) {
+    // Re-entered through a property getter: the text takes the nested path, as in Evaluate.
+    if (m_busy) return EvaluateSlow(text);
+    if (!m_bindings) m_bindings = std::make_unique<ProgramBindings>();
+    BusyGuard busy(m_busy);
+    ExpressionRuntime runtime(*this);
+    return program.Run(runtime, m_bindings->For(program));
+}
+
 PropertyValue ExpressionEvaluator::EvaluateSlow(const std::wstring& text) {
     if (m_busy) {
         // Re-entered through a property getter: the running parse and its cached form must stay

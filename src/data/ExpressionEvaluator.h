@@ -7,6 +7,8 @@
 #include "data/VariableMap.h"
 
 class ExpressionCache;
+class ExpressionProgram;
+class ProgramBindings;
 
 // Evaluates the small expression language of scripts, constants and computed texts. Parsing and
 // evaluation are one pass over the text: any text yields a value, names resolve in the bound
@@ -20,6 +22,10 @@ public:
     ExpressionEvaluator& operator=(const ExpressionEvaluator&) = delete;
 
     PropertyValue Evaluate(const std::wstring& text);
+    // Runs a compiled form that its caller holds (made once from text with
+    // ExpressionProgram::Compile): the same value and effects as Evaluate(text), without looking
+    // the text up. The program may be shared by many evaluators.
+    PropertyValue Run(const ExpressionProgram& program, const std::wstring& text);
     // A comma-separated list of expressions.
     std::vector<PropertyValue> EvaluateList(const std::wstring& text);
     // The comma-separated parts as trimmed string values, nothing evaluated.
@@ -48,5 +54,7 @@ private:
     // Parsed forms of the texts seen more than once; made on the second sight so that one-off
     // texts cost nothing extra.
     std::unique_ptr<ExpressionCache> m_cache;
+    // Where this evaluator runs the compiled forms held by others.
+    std::unique_ptr<ProgramBindings> m_bindings;
     bool m_usedBefore = false;
 };

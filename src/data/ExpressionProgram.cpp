@@ -1,6 +1,7 @@
 #include "data/ExpressionProgram.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
@@ -16,6 +17,8 @@ namespace {
 // stack, where the one-pass evaluator loops.
 constexpr uint32_t kMaxTreeDepth = 400;
 constexpr size_t kMaxCompiledLength = 4096;
+
+std::atomic<uint64_t> gLastSerial{0};
 
 }  // namespace
 
@@ -281,12 +284,9 @@ std::unique_ptr<ExpressionProgram> ExpressionProgram::Compile(const std::wstring
     emitter.Emit(root.node);
     if (emitter.failed) return nullptr;
     size_t slots = static_cast<size_t>(std::max(1, emitter.MaxDepth()));
-    program->m_stack.resize(slots);
     ExpressionProgram& p = *program;
-    for (const PropertyValue& slot : p.m_stack) p.m_cells.push_back(&slot);
-    for (const PropertyValue& constant : p.m_constants) p.m_cells.push_back(&constant);
-    p.m_firstVarCell = p.m_cells.size();
-    for (const VarRef& var : p.m_vars) p.m_cells.push_back(&p.m_constants[static_cast<size_t>(var.fallback)]);
+    p.m_stackSlots = slots;
+    p.m_firstVarCell = slots + p.m_constants.size();
     auto cell = [&](Operand kind, int32_t index) {
         if (kind == Operand::kStack) return index;
         size_t base = kind == Operand::kConst ? slots : p.m_firstVarCell;
@@ -301,18 +301,33 @@ std::unique_ptr<ExpressionProgram> ExpressionProgram::Compile(const std::wstring
         }
     }
     p.m_code.push_back({Op::kEnd});
+    if (p.m_code.size() == 2 && p.m_code[0].op == Op::kCopy && p.m_code[0].left == Operand::kConst) {
+        p.m_constant = &p.m_constants[static_cast<size_t>(p.m_code[0].b) - slots];
+    }
     program->m_nodes = {};
     program->m_args = {};
+    program->m_serial = ++gLastSerial;
+    program->Bind(program->m_own);
     return program;
 }
 
-void ExpressionProgram::Resolve(ExpressionRuntime& runtime) const {
+void ExpressionProgram::Bind(Binding& binding) const {
+    binding.stack = std::make_unique<PropertyValue[]>(m_stackSlots);
+    binding.cells = std::make_unique<const PropertyValue*[]>(m_firstVarCell + m_vars.size());
+    for (size_t i = 0; i < m_stackSlots; ++i) binding.cells[i] = &binding.stack[i];
+    for (size_t i = 0; i < m_constants.size(); ++i) binding.cells[m_stackSlots + i] = &m_constants[i];
+    for (size_t i = 0; i < m_vars.size(); ++i)
+        binding.cells[m_firstVarCell + i] = &m_constants[static_cast<size_t>(m_vars[i].fallback)];
+    binding.generation = UINT64_MAX;
+}
+
+void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding) const {
     for (size_t i = 0; i < m_vars.size(); ++i) {
         const VarRef& var = m_vars[i];
         const PropertyValue* value = runtime.FindVariable(m_names[static_cast<size_t>(var.name)]);
-        m_cells[m_firstVarCell + i] = value ? value : &m_constants[static_cast<size_t>(var.fallback)];
+        binding.cells[m_firstVarCell + i] = value ? value : &m_constants[static_cast<size_t>(var.fallback)];
     }
-    m_generation = runtime.Variables().Generation();
+    binding.generation = runtime.Variables().Generation();
 }
 
 // Each instruction ends with its own jump to the next one (labels as values, a GNU extension
@@ -324,7 +339,7 @@ void ExpressionProgram::Resolve(ExpressionRuntime& runtime) const {
 // g++ would otherwise merge the equal tails of the instructions back into one shared jump.
 [[gnu::optimize("no-crossjumping", "no-gcse")]]
 #endif
-PropertyValue ExpressionProgram::Run(ExpressionRuntime& runtime) const {
+PropertyValue ExpressionProgram::Run(ExpressionRuntime& runtime, Binding& binding) const {
     static const void* const kLabels[] = {
         &&copy, &&negate, &&logicalNot, &&jumpIfFalse, &&jump, &&call, &&math, &&defined, &&globalDefined, &&end,
         &&orOp, &&andOp, &&xorOp, &&eqOp, &&neOp, &&ltOp, &&gtOp, &&leOp, &&geOp, &&addOp, &&subOp, &&mulOp, &&divOp,
@@ -332,9 +347,9 @@ PropertyValue ExpressionProgram::Run(ExpressionRuntime& runtime) const {
     static_assert(std::size(kLabels) == static_cast<size_t>(Op::kBinary) + static_cast<size_t>(BinaryOp::kDiv) + 1);
     // Only a built-in can add or remove a name while the code runs: check again after each.
     const VariableMap& variables = runtime.Variables();
-    if (m_generation != variables.Generation()) Resolve(runtime);
-    PropertyValue* stack = m_stack.data();
-    const PropertyValue* const* cells = m_cells.data();
+    if (binding.generation != variables.Generation()) Resolve(runtime, binding);
+    PropertyValue* stack = binding.stack.get();
+    const PropertyValue* const* cells = binding.cells.get();
     const Instr* const code = m_code.data();
     const Instr* in = code;
 #define CORVANE_DISPATCH() goto* kLabels[static_cast<size_t>(in->op)]
@@ -366,7 +381,7 @@ jump:
 call:
     stack[in->c] = runtime.Call(static_cast<Builtin>(in->sub), m_names[static_cast<size_t>(in->b)],
                                 std::span<const PropertyValue>(stack + in->c, static_cast<size_t>(in->a)));
-    if (m_generation != variables.Generation()) Resolve(runtime);
+    if (binding.generation != variables.Generation()) Resolve(runtime, binding);
     CORVANE_NEXT();
 math:
     // No generation check: these read no variables and change none.
@@ -427,4 +442,15 @@ void ExpressionCache::Add(const std::wstring& text) {
     }
     auto [it, inserted] = m_entries.try_emplace(text);
     Remember(text, &it->first, &it->second);
+}
+
+ExpressionProgram::Binding& ProgramBindings::Miss(Slot* set, const ExpressionProgram& program) {
+    if (!(set[1].program == &program && set[1].serial == program.Serial())) {
+        // The way not used last gives way; a program met again after that is bound afresh.
+        set[1].program = &program;
+        set[1].serial = program.Serial();
+        program.Bind(set[1].binding);
+    }
+    std::swap(set[0], set[1]);
+    return set[0].binding;
 }

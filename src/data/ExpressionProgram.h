@@ -14,10 +14,30 @@
 
 class ExpressionProgram {
 public:
+    // Where one evaluator runs a program: its own stack, and the cells the code reads, the
+    // variable cells pointing into that evaluator's map. A program shared by many evaluators (a
+    // script command's attribute, run by every widget that plays the script) is run through each
+    // evaluator's own binding, so the program itself never changes after it is compiled.
+    struct Binding {
+        std::unique_ptr<PropertyValue[]> stack;
+        std::unique_ptr<const PropertyValue*[]> cells;
+        uint64_t generation = UINT64_MAX;
+    };
+
     // nullptr when the text must be evaluated in one pass every time.
     static std::unique_ptr<ExpressionProgram> Compile(const std::wstring& text);
     // Not re-entrant: the evaluator that owns the program never runs it twice at once.
-    PropertyValue Run(ExpressionRuntime& runtime) const;
+    PropertyValue Run(ExpressionRuntime& runtime) const { return Run(runtime, m_own); }
+    // Not re-entrant for one binding.
+    PropertyValue Run(ExpressionRuntime& runtime, Binding& binding) const;
+    // A fresh binding: its variable cells are resolved at the first run.
+    void Bind(Binding& binding) const;
+    // Unique in the process, so that a binding kept for a program that is gone is never taken
+    // for a new program at the same address.
+    uint64_t Serial() const { return m_serial; }
+    // The value of a text that is a single constant ("1", "0.5", "true"): running it reads no
+    // variable and has no effect. Null for any other text.
+    const PropertyValue* Constant() const { return m_constant; }
 
 private:
     friend class ProgramBuilder;
@@ -54,7 +74,7 @@ private:
     };
 
     // Points the variable cells at the map's values; they stay valid while its set of names is unchanged.
-    void Resolve(ExpressionRuntime& runtime) const;
+    void Resolve(ExpressionRuntime& runtime, Binding& binding) const;
 
     std::vector<Node> m_nodes;
     std::vector<int32_t> m_args;
@@ -62,11 +82,43 @@ private:
     std::vector<PropertyValue> m_constants;
     std::vector<std::wstring> m_names;
     std::vector<VarRef> m_vars;
-    mutable std::vector<PropertyValue> m_stack;
-    // The stack slots, then the constants, then the variables.
-    mutable std::vector<const PropertyValue*> m_cells;
+    size_t m_stackSlots = 0;
+    // The cells: the stack slots, then the constants, then the variables.
     size_t m_firstVarCell = 0;
-    mutable uint64_t m_generation = UINT64_MAX;
+    uint64_t m_serial = 0;
+    const PropertyValue* m_constant = nullptr;
+    // The binding of the one evaluator whose cache owns the program.
+    mutable Binding m_own;
+};
+
+// The bindings of one evaluator for programs held by others, found by the program's address: a
+// widget runs the same few commands again and again. Two ways per set, the last used first.
+class ProgramBindings {
+public:
+    [[gnu::always_inline]] ExpressionProgram::Binding& For(const ExpressionProgram& program) {
+        if (!m_slots) m_slots = std::make_unique<Slot[]>(kSets * kWays);
+        Slot* set = &m_slots[SetIndex(&program) * kWays];
+        if (set[0].program == &program && set[0].serial == program.Serial()) return set[0].binding;
+        return Miss(set, program);
+    }
+
+private:
+    struct Slot {
+        const ExpressionProgram* program = nullptr;
+        uint64_t serial = 0;
+        ExpressionProgram::Binding binding;
+    };
+    static constexpr size_t kSets = 64;
+    static_assert(std::has_single_bit(kSets));
+    static constexpr int kWays = 2;
+
+    static size_t SetIndex(const ExpressionProgram* program) {
+        uint64_t p = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(program));
+        return static_cast<size_t>((p * 0x9E3779B97F4A7C15ull) >> (64 - std::bit_width(kSets - 1)));
+    }
+    ExpressionProgram::Binding& Miss(Slot* set, const ExpressionProgram& program);
+
+    std::unique_ptr<Slot[]> m_slots;
 };
 
 // The parsed forms of one evaluator, found first by the caller's text buffer (attribute texts

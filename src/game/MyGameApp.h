@@ -16,6 +16,6 @@ public:
     void LoadingScreenFinished() override;
     Widget* WrapScreenChange(Widget* screen) override;
     bool GetSystemValue(const std::wstring& name) override;
-    int HandleScriptCommand(const void* command, Widget* widget) override { return 0; }
+    int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override { return 0; }
     void HandleTypedCode(const std::wstring& text) override { GameApp::HandleTypedCode(text); }
 };

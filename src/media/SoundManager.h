@@ -25,6 +25,8 @@ public:
     virtual void ReleaseSound(int soundId) {}
     // A new instance of the sound, or null when there is no such sound (the silent mixer has none).
     virtual SoundInstance* GetSoundInstance(int soundId) { return nullptr; }
+    // True while an instance of the sound plays (a script may wait for it to end).
+    virtual bool IsSoundPlaying(int soundId) const { return false; }
 
 private:
     double m_volume = 1.0;

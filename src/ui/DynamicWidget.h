@@ -196,6 +196,8 @@ public:
 
 private:
     friend class Controller;
+    // "set" writes a target's properties under its oscillations and clamps.
+    friend class AnimationWidget;
 
     struct CelAnimator {
         int current = 0;

@@ -15,6 +15,7 @@
 #include "platform/UserFolders.h"
 #include "render/FontRegistry.h"
 #include "render/ShaderProgram.h"
+#include "ui/AnimationLibrary.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LoadingScreen.h"
 #include "ui/LogoScreen.h"
@@ -39,10 +40,13 @@ constexpr int kPastTheSplashes = 100;
 
 }  // namespace
 
-GameApp* GetGameApp() { return dynamic_cast<GameApp*>(gAppBase); }
+GameApp* gGameApp = nullptr;
+
+GameApp* GetGameApp() { return gGameApp; }
 
 GameApp::GameApp(const std::string& productName, const std::string& version, int width, int height)
     : m_showLogo(!IsScreenSaverMode()) {
+    gGameApp = this;
     SetProductName(productName);
     SetProductVersion(version);
     SetTitle(NarrowToWide(productName));
@@ -61,6 +65,7 @@ GameApp::~GameApp() {
     // The loading thread runs this object's loading procedure: it must be over before the game's
     // parts of the object go.
     WaitForLoadingThread();
+    if (gGameApp == this) gGameApp = nullptr;
     WriteLogLine(L"Stopped Game", true);
     WriteLogLine(L"", false);
     CloseLog();
@@ -94,6 +99,10 @@ void GameApp::Init() {
     {
         Fonts counted(true);
         AddCountedLoadingSteps(counted.GetCount());
+    }
+    {
+        AnimationStats animations(true);
+        AddCountedLoadingSteps(animations.GetAnimationCount());
     }
     // After the frame's reseed from the tick count, so the noise differs from run to run.
     InitNoise();
@@ -146,6 +155,10 @@ void GameApp::LoadResources() {
         Constants constants;  // "constants.xml" into the global values
     }
     AdvanceLoadingProgress();
+    {
+        // The main thread may already play scripts: the library takes each animation whole.
+        AnimationStats animations(false, [this] { AdvanceLoadingProgress(); });
+    }
     if (GetGlobalInt(L"logging") > 0) m_logging = true;
     OpenLog();
     WriteLogLine(

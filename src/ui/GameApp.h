@@ -8,6 +8,8 @@
 #include "render/BlendShaderTable.h"
 #include "ui/StartupSequence.h"
 
+class AnimationWidget;
+class ScriptCommand;
 class SoundPlayer;
 class WidgetManager;
 class LoadingScreen;
@@ -37,7 +39,9 @@ public:
     virtual Widget* WrapScreenChange(Widget* screen) { return screen; }
     virtual void HandleTypedCode(const std::wstring& text) {}
     virtual bool GetSystemValue(const std::wstring& name) { return false; }
-    virtual int HandleScriptCommand(const void* command, Widget* widget) { return 0; }
+    // The game's own script commands, asked after the widget's ExecuteCustomCommand: 0 not
+    // handled, 1 handled and the script waits, 2 handled and the script goes on.
+    virtual int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) { return 0; }
     [[nodiscard]] virtual LoadingScreen* CreateLoadingScreen() = 0;
 
     // The debug log on the user's desktop, named after the product; only while logging is on.
@@ -79,6 +83,8 @@ private:
     std::map<DrawMode, std::unique_ptr<ShaderProgram>> m_blendShaders;
 };
 
-// The running application as the widget layer knows it (gAppBase is the one global); null while
-// there is none, or when it is not a GameApp.
+// The running application as the widget layer knows it: the same object as gAppBase, set while a
+// GameApp lives (asked once per script command, so no cast each time); null while there is none,
+// or when the application is not a GameApp.
+extern GameApp* gGameApp;
 GameApp* GetGameApp();

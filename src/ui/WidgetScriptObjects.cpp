@@ -1,7 +1,7 @@
 #include "ui/WidgetScriptObjects.h"
 
 #include "render/Image.h"
-#include "ui/DynamicWidget.h"
+#include "ui/AnimationWidget.h"
 
 std::wstring WidgetScriptObjects::GetWidgetName(DynamicWidget* widget) {
     return IsLiveWidget(widget) ? widget->m_idName : std::wstring();
@@ -14,3 +14,8 @@ ExtendedPropertyInterface* WidgetScriptObjects::GetWidgetProperties(DynamicWidge
 std::wstring WidgetScriptObjects::GetImageName(Image* image) { return image->m_name; }
 
 ExtendedPropertyInterface* WidgetScriptObjects::GetImageProperties(Image* image) { return image; }
+
+const PropertyValue* WidgetScriptObjects::FindScriptVariable(DynamicWidget* widget, const std::wstring& name) {
+    auto* animated = IsLiveWidget(widget) ? dynamic_cast<AnimationWidget*>(widget) : nullptr;
+    return animated ? animated->FindVariable(name) : nullptr;
+}

@@ -8,6 +8,7 @@ class WidgetScriptObjects : public ScriptObjectService {
 public:
     std::wstring GetWidgetName(DynamicWidget* widget) override;
     ExtendedPropertyInterface* GetWidgetProperties(DynamicWidget* widget) override;
+    const PropertyValue* FindScriptVariable(DynamicWidget* widget, const std::wstring& name) override;
     std::wstring GetImageName(Image* image) override;
     ExtendedPropertyInterface* GetImageProperties(Image* image) override;
 };

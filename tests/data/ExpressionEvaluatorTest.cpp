@@ -7,6 +7,7 @@
 #include "core/Random.h"
 #include "core/StringUtil.h"
 #include "data/ExpressionEvaluator.h"
+#include "data/ExpressionProgram.h"
 #include "data/ExtendedPropertyInterface.h"
 #include "data/HandleTable.h"
 #include "data/ScriptServices.h"
@@ -305,6 +306,14 @@ TEST_P(EvaluateTest, GivesTagAndValue) {
     std::wstring copy = c.text;  // another buffer with the same text
     EXPECT_EQ(Describe(evaluator.Evaluate(copy)), c.result);
     EXPECT_EQ(variables.size(), variableCount);  // names are only read
+    // The compiled form a caller holds gives the same on a fresh evaluator, from its first run on.
+    if (std::unique_ptr<ExpressionProgram> program = ExpressionProgram::Compile(text)) {
+        ExpressionEvaluator holder(variables);
+        for (int run = 0; run < 2; ++run) EXPECT_EQ(Describe(holder.Run(*program, text)), c.result) << "held " << run;
+        if (const PropertyValue* constant = program->Constant()) {
+            EXPECT_EQ(Describe(*constant), c.result);
+        }
+    }
 }
 INSTANTIATE_TEST_SUITE_P(Cases, EvaluateTest, testing::ValuesIn(kEvalCases),
                          [](const auto& tc) { return std::string(tc.param.name); });
@@ -374,6 +383,27 @@ TEST_F(ExpressionTest, CachedFormSeesVariableChanges) {
     variables.erase(L"x");
     variables[L"y"] = PropertyValue(L"7");
     EXPECT_EQ(Describe(evaluator.Evaluate(text)), "string:07");  // "x" * 2 is 0, joined with the text
+}
+
+// One program held by a script command runs on every widget's evaluator, each over its own
+// variables; a name added or removed on one side is seen there only, and a program freed and made
+// again (perhaps at the same address) is never run through a binding of the old one.
+TEST_F(ExpressionTest, HeldProgramRunsOnManyEvaluatorsOverTheirOwnVariables) {
+    const std::wstring text = L"x * 2 + (defined(y) ? y : 0)";
+    std::unique_ptr<ExpressionProgram> program = ExpressionProgram::Compile(text);
+    ASSERT_NE(program, nullptr);
+    VariableMap other{{L"x", PropertyValue(1)}};
+    ExpressionEvaluator first(variables), second(other);
+    EXPECT_EQ(first.Run(*program, text).ToInt(), 10);
+    EXPECT_EQ(second.Run(*program, text).ToInt(), 2);
+    other[L"y"] = PropertyValue(3);
+    variables.erase(L"x");
+    EXPECT_EQ(second.Run(*program, text).ToInt(), 5);
+    EXPECT_EQ(Describe(first.Run(*program, text)), "int:0") << "x is text once it is gone, and text times 2 is 0";
+    for (int round = 0; round < 50; ++round) {
+        program = ExpressionProgram::Compile(round % 2 ? text : std::wstring(L"x + 100"));
+        EXPECT_EQ(second.Run(*program, text).ToInt(), round % 2 ? 5 : 101) << "round " << round;
+    }
 }
 
 TEST_F(ExpressionTest, ReusedBufferWithNewTextIsNotTheCachedOne) {

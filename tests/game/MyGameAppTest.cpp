@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "../app/AppTestAccess.h"
+#include "core/StringUtil.h"
 #include "game/LoadingMenu.h"
 #include "game/MyGameApp.h"
 #include "platform/Clock.h"
+#include "support/WorkingFolder.h"
+#include "ui/AnimationLibrary.h"
+#include "ui/AnimationWidget.h"
+#include "ui/ScriptOutput.h"
 #include "ui/WidgetManager.h"
+#include "ui/WidgetScriptObjects.h"
 
 namespace {
 
@@ -33,6 +42,53 @@ TEST(MyGameAppTest, LoadingFillsTheProgressAndTheMenuHandsOver) {
     EXPECT_EQ(app.GetLoadingScreen(), nullptr);
     EXPECT_TRUE(app.GetWidgetManager()->GetChildren().empty());
     app.FlushDeferredDeletes();
+}
+
+// The demo library is counted in the start-up pass without loading anything, loaded whole by the
+// loading procedure, and its scripts play on widgets of the game.
+TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
+    WorkingFolder content(std::string(CORVANE_SOURCE_DIR) + "/content");
+    gAnimationRegistry.Clear();
+    std::vector<std::string> printed;
+    const ScriptOutputSink previous = SetScriptOutputSink(
+        [&](ScriptOutputKind, const std::wstring& text) { printed.push_back(WideToNarrow(text)); });
+    {
+        MyGameApp app;
+        AppTestAccess state(app);
+        const int counted = AnimationStats(true).GetAnimationCount();
+        EXPECT_EQ(counted, 6);
+        EXPECT_EQ(gAnimationRegistry.GetCount(), 0u) << "counting loads nothing";
+        const int before = state.LoadingStepsDone();
+        app.LoadResources();
+        EXPECT_GE(state.LoadingStepsDone() - before, counted + app.GetExtraLoadingSteps() + 1);
+        EXPECT_EQ(gAnimationRegistry.GetCount(), size_t(counted));
+        EXPECT_TRUE(AnimationStats::HasAnimation(L"demo_actor")) << "from the included file";
+
+        WidgetScriptObjects objects;  // installed by Init, which this test skips
+        SetScriptObjectService(&objects);
+        WidgetManager& manager = *app.GetWidgetManager();
+        manager.AddWidget(new AnimationWidget(L"demo_counter", 0, 0, false));
+        auto* stage = new AnimationWidget(L"demo_stage", 0, 0, false);
+        manager.AddWidget(stage);
+        for (int tick = 0; tick < 60; ++tick) {
+            manager.UpdateWidgets();
+            manager.UpdateFrameSmooth(1.0f);
+            app.FlushDeferredDeletes();
+        }
+        EXPECT_EQ(stage->GetWaitState(), AnimationWidget::kPersisting);
+        manager.RemoveAllWidgets(true, false);
+        app.FlushDeferredDeletes();
+        SetScriptOutputSink(previous);
+        SetScriptObjectService(nullptr);
+    }
+    gAnimationRegistry.Clear();
+    EXPECT_EQ(printed, (std::vector<std::string>{
+                           "demo_counter: odd numbers below 6 add up to 9",
+                           "hello from the stage",
+                           "demo_stage: the actors are done",
+                           "demo_counter: awake",
+                           "demo_counter: done",
+                       }));
 }
 
 }  // namespace

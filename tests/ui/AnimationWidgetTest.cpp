@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/StringUtil.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
+#include "ui/AnimationLibrary.h"
+#include "ui/AnimationWidget.h"
+#include "ui/ScriptOutput.h"
+#include "ui/WidgetManager.h"
+
+namespace {
+
+// A library of the given animations, what the scripts print, and a manager to play them in.
+struct ScriptTest : testing::Test {
+    TempFolder folder;
+    WidgetManager manager{nullptr};
+    std::vector<std::string> printed;
+    ScriptOutputSink previous;
+
+    ScriptTest() {
+        gAnimationRegistry.Clear();
+        previous = SetScriptOutputSink(
+            [this](ScriptOutputKind, const std::wstring& text) { printed.push_back(WideToNarrow(text)); });
+    }
+    ~ScriptTest() override {
+        manager.RemoveAllWidgets(false, false);
+        SetScriptOutputSink(previous);
+        gAnimationRegistry.Clear();
+    }
+    void Load(const std::string& animations) {
+        WriteFile(folder / "a.xml", "<animations>" + animations + "</animations>");
+        AnimationStats(false, nullptr, "a.xml", folder.str());
+    }
+    void Tick(int ticks = 1) {
+        for (int i = 0; i < ticks; ++i) manager.UpdateFrameSmooth(1.0f);
+    }
+};
+
+// A click anywhere ends a wait that listens for clicks: "clicked" becomes true and "timed_out"
+// false, and the widget stops listening.
+TEST_F(ScriptTest, AClickEndsAWaitThatListens) {
+    Load(R"xml(<animation name="main">
+        <wait-for click="true" time="100" clicked="hit" timed_out="late"/>
+        <print message="literal(resumed)"/>
+        <wait-for/>
+      </animation>)xml");
+    AnimationWidget widget(L"main", 0, 0, false);
+    manager.AddWidget(&widget);
+    Tick(3);
+    EXPECT_TRUE(widget.IsClickListening());
+    manager.MouseDown(500, 500, 1);
+    manager.MouseUp(500, 500, 1);
+    EXPECT_EQ(printed, std::vector<std::string>{"resumed"});
+    EXPECT_TRUE(widget.FindVariable(L"hit")->ToBool());
+    EXPECT_FALSE(widget.FindVariable(L"late")->ToBool());
+    EXPECT_FALSE(widget.IsClickListening());
+    manager.RemoveWidget(&widget);
+}
+
+// A mouse wait on a spawned button ends with that button's own callback, not another's.
+TEST_F(ScriptTest, AButtonWaitEndsOnlyForItsButton) {
+    Load(R"xml(<animation name="main">
+        <play animation="button" id="ok" remove="false"/>
+        <play animation="button" id="cancel" remove="false"/>
+        <wait-for event="mouse_up" id="ok"/>
+        <print message="literal(ok released)"/>
+      </animation>
+      <animation name="button"><persist/></animation>)xml");
+    AnimationWidget widget(L"main", 0, 0, false);
+    manager.AddWidget(&widget);
+    DynamicWidget* ok = widget.FindVariable(L"ok")->ToWidget();
+    DynamicWidget* cancel = widget.FindVariable(L"cancel")->ToWidget();
+    ASSERT_EQ(ok->GetListener(), &widget);
+    widget.OnButtonRelease(cancel->m_id);
+    widget.OnButtonPress(ok->m_id);
+    EXPECT_TRUE(printed.empty());
+    widget.OnButtonRelease(ok->m_id);
+    EXPECT_EQ(printed, std::vector<std::string>{"ok released"});
+    widget.RemoveSpawnedObjects(false);
+    manager.RemoveWidget(&widget);
+    delete ok;
+    delete cancel;
+}
+
+// CallAnimation runs at once on an idle widget, and on a busy one only after the script and its
+// open blocks; LaunchAnimation stops a persisting widget first.
+TEST_F(ScriptTest, CallWaitsForABusyWidgetAndLaunchEndsPersisting) {
+    Load(R"xml(<animation name="main">
+        <loop count="2"><print message="literal(body)"/><wait-for time="1"/></loop>
+        <print message="literal(main ends)"/>
+        <persist/>
+        <print message="literal(never)"/>
+      </animation>
+      <animation name="extra"><print message="literal(extra)"/></animation>)xml");
+    AnimationWidget idle(0, 0, nullptr, 1.0f);
+    manager.AddWidget(&idle);
+    idle.CallAnimationByName(L"extra");
+    EXPECT_EQ(printed, std::vector<std::string>{"extra"});
+    printed.clear();
+    AnimationWidget busy(L"main", 0, 0, false);
+    manager.AddWidget(&busy);
+    busy.CallAnimationByName(L"extra");
+    Tick(3);
+    EXPECT_EQ(printed, (std::vector<std::string>{"body", "body", "main ends"})) << "persisting holds the call";
+    EXPECT_EQ(busy.GetWaitState(), AnimationWidget::kPersisting);
+    busy.LaunchAnimationByName(L"extra");
+    EXPECT_EQ(printed.back(), "extra");
+    EXPECT_TRUE(busy.IsScriptDone());
+    EXPECT_TRUE(busy.RestartIfCurrent(L"main"));
+    EXPECT_FALSE(busy.RestartIfCurrent(L"extra"));
+    EXPECT_EQ(printed.back(), "body");
+    manager.RemoveWidget(&idle);
+    manager.RemoveWidget(&busy);
+}
+
+// A script that replaces the script running the command, from inside that command, finishes the
+// command on the old record (still held) and goes on with the new one.
+TEST_F(ScriptTest, ReplacingTheRunningScriptFromItsOwnCommandIsSafe) {
+    Load(R"xml(<animation name="main">
+        <play-in id="self" animation="second" note="literal(from main)"/>
+        <print message="literal(never: main was replaced)"/>
+      </animation>
+      <animation name="second"><print message="note"/></animation>)xml");
+    AnimationWidget widget(L"main", 0, 0, false);
+    manager.AddWidget(&widget);
+    // The library is read again meanwhile: the widget keeps the records it plays.
+    Load(R"xml(<animation name="second"><print message="literal(new second)"/></animation>)xml");
+    Tick();
+    EXPECT_EQ(printed, std::vector<std::string>{"from main"});
+    widget.PlayAnimationByName(L"second");
+    EXPECT_EQ(printed.back(), "new second");
+    manager.RemoveWidget(&widget);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// Each row plays the animation "main" of tests/fixtures/ui/scripts/<name>.xml on a widget in a
+// headless game application for a fixed number of ticks and compares what the scripts printed
+// (with the tick it came in), the loader's and interpreter's warnings, what reached the hooks and
+// listeners, and the widget's variables at the end with <name>.expected.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/StringUtil.h"
+#include "data/GlobalValues.h"
+#include "ui/AnimationLibrary.h"
+#include "ui/AnimationWidget.h"
+#include "ui/GameApp.h"
+#include "ui/LoadingScreen.h"
+#include "ui/ScriptOutput.h"
+#include "ui/WidgetManager.h"
+#include "ui/WidgetScriptObjects.h"
+
+namespace {
+
+const std::string kFixtures = std::string(CORVANE_FIXTURES) + "/ui/scripts/";
+
+struct Transcript {
+    int tick = 0;
+    std::vector<std::string> lines;
+    void Add(const std::string& text) { lines.push_back(std::to_string(tick) + ": " + text); }
+};
+
+Transcript* gTranscript = nullptr;
+
+std::string Narrow(const std::wstring& text) { return WideToNarrow(text); }
+
+std::string Describe(const PropertyValue& value) {
+    static const char* const kTags[] = {"bool", "int", "real", "string", "color", "widget", "image", "object"};
+    std::string text = value.GetTag() == PropertyValue::kWidget
+                           ? (value.ToWidget() && IsLiveWidget(value.ToWidget()) ? "'" + Narrow(value.ToWidget()->m_idName) + "'"
+                                                                                 : "dead")
+                           : Narrow(value.ToString());
+    return text + " (" + kTags[value.GetTag()] + ")";
+}
+
+// The game's hook: a command with "app_answer" is answered with that value; "remove-self" removes
+// the widget that runs it.
+class ScriptGame final : public GameApp {
+public:
+    ScriptGame() : GameApp("Scripts", "1.0", 640, 480) {}
+    LoadingScreen* CreateLoadingScreen() override { return new LoadingScreen(); }
+    int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override {
+        if (command.GetName() == L"remove-self") {
+            gTranscript->Add("app removes '" + Narrow(widget->m_idName) + "'");
+            widget->RemoveSelf();
+            return AnimationWidget::kHandledGoOn;
+        }
+        if (!command.Has(L"app_answer")) return AnimationWidget::kNotHandled;
+        const int answer = widget->GetIntParameter(L"app_answer");
+        gTranscript->Add("app " + Narrow(command.GetName()) + " answers " + std::to_string(answer));
+        return answer;
+    }
+};
+
+// The widget under test: answers commands with "widget_answer" itself and reports what its
+// children tell it as a listener.
+class ScriptProbe final : public AnimationWidget {
+public:
+    ScriptProbe() : AnimationWidget(L"main", 0, 0, false) { m_idName = L"main"; }
+    int ExecuteCustomCommand(const ScriptCommand& command) override {
+        if (!command.Has(L"widget_answer")) return kNotHandled;
+        const int answer = GetIntParameter(L"widget_answer");
+        gTranscript->Add("widget " + Narrow(command.GetName()) + " answers " + std::to_string(answer));
+        return answer;
+    }
+    void OnSignal(int id, const std::wstring& message) override {
+        gTranscript->Add("signal from " + NameOf(id) + ": " + Narrow(message));
+    }
+    void AnimationPersisting(int id) override { gTranscript->Add("persisting " + NameOf(id)); }
+    void AnimationFinished(int id) override {
+        gTranscript->Add("finished " + NameOf(id));
+        AnimationWidget::AnimationFinished(id);
+    }
+    void OnAnimationFinished() override {
+        gTranscript->Add("main script ended");
+        AnimationWidget::OnAnimationFinished();
+    }
+
+private:
+    static std::string NameOf(int id) {
+        for (Widget* widget : LiveWidgets().Snapshot()) {
+            if (widget->m_id == id) {
+                if (auto* dynamic = dynamic_cast<DynamicWidget*>(widget)) return "'" + Narrow(dynamic->m_idName) + "'";
+            }
+        }
+        return "a widget gone";
+    }
+};
+
+struct ScriptCase {
+    const char* name;
+    int ticks;
+    // The harness launches this script on the widget at the given tick (none when empty).
+    const wchar_t* launch = L"";
+    int launchTick = 0;
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
+const ScriptCase kScriptCases[] = {
+    {"loops", 2},
+    {"calls", 3},
+    {"waits", 40},
+    {"children", 12},
+    {"variables", 1},
+    {"signals", 4},
+    {"persist_launch", 6, L"relaunched", 3},
+    {"hooks", 2},
+    {"remove_self", 3},
+    {"loader_faults", 1},
+    {"runaway", 3},
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ScriptGolden : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ScriptGolden, MatchesExpected) {
+    const ScriptCase& c = GetParam();
+    Transcript transcript;
+    gTranscript = &transcript;
+    const ScriptOutputSink previous = SetScriptOutputSink([&](ScriptOutputKind kind, const std::wstring& text) {
+        transcript.Add((kind == ScriptOutputKind::kPrint ? "print " : "warn ") + Narrow(text));
+    });
+    gAnimationRegistry.Clear();
+    {
+        ScriptGame game;
+        // Installed by the application's Init, which a headless run skips.
+        WidgetScriptObjects objects;
+        SetScriptObjectService(&objects);
+        WidgetManager& manager = *game.GetWidgetManager();
+        AnimationStats library(false, nullptr, std::string(c.name) + ".xml", kFixtures);
+        auto* probe = new ScriptProbe();
+        const int probeId = probe->m_id;
+        manager.AddWidget(probe);
+        for (transcript.tick = 1; transcript.tick <= c.ticks; ++transcript.tick) {
+            if (*c.launch && transcript.tick == c.launchTick && IsLiveWidget(probe)) probe->LaunchAnimationByName(c.launch);
+            manager.UpdateWidgets();
+            manager.UpdateFrameSmooth(1.0f);
+            game.FlushDeferredDeletes();
+        }
+        transcript.tick = c.ticks;
+        if (IsLiveWidget(probe) && probe->m_id == probeId) {
+            for (const auto& [name, value] : probe->GetVariables()) {
+                if (name != L"self") transcript.lines.push_back("var " + Narrow(name) + " = " + Describe(value));
+            }
+            for (const char* global : {"g_total", "g_flag"}) {
+                if (gGlobalValues.IsDefined(NarrowToWide(global)))
+                    transcript.lines.push_back(std::string("global ") + global + " = " +
+                                               Describe(gGlobalValues.Get(NarrowToWide(global))));
+            }
+        } else {
+            transcript.lines.push_back("main widget gone");
+        }
+        manager.RemoveAllWidgets(true, false);
+        game.FlushDeferredDeletes();
+        SetScriptObjectService(nullptr);
+    }
+    gGlobalValues.Erase(L"g_total");
+    gGlobalValues.Erase(L"g_flag");
+    gAnimationRegistry.Clear();
+    SetScriptOutputSink(previous);
+    gTranscript = nullptr;
+
+    std::string actual;
+    for (const std::string& line : transcript.lines) actual += line + "\n";
+    const std::string expectedPath = kFixtures + c.name + ".expected";
+    // Set to write the transcripts as the new expectations (read each one before committing it).
+    if (std::getenv("CORVANE_UPDATE_GOLDEN")) std::ofstream(expectedPath, std::ios::binary) << actual;
+    EXPECT_EQ(actual, ReadFile(expectedPath)) << "actual:\n" << actual;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptGolden, testing::ValuesIn(kScriptCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
