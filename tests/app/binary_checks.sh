@@ -18,9 +18,10 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # The settings file as text (it is UTF-16 with a signature).
 settings_text() { iconv -f UTF-16 -t UTF-8 "$settings" 2>/dev/null; }
 
-# Running: the settings say so and the single-instance socket listens.
+# Running: the settings say so and the single-instance socket listens. A sanitizer build on a busy
+# machine can take many seconds to get there.
 wait_for_run() {
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         if settings_text | grep -q 'in-progress="1"' && [ -S "$XDG_RUNTIME_DIR/Corvane BrindellNotify" ]; then
             return 0
         fi
@@ -39,7 +40,7 @@ start_game() {  # $1: log file
 }
 
 stop_and_check() {  # $1: signal, $2: log
-    sleep 1.5
+    sleep 3
     kill "-$1" "$pid"
     wait "$pid"
     local code=$?
