@@ -234,3 +234,46 @@ TEST_F(EditFixture, DoubleClickSelectsAJoinedWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sizes and places of what "add" makes, against the builders' tables.
+TEST_F(ControlsTest, AddMakesWidgetsOfTheTablesSizes) {
+    Load(R"xml(<animation name="main">
+        <add text="literal(abc)" lookup="false" font="literal(fixed)" x="100" y="50" id="plain"/>
+        <add text="literal(abc)" lookup="false" font="literal(fixed)" force_width="true" width="200" id="wide"/>
+        <add text="literal(abc)" lookup="false" font="literal(fixed)" align="literal(right)" x="500" id="right"/>
+        <add-rect x="10" y="10" width="21" height="11" align="literal(center)" valign="literal(bottom)" id="rect"/>
+        <add-label text="literal(hi there)" lookup="false" font="literal(fixed)" justification="literal(right)" align="literal(right)" id="label"/>
+        <add video="literal(intro)" width="64" height="48" x="5" y="6" id="movie"/>
+        <add-button text="literal(go)" lookup="false" font="literal(fixed)" id="go"/>
+        <config-label id="label" text="literal(bye)" lookup="false"/>
+        <persist/>
+      </animation>)xml");
+    auto* widget = new AnimationWidget(L"main", 0, 0, false);
+    manager.AddWidget(widget);
+    auto at = [&](const wchar_t* name) { return widget->FindVariable(name)->ToWidget(); };
+    EXPECT_EQ(at(L"plain")->m_width, 46);
+    EXPECT_EQ(at(L"plain")->m_height, 18);
+    EXPECT_EQ(at(L"plain")->m_y, 46.0f) << "moved up by half the vertical margin";
+    EXPECT_EQ(at(L"wide")->m_width, 216);
+    EXPECT_EQ(at(L"right")->m_x + float(at(L"right")->m_width), 500.0f);
+    EXPECT_EQ(at(L"rect")->m_x, 0.0f);
+    EXPECT_EQ(at(L"rect")->m_y, -1.0f);
+    auto* label = dynamic_cast<TextLabel*>(at(L"label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText(), L"bye");
+    EXPECT_EQ(label->GetTextX(), -30);
+    EXPECT_EQ(at(L"movie")->m_width, 64);
+    auto* go = dynamic_cast<ButtonWidget*>(at(L"go"));
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->m_width, 20);
+    EXPECT_EQ(go->m_height, 10);
+    // No launch, call or action: a press only names the button.
+    widget->OnButtonPress(go->m_id);
+    EXPECT_EQ(widget->FindVariable(L"button_id")->ToString(), L"go");
+    manager.RemoveWidget(widget);
+    delete widget;
+}
+
+}  // namespace
