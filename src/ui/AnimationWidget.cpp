@@ -12,6 +12,7 @@
 #include "media/TrackInterface.h"
 #include "render/FontRegistry.h"
 #include "ui/AnimationLibrary.h"
+#include "ui/ButtonWidget.h"
 #include "ui/CurveFactory.h"
 #include "ui/GameApp.h"
 #include "ui/ScriptOutput.h"
@@ -348,6 +349,14 @@ AnimationWidget::Outcome AnimationWidget::ExecuteBuiltIn(const ScriptCommand& co
             gGlobalValues.Set(name, std::move(value));
             return Outcome::kNext;
         }
+        case K::kAdd:
+            return Add();
+        case K::kAddButton:
+            return AddButton();
+        case K::kAddLabel:
+            return AddLabel();
+        case K::kAddRect:
+            return AddRect();
         default:
             break;
     }
@@ -362,6 +371,14 @@ AnimationWidget::Outcome AnimationWidget::ExecuteTargeted(ScriptKeyword keyword,
     switch (keyword) {
         case K::kSet:
             return SetProperties(target);
+        case K::kConfigButton:
+            if (auto* button = dynamic_cast<ButtonWidget*>(&target)) {
+                ConfigureButton(*button);
+                button->RequestRedraw();
+            }
+            return Outcome::kNext;
+        case K::kConfigLabel:
+            return ConfigLabel(target);
         case K::kDefineIn:
             if (animated) SetParametersOf(*animated, {L"id"});
             return Outcome::kNext;
@@ -822,19 +839,37 @@ void AnimationWidget::OnRelease() {
 
 void AnimationWidget::OnButtonPress(int id) {
     m_lastButtonId = id;
-    EndButtonWait(kWaitMouseDown, id, m_generation);
+    const int generation = m_generation;
+    // A copy: the action may remove the button, and its record with it.
+    if (const ButtonAction* action = FindButtonAction(id); action && !action->depress) OnButtonAction(ButtonAction(*action));
+    EndButtonWait(kWaitMouseDown, id, generation);
 }
 
 void AnimationWidget::OnButtonRelease(int id) {
-    EndButtonWait(kWaitMouseUp, id, m_generation);
+    const int generation = m_generation;
+    if (const ButtonAction* action = FindButtonAction(id); action && action->depress) OnButtonAction(ButtonAction(*action));
+    EndButtonWait(kWaitMouseUp, id, generation);
 }
 
 void AnimationWidget::OnButtonEnter(int id) {
     m_lastButtonId = id;
-    EndButtonWait(kWaitMouseHover, id, m_generation);
+    const int generation = m_generation;
+    if (const ButtonAction* action = FindButtonAction(id); action && !action->hover.empty()) {
+        const ButtonAction copy = *action;
+        LaunchAnimationByName(copy.leave);
+        SetVariable(L"button_id", PropertyValue(copy.button->m_idName));
+        LaunchAnimationByName(copy.hover);
+    }
+    EndButtonWait(kWaitMouseHover, id, generation);
 }
 
-void AnimationWidget::OnButtonLeave(int id) { EndButtonWait(kWaitMouseLeave, id, m_generation); }
+void AnimationWidget::OnButtonLeave(int id) {
+    const int generation = m_generation;
+    if (const ButtonAction* action = FindButtonAction(id); action && !action->leave.empty()) {
+        LaunchAnimationByName(std::wstring(action->leave));
+    }
+    EndButtonWait(kWaitMouseLeave, id, generation);
+}
 
 void AnimationWidget::AnimationFinished(int id) {
     m_runningIds.erase(id);
@@ -854,6 +889,7 @@ void AnimationWidget::OnWidgetRemoved(RemovalWidget* removed) {
     const int id = widget->m_id;
     m_spawned.erase(id);
     m_runningIds.erase(id);
+    m_buttonActions.erase(id);
     for (auto it = m_variables.begin(); it != m_variables.end();) {
         if (it->second.ToWidget() == widget) {
             it = m_variables.erase(it);

@@ -16,6 +16,20 @@
 class EasingCurve;
 class Font;
 class AnimationWidget;
+class ButtonWidget;
+
+// What a button made by "add-button" does: scripts launched on enter and leave, and the action
+// run on press (or on release with depress): 1 "launch", 2 "call", 3 "action", 0 none.
+struct ButtonAction {
+    ButtonWidget* button = nullptr;
+    std::wstring hover;
+    std::wstring leave;
+    std::wstring target;
+    int kind = 0;
+    std::wstring parameter;
+    PropertyValue object;
+    bool depress = false;
+};
 
 // The notice popup of "notice-menu" belongs to the menu family, which installs its maker at
 // start-up; without one the command shows nothing and the script goes on.
@@ -176,6 +190,18 @@ public:
     PropertyValue Evaluate(const ScriptExpression& expression);
     std::unique_ptr<EasingCurve> GetCurveParameter();
 
+    // The widget builders of the "add" commands.
+    // A text label or nine-slice text box: a new image widget, or drawn into the "to" widget.
+    DynamicWidget* AddTextWidget(int textDY, int extraHeight);
+    // Opaque white, with each of "red", "green", "blue", "alpha" given x 255, truncated.
+    Color GetColorParameters();
+    // Fonts, sounds, offsets and flags of the current command applied to the button.
+    void ConfigureButton(ButtonWidget& button);
+    virtual void OnButtonAdded(const ButtonAction& action) {}
+    void OnButtonAction(const ButtonAction& action);
+    // Null when the widget made no such button or it is gone.
+    const ButtonAction* FindButtonAction(int buttonId) const;
+
 protected:
     // How a built-in command ends.
     enum class Outcome { kNext, kSkipChildren, kNoAdvance, kWait, kSuspend, kLeave };
@@ -224,6 +250,16 @@ private:
     Outcome SetProperties(DynamicWidget& target);
     Outcome ExecuteTargeted(ScriptKeyword keyword, DynamicWidget& target);
     Outcome ExecuteUntargeted(ScriptKeyword keyword);
+    // AnimationWidgetBuilders.cpp
+    Outcome Add();
+    Outcome AddImage();
+    Outcome AddButton();
+    Outcome AddTextEnds();
+    Outcome AddLabel();
+    Outcome AddRect();
+    Outcome AddCounter();
+    Outcome AddVideo();
+    Outcome ConfigLabel(DynamicWidget& target);
 
     std::shared_ptr<AnimationScript> m_script;
     int m_generation = 0;
@@ -262,6 +298,7 @@ private:
     bool m_unpause = false;
     bool m_savedPause = false;
     int m_lastButtonId = -1;
+    std::map<int, ButtonAction> m_buttonActions;
 };
 
 // An animation widget that covers the screen above the widget's menu (its pause owner) and plays

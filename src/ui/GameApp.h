@@ -60,6 +60,13 @@ public:
     int GetSplashCounter() const { return m_splashCounter; }
     // Above 0 the widgets without a pause owner stand still.
     int GetPauseCount() const { return m_pauseCount; }
+    // Plays the sound once unless it played within the last minimumGap ticks; nothing for -1.
+    virtual void PlaySoundEffect(int soundId, int minimumGap, double volume) {
+        if (soundId >= 0) PlaySoundById(soundId);
+    }
+    // The selected profile's name, which text builders put in place of "[player]"; empty when none.
+    const std::wstring& GetPlayerName() const { return m_playerName; }
+    void SetPlayerName(std::wstring name) { m_playerName = std::move(name); }
 
 private:
     friend class AppTestAccess;  // tests/app/AppTestAccess.h
@@ -80,6 +87,7 @@ private:
     // Installed at start-up, taken out again when the application goes.
     std::unique_ptr<WidgetScriptObjects> m_scriptObjects;
     int m_countedLoadingSteps = 0;
+    std::wstring m_playerName;
     std::map<DrawMode, std::unique_ptr<ShaderProgram>> m_blendShaders;
 };
 

@@ -29,6 +29,9 @@ ScriptKeyword FindScriptKeyword(std::wstring_view name) {
         {L"print", K::kPrint},          {L"undefine", K::kUndefine},
         {L"undefine-global", K::kUndefineGlobal}, {L"signal", K::kSignal},
         {L"breakpoint", K::kBreakpoint},
+        {L"add", K::kAdd},              {L"add-button", K::kAddButton},
+        {L"add-label", K::kAddLabel},   {L"add-rect", K::kAddRect},
+        {L"config-button", K::kConfigButton}, {L"config-label", K::kConfigLabel},
     };
     const auto it = kKeywords.find(name);
     return it == kKeywords.end() ? K::kUnknown : it->second;

@@ -30,8 +30,9 @@ enum class ScriptKeyword : uint8_t {
     // Tested for every command.
     kWaitFor, kPersist, kNoticeMenu, kStop, kPlay, kSpawn, kOverlay, kCall, kLoadAfter,
     kDefine, kDefineGlobal, kAssign, kAssignGlobal,
+    kAdd, kAddButton, kAddLabel, kAddRect,
     // Only with a target.
-    kSet, kDefineIn, kUndefineIn, kAssignIn, kPlayIn, kSetLayer,
+    kSet, kConfigButton, kConfigLabel, kDefineIn, kUndefineIn, kAssignIn, kPlayIn, kSetLayer,
     // Only without one.
     kDo, kPushLayer, kPopLayer, kLoop, kFor, kBreak, kContinue, kIf, kUnless, kPrint,
     kUndefine, kUndefineGlobal, kSignal, kBreakpoint,
