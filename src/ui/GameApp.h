@@ -55,6 +55,10 @@ public:
     // The root of the widget tree, as the widget layer knows it.
     WidgetManager* GetWidgetManager() const;
     SoundPlayer* GetSoundPlayer() const { return m_soundPlayer.get(); }
+    // Replaces the player Init made (a headless run makes none).
+    void SetSoundPlayer(std::unique_ptr<SoundPlayer> player);
+    // Once unless the sound played within minimumGap ticks; nothing without a player.
+    void PlaySoundEffect(int soundId, int minimumGap, double volume);
     // Null once the loading screen is gone, however it went.
     LoadingScreen* GetLoadingScreen() const;
     int GetSplashCounter() const { return m_splashCounter; }
