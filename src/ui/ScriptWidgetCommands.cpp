@@ -545,13 +545,11 @@ AnimationWidget::Outcome AnimationWidget::Replace(DynamicWidget& target) {
     if (width <= 0 || height <= 0) return Outcome::kNext;
     const Color color(int(GetRealParameter(L"red"sv) * 255), int(GetRealParameter(L"green"sv) * 255),
                       int(GetRealParameter(L"blue"sv) * 255), int(GetRealParameterOr(L"alpha"sv, 1) * 255));
+    // Filled in memory: a fresh surface has no device copy to draw on yet.
     auto surface = std::make_unique<ImageSurface>();
-    surface->Create(width, height);
-    {
-        Graphics g(surface.get());
-        g.SetColor(color);
-        g.FillRect(0, 0, width, height);
-    }
+    const std::vector<uint32_t> pixels(size_t(width) * size_t(height), color.ToPackedArgb());
+    surface->SetBits(pixels.data(), width, height, true);
+    if (surface->GetWidth() != width) return Outcome::kNext;
     target.SetImage(surface.release());
     target.m_ownsImage = true;
     return Outcome::kNext;

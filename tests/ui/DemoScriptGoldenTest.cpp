@@ -64,7 +64,9 @@ void CompareWithGolden(const Shot& shot, int tick) {
     char name[32];
     std::snprintf(name, sizeof name, "demo_script_%03d.png", tick);
     const std::string path = std::string(CORVANE_FIXTURES) + "/ui/" + name;
-    if (std::getenv("CORVANE_UPDATE_GOLDEN")) ASSERT_TRUE(WritePNGImage(path, kWidth, kHeight, shot.pixels.data()));
+    if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(WritePNGImage(path, kWidth, kHeight, shot.pixels.data()));
+    }
     const std::unique_ptr<ImageData> golden = ReadPNGImage(path);
     ASSERT_NE(golden, nullptr) << path;
     ASSERT_EQ(golden->GetWidth(), kWidth);
@@ -77,9 +79,11 @@ TEST(DemoScriptGolden, SlideBobAndFadeAtTicks0_50_100) {
     DemoScene scene;
     ASSERT_EQ(scene.di.Init(nullptr, true, false), 0);
     gAnimationRegistry.Clear();
-    AnimationStats(false, nullptr, "animations_motion.xml", std::string(CORVANE_SOURCE_DIR) + "/content/properties");
+    AnimationStats(false, nullptr, "animations_motion.xml", std::string(CORVANE_SOURCE_DIR) + "/content/properties/");
     auto* demo = new AnimationWidget(L"demo_motion", 0, 0, false);
     scene.manager.AddWidget(demo);
+    ASSERT_EQ(demo->GetChildCount(), 3u) << "the script made its three parts";
+    ASSERT_NE(demo->FindVariable(L"box")->ToWidget()->m_image, nullptr);
 
     struct Expected {
         int tick;

@@ -15,6 +15,7 @@
 #include "ui/GameApp.h"
 #include "ui/LoadingScreen.h"
 #include "ui/WidgetManager.h"
+#include "ui/WidgetScriptObjects.h"
 
 namespace {
 
@@ -43,11 +44,9 @@ void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 // An opaque 4-cel image, 8 pixels a cel.
 ImageSurface* FourCels() {
     auto* surface = new ImageSurface();
-    surface->Create(32, 8);
+    const std::vector<uint32_t> white(32 * 8, 0xFFFFFFFFu);
+    surface->SetBits(white.data(), 32, 8, true);
     surface->m_columns = 4;
-    Graphics g(surface);
-    g.SetColor(Color(255, 255, 255, 255));
-    g.FillRect(0, 0, 32, 8);
     return surface;
 }
 
@@ -182,6 +181,9 @@ TEST_P(WidgetCommands, ChangeTheTarget) {
     AnimationStats(false, nullptr, "a.xml", folder.str());
     std::unique_ptr<ImageSurface> cels(FourCels());
     CommandGame game;
+    // Installed by the application's Init, which a headless run skips.
+    WidgetScriptObjects objects;
+    SetScriptObjectService(&objects);
     WidgetManager& manager = *game.GetWidgetManager();
     auto* main = new AnimationWidget(L"main", 0, 0, false);
     main->SetVariable(L"cels", PropertyValue(static_cast<Image*>(cels.get())));
@@ -197,6 +199,7 @@ TEST_P(WidgetCommands, ChangeTheTarget) {
     c.check(scene);
     manager.RemoveAllWidgets(true, true);
     game.FlushDeferredDeletes();
+    SetScriptObjectService(nullptr);
     gAnimationRegistry.Clear();
 }
 
@@ -217,6 +220,9 @@ TEST(ShaderConstants, ReadThroughTheHandleTable) {
         <persist/></animation><animation name="idle"><persist/></animation></animations>)");
     AnimationStats(false, nullptr, "a.xml", folder.str());
     CommandGame game;
+    // Installed by the application's Init, which a headless run skips.
+    WidgetScriptObjects objects;
+    SetScriptObjectService(&objects);
     WidgetManager& manager = *game.GetWidgetManager();
     auto* main = new AnimationWidget(L"main", 0, 0, false);
     manager.AddWidget(main);
@@ -232,6 +238,7 @@ TEST(ShaderConstants, ReadThroughTheHandleTable) {
     EXPECT_FLOAT_EQ(GetHandleTable().ReadReal(pulse), 0.0f);
     manager.RemoveAllWidgets(true, true);
     game.FlushDeferredDeletes();
+    SetScriptObjectService(nullptr);
     gAnimationRegistry.Clear();
 }
 
