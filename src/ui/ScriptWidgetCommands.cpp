@@ -1,4 +1,5 @@
 // The targeted commands that move, draw, animate and rearrange a widget named by "id".
+#include <climits>
 #include <cmath>
 
 #include "core/Random.h"
@@ -15,6 +16,21 @@ using namespace std::literals;
 namespace {
 
 constexpr double kPi = 3.1415927410125732;
+
+// Toward zero, held within the int range: a script's number may be anything.
+int Truncate(float value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483520.0f) return INT_MAX;
+    if (value <= -2147483648.0f) return INT_MIN;
+    return int(value);
+}
+
+bool IsInside(const WidgetContainer* node, const WidgetContainer* ancestor) {
+    for (; node; node = node->GetParent()) {
+        if (node == ancestor) return true;
+    }
+    return false;
+}
 
 float Number(const PropertyValue& value) { return StringToFloat(value.ToString()); }
 
@@ -420,7 +436,7 @@ AnimationWidget::Outcome AnimationWidget::Arc(DynamicWidget& target) {
     x += GetRealParameter(L"dx"sv);
     y += GetRealParameter(L"dy"sv);
     const int minDy = GetIntParameter(L"min_dy"sv), maxDy = GetIntParameter(L"max_dy"sv);
-    target.StartArc(int(x), int(y), minDy, maxDy, float(GetIntParameter(L"time"sv)));
+    target.StartArc(Truncate(x), Truncate(y), minDy, maxDy, float(GetIntParameter(L"time"sv)));
     return Outcome::kNext;
 }
 
@@ -519,7 +535,7 @@ AnimationWidget::Outcome AnimationWidget::Cycle(DynamicWidget& target, int index
 AnimationWidget::Outcome AnimationWidget::Attach(DynamicWidget& target) {
     DynamicWidget* parent = GetWidgetParameter(L"to"sv);
     // Nowhere to go, or a place inside the target itself.
-    if (!parent || parent == &target || target.ComesBefore(&target, parent)) return Outcome::kNext;
+    if (!parent || IsInside(parent, &target)) return Outcome::kNext;
     const FPoint from = target.GetParent() ? target.GetParent()->GetScreenPosition() : FPoint{0, 0};
     const FPoint to = parent->GetScreenPosition();
     const std::wstring name = GetStringParameter(L"id"sv);
@@ -542,14 +558,14 @@ AnimationWidget::Outcome AnimationWidget::Replace(DynamicWidget& target) {
     }
     if (!HasParameter(L"width"sv) || !HasParameter(L"height"sv)) return Outcome::kNext;
     const int width = GetIntParameter(L"width"sv), height = GetIntParameter(L"height"sv);
-    if (width <= 0 || height <= 0) return Outcome::kNext;
-    const Color color(int(GetRealParameter(L"red"sv) * 255), int(GetRealParameter(L"green"sv) * 255),
-                      int(GetRealParameter(L"blue"sv) * 255), int(GetRealParameterOr(L"alpha"sv, 1) * 255));
+    if (width <= 0 || height <= 0 || width > ImageSurface::kMaxDimension || height > ImageSurface::kMaxDimension)
+        return Outcome::kNext;
+    const Color color(Truncate(GetRealParameter(L"red"sv) * 255), Truncate(GetRealParameter(L"green"sv) * 255),
+                      Truncate(GetRealParameter(L"blue"sv) * 255), Truncate(GetRealParameterOr(L"alpha"sv, 1) * 255));
     // Filled in memory: a fresh surface has no device copy to draw on yet.
     auto surface = std::make_unique<ImageSurface>();
     const std::vector<uint32_t> pixels(size_t(width) * size_t(height), color.ToPackedArgb());
     surface->SetBits(pixels.data(), width, height, true);
-    if (surface->GetWidth() != width) return Outcome::kNext;
     target.SetImage(surface.release());
     target.m_ownsImage = true;
     return Outcome::kNext;
@@ -557,32 +573,34 @@ AnimationWidget::Outcome AnimationWidget::Replace(DynamicWidget& target) {
 
 AnimationWidget::Outcome AnimationWidget::Merge(DynamicWidget& target) {
     DynamicWidget* with = GetWidgetParameter(L"with"sv);
-    if (!with || with == &target) return Outcome::kNext;
+    // The target draws its whole subtree into W's image: W may not be part of it.
+    if (!with || IsInside(with, &target)) return Outcome::kNext;
     const FPoint targetAt = target.GetScreenPosition();
     FPoint withAt = with->GetScreenPosition();
     if (GetBoolParameter(L"expand"sv)) {
         const Rect own(0, 0, with->m_width, with->m_height);
-        const Rect other(int(targetAt.x - withAt.x), int(targetAt.y - withAt.y), target.m_width, target.m_height);
-        const int left = std::min(own.x, other.x), top = std::min(own.y, other.y);
-        const Rect u(left, top, std::max(own.x + own.width, other.x + other.width) - left,
-                     std::max(own.y + own.height, other.y + other.height) - top);
+        const int64_t ox = Truncate(targetAt.x - withAt.x), oy = Truncate(targetAt.y - withAt.y);
+        const int64_t left = std::min<int64_t>(0, ox), top = std::min<int64_t>(0, oy);
+        const int64_t right = std::max<int64_t>(own.width, ox + target.m_width);
+        const int64_t bottom = std::max<int64_t>(own.height, oy + target.m_height);
+        // A union no surface can hold leaves the image as it is.
+        const bool fits = right - left <= ImageSurface::kMaxDimension && bottom - top <= ImageSurface::kMaxDimension;
+        const Rect u = fits ? Rect(int(left), int(top), int(right - left), int(bottom - top)) : own;
         if (!(u == own)) {
             const int dx = u.x - own.x, dy = u.y - own.y;
             auto surface = std::make_unique<ImageSurface>();
             if (auto* old = dynamic_cast<ImageSurface*>(with->m_image)) surface->m_flags = old->m_flags;
             surface->Create(u.width, u.height);
             {
-                {
-                    Graphics g(surface.get());
-                    g.Translate(float(-dx), float(-dy));
-                    with->Draw(&g);
-                }
-                with->SetImage(surface.release());
-                with->m_ownsImage = true;
-                with->Resize(with->m_x + float(dx), with->m_y + float(dy), u.width, u.height);
-                for (Widget* child : with->GetChildren()) child->Move(child->m_x - float(dx), child->m_y - float(dy));
-                withAt = with->GetScreenPosition();
+                Graphics g(surface.get());
+                g.Translate(float(-dx), float(-dy));
+                with->Draw(&g);
             }
+            with->SetImage(surface.release());
+            with->m_ownsImage = true;
+            with->Resize(with->m_x + float(dx), with->m_y + float(dy), u.width, u.height);
+            for (Widget* child : with->GetChildren()) child->Move(child->m_x - float(dx), child->m_y - float(dy));
+            withAt = with->GetScreenPosition();
         }
     }
     with->RequestRedraw();
@@ -624,7 +642,7 @@ AnimationWidget::Outcome AnimationWidget::Pick(DynamicWidget& target) {
         for (int i = 0; i < tries; ++i) {
             const int px = RandomInt(width), py = RandomInt(height);
             if (!target.HitTest(float(px), float(py))) continue;
-            into->AddWidget(new AnimationWidget(name, px + int(offset.x), py + int(offset.y), true));
+            into->AddWidget(new AnimationWidget(name, Truncate(float(px) + offset.x), Truncate(float(py) + offset.y), true));
             break;
         }
     }
