@@ -281,6 +281,7 @@ private:
     Outcome GetPoint(DynamicWidget& target);
     Outcome Pick(DynamicWidget& target);
     Outcome PutAgainst(bool inFront);
+    Outcome Analyze();
     Outcome PlayTrack();
     void ChangeSoundLoop(bool start);
     // Stops the loops this widget still holds.

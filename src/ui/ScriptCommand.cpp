@@ -52,7 +52,7 @@ ScriptKeyword FindScriptKeyword(std::wstring_view name) {
         {L"get-point", K::kGetPoint}, {L"pick", K::kPick}, {L"batch", K::kBatch},
         {L"batch-by-depth", K::kBatchByDepth}, {L"crossfade", K::kCrossfade}, {L"allow-mouse", K::kAllowMouse},
         {L"update", K::kUpdate}, {L"mouse-visible", K::kMouseVisible},
-        {L"put-in-front", K::kPutInFront}, {L"put-behind", K::kPutBehind}, {L"sound", K::kSound},
+        {L"put-in-front", K::kPutInFront}, {L"put-behind", K::kPutBehind}, {L"analyze", K::kAnalyze}, {L"sound", K::kSound},
         {L"stop-sound", K::kStopSound}, {L"stop-sounds", K::kStopSounds}, {L"play-track", K::kPlayTrack},
         {L"stop-track", K::kStopTrack}, {L"stop-tracks", K::kStopTracks}, {L"pause-tracks", K::kPauseTracks},
         {L"resume-tracks", K::kResumeTracks}, {L"start-soundloop", K::kStartSoundloop},

@@ -44,8 +44,8 @@ enum class ScriptKeyword : uint8_t {
     // Only without one.
     kDo, kPushLayer, kPopLayer, kLoop, kFor, kBreak, kContinue, kIf, kUnless, kPrint,
     kUndefine, kUndefineGlobal, kSignal, kBreakpoint,
-    // Order among siblings, sound and music.
-    kPutInFront, kPutBehind, kSound, kStopSound, kStopSounds, kPlayTrack, kStopTrack, kStopTracks, kPauseTracks,
+    // Order among siblings, text measurement, sound and music.
+    kPutInFront, kPutBehind, kAnalyze, kSound, kStopSound, kStopSounds, kPlayTrack, kStopTrack, kStopTracks, kPauseTracks,
     kResumeTracks, kStartSoundloop, kStopSoundloop,
 };
 

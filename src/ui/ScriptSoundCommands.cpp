@@ -26,6 +26,8 @@ AnimationWidget::Outcome AnimationWidget::ExecuteSoundCommand(ScriptKeyword keyw
             return PutAgainst(true);
         case K::kPutBehind:
             return PutAgainst(false);
+        case K::kAnalyze:
+            return Analyze();
         case K::kSound: {
             const int id = GetSoundParameter(L"name"sv);
             const float volume = GetRealParameterOr(L"volume"sv, 1);

@@ -5,11 +5,13 @@
 #include "core/Random.h"
 #include "core/StringUtil.h"
 #include "data/Noise.h"
+#include "render/Font.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
 #include "render/ShaderProgram.h"
 #include "ui/AnimationWidget.h"
 #include "ui/WidgetManager.h"
+#include "ui/WidgetText.h"
 
 using namespace std::literals;
 
@@ -656,5 +658,19 @@ AnimationWidget::Outcome AnimationWidget::PutAgainst(bool inFront) {
     if (!moved || !beside || !layer) return Outcome::kNext;
     if (inFront) layer->PutInFront(moved, beside);
     else layer->PutBehind(moved, beside);
+    return Outcome::kNext;
+}
+
+AnimationWidget::Outcome AnimationWidget::Analyze() {
+    if (!HasParameter(L"font"sv)) return Outcome::kNext;
+    Font* font = GetFontParameter(L"font"sv);
+    if (!font) return Outcome::kNext;
+    const std::wstring text =
+        PrepareDisplayText(GetStringParameter(L"text"sv), GetBoolParameterOr(L"lookup"sv, true));
+    int widest = 0;
+    const int height = GetWordWrappedHeight(font, GetIntParameterOr(L"maxWidth"sv, 10000), text, &widest);
+    if (HasParameter(L"width"sv)) SetVariable(GetParameterText(L"width"sv), PropertyValue(widest));
+    if (HasParameter(L"height"sv)) SetVariable(GetParameterText(L"height"sv), PropertyValue(height));
+    if (HasParameter(L"ascent"sv)) SetVariable(GetParameterText(L"ascent"sv), PropertyValue(font->GetAscent()));
     return Outcome::kNext;
 }
