@@ -58,6 +58,8 @@ class ScanSteps;
 // dst + k dstPitch, their texels src + k srcPitch (pitches in bytes).
 struct RowBlit {
     RowsKernel kernel;
+    uint32_t color;  // the texels are modulated by it first unless it is white
+    void (*modulate)(uint32_t* out, const uint32_t* src, uint32_t color, int n);
     uint8_t* dst;
     const uint8_t* src;
     ptrdiff_t dstPitch, srcPitch;
@@ -94,6 +96,10 @@ public:
 
 private:
     struct ScreenVertex;
+    // A quad with one colour whose texels land on pixel centres 1:1 along the axes, drawn as a blit found
+    // straight from its corners, without triangle set-up; false, drawing nothing, for any other quad.
+    bool DrawTexelRect(const RasterState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                       const RasterVertex& d);
     void DrawPolygon(const RasterState& state, RasterVertex* poly, int count);
     bool ToScreen(const RasterState& state, const RasterVertex& in, ScreenVertex& out) const;
     bool SetupTriangle(const RasterState& state, const ScreenVertex& a, const ScreenVertex& b,
