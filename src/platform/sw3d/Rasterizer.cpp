@@ -89,25 +89,24 @@ void ScanSteps::Clear() {
 
 namespace {
 
-// A vertex's snapped screen position; false behind the eye or off any finite position.
-inline bool ScreenPosition(const RasterState& s, const RasterVertex& in, int64_t& X, int64_t& Y, double& invW) {
-    const float w = in.pos[3];
-    if (!(w > 0.0f)) return false;
-    const double iw = 1.0 / static_cast<double>(w);
+// A vertex's snapped screen position, given 1 / w; false off any finite position.
+inline bool ScreenPosition(const RasterState& s, const RasterVertex& in, double iw, int64_t& X, int64_t& Y) {
     const double sx = s.viewport.x + (1.0 + in.pos[0] * iw) * s.viewport.width * 0.5;
     const double sy = s.viewport.y + (1.0 - in.pos[1] * iw) * s.viewport.height * 0.5;
     if (!std::isfinite(sx) || !std::isfinite(sy)) return false;
     X = Round(sx * kSub);
     Y = Round(sy * kSub);
-    invW = iw;
     return true;
 }
 
 }  // namespace
 
 bool Rasterizer::ToScreen(const RasterState& s, const RasterVertex& in, ScreenVertex& out) const {
-    if (!ScreenPosition(s, in, out.X, out.Y, out.invW)) return false;
-    out.w = in.pos[3];
+    const float w = in.pos[3];
+    if (!(w > 0.0f)) return false;
+    out.invW = 1.0 / static_cast<double>(w);
+    if (!ScreenPosition(s, in, out.invW, out.X, out.Y)) return false;
+    out.w = w;
     std::memcpy(out.attr, in.attr, sizeof out.attr);
     return true;
 }
@@ -357,13 +356,15 @@ bool Rasterizer::DrawTexelRect(const RasterState& s, const RasterVertex& a, cons
         (s.stencilEnable && s.depthStencil) || s.target->GetFormat() == kFormatA4R4G4B4)
         return false;
     const RasterVertex* v[4] = {&a, &b, &c, &d};
+    // One colour and one w (no perspective) over the quad, which needs no clipping.
+    for (int i = 0; i < 4; ++i)
+        if ((i > 0 && (std::memcmp(v[i]->attr, a.attr, 4 * sizeof(float)) != 0 || v[i]->pos[3] != a.pos[3])) ||
+            !Inside(*v[i]))
+            return false;
+    const double iw = 1.0 / static_cast<double>(a.pos[3]);  // w > 0 inside
     int64_t X[4], Y[4];
-    double invW;
-    for (int i = 0; i < 4; ++i) {
-        // One colour and one w (no perspective) over the quad, which needs no clipping.
-        if (i > 0 && (std::memcmp(v[i]->attr, a.attr, 4 * sizeof(float)) != 0 || v[i]->pos[3] != a.pos[3])) return false;
-        if (!Inside(*v[i]) || !ScreenPosition(s, *v[i], X[i], Y[i], invW)) return false;
-    }
+    for (int i = 0; i < 4; ++i)
+        if (!ScreenPosition(s, *v[i], iw, X[i], Y[i])) return false;
     // a shares its column with one neighbour and its row with the other; d lies across from a.
     int down, across;
     if (X[0] == X[1] && Y[0] == Y[2] && X[2] == X[3] && Y[1] == Y[3]) {
