@@ -616,7 +616,9 @@ bool Device::FetchVertex(const uint8_t* p, RasterVertex& out) const {
     }
     float tex[2][2] = {};
     const uint32_t texCount = (m_fvf & kFvfTexCountMask) >> 8;
-    std::memcpy(tex, p, 8 * size_t{texCount});
+    // Copies of a fixed size: one of the count's size becomes a slow string move.
+    if (texCount > 0) std::memcpy(tex[0], p, 8);
+    if (texCount > 1) std::memcpy(tex[1], p + 8, 8);
     if (m_vertexProgram) {
         VertexInput in{};
         std::memcpy(in.position, position, sizeof position);
