@@ -59,9 +59,7 @@ SW3D_AVX2 void OverAvx2(uint32_t* dst, const uint32_t* src, int n) {
     const __m256i spreadHi = _mm256_setr_epi8(11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128,
                                               11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128);
     EachVector(dst, src, n, [&](__m256i s, auto loadDst) {
-        if (_mm256_testz_si256(s, s)) return loadDst();  // fully transparent: nothing changes
         const __m256i inv = _mm256_xor_si256(s, ones);  // alpha byte becomes 255 - alpha
-        if (_mm256_testz_si256(inv, alpha)) return s;    // all opaque
         const __m256i d = loadDst();
         const __m256i ilo = _mm256_shuffle_epi8(inv, spreadLo), ihi = _mm256_shuffle_epi8(inv, spreadHi);
         const __m256i dlo = Div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), ilo));
