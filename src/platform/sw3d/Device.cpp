@@ -601,6 +601,7 @@ void Device::BuildRasterState(RasterState& s) const {
     s.pixelConstants = m_psConstants;
     s.fastPaths = m_fastPaths;
     s.kernels = m_kernels;
+    SetTexelBlit(s);
 }
 
 bool Device::FetchVertex(const uint8_t* p, RasterVertex& out) const {

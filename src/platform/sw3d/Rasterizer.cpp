@@ -349,10 +349,17 @@ void Rasterizer::DrawStripQuad(const RasterState& s, const RasterVertex& a, cons
     if (ok1) ScanOrRecord(t1);
 }
 
+void SetTexelBlit(RasterState& s) {
+    const BlendKind kind = KindOf(s);
+    const bool direct = s.fastPaths && !s.pixelProgram && s.kernels && IsProductCombiner(s);
+    s.texelBlit = direct ? KernelFor(kind, *s.kernels) : nullptr;
+    s.texelBlitCopies = kind == BlendKind::Copy;
+}
+
 bool Rasterizer::DrawTexelRect(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                                const RasterVertex& d) {
     const Surface* tex = s.texture[0];
-    if (!s.fastPaths || s.pixelProgram || !tex || s.texture[1] || tex->GetFormat() != kFormatA8R8G8B8 ||
+    if (!s.texelBlit || !tex || s.texture[1] || tex->GetFormat() != kFormatA8R8G8B8 ||
         (s.stencilEnable && s.depthStencil) || s.target->GetFormat() == kFormatA4R4G4B4)
         return false;
     const RasterVertex* v[4] = {&a, &b, &c, &d};
@@ -385,9 +392,8 @@ bool Rasterizer::DrawTexelRect(const RasterState& s, const RasterVertex& a, cons
     // Culled as the triangles would be: both halves of a rectangle wind the same way.
     const int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if ((s.cullMode == kCullCw && area > 0) || (s.cullMode == kCullCcw && area < 0)) return false;
-    const BlendKind kind = KindOf(s);
-    const RowsKernel kernel = KernelFor(kind, *s.kernels);
-    if (!kernel || !IsProductCombiner(s)) return false;
+    const RowsKernel kernel = s.texelBlit;
+    if (!kernel) return false;
 
     auto ceilPx = [](int64_t p) { return -FloorDiv(-p, kSub); };
     const int64_t xl = std::min(X[0], X[3]), xr = std::max(X[0], X[3]);
@@ -423,7 +429,7 @@ bool Rasterizer::DrawTexelRect(const RasterState& s, const RasterVertex& a, cons
     RowBlit blit{kernel, color, s.kernels->modulate, target.Row(top) + ptrdiff_t{left} * 4,
                  tex->Bits() + ty0 * tex->Pitch() + tx * 4, target.Pitch(), tex->Pitch(), n, top, false};
     const ptrdiff_t rowBytes = ptrdiff_t{n} * 4;
-    blit.block = kind == BlendKind::Copy && color == 0xFFFFFFFFu && left == 0 && tx == 0 && blit.srcPitch == rowBytes &&
+    blit.block = s.texelBlitCopies && color == 0xFFFFFFFFu && left == 0 && tx == 0 && blit.srcPitch == rowBytes &&
                  blit.dstPitch == rowBytes;
     if (m_record) {
         m_record->m_steps.push_back({top, bottom, left, right, static_cast<uint32_t>(m_record->m_blits.size()),

@@ -40,9 +40,16 @@ struct RasterState {
 
     bool fastPaths = true;  // off: every pixel takes the reference path (tests compare the two)
     const Kernels* kernels = nullptr;
+    // Found once for the state by SetTexelBlit: the row kernel of texels drawn 1:1 through the fast paths,
+    // null where the stages, blend or a pixel program rule it out (or it was never found).
+    RowsKernel texelBlit = nullptr;
+    bool texelBlitCopies = false;  // the kernel is a plain copy
 
     bool operator==(const RasterState&) const = default;
 };
+
+// Sets state.texelBlit and texelBlitCopies from the rest of the state.
+void SetTexelBlit(RasterState& state);
 
 // Attribute slots of a vertex: diffuse red, green, blue, alpha (0..255), then u, v of both stages.
 inline constexpr int kAttrCount = 8;
