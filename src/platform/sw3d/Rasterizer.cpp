@@ -54,6 +54,13 @@ bool NearCentre(int64_t f, int64_t& k) {
     return off >= -64 && off <= 64;
 }
 
+// Whether a blit from column x0 of the target and column of the texture is an untinted copy whose rows
+// follow each other in both surfaces: one block move.
+bool IsBlockCopy(const RowBlit& b, bool copies, int x0, int64_t column) {
+    const ptrdiff_t rowBytes = ptrdiff_t{b.n} * 4;
+    return copies && b.color == 0xFFFFFFFFu && x0 == 0 && column == 0 && b.srcPitch == rowBytes && b.dstPitch == rowBytes;
+}
+
 }  // namespace
 
 struct Rasterizer::ScreenVertex {
@@ -428,9 +435,7 @@ bool Rasterizer::DrawTexelRect(const RasterState& s, const RasterVertex& a, cons
     const uint32_t color = PackAttrColor(a.attr);
     RowBlit blit{kernel, color, s.kernels->modulate, target.Row(top) + ptrdiff_t{left} * 4,
                  tex->Bits() + ty0 * tex->Pitch() + tx * 4, target.Pitch(), tex->Pitch(), n, top, false};
-    const ptrdiff_t rowBytes = ptrdiff_t{n} * 4;
-    blit.block = s.texelBlitCopies && color == 0xFFFFFFFFu && left == 0 && tx == 0 && blit.srcPitch == rowBytes &&
-                 blit.dstPitch == rowBytes;
+    blit.block = IsBlockCopy(blit, s.texelBlitCopies, left, tx);
     if (m_record) {
         m_record->m_steps.push_back({top, bottom, left, right, static_cast<uint32_t>(m_record->m_blits.size()),
                                      ScanSteps::Kind::Blit});
@@ -535,8 +540,7 @@ bool Rasterizer::FindBlit(const Setup& t, int x0, int x1, int y0, int y1, RowBli
     out.srcPitch = tex.Pitch();
     out.n = n;
     out.top = y0;
-    const ptrdiff_t rowBytes = ptrdiff_t{n} * 4;
-    out.block = t.blend == BlendKind::Copy && t.color == 0xFFFFFFFFu && x0 == 0 && column == 0 && out.srcPitch == rowBytes && out.dstPitch == rowBytes;
+    out.block = IsBlockCopy(out, t.blend == BlendKind::Copy, x0, column);
     return true;
 }
 
