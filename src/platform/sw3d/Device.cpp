@@ -141,8 +141,7 @@ Device::~Device() {
     m_shared->flush = nullptr;
 }
 
-void Device::Log(const char* format, ...) {
-    if (!m_logging) return;
+void Device::LogCall(const char* format, ...) {
     char buf[256];
     va_list args;
     va_start(args, format);

@@ -93,7 +93,12 @@ public:
 
 private:
     ~Device() override;
-    void Log(const char* format, ...);
+    // The check inline: every draw call logs, and the log is mostly off.
+    template <class... Args>
+    void Log(const char* format, Args... args) {
+        if (m_logging) LogCall(format, args...);
+    }
+    void LogCall(const char* format, ...);
     // The state draws capture, rebuilt only after a call that changes it: a run of glyphs or sprites
     // sets nothing between its draws. Null without a render target.
     const RasterState* CurrentState();
