@@ -511,8 +511,8 @@ d3d::Result D3DInterface::CreateDeviceRenderTarget(int width, int height, d3d::F
                                         d3d::kMultisampleNone, 0, false, surface);
 }
 
-bool D3DInterface::CheckD3DError(const std::string& operation, d3d::Result hr) {
+bool D3DInterface::CheckD3DError(std::string_view operation, d3d::Result hr) {
     if (!d3d::Failed(hr)) return false;
-    m_host.WriteRegistryString("Test3D\\RuntimeError", operation + ": " + GetDirectXErrorString(hr));
+    m_host.WriteRegistryString("Test3D\\RuntimeError", std::string(operation) + ": " + GetDirectXErrorString(hr));
     return true;
 }

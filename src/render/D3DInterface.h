@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/CriticalSection.h"
@@ -77,7 +78,8 @@ public:
     [[nodiscard]] platform::sw3d::Result CreateDeviceRenderTarget(int width, int height, platform::sw3d::Format format,
                                                                   platform::sw3d::Surface** surface);
 
-    bool CheckD3DError(const std::string& operation, platform::sw3d::Result hr);
+    // A view, not a string: it names every draw call, and a long name would be copied to the heap for each.
+    bool CheckD3DError(std::string_view operation, platform::sw3d::Result hr);
     static std::string GetDirectXErrorString(platform::sw3d::Result hr);
 
     // State read by the draw back end, the images and the frame.

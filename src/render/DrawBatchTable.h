@@ -65,18 +65,39 @@ public:
     using Modes = std::map<DrawMode, Images>;
 
     ImageBatch& At(int32_t layer, DrawMode mode, ImageSurface* surface) {
-        // Draws come in runs of one layer and mode: their images are found without the two lookups.
+        // Draws come in runs of one layer and mode, and glyphs in runs of one image: those are found
+        // without the lookups.
         if (!m_last || layer != m_lastLayer || mode != m_lastMode) {
             m_last = &m_layers[layer][mode];
             m_lastLayer = layer;
             m_lastMode = mode;
+            m_lastBatch = nullptr;
         }
-        return (*m_last)[surface];
+        if (!m_lastBatch || surface != m_lastSurface) {
+            // Adding an image may move the others' batches, but only here, where the pointer is taken anew.
+            m_lastBatch = &(*m_last)[surface];
+            m_lastSurface = surface;
+            if (m_lastBatch->commands.capacity() == 0 && !m_spare.empty()) {
+                m_lastBatch->commands = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        return *m_lastBatch;
     }
     bool Empty() const { return m_layers.empty(); }
     void Clear() {
+        // The command lists are kept for the next batches: a text draw is flushed at its end, and the
+        // next would grow its list again from nothing.
+        for (auto& [layer, modes] : m_layers)
+            for (auto& [mode, images] : modes)
+                for (auto& [surface, batch] : images)
+                    if (m_spare.size() < kSpareLists && batch.commands.capacity() > 0) {
+                        batch.commands.clear();
+                        m_spare.push_back(std::move(batch.commands));
+                    }
         m_layers.clear();
         m_last = nullptr;
+        m_lastBatch = nullptr;
     }
     std::map<int32_t, Modes>& Layers() { return m_layers; }
 
@@ -85,4 +106,8 @@ private:
     Images* m_last = nullptr;  // map nodes stay where they are
     int32_t m_lastLayer = 0;
     DrawMode m_lastMode = DrawMode::Normal;
+    ImageBatch* m_lastBatch = nullptr;  // in *m_last
+    ImageSurface* m_lastSurface = nullptr;
+    static constexpr size_t kSpareLists = 8;
+    std::vector<std::vector<ImageDrawCommand>> m_spare;
 };

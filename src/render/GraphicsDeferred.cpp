@@ -31,21 +31,17 @@ void Graphics::FlushBatch() {
 }
 
 void Graphics::QueueImage(ImageSurface* surface, float x, float y, const FRect& source) {
-    ImageDrawCommand c;
-    c.x = x;
-    c.y = y;
-    c.source = source;
-    c.color = Tint();
     // Cut by the clip now, so that the replay needs no clip of its own. Under a view matrix the
     // clip is in other coordinates than the draw, and the draw waits as it is.
     const FRect r = FRect::Intersect(FRect(x, y, source.width, source.height), clip);
-    if (!(r.width == source.width && r.height == source.height) && !drawState.hasMatrix) {
-        if (!(r.width > 0 && r.height > 0)) return;
-        c.x = r.x;
-        c.y = r.y;
-        c.source = FRect(source.x + r.x - x, source.y + r.y - y, r.width, r.height);
-    }
-    m_batch.At(batchLayer, drawState.drawMode, surface).commands.push_back(c);
+    const bool cut = !(r.width == source.width && r.height == source.height) && !drawState.hasMatrix;
+    if (cut && !(r.width > 0 && r.height > 0)) return;
+    // Made in place: a command carries a matrix it does not use here.
+    ImageDrawCommand& c = m_batch.At(batchLayer, drawState.drawMode, surface).commands.emplace_back();
+    c.x = cut ? r.x : x;
+    c.y = cut ? r.y : y;
+    c.source = cut ? FRect(source.x + r.x - x, source.y + r.y - y, r.width, r.height) : source;
+    c.color = Tint();
 }
 
 bool Graphics::CanQueueMatrixDraw(const Matrix4& matrix, float x, float y, const FRect& source) const {

@@ -116,7 +116,8 @@ Rect ImageSurface::GetCelSourceRectByIndex(int index) {
 
 ImageSurface* ImageSurface::ResolveCel(int cel, float* x, float* y, FRect* source, Matrix4* matrix) {
     if (m_frames.empty()) {
-        if (source) {
+        // Cel 0 of a grid is the top-left one: glyphs and most images draw it, with no offset to add.
+        if (source && cel != 0) {
             const Rect r = GetCelRectByIndex(cel);
             source->x += static_cast<float>(r.x);
             source->y += static_cast<float>(r.y);

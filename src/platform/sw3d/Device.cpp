@@ -141,8 +141,7 @@ Device::~Device() {
     m_shared->flush = nullptr;
 }
 
-void Device::Log(const char* format, ...) {
-    if (!m_logging) return;
+void Device::LogCall(const char* format, ...) {
     char buf[256];
     va_list args;
     va_start(args, format);
@@ -342,6 +341,7 @@ Result Device::SetRenderTarget(uint32_t index, Surface* surface) {
     Log("SetRenderTarget %u", index);
     if (index != 0 || !surface || !(surface->GetDesc().usage & kUsageRenderTarget)) return kErrInvalidCall;
     m_renderTarget.Reset(surface);
+    m_stateValid = false;
     // A new target resets the viewport and the scissor rectangle to its whole area.
     m_viewport = Viewport{0, 0, static_cast<uint32_t>(surface->Width()), static_cast<uint32_t>(surface->Height()), 0.0f, 1.0f};
     m_scissor = Whole(*surface);
@@ -361,6 +361,7 @@ Result Device::SetDepthStencilSurface(Surface* surface) {
     Log("SetDepthStencilSurface %s", surface ? "surface" : "null");
     if (surface && !surface->IsDepthStencil()) return kErrInvalidCall;
     m_depthStencil.Reset(surface);
+    m_stateValid = false;
     return kOk;
 }
 
@@ -372,6 +373,7 @@ Result Device::SetViewport(const Viewport& vp) {
         static_cast<int64_t>(vp.y) + vp.height > m_renderTarget->Height())
         return kErrInvalidCall;
     m_viewport = vp;
+    m_stateValid = false;
     return kOk;
 }
 
@@ -419,6 +421,7 @@ Result Device::SetRenderState(RenderState state, uint32_t value) {
     Log("SetRenderState %u %u", static_cast<unsigned>(state), value);
     if (state >= kRenderStateCount) return kErrInvalidCall;
     m_renderStates[state] = value;
+    m_stateValid = false;
     ++m_shared->stats.stateChanges;
     return kOk;
 }
@@ -435,6 +438,7 @@ Result Device::SetSamplerState(uint32_t sampler, SamplerState type, uint32_t val
     Log("SetSamplerState %u %u %u", sampler, static_cast<unsigned>(type), value);
     if (sampler >= kMaxTextureStages || type >= kSamplerStateCount) return kErrInvalidCall;
     m_samplerStates[sampler][type] = value;
+    m_stateValid = false;
     ++m_shared->stats.stateChanges;
     return kOk;
 }
@@ -444,6 +448,7 @@ Result Device::SetTextureStageState(uint32_t stage, TextureStageState type, uint
     Log("SetTextureStageState %u %u %u", stage, static_cast<unsigned>(type), value);
     if (stage >= kMaxTextureStages || type >= kTextureStageStateCount) return kErrInvalidCall;
     m_stageStates[stage][type] = value;
+    m_stateValid = false;
     ++m_shared->stats.stateChanges;
     return kOk;
 }
@@ -453,6 +458,7 @@ Result Device::SetTexture(uint32_t stage, Texture* texture) {
     Log("SetTexture %u %s", stage, texture ? "texture" : "null");
     if (stage >= kMaxTextureStages) return kErrInvalidCall;
     m_textures[stage].Reset(texture);
+    m_stateValid = false;
     return kOk;
 }
 
@@ -469,6 +475,7 @@ Result Device::SetScissorRect(const Rect& rect) {
     std::lock_guard lock(m_shared->mutex);
     Log("SetScissorRect %d %d %d %d", rect.left, rect.top, rect.right, rect.bottom);
     m_scissor = rect;
+    m_stateValid = false;
     return kOk;
 }
 
@@ -477,6 +484,7 @@ Result Device::SetPixelShader(PixelProgram* program) {
     Log("SetPixelShader %s", program ? "program" : "null");
     Flush();  // queued draws hold the program and constants by address
     m_pixelProgram.Reset(program);
+    m_stateValid = false;
     return kOk;
 }
 
@@ -545,8 +553,16 @@ Result Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
     return kOk;
 }
 
-bool Device::BuildRasterState(RasterState& s) {
-    if (!m_renderTarget) return false;
+const RasterState* Device::CurrentState() {
+    if (!m_renderTarget) return nullptr;
+    if (!m_stateValid) {
+        BuildRasterState(m_state);
+        m_stateValid = true;
+    }
+    return &m_state;
+}
+
+void Device::BuildRasterState(RasterState& s) const {
     const uint32_t* rs = m_renderStates;
     s.target = m_renderTarget.Get();
     s.depthStencil = m_depthStencil.Get();
@@ -584,28 +600,30 @@ bool Device::BuildRasterState(RasterState& s) {
     s.pixelConstants = m_psConstants;
     s.fastPaths = m_fastPaths;
     s.kernels = m_kernels;
-    return true;
+    SetTexelBlit(s);
 }
 
 bool Device::FetchVertex(const uint8_t* p, RasterVertex& out) const {
-    VertexInput in{};
-    std::memcpy(in.position, p, 12);
+    float position[3];
+    std::memcpy(position, p, 12);
     p += 12;
-    if (m_fvf & kFvfNormal) {
-        std::memcpy(in.normal, p, 12);
-        p += 12;
-    }
+    const uint8_t* normal = p;
+    if (m_fvf & kFvfNormal) p += 12;
     uint32_t diffuse = 0xFFFFFFFFu;
     if (m_fvf & kFvfDiffuse) {
         std::memcpy(&diffuse, p, 4);
         p += 4;
     }
+    float tex[2][2] = {};
     const uint32_t texCount = (m_fvf & kFvfTexCountMask) >> 8;
-    for (uint32_t k = 0; k < texCount; ++k) {
-        std::memcpy(in.tex[k], p, 8);
-        p += 8;
-    }
+    // Copies of a fixed size: one of the count's size becomes a slow string move.
+    if (texCount > 0) std::memcpy(tex[0], p, 8);
+    if (texCount > 1) std::memcpy(tex[1], p + 8, 8);
     if (m_vertexProgram) {
+        VertexInput in{};
+        std::memcpy(in.position, position, sizeof position);
+        if (m_fvf & kFvfNormal) std::memcpy(in.normal, normal, 12);
+        std::memcpy(in.tex, tex, sizeof tex);
         in.diffuse[0] = static_cast<float>(Channel(diffuse, 16)) / 255.0f;
         in.diffuse[1] = static_cast<float>(Channel(diffuse, 8)) / 255.0f;
         in.diffuse[2] = static_cast<float>(Channel(diffuse, 0)) / 255.0f;
@@ -620,15 +638,12 @@ bool Device::FetchVertex(const uint8_t* p, RasterVertex& out) const {
         out.attr[7] = o.tex[1][1];
         return true;
     }
-    TransformPoint(m_combined, in.position, out.pos);
+    TransformPoint(m_combined, position, out.pos);
     out.attr[0] = static_cast<float>(Channel(diffuse, 16));
     out.attr[1] = static_cast<float>(Channel(diffuse, 8));
     out.attr[2] = static_cast<float>(Channel(diffuse, 0));
     out.attr[3] = static_cast<float>(Channel(diffuse, 24));
-    out.attr[4] = in.tex[0][0];
-    out.attr[5] = in.tex[0][1];
-    out.attr[6] = in.tex[1][0];
-    out.attr[7] = in.tex[1][1];
+    std::memcpy(out.attr + 4, tex, sizeof tex);
     return true;
 }
 
@@ -649,9 +664,9 @@ Result Device::DrawPrimitiveUP(PrimitiveType type, uint32_t count, const void* v
     Combined();
     m_scratch.resize(n);
     for (uint32_t i = 0; i < n; ++i) FetchVertex(static_cast<const uint8_t*>(vertices) + size_t{i} * stride, m_scratch[i]);
-    RasterState s;
-    if (!BuildRasterState(s)) return kErrInvalidCall;
-    Submit(s, type, count, m_scratch.data(), n, nullptr);
+    const RasterState* s = CurrentState();
+    if (!s) return kErrInvalidCall;
+    Submit(*s, type, count, m_scratch.data(), n, nullptr);
     return kOk;
 }
 
@@ -671,9 +686,9 @@ Result Device::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uin
     m_scratch.resize(total);
     for (uint32_t i = minIndex; i < total; ++i)
         FetchVertex(static_cast<const uint8_t*>(vertices) + size_t{i} * stride, m_scratch[i]);
-    RasterState s;
-    if (!BuildRasterState(s)) return kErrInvalidCall;
-    Submit(s, type, count, m_scratch.data(), total, idx);
+    const RasterState* s = CurrentState();
+    if (!s) return kErrInvalidCall;
+    Submit(*s, type, count, m_scratch.data(), total, idx);
     return kOk;
 }
 

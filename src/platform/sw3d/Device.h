@@ -78,8 +78,14 @@ public:
     DeviceStats Stats() const;
     void EnableCallLog(bool on);
     std::vector<std::string> TakeCallLog();
-    void SetFastPaths(bool on) { m_fastPaths = on; }   // off: the reference path for every pixel
-    void SetKernels(const Kernels& kernels) { m_kernels = &kernels; }
+    void SetFastPaths(bool on) {  // off: the reference path for every pixel
+        m_fastPaths = on;
+        m_stateValid = false;
+    }
+    void SetKernels(const Kernels& kernels) {
+        m_kernels = &kernels;
+        m_stateValid = false;
+    }
     // Draws spread over this many threads in row bands (1: on the calling thread).
     void SetRasterThreads(int threads);
     // Finishes queued drawing (done by every call that reads pixels).
@@ -87,8 +93,16 @@ public:
 
 private:
     ~Device() override;
-    void Log(const char* format, ...);
-    bool BuildRasterState(RasterState& out);
+    // The check inline: every draw call logs, and the log is mostly off.
+    template <class... Args>
+    void Log(const char* format, Args... args) {
+        if (m_logging) LogCall(format, args...);
+    }
+    void LogCall(const char* format, ...);
+    // The state draws capture, rebuilt only after a call that changes it: a run of glyphs or sprites
+    // sets nothing between its draws. Null without a render target.
+    const RasterState* CurrentState();
+    void BuildRasterState(RasterState& out) const;
     bool FetchVertex(const uint8_t* data, RasterVertex& out) const;
     const Matrix& Combined();
     Result CheckDraw(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
@@ -114,6 +128,8 @@ private:
     Rect m_scissor;
     uint32_t m_fvf = 0;
     ShaderConstants m_psConstants = {}, m_vsConstants = {};
+    RasterState m_state;
+    bool m_stateValid = false;
 
     bool m_inScene = false;
     bool m_lost = false;

@@ -8,6 +8,9 @@
 #define SW3D_AVX2 __attribute__((target("avx2")))
 
 namespace platform::sw3d {
+// The lambdas of the kernels below need the target too; the attribute alone does not reach them.
+#pragma GCC push_options
+#pragma GCC target("avx2")
 namespace {
 
 SW3D_AVX2 inline __m256i Div255(__m256i x) {
@@ -21,38 +24,55 @@ SW3D_AVX2 inline __m256i SplatAlpha(__m256i p16) {
 SW3D_AVX2 inline __m256i Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 SW3D_AVX2 inline void Store(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
+// The last n % 8 pixels of a row go through the same arithmetic with masked loads and stores, so that
+// the narrow rows of glyphs and small sprites stay in one vector loop. Lanes past n read as zero and are
+// never written.
+alignas(32) constexpr int32_t kTailMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+SW3D_AVX2 inline __m256i TailMask(int rest) {  // 0 < rest < 8
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTailMasks + 8 - rest));
+}
+SW3D_AVX2 inline __m256i LoadTail(const uint32_t* p, __m256i mask) {
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+}
+SW3D_AVX2 inline void StoreTail(uint32_t* p, __m256i mask, __m256i v) {
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v);
+}
+
+// Applies blend(src, dst) to n pixels: whole vectors, then the tail under a mask.
+template <class Blend>
+SW3D_AVX2 inline void EachVector(uint32_t* dst, const uint32_t* src, int n, Blend blend) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) Store(dst + i, blend(Load(src + i), [&] { return Load(dst + i); }));
+    if (i < n) {
+        const __m256i mask = TailMask(n - i);
+        StoreTail(dst + i, mask, blend(LoadTail(src + i, mask), [&] { return LoadTail(dst + i, mask); }));
+    }
+}
+
 SW3D_AVX2 void OverAvx2(uint32_t* dst, const uint32_t* src, int n) {
     const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     // Byte shuffles that spread each pixel's inverted alpha byte over its four 16-bit lanes
     // (0x80 clears the high byte), for the low and the high two pixels of each 128-bit lane.
     const __m256i spreadLo = _mm256_setr_epi8(3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128,
                                               3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128);
     const __m256i spreadHi = _mm256_setr_epi8(11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128,
                                               11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15, -128);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i s = Load(src + i);
-        if (_mm256_testz_si256(s, s)) continue;  // fully transparent: nothing changes
+    EachVector(dst, src, n, [&](__m256i s, auto loadDst) {
         const __m256i inv = _mm256_xor_si256(s, ones);  // alpha byte becomes 255 - alpha
-        if (_mm256_testz_si256(inv, _mm256_set1_epi32(static_cast<int>(0xFF000000u)))) {  // all opaque
-            Store(dst + i, s);
-            continue;
-        }
-        const __m256i d = Load(dst + i);
+        const __m256i d = loadDst();
         const __m256i ilo = _mm256_shuffle_epi8(inv, spreadLo), ihi = _mm256_shuffle_epi8(inv, spreadHi);
         const __m256i dlo = Div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), ilo));
         const __m256i dhi = Div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), ihi));
-        Store(dst + i, _mm256_adds_epu8(s, _mm256_packus_epi16(dlo, dhi)));
-    }
-    if (i < n) Sse2Kernels().over(dst + i, src + i, n - i);
+        return _mm256_adds_epu8(s, _mm256_packus_epi16(dlo, dhi));
+    });
 }
 
 SW3D_AVX2 void OverStraightAvx2(uint32_t* dst, const uint32_t* src, int n) {
     const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
     const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i s = Load(src + i), d = Load(dst + i);
+    EachVector(dst, src, n, [&](__m256i s, auto loadDst) {
+        const __m256i d = loadDst();
         __m256i out[2];
         for (int h = 0; h < 2; ++h) {
             const __m256i s16 = h ? _mm256_unpackhi_epi8(s, zero) : _mm256_unpacklo_epi8(s, zero);
@@ -61,21 +81,16 @@ SW3D_AVX2 void OverStraightAvx2(uint32_t* dst, const uint32_t* src, int n) {
             const __m256i f = _mm256_blendv_epi8(a, k255, alphaLanes);
             out[h] = Div255(_mm256_add_epi16(_mm256_mullo_epi16(s16, f), _mm256_mullo_epi16(d16, _mm256_sub_epi16(k255, a))));
         }
-        Store(dst + i, _mm256_packus_epi16(out[0], out[1]));
-    }
-    if (i < n) Sse2Kernels().overStraight(dst + i, src + i, n - i);
+        return _mm256_packus_epi16(out[0], out[1]);
+    });
 }
 
 SW3D_AVX2 void AddAvx2(uint32_t* dst, const uint32_t* src, int n) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8) Store(dst + i, _mm256_adds_epu8(Load(src + i), Load(dst + i)));
-    if (i < n) Sse2Kernels().add(dst + i, src + i, n - i);
+    EachVector(dst, src, n, [](__m256i s, auto loadDst) { return _mm256_adds_epu8(s, loadDst()); });
 }
 
 SW3D_AVX2 void RevSubAvx2(uint32_t* dst, const uint32_t* src, int n) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8) Store(dst + i, _mm256_subs_epu8(Load(dst + i), Load(src + i)));
-    if (i < n) Sse2Kernels().revSub(dst + i, src + i, n - i);
+    EachVector(dst, src, n, [](__m256i s, auto loadDst) { return _mm256_subs_epu8(loadDst(), s); });
 }
 
 SW3D_AVX2 void FillAvx2(uint32_t* dst, uint32_t color, int n) {
@@ -88,14 +103,12 @@ SW3D_AVX2 void FillAvx2(uint32_t* dst, uint32_t color, int n) {
 SW3D_AVX2 void ModulateAvx2(uint32_t* out, const uint32_t* src, uint32_t color, int n) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(color)), zero);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i s = Load(src + i);
+    // out is written whole: the blend's dst only names where each result goes.
+    EachVector(out, src, n, [&](__m256i s, auto) {
         const __m256i lo = Div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), c16));
         const __m256i hi = Div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), c16));
-        Store(out + i, _mm256_packus_epi16(lo, hi));
-    }
-    if (i < n) Sse2Kernels().modulate(out + i, src + i, color, n - i);
+        return _mm256_packus_epi16(lo, hi);
+    });
 }
 
 SW3D_AVX2 inline __m128i Weights(int w) {
@@ -239,6 +252,7 @@ const Kernels kAvx2{"avx2", OverAvx2, OverStraightAvx2, AddAvx2, RevSubAvx2, Fil
                     EachRowAvx2<RevSubAvx2>};
 
 }  // namespace
+#pragma GCC pop_options
 
 const Kernels* Avx2Kernels() {
     static const bool supported = __builtin_cpu_supports("avx2");

@@ -50,9 +50,4 @@ Matrix operator*(const Matrix& a, const Matrix& b) {
     return r;
 }
 
-void TransformPoint(const Matrix& mat, const float in[3], float out[4]) {
-    for (int j = 0; j < 4; ++j)
-        out[j] = in[0] * mat.m[0][j] + in[1] * mat.m[1][j] + in[2] * mat.m[2][j] + mat.m[3][j];
-}
-
 }  // namespace platform::sw3d

@@ -45,6 +45,22 @@ struct FloorStepper {
     }
 };
 
+// The nearest texel centre k of a 16.16 coordinate, and whether it lies within half of the 128 by
+// which a read still lands on that texel alone: the slack covers the rounding of doubles by which other
+// paths reach the same coordinate.
+bool NearCentre(int64_t f, int64_t& k) {
+    k = (f + 32768) >> 16;
+    const int64_t off = f - k * 65536;
+    return off >= -64 && off <= 64;
+}
+
+// Whether a blit from column x0 of the target and column of the texture is an untinted copy whose rows
+// follow each other in both surfaces: one block move.
+bool IsBlockCopy(const RowBlit& b, bool copies, int x0, int64_t column) {
+    const ptrdiff_t rowBytes = ptrdiff_t{b.n} * 4;
+    return copies && b.color == 0xFFFFFFFFu && x0 == 0 && column == 0 && b.srcPitch == rowBytes && b.dstPitch == rowBytes;
+}
+
 }  // namespace
 
 struct Rasterizer::ScreenVertex {
@@ -78,17 +94,26 @@ void ScanSteps::Clear() {
     m_blits.clear();
 }
 
-bool Rasterizer::ToScreen(const RasterState& s, const RasterVertex& in, ScreenVertex& out) const {
-    const float w = in.pos[3];
-    if (!(w > 0.0f)) return false;
-    const double iw = 1.0 / static_cast<double>(w);
+namespace {
+
+// A vertex's snapped screen position, given 1 / w; false off any finite position.
+inline bool ScreenPosition(const RasterState& s, const RasterVertex& in, double iw, int64_t& X, int64_t& Y) {
     const double sx = s.viewport.x + (1.0 + in.pos[0] * iw) * s.viewport.width * 0.5;
     const double sy = s.viewport.y + (1.0 - in.pos[1] * iw) * s.viewport.height * 0.5;
     if (!std::isfinite(sx) || !std::isfinite(sy)) return false;
-    out.X = Round(sx * kSub);
-    out.Y = Round(sy * kSub);
+    X = Round(sx * kSub);
+    Y = Round(sy * kSub);
+    return true;
+}
+
+}  // namespace
+
+bool Rasterizer::ToScreen(const RasterState& s, const RasterVertex& in, ScreenVertex& out) const {
+    const float w = in.pos[3];
+    if (!(w > 0.0f)) return false;
+    out.invW = 1.0 / static_cast<double>(w);
+    if (!ScreenPosition(s, in, out.invW, out.X, out.Y)) return false;
     out.w = w;
-    out.invW = iw;
     std::memcpy(out.attr, in.attr, sizeof out.attr);
     return true;
 }
@@ -277,6 +302,7 @@ void Rasterizer::ScanTriangle(const Setup& t) {
 
 void Rasterizer::DrawStripQuad(const RasterState& s, const RasterVertex& a, const RasterVertex& b,
                                const RasterVertex& c, const RasterVertex& d) {
+    if (DrawTexelRect(s, a, b, c, d)) return;
     if (!(Inside(a) && Inside(b) && Inside(c) && Inside(d))) {
         DrawTriangle(s, a, b, c);
         DrawTriangle(s, b, d, c);
@@ -330,6 +356,96 @@ void Rasterizer::DrawStripQuad(const RasterState& s, const RasterVertex& a, cons
     if (ok1) ScanOrRecord(t1);
 }
 
+void SetTexelBlit(RasterState& s) {
+    const BlendKind kind = KindOf(s);
+    const bool direct = s.fastPaths && !s.pixelProgram && s.kernels && IsProductCombiner(s);
+    s.texelBlit = direct ? KernelFor(kind, *s.kernels) : nullptr;
+    s.texelBlitCopies = kind == BlendKind::Copy;
+}
+
+bool Rasterizer::DrawTexelRect(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                               const RasterVertex& d) {
+    const Surface* tex = s.texture[0];
+    if (!s.texelBlit || !tex || s.texture[1] || tex->GetFormat() != kFormatA8R8G8B8 ||
+        (s.stencilEnable && s.depthStencil) || s.target->GetFormat() == kFormatA4R4G4B4)
+        return false;
+    const RasterVertex* v[4] = {&a, &b, &c, &d};
+    // One colour and one w (no perspective) over the quad, which needs no clipping.
+    for (int i = 0; i < 4; ++i)
+        if ((i > 0 && (std::memcmp(v[i]->attr, a.attr, 4 * sizeof(float)) != 0 || v[i]->pos[3] != a.pos[3])) ||
+            !Inside(*v[i]))
+            return false;
+    const double iw = 1.0 / static_cast<double>(a.pos[3]);  // w > 0 inside
+    int64_t X[4], Y[4];
+    for (int i = 0; i < 4; ++i)
+        if (!ScreenPosition(s, *v[i], iw, X[i], Y[i])) return false;
+    // a shares its column with one neighbour and its row with the other; d lies across from a.
+    int down, across;
+    if (X[0] == X[1] && Y[0] == Y[2] && X[2] == X[3] && Y[1] == Y[3]) {
+        down = 1;
+        across = 2;
+    } else if (Y[0] == Y[1] && X[0] == X[2] && Y[2] == Y[3] && X[1] == X[3]) {
+        down = 2;
+        across = 1;
+    } else {
+        return false;
+    }
+    if (X[across] == X[0] || Y[down] == Y[0]) return false;
+    // u follows the columns alone and v the rows alone.
+    constexpr int kU = 4, kV = 5;
+    if (!(v[down]->attr[kU] == a.attr[kU] && d.attr[kU] == v[across]->attr[kU] && v[across]->attr[kV] == a.attr[kV] &&
+          d.attr[kV] == v[down]->attr[kV]))
+        return false;
+    // Culled as the triangles would be: both halves of a rectangle wind the same way.
+    const int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if ((s.cullMode == kCullCw && area > 0) || (s.cullMode == kCullCcw && area < 0)) return false;
+    const RowsKernel kernel = s.texelBlit;
+    if (!kernel) return false;
+
+    auto ceilPx = [](int64_t p) { return -FloorDiv(-p, kSub); };
+    const int64_t xl = std::min(X[0], X[3]), xr = std::max(X[0], X[3]);
+    const int64_t yt = std::min(Y[0], Y[3]), yb = std::max(Y[0], Y[3]);
+    const int left = static_cast<int>(std::max<int64_t>(ceilPx(xl), s.clip.left));
+    const int right = static_cast<int>(std::min<int64_t>(ceilPx(xr), s.clip.right));
+    const int top = static_cast<int>(std::max<int64_t>({ceilPx(yt), s.clip.top, m_bandTop}));
+    const int bottom = static_cast<int>(std::min<int64_t>({ceilPx(yb), s.clip.bottom, m_bandBottom}));
+    if (left >= right || top >= bottom) return true;  // the triangles would cover no pixel either
+
+    // The texel coordinates at pixel centres as the triangles' planes give them (16.16, the half texel
+    // off): u at column 0 of every row, stepping one texel a pixel; v at the first and last rows.
+    const int w = tex->Width(), h = tex->Height();
+    const double ax = X[0] / double(kSub), ay = Y[0] / double(kSub);
+    const double uPerPx = (double(v[across]->attr[kU]) - a.attr[kU]) / (X[across] / double(kSub) - ax);
+    const double vPerPx = (double(v[down]->attr[kV]) - a.attr[kV]) / (Y[down] / double(kSub) - ay);
+    const double u0 = (a.attr[kU] - ax * uPerPx) * w - 0.5;
+    auto vAt = [&](int y) { return (a.attr[kV] + (y - ay) * vPerPx) * h - 0.5; };
+    const double vTop = vAt(top), vBottom = vAt(bottom - 1);
+    constexpr double kFar = 1 << 20;
+    if (!(std::abs(uPerPx * w * 65536.0 - 65536.0) <= 0.25 && std::abs(u0) < kFar && std::abs(vTop) < kFar &&
+          std::abs(vBottom) < kFar))
+        return false;
+    int64_t tx, ty0, ty1;
+    if (!NearCentre(Round(u0 * 65536.0) + int64_t{left} * 65536, tx) || !NearCentre(Round(vTop * 65536.0), ty0) ||
+        !NearCentre(Round(vBottom * 65536.0), ty1))
+        return false;
+    const int n = right - left;
+    if (ty1 - ty0 != bottom - 1 - top || tx < 0 || tx + n > w || ty0 < 0 || ty1 >= h) return false;
+
+    Surface& target = *s.target;
+    const uint32_t color = PackAttrColor(a.attr);
+    RowBlit blit{kernel, color, s.kernels->modulate, target.Row(top) + ptrdiff_t{left} * 4,
+                 tex->Bits() + ty0 * tex->Pitch() + tx * 4, target.Pitch(), tex->Pitch(), n, top, false};
+    blit.block = IsBlockCopy(blit, s.texelBlitCopies, left, tx);
+    if (m_record) {
+        m_record->m_steps.push_back({top, bottom, left, right, static_cast<uint32_t>(m_record->m_blits.size()),
+                                     ScanSteps::Kind::Blit});
+        m_record->m_blits.push_back(blit);
+    } else {
+        RunBlit(blit, top, bottom);
+    }
+    return true;
+}
+
 void Rasterizer::ScanOrRecord(const Setup& t) {
     if (!m_record) {
         ScanTriangle(t);
@@ -381,12 +497,7 @@ bool EveryRowOneToOne(const Rasterizer::Setup& t, int x0, int n, int y0, int y1,
     const double yMax = std::max(std::abs(double(y0)), std::abs(double(y1 - 1)));
     for (const Plane* p : {&t.plane[4], &t.plane[5]})
         if (!(std::abs(p->c) < 256 && std::abs(p->dy) * yMax < 256)) return false;
-    // The nearest texel centre k of a 16.16 coordinate, and whether it lies within the margin.
-    auto nearCentre = [](int64_t f, int64_t& k) {
-        k = (f + 32768) >> 16;
-        const int64_t off = f - k * 65536;
-        return off >= -64 && off <= 64;
-    };
+    const auto nearCentre = NearCentre;
     auto fixed = [](const Plane& p, int y, int size) { return Round((p.At(0, y) * size - 0.5) * 65536.0); };
     int64_t uTop, uBottom, vTop, vBottom;
     if (!nearCentre(fixed(t.plane[4], y0, t.texW[0]) + int64_t{x0} * 65536, uTop) ||
@@ -402,13 +513,12 @@ bool EveryRowOneToOne(const Rasterizer::Setup& t, int x0, int n, int y0, int y1,
 
 }  // namespace
 
-// The kernel of sprites and full-screen layers drawn 1:1 in white, where each row is a texel row; null
-// for anything else.
+// The kernel of sprites, glyphs and full-screen layers drawn 1:1 in one colour, where each row is a texel
+// row; null for anything else.
 static RowsKernel DirectKernel(const Rasterizer::Setup& t) {
     const RasterState& s = *t.state;
     const Surface* tex = s.texture[0];
-    const bool direct = s.fastPaths && !t.perspective && t.product && t.constColor && t.color == 0xFFFFFFFFu &&
-                        !s.pixelProgram && tex && !s.texture[1] && tex->GetFormat() == kFormatA8R8G8B8 &&
+    const bool direct = s.fastPaths && !t.perspective && t.product && t.constColor && !s.pixelProgram && tex && !s.texture[1] && tex->GetFormat() == kFormatA8R8G8B8 &&
                         !(s.stencilEnable && s.depthStencil) && s.target->GetFormat() != kFormatA4R4G4B4 &&
                         t.du[0] == 65536 && t.dv[0] == 0;
     return direct ? KernelFor(t.blend, *s.kernels) : nullptr;
@@ -422,14 +532,15 @@ bool Rasterizer::FindBlit(const Setup& t, int x0, int x1, int y0, int y1, RowBli
     const Surface& tex = *t.state->texture[0];
     Surface& target = *t.state->target;
     out.kernel = kernel;
+    out.color = t.color;
+    out.modulate = t.state->kernels->modulate;
     out.dst = target.Row(y0) + static_cast<ptrdiff_t>(x0) * 4;
     out.src = tex.Bits() + firstRow * tex.Pitch() + column * 4;
     out.dstPitch = target.Pitch();
     out.srcPitch = tex.Pitch();
     out.n = n;
     out.top = y0;
-    const ptrdiff_t rowBytes = ptrdiff_t{n} * 4;
-    out.block = t.blend == BlendKind::Copy && x0 == 0 && column == 0 && out.srcPitch == rowBytes && out.dstPitch == rowBytes;
+    out.block = IsBlockCopy(out, t.blend == BlendKind::Copy, x0, column);
     return true;
 }
 
@@ -438,10 +549,20 @@ void Rasterizer::RunBlit(const RowBlit& b, int y0, int y1) {
     uint8_t* dst = b.dst + (y0 - b.top) * b.dstPitch;
     const uint8_t* src = b.src + (y0 - b.top) * b.srcPitch;
     m_pixels += int64_t{b.n} * (y1 - y0);
-    if (b.block)
+    if (b.block) {
         std::memcpy(dst, src, static_cast<size_t>(b.n) * 4 * static_cast<size_t>(y1 - y0));
-    else
+    } else if (b.color == 0xFFFFFFFFu) {
         b.kernel(reinterpret_cast<uint32_t*>(dst), b.dstPitch, reinterpret_cast<const uint32_t*>(src), b.srcPitch, b.n, y1 - y0);
+    } else {
+        // Tinted: each row modulated into a buffer, then blended, as a span does it.
+        alignas(32) uint32_t buf[kChunk];
+        for (int y = y0; y < y1; ++y, dst += b.dstPitch, src += b.srcPitch)
+            for (int x = 0; x < b.n; x += kChunk) {
+                const int n = std::min(kChunk, b.n - x);
+                b.modulate(buf, reinterpret_cast<const uint32_t*>(src) + x, b.color, n);
+                b.kernel(reinterpret_cast<uint32_t*>(dst) + x, 0, buf, 0, n, 1);
+            }
+    }
 }
 
 void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
@@ -471,9 +592,9 @@ void Rasterizer::ScanRect(const Setup& t, int x0, int x1, int y0, int y1) {
         int64_t tx = 0;
         const int64_t ty = kernel ? texelRow(y, tx) : -1;
         if (ty >= 0) {
-            const uint32_t* src = reinterpret_cast<const uint32_t*>(tex->Bits() + ty * tex->Pitch()) + tx;
-            kernel(reinterpret_cast<uint32_t*>(s.target->Row(y)) + x0, 0, src, 0, n, 1);
-            m_pixels += n;
+            const RowBlit row{kernel, t.color, s.kernels->modulate, s.target->Row(y) + ptrdiff_t{x0} * 4,
+                              tex->Bits() + ty * tex->Pitch() + tx * 4, 0, 0, n, y, false};
+            RunBlit(row, y, y + 1);
             continue;
         }
         Span(t, y, x0, x1);

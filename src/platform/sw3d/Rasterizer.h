@@ -40,9 +40,16 @@ struct RasterState {
 
     bool fastPaths = true;  // off: every pixel takes the reference path (tests compare the two)
     const Kernels* kernels = nullptr;
+    // Found once for the state by SetTexelBlit: the row kernel of texels drawn 1:1 through the fast paths,
+    // null where the stages, blend or a pixel program rule it out (or it was never found).
+    RowsKernel texelBlit = nullptr;
+    bool texelBlitCopies = false;  // the kernel is a plain copy
 
     bool operator==(const RasterState&) const = default;
 };
+
+// Sets state.texelBlit and texelBlitCopies from the rest of the state.
+void SetTexelBlit(RasterState& state);
 
 // Attribute slots of a vertex: diffuse red, green, blue, alpha (0..255), then u, v of both stages.
 inline constexpr int kAttrCount = 8;
@@ -58,6 +65,8 @@ class ScanSteps;
 // dst + k dstPitch, their texels src + k srcPitch (pitches in bytes).
 struct RowBlit {
     RowsKernel kernel;
+    uint32_t color;  // the texels are modulated by it first unless it is white
+    void (*modulate)(uint32_t* out, const uint32_t* src, uint32_t color, int n);
     uint8_t* dst;
     const uint8_t* src;
     ptrdiff_t dstPitch, srcPitch;
@@ -94,6 +103,10 @@ public:
 
 private:
     struct ScreenVertex;
+    // A quad with one colour whose texels land on pixel centres 1:1 along the axes, drawn as a blit found
+    // straight from its corners, without triangle set-up; false, drawing nothing, for any other quad.
+    bool DrawTexelRect(const RasterState& state, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                       const RasterVertex& d);
     void DrawPolygon(const RasterState& state, RasterVertex* poly, int count);
     bool ToScreen(const RasterState& state, const RasterVertex& in, ScreenVertex& out) const;
     bool SetupTriangle(const RasterState& state, const ScreenVertex& a, const ScreenVertex& b,

@@ -588,6 +588,120 @@ TEST_P(NudgeTest, FastPathsMatchTheReference) {
 INSTANTIATE_TEST_SUITE_P(Cases, NudgeTest, testing::ValuesIn(kNudges),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// Small quads of one colour, as glyphs are drawn: those whose texels land on pixel centres 1:1 go
+// straight to a blit; the rest (sub-pixel, stretched, mirrored, nudged past the margin) must not, and
+// every one draws what the reference draws, clipped at each edge of the target and by a scissor.
+struct TexelRectCase {
+    const char* name;
+    float x, y, w, h;        // the quad as the drawing code sends it
+    float u0, v0, u1, v1;
+    uint32_t color;
+    int mode;
+    bool acrossFirst;        // the strip runs along the top row first
+    bool scissor;
+};
+void PrintTo(const TexelRectCase& c, std::ostream* os) { *os << c.name; }
+constexpr float kNudge = 100.0f / (65536.0f * 8);  // texels are 8 wide
+const TexelRectCase kTexelRects[] = {
+    {"inside", 5, 4, 8, 6, 0, 0, 1, 1, 0xFFFFFFFF, 0, false, false},
+    {"tinted", 5, 4, 8, 6, 0, 0, 1, 1, 0x80C0A0FF, 0, false, false},
+    {"tinted_copy", 5, 4, 8, 6, 0, 0, 1, 1, 0xFF40C0FF, 10, false, false},
+    {"tinted_straight", 5, 4, 8, 6, 0, 0, 1, 1, 0xC0FFFFFF, 9, false, false},
+    {"tinted_additive", 5, 4, 8, 6, 0, 0, 1, 1, 0x20FF80FF, 1, false, false},
+    {"tinted_subtractive", 5, 4, 8, 6, 0, 0, 1, 1, 0xFF102030, 5, false, false},
+    {"part_of_texture", 5, 4, 4, 3, 0.25f, 0.5f, 0.75f, 1, 0x80C0A0FF, 0, false, false},
+    {"across_first", 5, 4, 8, 6, 0, 0, 1, 1, 0x80C0A0FF, 0, true, false},
+    {"off_left", -3, 4, 8, 6, 0, 0, 1, 1, 0x80C0A0FF, 0, false, false},
+    {"off_right", 20, 4, 8, 6, 0, 0, 1, 1, 0x80C0A0FF, 0, false, false},
+    {"off_top", 5, -2, 8, 6, 0, 0, 1, 1, 0x80C0A0FF, 0, false, false},
+    {"off_bottom", 5, 17, 8, 6, 0, 0, 1, 1, 0x80C0A0FF, 0, false, false},
+    {"off_every_corner", -7, -5, 8, 6, 0, 0, 1, 1, 0xFFFFFFFF, 0, false, false},
+    {"outside", 30, 4, 8, 6, 0, 0, 1, 1, 0x80C0A0FF, 0, false, false},
+    {"scissored", 2, 1, 8, 6, 0, 0, 1, 1, 0x80C0A0FF, 0, false, true},
+    {"quarter_pixel", 5.25f, 4, 8, 6, 0, 0, 1, 1, 0x80C0A0FF, 0, false, false},
+    {"half_pixel_down", 5, 4.5f, 8, 6, 0, 0, 1, 1, 0x80C0A0FF, 0, false, false},
+    {"u_nudged_in_margin", 5, 4, 8, 6, kNudge * 0.6f, 0, 1 + kNudge * 0.6f, 1, 0x80C0A0FF, 0, false, false},
+    {"u_nudged_past_edge", 5, 4, 8, 6, kNudge * 1.4f, 0, 1 + kNudge * 1.4f, 1, 0x80C0A0FF, 0, false, false},
+    {"v_nudged_past_edge", 5, 4, 8, 6, 0, 0.2f / 6, 1, 1.2f / 6 + 1, 0x80C0A0FF, 0, false, false},
+    {"stretched", 5, 4, 16, 6, 0, 0, 1, 1, 0x80C0A0FF, 0, false, false},
+    {"squeezed", 5, 4, 8, 3, 0, 0, 1, 1, 0x80C0A0FF, 0, false, false},
+    {"mirrored", 5, 4, 8, 6, 1, 0, 0, 1, 0x80C0A0FF, 0, false, false},
+    {"flipped", 5, 4, 8, 6, 0, 1, 1, 0, 0x80C0A0FF, 0, false, false},
+    {"past_texture", 5, 4, 8, 6, 0.25f, 0, 1.25f, 1, 0x80C0A0FF, 0, false, false},
+};
+class TexelRectTest : public testing::TestWithParam<TexelRectCase> {};
+TEST_P(TexelRectTest, DrawsWhatTheReferenceDraws) {
+    const TexelRectCase& c = GetParam();
+    const std::vector<uint32_t> texels = Pattern(8, 6, 21), background = Pattern(24, 20, 22);
+    auto draw = [&](bool fast, const Kernels& kernels, int threads) {
+        TestTarget t(24, 20);
+        t.device->SetFastPaths(fast);
+        t.device->SetKernels(kernels);
+        t.device->SetRasterThreads(threads);
+        Ref<Texture> bg = t.MakeTexture(24, 20, background), tex = t.MakeTexture(8, 6, texels);
+        ApplyDrawMode(*t.device, 10);
+        t.DrawQuad(bg.Get(), 0, 0, 24, 20);
+        ApplyDrawMode(*t.device, c.mode);
+        t.device->SetRenderState(kRsScissorTestEnable, c.scissor ? 1 : 0);
+        t.device->SetScissorRect(Rect{4, 3, 9, 5});
+        t.device->SetTexture(0, tex.Get());
+        const float l = c.x - 0.5f, tp = c.y - 0.5f, r = l + c.w, b = tp + c.h;
+        const TexturedVertex tl{l, tp, 0, c.color, c.u0, c.v0}, bl{l, b, 0, c.color, c.u0, c.v1},
+            tr{r, tp, 0, c.color, c.u1, c.v0}, br{r, b, 0, c.color, c.u1, c.v1};
+        const TexturedVertex down[4] = {tl, bl, tr, br}, across[4] = {tl, tr, bl, br};
+        EXPECT_EQ(t.device->DrawPrimitiveUP(kPrimTriangleStrip, 2, c.acrossFirst ? across : down, sizeof(TexturedVertex)),
+                  kOk);
+        const std::vector<uint32_t> px = t.Read();
+        return std::make_pair(px, t.device->Stats().pixelsWritten);
+    };
+    const auto want = draw(false, ScalarKernels(), 1);
+    for (const Kernels* k : {&ScalarKernels(), &Sse2Kernels(), Avx2Kernels()}) {
+        if (!k) continue;
+        for (const int threads : {1, 3}) {
+            const auto got = draw(true, *k, threads);
+            EXPECT_EQ(got.first, want.first) << k->name << " threads " << threads;
+            EXPECT_EQ(got.second, want.second) << k->name << " threads " << threads;
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, TexelRectTest, testing::ValuesIn(kTexelRects),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// The row kernels at every width up to two vectors and a few pixels, from several starts, so that every
+// tail (whole vectors, the masked or shorter rest) is taken; the pixels past a row must stay as they were.
+TEST(RowKernelTest, EveryWidthMatchesTheScalarKernel) {
+    std::vector<uint32_t> src = Pattern(48, 1, 31);
+    for (size_t i = 0; i < src.size(); ++i) {  // runs of transparent and of opaque texels, which kernels skip
+        if (i % 11 < 3) src[i] = 0;
+        if (i % 11 >= 3 && i % 11 < 6) src[i] |= 0xFF000000u;
+    }
+    const std::vector<uint32_t> dst = Pattern(48, 1, 32);
+    const Kernels& ref = ScalarKernels();
+    using Row = void (*)(uint32_t*, const uint32_t*, int);
+    for (const Kernels* k : {&Sse2Kernels(), Avx2Kernels()}) {
+        if (!k) continue;
+        const std::pair<const char*, std::pair<Row, Row>> rows[] = {{"over", {ref.over, k->over}},
+                                                                    {"overStraight", {ref.overStraight, k->overStraight}},
+                                                                    {"add", {ref.add, k->add}},
+                                                                    {"revSub", {ref.revSub, k->revSub}}};
+        for (int n = 0; n <= 19; ++n)
+            for (const int start : {0, 1, 5, 11}) {
+                for (const auto& [name, fns] : rows) {
+                    std::vector<uint32_t> want = dst, got = dst;
+                    fns.first(want.data() + start, src.data() + start, n);
+                    fns.second(got.data() + start, src.data() + start, n);
+                    ASSERT_EQ(got, want) << k->name << " " << name << " n " << n << " from " << start;
+                }
+                for (const uint32_t color : {0xFFFFFFFFu, 0x80C0A0FFu, 0u}) {
+                    std::vector<uint32_t> want = dst, got = dst;
+                    ref.modulate(want.data() + start, src.data() + start, color, n);
+                    k->modulate(got.data() + start, src.data() + start, color, n);
+                    ASSERT_EQ(got, want) << k->name << " modulate n " << n << " from " << start;
+                }
+            }
+    }
+}
+
 // The float kernels of the pixel-program path, against the scalar ones, at values where a vector
 // version could round or compare differently.
 TEST(ProgramKernelTest, EveryVersionMatchesTheScalarOne) {
