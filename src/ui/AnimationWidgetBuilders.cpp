@@ -38,6 +38,18 @@ struct NineSlice {
     int RightWidth() const { return std::max({rt->GetWidth(), rc->GetWidth(), rb->GetWidth()}); }
 };
 
+// The image a "to" widget is drawn on: its own, copied first when it shows a shared one. A shared
+// image that could not be copied is never drawn on, since every widget showing it would change.
+ImageSurface* SurfaceToDrawOn(DynamicWidget* target, const std::wstring& name) {
+    ImageSurface* surface = target ? target->GetImageSurface() : nullptr;
+    if (!target || (target->m_image && !target->m_ownsImage)) {
+        Warn(L"AnimationWidget: no widget '" + name + L"' with an image of its own to draw the text into");
+        return nullptr;
+    }
+    target->RequestRedraw();
+    return surface;
+}
+
 NineSlice FindNineSlice(const std::wstring& prefix) {
     auto get = [&](const wchar_t* suffix) { return GetAssetService().GetImage(prefix + L"_" + suffix); };
     return {get(L"lt"), get(L"lc"), get(L"lb"), get(L"ct"), get(L"cc"), get(L"cb"), get(L"rt"), get(L"rc"), get(L"rb")};
@@ -284,12 +296,8 @@ DynamicWidget* AnimationWidget::AddTextWidget(int textDY, int extraHeight) {
     std::unique_ptr<Graphics> g;
     if (HasParameter(L"to"sv)) {
         DynamicWidget* target = GetWidgetParameter(L"to"sv);
-        if (!target) {
-            Warn(L"AnimationWidget: no widget '" + GetStringParameter(L"to"sv) + L"' to draw the text into");
-            return nullptr;
-        }
-        ImageSurface* surface = target->GetImageSurface();
-        target->RequestRedraw();
+        ImageSurface* surface = SurfaceToDrawOn(target, GetParameterText(L"to"sv));
+        if (!surface) return nullptr;
         g = std::make_unique<Graphics>(surface);
         Color color = GetColorParameters();
         color.alpha = static_cast<int>(float(color.alpha) * GetRealParameterOr(L"opacity"sv, 1.0f));
@@ -367,13 +375,9 @@ AnimationWidget::Outcome AnimationWidget::AddTextEnds() {
 
     std::unique_ptr<Graphics> g;
     if (HasParameter(L"to"sv)) {
-        DynamicWidget* target = GetWidgetParameter(L"to"sv);
-        if (!target) {
-            Warn(L"AnimationWidget: no widget '" + GetStringParameter(L"to"sv) + L"' to draw the text ends into");
-            return Outcome::kNext;
-        }
-        g = std::make_unique<Graphics>(target->GetImageSurface());
-        target->RequestRedraw();
+        ImageSurface* surface = SurfaceToDrawOn(GetWidgetParameter(L"to"sv), GetParameterText(L"to"sv));
+        if (!surface) return Outcome::kNext;
+        g = std::make_unique<Graphics>(surface);
         g->Translate(float(x), float(y));
     } else {
         if (!MayMakeWidget()) return Outcome::kNext;
