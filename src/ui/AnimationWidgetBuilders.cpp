@@ -307,17 +307,9 @@ DynamicWidget* AnimationWidget::AddTextWidget(int textDY, int extraHeight) {
         g->Translate(float(x0) + self.x - there.x, float(y0) + self.y - there.y);
         result = target;
     } else {
-        auto* surface = new ImageSurface();
-        surface->Create(std::max(W, 0), std::max(H, 0));
-        auto* widget = new DynamicWidget(x0, y0, surface, GetRealParameterOr(L"opacity"sv, 1.0f));
-        widget->m_ownsImage = true;
-        widget->m_zOrder = GetIntParameter(L"depth"sv);
-        widget->m_z = GetRealParameter(L"z"sv);
-        AddNamedChild(GetStringParameter(L"id"sv), widget);
-        g = std::make_unique<Graphics>(surface);
+        g = std::make_unique<Graphics>(AddDrawnWidget(x0, y0, W, H, &result));
         g->SetColor(GetColorParameters());
         g->SetDrawMode(DrawMode::Copy);
-        result = widget;
     }
     g->SetFont(font);
     if (!withBox) {
@@ -381,14 +373,8 @@ AnimationWidget::Outcome AnimationWidget::AddTextEnds() {
         g->Translate(float(x), float(y));
     } else {
         if (!MayMakeWidget()) return Outcome::kNext;
-        auto* surface = new ImageSurface();
-        surface->Create(totalWidth, totalHeight);
-        auto* widget = new DynamicWidget(x, y, surface, GetRealParameterOr(L"opacity"sv, 1.0f));
-        widget->m_ownsImage = true;
-        widget->m_zOrder = GetIntParameter(L"depth"sv);
-        widget->m_z = GetRealParameter(L"z"sv);
-        AddNamedChild(GetStringParameter(L"id"sv), widget);
-        g = std::make_unique<Graphics>(surface);
+        DynamicWidget* widget = nullptr;
+        g = std::make_unique<Graphics>(AddDrawnWidget(x, y, totalWidth, totalHeight, &widget));
     }
     Color color = GetColorParameters();
     color.alpha = static_cast<int>(float(color.alpha) * GetRealParameterOr(L"opacity"sv, 1.0f));
@@ -403,6 +389,18 @@ AnimationWidget::Outcome AnimationWidget::AddTextEnds() {
                         Rect(textX, (totalHeight - textHeight - marginBottom + marginTop) / 2, textWidth, textHeight),
                         text, -1, justification);
     return Outcome::kNext;
+}
+
+ImageSurface* AnimationWidget::AddDrawnWidget(int x, int y, int width, int height, DynamicWidget** widget) {
+    auto* surface = new ImageSurface();
+    surface->Create(std::max(width, 0), std::max(height, 0));
+    auto* drawn = new DynamicWidget(x, y, surface, GetRealParameterOr(L"opacity"sv, 1.0f));
+    drawn->m_ownsImage = true;
+    drawn->m_zOrder = GetIntParameter(L"depth"sv);
+    drawn->m_z = GetRealParameter(L"z"sv);
+    AddNamedChild(GetStringParameter(L"id"sv), drawn);
+    *widget = drawn;
+    return surface;
 }
 
 AnimationWidget::Outcome AnimationWidget::AddLabel() {

@@ -15,9 +15,8 @@
 #include "render/FakeDeviceHost.h"
 #include "render/FontRegistry.h"
 #include "render/Graphics.h"
-#include "render/ImageData.h"
-#include "render/ImageFile.h"
 #include "render/ImageSurface.h"
+#include "support/GoldenImage.h"
 #include "support/InputEvents.h"
 #include "ui/AnimationWidget.h"
 #include "ui/ButtonWidget.h"
@@ -208,15 +207,7 @@ TEST(ControlsScreenTest, EveryControlAnswersTheDesktopAndTheScreenMatchesTheFixt
     EXPECT_EQ(Pixel(shot, 36 + 55 + 3, 69 + 8) & 0xFFFFFF, 0x6080D0u);
     EXPECT_EQ(Pixel(shot, 36 + 20, 69 + 8) & 0xFFFFFF, 0x808080u) << "the track left of the thumb";
 
-    if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(WritePNGImage(kGolden, kWidth, kHeight, shot.data()));
-    }
-    const std::unique_ptr<ImageData> golden = ReadPNGImage(kGolden);
-    ASSERT_NE(golden, nullptr) << kGolden;
-    ASSERT_EQ(golden->GetWidth(), kWidth);
-    ASSERT_EQ(golden->GetHeight(), kHeight);
-    const std::vector<uint32_t> expected(golden->GetBits(), golden->GetBits() + golden->GetPixelCount());
-    EXPECT_EQ(shot, expected);
+    ExpectMatchesGolden(kGolden, kWidth, kHeight, shot);
 }
 
 }  // namespace
