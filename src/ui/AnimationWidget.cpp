@@ -402,7 +402,7 @@ AnimationWidget::Outcome AnimationWidget::ExecuteTargeted(ScriptKeyword keyword,
             m_layer = &target;
             return Outcome::kNext;
         default:
-            return Outcome::kNext;
+            return ExecuteWidgetCommand(keyword, target);
     }
 }
 
@@ -448,8 +448,9 @@ AnimationWidget::Outcome AnimationWidget::ExecuteUntargeted(ScriptKeyword keywor
         case K::kSignal:
             return Signal();
         case K::kBreakpoint:
-        default:
             return Outcome::kNext;
+        default:
+            return ExecuteSoundCommand(keyword);
     }
 }
 
@@ -934,6 +935,7 @@ void AnimationWidget::OnAddedToManager(WidgetManager* manager) {
 void AnimationWidget::OnRemovedFromManager(WidgetManager* manager) {
     if (AnimationListener* listener = GetAnimationListener()) listener->AnimationFinished(m_id);
     SetClickListening(false);
+    SilenceLoops();
     DynamicWidget::OnRemovedFromManager(manager);
 }
 

@@ -263,6 +263,32 @@ private:
     Outcome AddCounter();
     Outcome AddVideo();
     Outcome ConfigLabel(DynamicWidget& target);
+    // The families of ScriptWidgetCommands.cpp and ScriptSoundCommands.cpp.
+    Outcome ExecuteWidgetCommand(ScriptKeyword keyword, DynamicWidget& target);
+    Outcome ExecuteSoundCommand(ScriptKeyword keyword);
+    std::vector<float*> FindProperties(DynamicWidget& target, int& bits);
+    Outcome Change(DynamicWidget& target);
+    Outcome Propel(DynamicWidget& target);
+    Outcome Bind(DynamicWidget& target);
+    Outcome Oscillate(DynamicWidget& target);
+    Outcome Clamp(DynamicWidget& target);
+    Outcome Arc(DynamicWidget& target);
+    Outcome Shear(DynamicWidget& target);
+    Outcome Cycle(DynamicWidget& target, int index);
+    Outcome SetShaderConstant(DynamicWidget& target);
+    Outcome WhenDone(DynamicWidget& target);
+    Outcome PassFlag(DynamicWidget& target, uint32_t bit);
+    Outcome Attach(DynamicWidget& target);
+    Outcome Replace(DynamicWidget& target);
+    Outcome Merge(DynamicWidget& target);
+    Outcome GetPoint(DynamicWidget& target);
+    Outcome Pick(DynamicWidget& target);
+    Outcome PutAgainst(bool inFront);
+    Outcome Analyze();
+    Outcome PlayTrack();
+    void ChangeSoundLoop(bool start);
+    // Stops the loops this widget still holds.
+    void SilenceLoops();
 
     std::shared_ptr<AnimationScript> m_script;
     int m_generation = 0;
@@ -302,6 +328,8 @@ private:
     bool m_savedPause = false;
     int m_lastButtonId = -1;
     std::map<int, ButtonAction> m_buttonActions;
+    // Sound id to the loops this widget started and has not stopped.
+    std::map<int, int> m_loopingSounds;
 };
 
 // An animation widget that covers the screen above the widget's menu (its pause owner) and plays

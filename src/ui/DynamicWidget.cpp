@@ -7,6 +7,7 @@
 #include "data/GlobalValues.h"
 #include "render/ImageChild.h"
 #include "render/ImageSurface.h"
+#include "render/ShaderProgram.h"
 #include "ui/WidgetManager.h"
 
 namespace {
@@ -242,8 +243,23 @@ void DynamicWidget::SetStretch(bool stretch) {
 
 void DynamicWidget::SetShader(ShaderProgram* program) {
     m_shader = program;
-    m_shaderConstants[L"Clock"] = &m_clock;
+    m_shaderConstants["Clock"] = PublishedHandle(L"Clock", &m_clock);
     RequestRedraw();
+}
+
+void DynamicWidget::SetOwnedShader(std::unique_ptr<ShaderProgram> program) {
+    SetShader(program.get());
+    m_ownedShader = std::move(program);
+}
+
+void DynamicWidget::BindShaderConstant(const std::string& name, int handle) {
+    m_shaderConstants[name] = handle;
+    RequestRedraw();
+}
+
+int DynamicWidget::GetShaderConstantHandle(const std::string& name) const {
+    const auto it = m_shaderConstants.find(name);
+    return it == m_shaderConstants.end() ? 0 : it->second;
 }
 
 void DynamicWidget::SetMask(Image* mask) {

@@ -92,6 +92,11 @@ public:
     void SetStretch(bool stretch);
     // Not owned: shader programs belong to whoever compiled them.
     void SetShader(ShaderProgram* program);
+    // A program the widget keeps, deleting the one it kept before.
+    void SetOwnedShader(std::unique_ptr<ShaderProgram> program);
+    // The constant reads the float behind the handle at every draw; 0 once the handle is withdrawn.
+    void BindShaderConstant(const std::string& name, int handle);
+    int GetShaderConstantHandle(const std::string& name) const;
     void SetMask(Image* mask);
     void SetMaskRect(const FRect& rect);
     void EnableOffscreenCache(bool enable, bool immediate, ImageSurface* surface);
@@ -170,8 +175,10 @@ public:
     int32_t m_drawMode = 0;
     bool m_cull = false;
     bool m_wrap = false;
-    std::map<std::wstring, float*> m_shaderConstants;
+    // Constant name to a handle of the published addresses.
+    std::map<std::string, int> m_shaderConstants;
     ShaderProgram* m_shader = nullptr;
+    std::unique_ptr<ShaderProgram> m_ownedShader;
     float m_centerOffset[3] = {0, 0, 0};
     float m_absClip[4] = {-1e6f, -1e6f, 1e6f, 1e6f};
     float m_relClip[4] = {-1e6f, -1e6f, 1e6f, 1e6f};

@@ -5,6 +5,7 @@
 
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
+#include "render/ShaderProgram.h"
 #include "ui/DynamicWidget.h"
 
 namespace {
@@ -138,7 +139,10 @@ void DynamicWidget::Draw(Graphics* g) {
     g->SetDrawMode(DrawModeFromNumber(m_drawMode));
     g->SetCulling(m_cull);
     g->SetTextureWrap(m_wrap);
-    if (m_shader) g->SetShader(m_shader);
+    if (m_shader) {
+        for (const auto& [name, handle] : m_shaderConstants) m_shader->SetFloat(name, GetHandleTable().ReadReal(handle));
+        g->SetShader(m_shader);
+    }
 
     Image* image = m_image;
     int cel = m_cels[0].current;

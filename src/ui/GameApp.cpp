@@ -205,3 +205,9 @@ void GameApp::LoadingScreenFinished() {
 }
 
 std::wstring GameApp::GetSettingsAttributes() { return ToviAppBase::GetSettingsAttributes(); }
+
+void GameApp::SetSoundPlayer(std::unique_ptr<SoundPlayer> player) { m_soundPlayer = std::move(player); }
+
+void GameApp::PlaySoundEffect(int soundId, int minimumGap, double volume) {
+    if (m_soundPlayer) m_soundPlayer->PlayOnce(soundId, minimumGap, volume);
+}

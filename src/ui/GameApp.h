@@ -55,15 +55,15 @@ public:
     // The root of the widget tree, as the widget layer knows it.
     WidgetManager* GetWidgetManager() const;
     SoundPlayer* GetSoundPlayer() const { return m_soundPlayer.get(); }
+    // Replaces the player Init made (a headless run makes none).
+    void SetSoundPlayer(std::unique_ptr<SoundPlayer> player);
+    // Once unless the sound played within minimumGap ticks; nothing without a player.
+    void PlaySoundEffect(int soundId, int minimumGap, double volume);
     // Null once the loading screen is gone, however it went.
     LoadingScreen* GetLoadingScreen() const;
     int GetSplashCounter() const { return m_splashCounter; }
     // Above 0 the widgets without a pause owner stand still.
     int GetPauseCount() const { return m_pauseCount; }
-    // Plays the sound once unless it played within the last minimumGap ticks; nothing for -1.
-    virtual void PlaySoundEffect(int soundId, int minimumGap, double volume) {
-        if (soundId >= 0) PlaySoundById(soundId);
-    }
     // The selected profile's name, which text builders put in place of "[player]"; empty when none.
     const std::wstring& GetPlayerName() const { return m_playerName; }
     void SetPlayerName(std::wstring name) { m_playerName = std::move(name); }

@@ -32,10 +32,21 @@ enum class ScriptKeyword : uint8_t {
     kDefine, kDefineGlobal, kAssign, kAssignGlobal,
     kAdd, kAddButton, kAddLabel, kAddRect,
     // Only with a target.
-    kSet, kConfigButton, kConfigLabel, kDefineIn, kUndefineIn, kAssignIn, kPlayIn, kSetLayer,
+    kSet, kConfigButton, kConfigLabel, kDefineIn, kUndefineIn, kAssignIn, kPlayIn,
+    // Controllers, filters, drawing state, cels and the widget tree.
+    kChange, kPropel, kBind, kStopController, kOscillate, kStopOscillation, kStopOscillations, kClamp, kStopClamp,
+    kStopClamps, kArc, kRotationAxis, kSetCenter, kFlip, kBlend, kCull, kTesselate, kTileTexture, kShader,
+    kSetShaderConstant, kCircle, kFlash, kCycle, kCycleMask, kSetFrame, kFadeToFrame, kSetMaskFrame, kMaskRect,
+    kRecursive, kShear, kSetMask, kAttach, kResize, kReplace, kChildImage, kCache, kCheckPixels, kUseHandCursor,
+    kWhenDone, kRemove, kRemoveChildren, kShow, kHide, kEnable, kDisable, kSetDepth, kBringToFront, kBringToBack,
+    kMerge, kGetPoint, kPick, kBatch, kBatchByDepth, kCrossfade, kAllowMouse, kUpdate, kMouseVisible,
+    kSetLayer,
     // Only without one.
     kDo, kPushLayer, kPopLayer, kLoop, kFor, kBreak, kContinue, kIf, kUnless, kPrint,
     kUndefine, kUndefineGlobal, kSignal, kBreakpoint,
+    // Order among siblings, text measurement, sound and music.
+    kPutInFront, kPutBehind, kAnalyze, kSound, kStopSound, kStopSounds, kPlayTrack, kStopTrack, kStopTracks, kPauseTracks,
+    kResumeTracks, kStartSoundloop, kStopSoundloop,
 };
 
 ScriptKeyword FindScriptKeyword(std::wstring_view name);

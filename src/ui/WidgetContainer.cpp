@@ -133,6 +133,20 @@ void WidgetContainer::SendToBack(Widget* widget) {
     widget->OnZOrderChanged();
 }
 
+void WidgetContainer::PutInFront(Widget* widget, Widget* other) {
+    if (!widget || !other || widget == other || widget->m_parent != this || other->m_parent != this) return;
+    Unlink(widget);
+    LinkAfter(widget, other);
+    widget->OnZOrderChanged();
+}
+
+void WidgetContainer::PutBehind(Widget* widget, Widget* other) {
+    if (!widget || !other || widget == other || widget->m_parent != this || other->m_parent != this) return;
+    Unlink(widget);
+    LinkAfter(widget, other->m_previousSibling);
+    widget->OnZOrderChanged();
+}
+
 void WidgetContainer::SortByZOrder() {
     std::vector<Widget*> children = GetChildren();
     std::stable_sort(children.begin(), children.end(),

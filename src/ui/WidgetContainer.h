@@ -63,6 +63,9 @@ public:
     void BringToFront(Widget* widget);
     // Below its equals.
     void SendToBack(Widget* widget);
+    // Moves a child directly after (above) or before (below) another child; anything else stays.
+    void PutInFront(Widget* widget, Widget* other);
+    void PutBehind(Widget* widget, Widget* other);
     // After z-orders of existing children changed; equal z-orders keep their order.
     void SortByZOrder();
     void SetPauseOwner(WidgetContainer* owner, bool force);

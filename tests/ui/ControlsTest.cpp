@@ -14,6 +14,7 @@
 #include "render/FakeDeviceHost.h"
 #include "render/Font.h"
 #include "render/FontRegistry.h"
+#include "render/Graphics.h"
 #include "render/ImageSurface.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
@@ -283,6 +284,27 @@ TEST_F(ControlsTest, AddMakesWidgetsOfTheTablesSizes) {
     // No launch, call or action: a press only names the button.
     widget->OnButtonPress(go->m_id);
     EXPECT_EQ(widget->FindVariable(L"button_id")->ToString(), L"go");
+    manager.RemoveWidget(widget);
+    delete widget;
+}
+
+TEST_F(ControlsTest, AnalyzeMeasuresWrappedTextIntoTheRunningWidget) {
+    Load(R"xml(<animation name="main">
+        <analyze font="literal(fixed)" text="literal(aa bb cc)" lookup="false" maxWidth="50" width="w" height="h" ascent="a"/>
+        <analyze text="literal(aa)" lookup="false" width="unset"/>
+        <persist/>
+      </animation>)xml");
+    auto* widget = new AnimationWidget(L"main", 0, 0, false);
+    manager.AddWidget(widget);
+    int widest = 0;
+    const int height = GetWordWrappedHeight(gFontRegistry.Find(L"fixed"), 50, L"aa bb cc", &widest);
+    EXPECT_EQ(widest, 50) << "\"aa bb\" on the first line, \"cc\" on the second";
+    ASSERT_NE(widget->FindVariable(L"w"), nullptr);
+    EXPECT_EQ(widget->FindVariable(L"w")->ToInt(), widest);
+    EXPECT_EQ(widget->FindVariable(L"h")->ToInt(), height);
+    EXPECT_GT(height, 10);
+    EXPECT_EQ(widget->FindVariable(L"a")->ToReal(), 8.0f);
+    EXPECT_EQ(widget->FindVariable(L"unset"), nullptr) << "without a font nothing is measured";
     manager.RemoveWidget(widget);
     delete widget;
 }

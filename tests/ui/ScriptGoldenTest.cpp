@@ -119,6 +119,7 @@ const ScriptCase kScriptCases[] = {
     {"remove_self", 3},
     {"loader_faults", 1},
     {"runaway", 3},
+    {"motion", 400},
 };
 
 std::string ReadFile(const std::string& path) {
