@@ -255,6 +255,9 @@ private:
     Outcome AddImage();
     Outcome AddButton();
     Outcome AddTextEnds();
+    // A new widget at (x, y) showing a new, empty image of its own, with the command's "opacity",
+    // "depth", "z" and "id"; the image to draw on is returned.
+    ImageSurface* AddDrawnWidget(int x, int y, int width, int height, DynamicWidget** widget);
     Outcome AddLabel();
     Outcome AddRect();
     Outcome AddCounter();

@@ -38,6 +38,18 @@ struct NineSlice {
     int RightWidth() const { return std::max({rt->GetWidth(), rc->GetWidth(), rb->GetWidth()}); }
 };
 
+// The image a "to" widget is drawn on: its own, copied first when it shows a shared one. A shared
+// image that could not be copied is never drawn on, since every widget showing it would change.
+ImageSurface* SurfaceToDrawOn(DynamicWidget* target, const std::wstring& name) {
+    ImageSurface* surface = target ? target->GetImageSurface() : nullptr;
+    if (!target || (target->m_image && !target->m_ownsImage)) {
+        Warn(L"AnimationWidget: no widget '" + name + L"' with an image of its own to draw the text into");
+        return nullptr;
+    }
+    target->RequestRedraw();
+    return surface;
+}
+
 NineSlice FindNineSlice(const std::wstring& prefix) {
     auto get = [&](const wchar_t* suffix) { return GetAssetService().GetImage(prefix + L"_" + suffix); };
     return {get(L"lt"), get(L"lc"), get(L"lb"), get(L"ct"), get(L"cc"), get(L"cb"), get(L"rt"), get(L"rc"), get(L"rb")};
@@ -284,12 +296,8 @@ DynamicWidget* AnimationWidget::AddTextWidget(int textDY, int extraHeight) {
     std::unique_ptr<Graphics> g;
     if (HasParameter(L"to"sv)) {
         DynamicWidget* target = GetWidgetParameter(L"to"sv);
-        if (!target) {
-            Warn(L"AnimationWidget: no widget '" + GetStringParameter(L"to"sv) + L"' to draw the text into");
-            return nullptr;
-        }
-        ImageSurface* surface = target->GetImageSurface();
-        target->RequestRedraw();
+        ImageSurface* surface = SurfaceToDrawOn(target, GetParameterText(L"to"sv));
+        if (!surface) return nullptr;
         g = std::make_unique<Graphics>(surface);
         Color color = GetColorParameters();
         color.alpha = static_cast<int>(float(color.alpha) * GetRealParameterOr(L"opacity"sv, 1.0f));
@@ -299,17 +307,9 @@ DynamicWidget* AnimationWidget::AddTextWidget(int textDY, int extraHeight) {
         g->Translate(float(x0) + self.x - there.x, float(y0) + self.y - there.y);
         result = target;
     } else {
-        auto* surface = new ImageSurface();
-        surface->Create(std::max(W, 0), std::max(H, 0));
-        auto* widget = new DynamicWidget(x0, y0, surface, GetRealParameterOr(L"opacity"sv, 1.0f));
-        widget->m_ownsImage = true;
-        widget->m_zOrder = GetIntParameter(L"depth"sv);
-        widget->m_z = GetRealParameter(L"z"sv);
-        AddNamedChild(GetStringParameter(L"id"sv), widget);
-        g = std::make_unique<Graphics>(surface);
+        g = std::make_unique<Graphics>(AddDrawnWidget(x0, y0, W, H, &result));
         g->SetColor(GetColorParameters());
         g->SetDrawMode(DrawMode::Copy);
-        result = widget;
     }
     g->SetFont(font);
     if (!withBox) {
@@ -367,24 +367,14 @@ AnimationWidget::Outcome AnimationWidget::AddTextEnds() {
 
     std::unique_ptr<Graphics> g;
     if (HasParameter(L"to"sv)) {
-        DynamicWidget* target = GetWidgetParameter(L"to"sv);
-        if (!target) {
-            Warn(L"AnimationWidget: no widget '" + GetStringParameter(L"to"sv) + L"' to draw the text ends into");
-            return Outcome::kNext;
-        }
-        g = std::make_unique<Graphics>(target->GetImageSurface());
-        target->RequestRedraw();
+        ImageSurface* surface = SurfaceToDrawOn(GetWidgetParameter(L"to"sv), GetParameterText(L"to"sv));
+        if (!surface) return Outcome::kNext;
+        g = std::make_unique<Graphics>(surface);
         g->Translate(float(x), float(y));
     } else {
         if (!MayMakeWidget()) return Outcome::kNext;
-        auto* surface = new ImageSurface();
-        surface->Create(totalWidth, totalHeight);
-        auto* widget = new DynamicWidget(x, y, surface, GetRealParameterOr(L"opacity"sv, 1.0f));
-        widget->m_ownsImage = true;
-        widget->m_zOrder = GetIntParameter(L"depth"sv);
-        widget->m_z = GetRealParameter(L"z"sv);
-        AddNamedChild(GetStringParameter(L"id"sv), widget);
-        g = std::make_unique<Graphics>(surface);
+        DynamicWidget* widget = nullptr;
+        g = std::make_unique<Graphics>(AddDrawnWidget(x, y, totalWidth, totalHeight, &widget));
     }
     Color color = GetColorParameters();
     color.alpha = static_cast<int>(float(color.alpha) * GetRealParameterOr(L"opacity"sv, 1.0f));
@@ -399,6 +389,18 @@ AnimationWidget::Outcome AnimationWidget::AddTextEnds() {
                         Rect(textX, (totalHeight - textHeight - marginBottom + marginTop) / 2, textWidth, textHeight),
                         text, -1, justification);
     return Outcome::kNext;
+}
+
+ImageSurface* AnimationWidget::AddDrawnWidget(int x, int y, int width, int height, DynamicWidget** widget) {
+    auto* surface = new ImageSurface();
+    surface->Create(std::max(width, 0), std::max(height, 0));
+    auto* drawn = new DynamicWidget(x, y, surface, GetRealParameterOr(L"opacity"sv, 1.0f));
+    drawn->m_ownsImage = true;
+    drawn->m_zOrder = GetIntParameter(L"depth"sv);
+    drawn->m_z = GetRealParameter(L"z"sv);
+    AddNamedChild(GetStringParameter(L"id"sv), drawn);
+    *widget = drawn;
+    return surface;
 }
 
 AnimationWidget::Outcome AnimationWidget::AddLabel() {

@@ -199,11 +199,12 @@ void EditWidget::ProcessKey(int key, wchar_t c) {
                 }
                 break;
             case kRight:
+                // To the start of the next word, or the end; stopping one short and stepping on
+                // would land inside the next word.
                 if (control) {
-                    while (m_cursor < length - 1 && IsWordChar(m_text[size_t(m_cursor)])) ++m_cursor;
-                    while (m_cursor < length - 1 && !IsWordChar(m_text[size_t(m_cursor)])) ++m_cursor;
-                }
-                if (HasSelection() && !shift) {
+                    while (m_cursor < length && IsWordChar(m_text[size_t(m_cursor)])) ++m_cursor;
+                    while (m_cursor < length && !IsWordChar(m_text[size_t(m_cursor)])) ++m_cursor;
+                } else if (HasSelection() && !shift) {
                     m_cursor = SelectionEnd();
                 } else {
                     ++m_cursor;

@@ -9,7 +9,7 @@
 #include "render/FakeDeviceHost.h"
 #include "render/FontTestFiles.h"
 #include "render/Graphics.h"
-#include "render/ImageData.h"
+#include "support/GoldenImage.h"
 #include "render/ImageFont.h"
 #include "render/SysFont.h"
 #include "support/WorkingFolder.h"
@@ -52,15 +52,7 @@ TEST(TextGoldenTest, AWrappedParagraphInAnImageFontAndInTheSystemFont) {
     const uint32_t* bits = target.GetBits();
     ASSERT_NE(bits, nullptr);
     const std::vector<uint32_t> drawn(bits, bits + size_t(kWidth) * kHeight);
-    if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(WritePNGImage(kGolden, kWidth, kHeight, drawn.data()));
-    }
-    const std::unique_ptr<ImageData> golden = ReadPNGImage(kGolden);
-    ASSERT_NE(golden, nullptr) << kGolden;
-    ASSERT_EQ(golden->GetWidth(), kWidth);
-    ASSERT_EQ(golden->GetHeight(), kHeight);
-    const std::vector<uint32_t> expected(golden->GetBits(), golden->GetBits() + golden->GetPixelCount());
-    EXPECT_EQ(drawn, expected);
+    ExpectMatchesGolden(kGolden, kWidth, kHeight, drawn);
 }
 
 }  // namespace

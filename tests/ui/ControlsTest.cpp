@@ -1,18 +1,29 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../app/AppFakes.h"
+#include "core/StringUtil.h"
+#include "data/GlobalValues.h"
+#include "data/ScriptServices.h"
+#include "platform/Clipboard.h"
+#include "render/D3DInterface.h"
+#include "render/FakeDeviceHost.h"
 #include "render/Font.h"
 #include "render/FontRegistry.h"
 #include "render/Graphics.h"
+#include "render/ImageSurface.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 #include "ui/AnimationLibrary.h"
 #include "ui/ButtonWidget.h"
 #include "ui/Checkbox.h"
 #include "ui/EditWidget.h"
+#include "ui/RectWidget.h"
+#include "ui/ScriptOutput.h"
 #include "ui/TextWidgets.h"
 #include "ui/WidgetManager.h"
 
@@ -294,6 +305,343 @@ TEST_F(ControlsTest, AnalyzeMeasuresWrappedTextIntoTheRunningWidget) {
     EXPECT_GT(height, 10);
     EXPECT_EQ(widget->FindVariable(L"a")->ToReal(), 8.0f);
     EXPECT_EQ(widget->FindVariable(L"unset"), nullptr) << "without a font nothing is measured";
+    manager.RemoveWidget(widget);
+    delete widget;
+}
+
+}  // namespace
+
+namespace {
+
+// Keys and synthesised characters as the field receives them; Control and Shift are held through
+// the manager's key table, as the desktop path holds them.
+struct EditStep {
+    enum Kind { kChar, kKey, kHold, kLetGo } kind;
+    int code;
+};
+EditStep Ch(wchar_t c) { return {EditStep::kChar, c}; }
+EditStep Key(int key) { return {EditStep::kKey, key}; }
+EditStep Hold(int key) { return {EditStep::kHold, key}; }
+EditStep LetGo(int key) { return {EditStep::kLetGo, key}; }
+constexpr wchar_t kCtrlC = 3, kCtrlV = 22, kCtrlX = 24, kCtrlZ = 26;
+constexpr int kShiftKey = 16, kControlKey = 17, kLeftKey = 37, kRightKey = 39;
+
+struct ClipboardCase {
+    const char* name;
+    const wchar_t* text;
+    int cursor, anchor;
+    wchar_t password;
+    const char* clipboardBefore;
+    std::vector<EditStep> steps;
+    const wchar_t* textAfter;
+    int cursorAfter, anchorAfter;
+    const char* clipboardAfter;
+};
+
+const ClipboardCase kClipboardCases[] = {
+    {"copy_keeps_the_selection", L"hello world", 11, 6, 0, "", {Ch(kCtrlC)}, L"hello world", 11, 6, "world"},
+    {"copy_without_selection_copies_nothing", L"hello", 5, -1, 0, "old", {Ch(kCtrlC)}, L"hello", 5, -1, "old"},
+    {"cut_removes_and_undo_brings_back", L"hello world", 11, 6, 0, "", {Ch(kCtrlX)}, L"hello ", 6, -1, "world"},
+    {"undo_after_cut", L"hello world", 11, 6, 0, "", {Ch(kCtrlX), Ch(kCtrlZ)}, L"hello world", 11, 6, "world"},
+    {"paste_takes_the_first_line", L"a", 1, -1, 0, "red\r\nblue", {Ch(kCtrlV)}, L"ared", 4, -1, "red\r\nblue"},
+    {"paste_replaces_the_selection", L"hello world", 0, 5, 0, "bye", {Ch(kCtrlV)}, L"bye world", 3, -1, "bye"},
+    {"paste_skips_what_the_font_cannot_show", L"", 0, -1, 0, "a\tb", {Ch(kCtrlV)}, L"ab", 2, -1, "a\tb"},
+    {"paste_of_utf8", L"", 0, -1, 0, "caf\xC3\xA9", {Ch(kCtrlV)}, L"caf\u00e9", 4, -1, "caf\xC3\xA9"},
+    {"password_copy_gives_the_mask", L"secret", 6, 0, L'*', "", {Ch(kCtrlC)}, L"secret", 6, 0, "******"},
+    {"ctrl_left_jumps_words", L"one two_three  four", 19, -1, 0, "",
+     {Hold(kControlKey), Key(kLeftKey), LetGo(kControlKey)}, L"one two_three  four", 15, -1, ""},
+    {"ctrl_left_twice", L"one two_three  four", 19, -1, 0, "",
+     {Hold(kControlKey), Key(kLeftKey), Key(kLeftKey), LetGo(kControlKey)}, L"one two_three  four", 4, -1, ""},
+    {"ctrl_right_to_the_next_word", L"one two_three  four", 0, -1, 0, "",
+     {Hold(kControlKey), Key(kRightKey), LetGo(kControlKey)}, L"one two_three  four", 4, -1, ""},
+    {"ctrl_right_over_a_joined_word", L"one two_three  four", 4, -1, 0, "",
+     {Hold(kControlKey), Key(kRightKey), LetGo(kControlKey)}, L"one two_three  four", 15, -1, ""},
+    {"ctrl_right_ends_at_the_end", L"one two", 4, -1, 0, "",
+     {Hold(kControlKey), Key(kRightKey), LetGo(kControlKey)}, L"one two", 7, -1, ""},
+    {"ctrl_shift_left_selects_a_word", L"one two", 7, -1, 0, "",
+     {Hold(kShiftKey), Hold(kControlKey), Key(kLeftKey), LetGo(kControlKey), LetGo(kShiftKey)}, L"one two", 4, 7, ""},
+};
+
+class EditClipboardTest : public testing::TestWithParam<ClipboardCase> {};
+
+TEST_P(EditClipboardTest, KeysAndClipboard) {
+    const ClipboardCase& c = GetParam();
+    AppRig rig;  // the application that holds the clipboard
+    rig.app.SetClipboard(platform::MakeMemoryClipboard());
+    rig.app.SetClipboardText(c.clipboardBefore);
+    gFontRegistry.Set(L"fixed", new FixedFont());
+    EditWidget* edit = new EditWidget(nullptr);
+    edit->Resize(0, 0, 400, 20);
+    edit->SetFont(gFontRegistry.Find(L"fixed"), false);
+    edit->SetPasswordChar(c.password);
+    rig.widgets->AddWidget(edit);
+    edit->SetText(c.text, true);
+    edit->SetCursorAndAnchor(c.cursor, c.anchor);
+    for (const EditStep& step : c.steps) {
+        switch (step.kind) {
+            case EditStep::kChar: edit->KeyChar(wchar_t(step.code)); break;
+            case EditStep::kKey: edit->KeyDown(step.code); break;
+            case EditStep::kHold: rig.widgets->KeyDown(step.code); break;
+            case EditStep::kLetGo: rig.widgets->KeyUp(step.code); break;
+        }
+    }
+    EXPECT_EQ(WideToNarrow(edit->GetText()), WideToNarrow(c.textAfter));
+    EXPECT_EQ(edit->GetCursor(), c.cursorAfter);
+    EXPECT_EQ(edit->GetAnchor(), c.anchorAfter);
+    EXPECT_EQ(rig.app.GetClipboardText(), c.clipboardAfter);
+    rig.widgets->RemoveWidget(edit);
+    delete edit;
+    gFontRegistry.Clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditClipboardTest, testing::ValuesIn(kClipboardCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One-colour images by name, for the text box and the text ends.
+struct SolidImages : AssetService {
+    std::map<std::wstring, std::unique_ptr<ImageSurface>> images;
+    SolidImages() { SetAssetService(this); }
+    ~SolidImages() override { SetAssetService(nullptr); }
+    void Add(const std::wstring& name, int width, int height, uint32_t argb) {
+        auto image = std::make_unique<ImageSurface>(false);
+        std::vector<uint32_t> pixels(size_t(width) * size_t(height), argb);
+        image->SetBits(pixels.data(), width, height, true);
+        images[name] = std::move(image);
+    }
+    Image* GetImage(const std::wstring& name) override {
+        const auto it = images.find(name);
+        return it == images.end() ? nullptr : it->second.get();
+    }
+};
+
+constexpr uint32_t kCorner = 0xFFFF0000u, kEdge = 0xFF00FF00u, kMiddle = 0xFF0000FFu;
+
+// Builders that draw: on the software device, with one-colour images.
+struct DrawingTest : ControlsTest {
+    FakeDeviceHost host{64, 48};
+    D3DInterface device{host};
+    SolidImages images;
+    std::vector<std::string> warnings;
+    ScriptOutputSink previous;
+    AnimationWidget* widget = nullptr;
+
+    DrawingTest() {
+        EXPECT_EQ(device.Init(nullptr, true, false), 0);
+        // A box of 4-wide left parts, 6-wide right parts, 3-high top and 5-high bottom rows.
+        for (const wchar_t column : std::wstring(L"lcr")) {
+            for (const wchar_t row : std::wstring(L"tcb")) {
+                const int w = column == L'l' ? 4 : column == L'r' ? 6 : 2;
+                const int h = row == L't' ? 3 : row == L'b' ? 5 : 2;
+                const bool corner = column != L'c' && row != L'c', middle = column == L'c' && row == L'c';
+                images.Add(std::wstring(L"box_") + column + row, w, h, corner ? kCorner : middle ? kMiddle : kEdge);
+            }
+        }
+        images.Add(L"tag_left", 5, 30, kCorner);
+        images.Add(L"tag_center", 2, 30, kMiddle);
+        images.Add(L"tag_right", 7, 30, kEdge);
+        previous = SetScriptOutputSink(
+            [this](ScriptOutputKind, const std::wstring& text) { warnings.push_back(WideToNarrow(text)); });
+    }
+    ~DrawingTest() override {
+        if (widget) {
+            manager.RemoveWidget(widget);
+            delete widget;
+        }
+        SetScriptOutputSink(previous);
+    }
+    void Play(const std::string& commands) {
+        Load("<animation name=\"main\">" + commands + "<persist/></animation>");
+        widget = new AnimationWidget(L"main", 0, 0, false);
+        manager.AddWidget(widget);
+    }
+    DynamicWidget* Named(const wchar_t* name) {
+        const PropertyValue* value = widget->FindVariable(name);
+        return value ? value->ToWidget() : nullptr;
+    }
+    static uint32_t At(Image* image, int x, int y) {
+        return image->GetSurface()->GetBits()[size_t(y) * size_t(image->GetWidth()) + size_t(x)];
+    }
+};
+
+// The nine parts around a wrapped text: the widths of the left and right columns and the heights
+// of the top and bottom rows add to the text's size; corners keep their size, the rest stretches.
+TEST_F(DrawingTest, NineSliceTextBoxFramesItsText) {
+    Play(R"xml(<add textbox="literal(box)" text="literal(abcd)" lookup="false" font="literal(fixed)" x="10" y="20" id="boxed"/>
+               <add textbox="literal(box)" width="30" id="empty"/>
+               <add textbox="literal(nobox)" text="literal(ab)" lookup="false" font="literal(fixed)" id="plain"/>)xml");
+    DynamicWidget* boxed = Named(L"boxed");
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_EQ(boxed->m_width, 40 + 4 + 6);
+    EXPECT_EQ(boxed->m_height, 10 + 3 + 5);
+    EXPECT_EQ(boxed->m_x, 10.0f) << "no vertical margin with a box";
+    EXPECT_EQ(boxed->m_y, 20.0f);
+    Image* image = boxed->m_image;
+    EXPECT_EQ(At(image, 0, 0), kCorner);
+    EXPECT_EQ(At(image, 3, 2), kCorner);
+    EXPECT_EQ(At(image, 49, 17), kCorner);
+    EXPECT_EQ(At(image, 20, 0), kEdge) << "the top edge stretched along the text";
+    EXPECT_EQ(At(image, 0, 8), kEdge) << "the left edge stretched down";
+    EXPECT_EQ(At(image, 20, 8), kMiddle);
+    // No text: the given width, the default height plus the top and bottom rows.
+    EXPECT_EQ(Named(L"empty")->m_width, 30);
+    EXPECT_EQ(Named(L"empty")->m_height, 64 + 3 + 5);
+    // A box whose parts are missing: said so, and the text is laid out without one.
+    EXPECT_EQ(Named(L"plain")->m_width, 20 + 16);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("nobox"), std::string::npos) << warnings[0];
+}
+
+// Text ends: a text that does not fit the area's height widens in steps of 10 until it does.
+TEST_F(DrawingTest, TextEndsGrowUntilTheTextFits) {
+    // Area height 30 - 4 - 6 = 20: two lines of the fixed font. "aaaa bbbb cccc" is 140 wide on one
+    // line; at 20 to 40 it takes three lines or more; at 100 it takes two ("aaaa bbbb", "cccc").
+    Play(R"xml(<add textends="literal(tag)" text="literal(aaaa bbbb cccc)" lookup="false" font="literal(fixed)"
+                    margin_top="4" margin_bottom="6" x="0" y="0" id="grown"/>
+               <add textends="literal(tag)" text="literal(ab)" lookup="false" font="literal(fixed)" min_width="60"
+                    margin_top="4" margin_bottom="6" id="narrow"/>
+               <add textends="literal(none)" text="literal(ab)" lookup="false" font="literal(fixed)" id="missing"/>
+               <add textends="literal(tag)" text="literal(aaaa bbbb cccc)" lookup="false" font="literal(fixed)"
+                    margin_top="25" id="never"/>)xml");
+    DynamicWidget* grown = Named(L"grown");
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown->m_width, 5 + 90 + 7) << "the widest of the two lines, after growing to 90 or more";
+    EXPECT_EQ(grown->m_height, 30);
+    EXPECT_EQ(At(grown->m_image, 0, 0), kCorner);
+    EXPECT_EQ(At(grown->m_image, 50, 15), kMiddle);
+    EXPECT_EQ(At(grown->m_image, 101, 29), kEdge);
+    EXPECT_EQ(Named(L"narrow")->m_width, 5 + 60 + 7) << "the least width holds a short text";
+    EXPECT_EQ(Named(L"missing"), nullptr);
+    // An area lower than a line never fits: the growing stops, and the text stays on one line.
+    ASSERT_NE(Named(L"never"), nullptr);
+    EXPECT_EQ(Named(L"never")->m_width, 5 + 140 + 7);
+    ASSERT_EQ(warnings.size(), 1u);
+}
+
+// "to" draws on another widget's own image at the same screen place; a missing one is said and
+// skipped.
+TEST_F(DrawingTest, TextDrawnIntoAnotherWidget) {
+    Play(R"xml(<add-rect x="10" y="10" width="40" height="30" red="1" green="1" blue="1" id="board"/>
+               <add textbox="literal(box)" width="20" height="10" to="board" x="20" y="15"/>
+               <add text="literal(ab)" lookup="false" font="literal(fixed)" to="nobody"/>
+               <add image="literal(box_cc)" id="shared"/>
+               <add textbox="literal(box)" width="20" height="10" to="shared"/>)xml");
+    auto* board = dynamic_cast<RectWidget*>(Named(L"board"));
+    ASSERT_NE(board, nullptr);
+    ASSERT_NE(board->m_image, nullptr);
+    EXPECT_EQ(At(board->m_image, 9, 4), 0xFFFFFFFFu) << "the board's own colour outside the box";
+    EXPECT_EQ(At(board->m_image, 10, 5), kCorner) << "the box's corner at (20, 15) on the screen";
+    EXPECT_EQ(At(board->m_image, 29, 14), kCorner);
+    EXPECT_EQ(board->m_width, 40) << "the board keeps its size";
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("nobody"), std::string::npos) << warnings[0];
+    // Without an application to copy it, the image the registry shares is left as it is.
+    EXPECT_NE(warnings[1].find("shared"), std::string::npos) << warnings[1];
+    EXPECT_EQ(At(images.GetImage(L"box_cc"), 0, 0), kMiddle);
+}
+
+// An expression label lays out again only when the text it shows changes.
+TEST_F(ControlsTest, ExpressionLabelLaysOutOnlyOnChange) {
+    Load(R"xml(<animation name="main">
+        <define-global shown="3"/>
+        <add-label expression="format(literal(%d left), constant(shown))" font="literal(fixed)" id="left"/>
+        <persist/>
+      </animation>)xml");
+    auto* widget = new AnimationWidget(L"main", 0, 0, false);
+    manager.AddWidget(widget);
+    auto* label = dynamic_cast<ExpressionTextWidget*>(widget->FindVariable(L"left")->ToWidget());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText(), L"3 left");
+    const int layouts = label->GetLayoutCount();
+    for (int i = 0; i < 5; ++i) label->UpdateSmooth(1.0f);
+    EXPECT_EQ(label->GetLayoutCount(), layouts);
+    gGlobalValues.Set(L"shown", PropertyValue(2));
+    label->UpdateSmooth(1.0f);
+    label->UpdateSmooth(1.0f);
+    EXPECT_EQ(label->GetText(), L"2 left");
+    EXPECT_EQ(label->GetLayoutCount(), layouts + 1);
+    manager.RemoveWidget(widget);
+    delete widget;
+}
+
+// The widget that records the actions its buttons hand it.
+struct ActionRecorder : AnimationWidget {
+    using AnimationWidget::AnimationWidget;
+    std::vector<std::string> actions;
+    void HandleAction(const std::wstring& action, const std::wstring& parameter, const PropertyValue& object) override {
+        actions.push_back(WideToNarrow(action + L" " + parameter + L" " + object.ToString()));
+    }
+};
+
+struct ActionCase {
+    const char* name;
+    const char* attributes;
+    bool release;  // the action waits for the release
+    const char* launched, *called, *action;
+};
+
+const ActionCase kActionCases[] = {
+    {"launch", R"a(launch="literal(other)")a", false, "yes", "0", ""},
+    {"call", R"a(call="literal(bump)")a", false, "", "1", ""},
+    {"action", R"a(action="literal(sell)" parameter="literal(shirt)" object="4")a", false, "", "0", "sell shirt 4"},
+    {"launch_wins_over_call", R"a(call="literal(bump)" launch="literal(other)")a", false, "yes", "0", ""},
+    {"depress_waits_for_the_release", R"a(call="literal(bump)" depress="true")a", true, "", "1", ""},
+};
+
+class ButtonActionTest : public ControlsTest, public testing::WithParamInterface<ActionCase> {};
+
+TEST_P(ButtonActionTest, PressOrReleaseRunsTheAction) {
+    const ActionCase& c = GetParam();
+    Load(std::string(R"xml(<animation name="main">
+        <define n="0"/>
+        <add-button text="literal(go)" lookup="false" font="literal(fixed)" id="go" )xml") + c.attributes + R"xml(/>
+        <persist/>
+      </animation>
+      <animation name="other"><define launched="literal(yes)"/><persist/></animation>
+      <animation name="bump"><define n="n + 1"/></animation>)xml");
+    auto* widget = new ActionRecorder(L"main", 0, 0, false);
+    manager.AddWidget(widget);
+    const int id = widget->FindVariable(L"go")->ToWidget()->m_id;
+    widget->OnButtonPress(id);
+    if (c.release) {
+        EXPECT_EQ(widget->FindVariable(L"n")->ToInt(), 0) << "nothing on the press";
+        widget->OnButtonRelease(id);
+    }
+    const PropertyValue* launched = widget->FindVariable(L"launched");
+    EXPECT_EQ(launched ? WideToNarrow(launched->ToString()) : "", c.launched);
+    EXPECT_EQ(std::to_string(widget->FindVariable(L"n")->ToInt()), c.called);
+    EXPECT_EQ(widget->actions.empty() ? "" : widget->actions[0], c.action);
+    EXPECT_EQ(widget->FindVariable(L"button_id")->ToString(), L"go");
+    manager.RemoveWidget(widget);
+    delete widget;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ButtonActionTest, testing::ValuesIn(kActionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A call from a button during a wait runs the called script at once, then the same wait starts
+// again.
+TEST_F(ControlsTest, ButtonCallDuringAWaitRestartsTheWait) {
+    Load(R"xml(<animation name="main">
+        <define n="0"/>
+        <add-button text="literal(go)" lookup="false" font="literal(fixed)" call="literal(bump)" id="go"/>
+        <wait-for time="5"/>
+        <define done="true"/>
+        <persist/>
+      </animation>
+      <animation name="bump"><define n="n + 1"/></animation>)xml");
+    auto* widget = new AnimationWidget(L"main", 0, 0, false);
+    manager.AddWidget(widget);
+    auto tick = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) manager.UpdateFrameSmooth(1.0f);
+    };
+    tick(3);
+    widget->OnButtonPress(widget->FindVariable(L"go")->ToWidget()->m_id);
+    EXPECT_EQ(widget->FindVariable(L"n")->ToInt(), 1);
+    tick(4);
+    EXPECT_EQ(widget->FindVariable(L"done"), nullptr) << "the wait began again at the press";
+    tick(3);
+    ASSERT_NE(widget->FindVariable(L"done"), nullptr);
+    EXPECT_EQ(widget->FindVariable(L"n")->ToInt(), 1);
     manager.RemoveWidget(widget);
     delete widget;
 }

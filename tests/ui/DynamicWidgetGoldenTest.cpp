@@ -9,9 +9,8 @@
 #include "render/D3DInterface.h"
 #include "render/FakeDeviceHost.h"
 #include "render/Graphics.h"
-#include "render/ImageData.h"
-#include "render/ImageFile.h"
 #include "render/ImageSurface.h"
+#include "support/GoldenImage.h"
 #include "ui/DynamicWidget.h"
 #include "ui/WidgetManager.h"
 
@@ -117,15 +116,7 @@ TEST(DynamicWidgetGoldenTest, TurnedTintedMaskedCrossfadingWidget) {
     EXPECT_GT(Red(white), 200) << std::hex << white;
     EXPECT_LT(edge.y, 24.0f) << "the right edge turned up the screen";
 
-    if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(WritePNGImage(kGolden, kWidth, kHeight, shot.data()));
-    }
-    const std::unique_ptr<ImageData> golden = ReadPNGImage(kGolden);
-    ASSERT_NE(golden, nullptr) << kGolden;
-    ASSERT_EQ(golden->GetWidth(), kWidth);
-    ASSERT_EQ(golden->GetHeight(), kHeight);
-    const std::vector<uint32_t> expected(golden->GetBits(), golden->GetBits() + golden->GetPixelCount());
-    EXPECT_EQ(shot, expected);
+    ExpectMatchesGolden(kGolden, kWidth, kHeight, shot);
 }
 
 }  // namespace

@@ -79,5 +79,50 @@ int main(int argc, char** argv) {
         const uint32_t level = dx * dx + dy * dy <= 49 ? 0xFF : 0x00;
         return 0xFF000000u | (level << 16) | (level << 8) | level;
     });
+    // The controls screen. A button with a light rim and a darker lower half.
+    ok &= Write(out, "demo_button", 64, 20, [](int x, int y) {
+        if (x == 0 || y == 0 || x == 63 || y == 19) return 0xFF1E4A2Au;
+        if (y == 1 || x == 1) return 0xFF9FE0A8u;
+        return y < 10 ? 0xFF4CAF5Au : 0xFF3A8F47u;
+    });
+    // The nine parts of a text box, each 6 x 6: a dark frame with rounded-off corners around cream.
+    const char* boxParts[] = {"demo_box_lt", "demo_box_ct", "demo_box_rt", "demo_box_lc", "demo_box_cc",
+                              "demo_box_rc", "demo_box_lb", "demo_box_cb", "demo_box_rb"};
+    for (int part = 0; part < 9; ++part) {
+        const int column = part % 3, row = part / 3;
+        ok &= Write(out, boxParts[part], 6, 6, [&](int x, int y) {
+            // Distance into the box from its outer edge, along each axis the part sits on an edge of.
+            const int dx = column == 0 ? x : column == 2 ? 5 - x : 6;
+            const int dy = row == 0 ? y : row == 2 ? 5 - y : 6;
+            if (dx + dy < 2) return kClear;
+            return dx == 0 || dy == 0 || (dx + dy == 2) ? 0xFF5A3B22u : 0xFFF4EBD2u;
+        });
+    }
+    // A checkbox in its four looks: unchecked, unchecked under the pointer, checked, checked under it.
+    const char* checkParts[] = {"demo_check", "demo_check_over", "demo_check_on", "demo_check_on_over"};
+    for (int look = 0; look < 4; ++look) {
+        ok &= Write(out, checkParts[look], 14, 14, [&](int x, int y) {
+            const bool over = look % 2 == 1, on = look >= 2;
+            if (x == 0 || y == 0 || x == 13 || y == 13) return over ? 0xFFE0A020u : 0xFF303030u;
+            // A tick: down from (3, 7) to (6, 10), then up to (10, 3).
+            const bool tick = (x >= 3 && x <= 6 && y - x == 4) || (x >= 6 && x <= 10 && x + y == 16) ||
+                              (x >= 3 && x <= 6 && y - x == 3) || (x >= 6 && x <= 10 && x + y == 15);
+            return on && tick ? 0xFF208030u : 0xFFFFFFFFu;
+        });
+    }
+    // A slider's groove and its thumb.
+    ok &= Write(out, "demo_slider_track", 100, 6, [](int x, int y) {
+        if (y == 0 || x == 0) return 0xFF404040u;
+        return y == 5 || x == 99 ? 0xFFC0C0C0u : 0xFF808080u;
+    });
+    ok &= Write(out, "demo_slider_thumb", 10, 16, [](int x, int y) {
+        if (x == 0 || y == 0 || x == 9 || y == 15) return 0xFF203060u;
+        return x < 5 ? 0xFF6080D0u : 0xFF5070C0u;
+    });
+    // The sunken bed an edit field sits in, 2 pixels wider each way.
+    ok &= Write(out, "demo_field", 124, 22, [](int x, int y) {
+        const bool shade = y == 0 || x == 0, light = y == 21 || x == 123;
+        return shade ? 0xFF505050u : light ? 0xFFE8E8E8u : 0xFFA0A0A0u;
+    });
     return ok ? 0 : 1;
 }
