@@ -3,7 +3,7 @@
 // element before it is compared with its golden picture (tests/fixtures/ui/demo_script_*.png).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,11 +11,11 @@
 #include "render/D3DInterface.h"
 #include "render/FakeDeviceHost.h"
 #include "render/Graphics.h"
-#include "render/ImageData.h"
-#include "render/ImageFile.h"
 #include "render/ImageSurface.h"
 #include "ui/AnimationLibrary.h"
 #include "ui/AnimationWidget.h"
+#include "support/GoldenImage.h"
+#include "support/WidgetShot.h"
 #include "ui/WidgetManager.h"
 
 namespace {
@@ -35,23 +35,7 @@ struct DemoScene {
     D3DInterface di{host};
     WidgetManager manager{nullptr};
 
-    Shot Take() {
-        ImageSurface* buffer = di.GetDrawBuffer();
-        manager.SetDrawImage(buffer);
-        {
-            Graphics g(buffer);
-            g.SetDrawMode(DrawMode::Copy);
-            g.SetColor(Color::FromPackedArgb(kBackground));
-            g.FillRect(0, 0, kWidth, kHeight);
-            g.SetDrawMode(DrawMode::Normal);
-            manager.DrawTo(&g);
-        }
-        EXPECT_TRUE(di.Present());
-        std::unique_ptr<ImageSurface> shot(di.CaptureScreen());
-        const uint32_t* bits = shot ? shot->GetBits() : nullptr;
-        if (!bits) return {};
-        return {std::vector<uint32_t>(bits, bits + size_t{kWidth} * kHeight)};
-    }
+    Shot Take() { return {DrawWidgetsAndCapture(di, manager, kBackground, kWidth, kHeight)}; }
     ~DemoScene() {
         manager.RemoveAllWidgets(true, true);
         gAnimationRegistry.Clear();
@@ -63,16 +47,8 @@ int Grey(uint32_t p) { return static_cast<int>(p & 0xFF); }
 void CompareWithGolden(const Shot& shot, int tick) {
     char name[32];
     std::snprintf(name, sizeof name, "demo_script_%03d.png", tick);
-    const std::string path = std::string(CORVANE_FIXTURES) + "/ui/" + name;
-    if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(WritePNGImage(path, kWidth, kHeight, shot.pixels.data()));
-    }
-    const std::unique_ptr<ImageData> golden = ReadPNGImage(path);
-    ASSERT_NE(golden, nullptr) << path;
-    ASSERT_EQ(golden->GetWidth(), kWidth);
-    ASSERT_EQ(golden->GetHeight(), kHeight);
-    const std::vector<uint32_t> expected(golden->GetBits(), golden->GetBits() + golden->GetPixelCount());
-    EXPECT_EQ(shot.pixels, expected) << name;
+    SCOPED_TRACE(name);
+    ExpectMatchesGolden(std::string(CORVANE_FIXTURES) + "/ui/" + name, kWidth, kHeight, shot.pixels);
 }
 
 TEST(DemoScriptGolden, SlideBobAndFadeAtTicks0_50_100) {

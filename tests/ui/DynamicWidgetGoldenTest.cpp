@@ -11,6 +11,7 @@
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
 #include "support/GoldenImage.h"
+#include "support/WidgetShot.h"
 #include "ui/DynamicWidget.h"
 #include "ui/WidgetManager.h"
 
@@ -69,23 +70,7 @@ struct Scene {
         manager.AddWidget(widget.get());
     }
 
-    std::vector<uint32_t> Shoot() {
-        ImageSurface* buffer = di.GetDrawBuffer();
-        manager.SetDrawImage(buffer);
-        {
-            Graphics g(buffer);
-            g.SetDrawMode(DrawMode::Copy);
-            g.SetColor(Color::FromPackedArgb(kBackground));
-            g.FillRect(0, 0, kWidth, kHeight);
-            g.SetDrawMode(DrawMode::Normal);
-            manager.DrawTo(&g);
-        }
-        EXPECT_TRUE(di.Present());
-        std::unique_ptr<ImageSurface> shot(di.CaptureScreen());
-        const uint32_t* bits = shot ? shot->GetBits() : nullptr;
-        if (!bits) return {};
-        return std::vector<uint32_t>(bits, bits + size_t{kWidth} * kHeight);
-    }
+    std::vector<uint32_t> Shoot() { return DrawWidgetsAndCapture(di, manager, kBackground, kWidth, kHeight); }
 
     ~Scene() { manager.RemoveAllWidgets(false, false); }
 };
