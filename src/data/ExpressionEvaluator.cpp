@@ -26,22 +26,22 @@ ExpressionEvaluator::~ExpressionEvaluator() = default;
 PropertyValue ExpressionEvaluator::Evaluate(const std::wstring& text) {
     // The common case first: a text seen before, run from its parsed form.
     if (m_cache && !m_busy) {
-        if (const ExpressionProgram* program = m_cache->FindProgram(text)) {
-            BusyGuard busy(m_busy);
-            ExpressionRuntime runtime(*this);
-            return program->Run(runtime);
-        }
+        if (const ExpressionProgram* program = m_cache->FindProgram(text)) return program->Run(*this);
     }
     return EvaluateSlow(text);
 }
 
 PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, const std::wstring& text) {
+    if (m_busy || !m_bindings) [[unlikely]]
+        return RunSlow(program, text);
+    return program.Run(*this, m_bindings->For(program));
+}
+
+PropertyValue ExpressionEvaluator::RunSlow(const ExpressionProgram& program, const std::wstring& text) {
     // Re-entered through a property getter: the text takes the nested path, as in Evaluate.
     if (m_busy) return EvaluateSlow(text);
-    if (!m_bindings) m_bindings = std::make_unique<ProgramBindings>();
-    BusyGuard busy(m_busy);
-    ExpressionRuntime runtime(*this);
-    return program.Run(runtime, m_bindings->For(program));
+    m_bindings = std::make_unique<ProgramBindings>();
+    return program.Run(*this, m_bindings->For(program));
 }
 
 PropertyValue ExpressionEvaluator::EvaluateSlow(const std::wstring& text) {
@@ -74,8 +74,7 @@ PropertyValue ExpressionEvaluator::EvaluateSlow(const std::wstring& text) {
     if (!entry->program) return EvaluateDirect(text);
     // This buffer takes the short path from now on.
     m_cache->Compiled(text, entry);
-    ExpressionRuntime runtime(*this);
-    return entry->program->Run(runtime);
+    return entry->program->Run(*this);
 }
 
 PropertyValue ExpressionEvaluator::EvaluateDirect(const std::wstring& text) {

@@ -41,9 +41,11 @@ public:
 
 private:
     friend class ExpressionRuntime;
+    friend class ExpressionProgram;
 
     // Everything but a text already parsed; kept apart so the common case stays small.
     [[gnu::noinline]] PropertyValue EvaluateSlow(const std::wstring& text);
+    [[gnu::noinline]] PropertyValue RunSlow(const ExpressionProgram& program, const std::wstring& text);
     PropertyValue EvaluateDirect(const std::wstring& text);
 
     bool m_collecting = false;

@@ -344,6 +344,10 @@ size_t MathHandler(Builtin id) {
 
 }  // namespace
 
+bool ExpressionProgram::IsEnd(const std::vector<Instr>& code, size_t at) {
+    return code[at].op == Op::kEnd || (code[at].op == Op::kJump && code[static_cast<size_t>(code[at].a)].op == Op::kEnd);
+}
+
 const PropertyValue* ExpressionProgram::CellOf(ExpressionRuntime& runtime, Binding& binding, int32_t cell) const {
     size_t index = static_cast<size_t>(cell);
     if (index < m_stackSlots) return &binding.stack[index];
@@ -359,7 +363,8 @@ void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding, co
     for (size_t i = 0; i < m_code.size(); ++i) {
         const Instr& in = m_code[i];
         BoundInstr& out = binding.code[i];
-        bool last = i + 1 < m_code.size() && m_code[i + 1].op == Op::kEnd;
+        // The last instruction of the code, or of a branch that then jumps to the end.
+        bool last = i + 1 < m_code.size() && IsEnd(m_code, i + 1);
         size_t handler = static_cast<size_t>(in.op);
         out = BoundInstr{};
         switch (in.op) {
@@ -378,7 +383,7 @@ void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding, co
         case Op::kJump:
             out.target = &binding.code[static_cast<size_t>(in.a)];
             // A jump to the end is the end.
-            if (m_code[static_cast<size_t>(in.a)].op == Op::kEnd) handler = static_cast<size_t>(Op::kEnd);
+            if (IsEnd(m_code, i)) handler = static_cast<size_t>(Op::kEnd);
             break;
         case Op::kCall: out.out = &stack[in.c]; break;
         case Op::kEnd: break;
@@ -409,7 +414,7 @@ void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding, co
 // g++ would otherwise merge the equal tails of the instructions back into one shared jump.
 [[gnu::optimize("no-crossjumping", "no-gcse")]]
 #endif
-PropertyValue ExpressionProgram::Run(ExpressionRuntime& runtime, Binding& binding) const {
+PropertyValue ExpressionProgram::Run(ExpressionEvaluator& evaluator, Binding& binding) const {
     static const void* const kHandlers[] = {
         &&copy, &&negate, &&logicalNot, &&jumpIfFalse, &&jump, &&call, &&math, &&defined, &&globalDefined, &&end,
         &&orOp, &&andOp, &&xorOp, &&eqOp, &&neOp, &&ltOp, &&gtOp, &&leOp, &&geOp, &&addOp, &&subOp, &&mulOp, &&divOp,
@@ -419,8 +424,15 @@ PropertyValue ExpressionProgram::Run(ExpressionRuntime& runtime, Binding& bindin
         &&sqrtLast, &&absLast, &&minLast, &&maxLast, &&sinLast, &&cosLast, &&tanLast,
     };
     static_assert(std::size(kHandlers) == kHandlerCount);
+    // Re-entered through a property getter, the evaluator gives the nested text a fresh one.
+    struct BusyGuard {
+        explicit BusyGuard(bool& flag) : m_flag(flag) { m_flag = true; }
+        ~BusyGuard() { m_flag = false; }
+        bool& m_flag;
+    } busy(evaluator.m_busy);
+    ExpressionRuntime runtime(evaluator);
     // Only a built-in can add or remove a name while the code runs: check again after each.
-    const VariableMap& variables = runtime.Variables();
+    const VariableMap& variables = *evaluator.m_variables;
     if (binding.generation != variables.Generation()) Resolve(runtime, binding, kHandlers);
     PropertyValue* const stack = binding.stack.get();
     const BoundInstr* const code = binding.code.get();

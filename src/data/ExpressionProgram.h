@@ -38,9 +38,10 @@ public:
     // nullptr when the text must be evaluated in one pass every time.
     static std::unique_ptr<ExpressionProgram> Compile(const std::wstring& text);
     // Not re-entrant: the evaluator that owns the program never runs it twice at once.
-    PropertyValue Run(ExpressionRuntime& runtime) const { return Run(runtime, m_own); }
-    // Not re-entrant for one binding.
-    PropertyValue Run(ExpressionRuntime& runtime, Binding& binding) const;
+    PropertyValue Run(ExpressionEvaluator& evaluator) const { return Run(evaluator, m_own); }
+    // Not re-entrant for one binding. Marks the evaluator busy while it runs, so that its callers
+    // can hand over to it with nothing left to do after.
+    PropertyValue Run(ExpressionEvaluator& evaluator, Binding& binding) const;
     // A fresh binding: its code is resolved at the first run.
     void Bind(Binding& binding) const;
     // Unique in the process, so that a binding kept for a program that is gone is never taken
@@ -87,6 +88,8 @@ private:
     // Fills the binding's code from the handlers of Run, pointing the variable operands at the
     // map's values; they stay valid while its set of names is unchanged.
     void Resolve(ExpressionRuntime& runtime, Binding& binding, const void* const* handlers) const;
+    // Whether the instruction at `at` ends the run: kEnd, or a jump to it.
+    static bool IsEnd(const std::vector<Instr>& code, size_t at);
     const PropertyValue* CellOf(ExpressionRuntime& runtime, Binding& binding, int32_t cell) const;
 
     std::vector<Node> m_nodes;
