@@ -31,12 +31,6 @@ PropertyValue ExpressionEvaluator::Evaluate(const std::wstring& text) {
     return EvaluateSlow(text);
 }
 
-PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, const std::wstring& text) {
-    if (m_busy || !m_bindings) [[unlikely]]
-        return RunSlow(program, text);
-    return program.Run(*this, m_bindings->For(program));
-}
-
 PropertyValue ExpressionEvaluator::RunSlow(const ExpressionProgram& program, const std::wstring& text) {
     // Re-entered through a property getter: the text takes the nested path, as in Evaluate.
     if (m_busy) return EvaluateSlow(text);

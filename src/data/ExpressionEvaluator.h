@@ -24,7 +24,8 @@ public:
     PropertyValue Evaluate(const std::wstring& text);
     // Runs a compiled form that its caller holds (made once from text with
     // ExpressionProgram::Compile): the same value and effects as Evaluate(text), without looking
-    // the text up. The program may be shared by many evaluators.
+    // the text up. The program may be shared by many evaluators. Defined with the program's type,
+    // in ExpressionProgram.h.
     PropertyValue Run(const ExpressionProgram& program, const std::wstring& text);
     // A comma-separated list of expressions.
     std::vector<PropertyValue> EvaluateList(const std::wstring& text);

@@ -135,6 +135,13 @@ private:
     std::unique_ptr<Slot[]> m_slots;
 };
 
+// Inline, so that the holder's call goes straight to the program.
+inline PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, const std::wstring& text) {
+    if (m_busy || !m_bindings) [[unlikely]]
+        return RunSlow(program, text);
+    return program.Run(*this, m_bindings->For(program));
+}
+
 // The parsed forms of one evaluator, found first by the caller's text buffer (attribute texts
 // live in the scripts and are passed again and again) and then by content.
 class ExpressionCache {
