@@ -12,12 +12,6 @@ std::wstring Trim(const std::wstring& text) {
     return text.substr(begin, end - begin);
 }
 
-struct BusyGuard {
-    explicit BusyGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~BusyGuard() { m_flag = false; }
-    bool& m_flag;
-};
-
 }  // namespace
 
 ExpressionEvaluator::ExpressionEvaluator(VariableMap& variables) : m_variables(&variables) {}
@@ -46,7 +40,7 @@ PropertyValue ExpressionEvaluator::EvaluateSlow(const std::wstring& text) {
         nested.m_collecting = m_collecting;
         return nested.Evaluate(text);
     }
-    BusyGuard busy(m_busy);
+    expr::BusyGuard busy(m_busy);
     // An evaluator used once (the temporary one of "eval") never builds a cache.
     if (!m_cache) {
         if (!m_usedBefore) {
@@ -85,7 +79,7 @@ std::vector<PropertyValue> ExpressionEvaluator::EvaluateList(const std::wstring&
         nested.m_collecting = m_collecting;
         return nested.EvaluateList(text);
     }
-    BusyGuard busy(m_busy);
+    expr::BusyGuard busy(m_busy);
     m_text.assign(text);
     m_pos = 0;
     expr::DirectBuilder builder(*this);

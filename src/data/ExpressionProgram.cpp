@@ -425,11 +425,7 @@ PropertyValue ExpressionProgram::Run(ExpressionEvaluator& evaluator, Binding& bi
     };
     static_assert(std::size(kHandlers) == kHandlerCount);
     // Re-entered through a property getter, the evaluator gives the nested text a fresh one.
-    struct BusyGuard {
-        explicit BusyGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-        ~BusyGuard() { m_flag = false; }
-        bool& m_flag;
-    } busy(evaluator.m_busy);
+    expr::BusyGuard busy(evaluator.m_busy);
     ExpressionRuntime runtime(evaluator);
     // Only a built-in can add or remove a name while the code runs: check again after each.
     const VariableMap& variables = *evaluator.m_variables;
