@@ -363,8 +363,9 @@ void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding, co
     for (size_t i = 0; i < m_code.size(); ++i) {
         const Instr& in = m_code[i];
         BoundInstr& out = binding.code[i];
-        // The last instruction of the code, or of a branch that then jumps to the end.
-        bool last = i + 1 < m_code.size() && IsEnd(m_code, i + 1);
+        // The last instruction of the code, or of a branch that then jumps to the end; it writes
+        // the slot of the value (a branch run only for its effects writes another).
+        bool last = in.a == 0 && i + 1 < m_code.size() && IsEnd(m_code, i + 1);
         size_t handler = static_cast<size_t>(in.op);
         out = BoundInstr{};
         switch (in.op) {

@@ -14,10 +14,6 @@
 
 class ExpressionProgram {
 public:
-    // Where one evaluator runs a program: its own stack, and the code bound to it, the variable
-    // operands pointing into that evaluator's map. A program shared by many evaluators (a
-    // script command's attribute, run by every widget that plays the script) is run through each
-    // evaluator's own binding, so the program itself never changes after it is compiled.
     // One instruction as one binding runs it: the handler to jump to and the values it reads and
     // writes, found once when the binding is resolved instead of through a table at every step.
     struct BoundInstr {
@@ -29,6 +25,10 @@ public:
         const PropertyValue* left = nullptr;
         const PropertyValue* right = nullptr;
     };
+    // Where one evaluator runs a program: its own stack, and the code bound to it, the variable
+    // operands pointing into that evaluator's map. A program shared by many evaluators (a
+    // script command's attribute, run by every widget that plays the script) is run through each
+    // evaluator's own binding, so the program itself never changes after it is compiled.
     struct Binding {
         std::unique_ptr<PropertyValue[]> stack;
         std::unique_ptr<BoundInstr[]> code;  // parallel to the program's code

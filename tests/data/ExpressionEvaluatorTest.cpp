@@ -440,6 +440,9 @@ TEST_F(ExpressionTest, HeldBranchesEndingTheCodeAlternate) {
         {L"c ? x / 2.0 : sqrt(x * 5)", "real:2.5", "real:5"},
         {L"c ? name : x", "string:name", "int:5"},
         {L"c > 0 ? min(x, 3) : (c ? 1 : -x)", "int:3", "int:-5"},
+        // The other branch has an effect (a draw), so it runs on both paths and its value is dropped.
+        {L"c ? x * 2 : rand(1) + 100", "int:10", "int:100"},
+        {L"c ? rand(1) - 1 : x * 2", "int:-1", "int:10"},
     };
     for (const auto& c : cases) {
         const std::wstring text = c.text;
