@@ -142,7 +142,7 @@ void OursHeld(benchmark::State& state) {
 }
 BENCHMARK(OursHeld);
 
-// The same two, one text at a time, to show which kinds of text cost what.
+// The same three, one text at a time, to show which kinds of text cost what.
 void OursRepeatedEach(benchmark::State& state) {
     const std::wstring& text = WideTexts()[static_cast<size_t>(state.range(0))];
     ExpressionEvaluator evaluator(OurVariables());
@@ -151,6 +151,15 @@ void OursRepeatedEach(benchmark::State& state) {
     state.SetLabel(kTexts[state.range(0)]);
 }
 BENCHMARK(OursRepeatedEach)->DenseRange(0, std::size(kTexts) - 1);
+
+void OursHeldEach(benchmark::State& state) {
+    const std::wstring& text = WideTexts()[static_cast<size_t>(state.range(0))];
+    std::unique_ptr<ExpressionProgram> program = ExpressionProgram::Compile(text);
+    ExpressionEvaluator evaluator(OurVariables());
+    for (auto _ : state) benchmark::DoNotOptimize(evaluator.Run(*program, text));
+    state.SetLabel(kTexts[state.range(0)]);
+}
+BENCHMARK(OursHeldEach)->DenseRange(0, std::size(kTexts) - 1);
 
 void MuParserRepeatedEach(benchmark::State& state) {
     mu::Parser parser;

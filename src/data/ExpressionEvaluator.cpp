@@ -12,12 +12,6 @@ std::wstring Trim(const std::wstring& text) {
     return text.substr(begin, end - begin);
 }
 
-struct BusyGuard {
-    explicit BusyGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~BusyGuard() { m_flag = false; }
-    bool& m_flag;
-};
-
 }  // namespace
 
 ExpressionEvaluator::ExpressionEvaluator(VariableMap& variables) : m_variables(&variables) {}
@@ -26,22 +20,16 @@ ExpressionEvaluator::~ExpressionEvaluator() = default;
 PropertyValue ExpressionEvaluator::Evaluate(const std::wstring& text) {
     // The common case first: a text seen before, run from its parsed form.
     if (m_cache && !m_busy) {
-        if (const ExpressionProgram* program = m_cache->FindProgram(text)) {
-            BusyGuard busy(m_busy);
-            ExpressionRuntime runtime(*this);
-            return program->Run(runtime);
-        }
+        if (const ExpressionProgram* program = m_cache->FindProgram(text)) return program->Run(*this);
     }
     return EvaluateSlow(text);
 }
 
-PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, const std::wstring& text) {
+PropertyValue ExpressionEvaluator::RunSlow(const ExpressionProgram& program, const std::wstring& text) {
     // Re-entered through a property getter: the text takes the nested path, as in Evaluate.
     if (m_busy) return EvaluateSlow(text);
-    if (!m_bindings) m_bindings = std::make_unique<ProgramBindings>();
-    BusyGuard busy(m_busy);
-    ExpressionRuntime runtime(*this);
-    return program.Run(runtime, m_bindings->For(program));
+    m_bindings = std::make_unique<ProgramBindings>();
+    return program.Run(*this, m_bindings->For(program));
 }
 
 PropertyValue ExpressionEvaluator::EvaluateSlow(const std::wstring& text) {
@@ -52,7 +40,7 @@ PropertyValue ExpressionEvaluator::EvaluateSlow(const std::wstring& text) {
         nested.m_collecting = m_collecting;
         return nested.Evaluate(text);
     }
-    BusyGuard busy(m_busy);
+    expr::BusyGuard busy(m_busy);
     // An evaluator used once (the temporary one of "eval") never builds a cache.
     if (!m_cache) {
         if (!m_usedBefore) {
@@ -74,8 +62,7 @@ PropertyValue ExpressionEvaluator::EvaluateSlow(const std::wstring& text) {
     if (!entry->program) return EvaluateDirect(text);
     // This buffer takes the short path from now on.
     m_cache->Compiled(text, entry);
-    ExpressionRuntime runtime(*this);
-    return entry->program->Run(runtime);
+    return entry->program->Run(*this);
 }
 
 PropertyValue ExpressionEvaluator::EvaluateDirect(const std::wstring& text) {
@@ -92,7 +79,7 @@ std::vector<PropertyValue> ExpressionEvaluator::EvaluateList(const std::wstring&
         nested.m_collecting = m_collecting;
         return nested.EvaluateList(text);
     }
-    BusyGuard busy(m_busy);
+    expr::BusyGuard busy(m_busy);
     m_text.assign(text);
     m_pos = 0;
     expr::DirectBuilder builder(*this);

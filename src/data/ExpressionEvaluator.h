@@ -24,7 +24,8 @@ public:
     PropertyValue Evaluate(const std::wstring& text);
     // Runs a compiled form that its caller holds (made once from text with
     // ExpressionProgram::Compile): the same value and effects as Evaluate(text), without looking
-    // the text up. The program may be shared by many evaluators.
+    // the text up. The program may be shared by many evaluators. Defined with the program's type,
+    // in ExpressionProgram.h.
     PropertyValue Run(const ExpressionProgram& program, const std::wstring& text);
     // A comma-separated list of expressions.
     std::vector<PropertyValue> EvaluateList(const std::wstring& text);
@@ -41,9 +42,11 @@ public:
 
 private:
     friend class ExpressionRuntime;
+    friend class ExpressionProgram;
 
     // Everything but a text already parsed; kept apart so the common case stays small.
     [[gnu::noinline]] PropertyValue EvaluateSlow(const std::wstring& text);
+    [[gnu::noinline]] PropertyValue RunSlow(const ExpressionProgram& program, const std::wstring& text);
     PropertyValue EvaluateDirect(const std::wstring& text);
 
     bool m_collecting = false;

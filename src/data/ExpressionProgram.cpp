@@ -313,19 +313,95 @@ std::unique_ptr<ExpressionProgram> ExpressionProgram::Compile(const std::wstring
 
 void ExpressionProgram::Bind(Binding& binding) const {
     binding.stack = std::make_unique<PropertyValue[]>(m_stackSlots);
-    binding.cells = std::make_unique<const PropertyValue*[]>(m_firstVarCell + m_vars.size());
-    for (size_t i = 0; i < m_stackSlots; ++i) binding.cells[i] = &binding.stack[i];
-    for (size_t i = 0; i < m_constants.size(); ++i) binding.cells[m_stackSlots + i] = &m_constants[i];
-    for (size_t i = 0; i < m_vars.size(); ++i)
-        binding.cells[m_firstVarCell + i] = &m_constants[static_cast<size_t>(m_vars[i].fallback)];
+    binding.code = std::make_unique<BoundInstr[]>(m_code.size());
     binding.generation = UINT64_MAX;
 }
 
-void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding) const {
-    for (size_t i = 0; i < m_vars.size(); ++i) {
-        const VarRef& var = m_vars[i];
-        const PropertyValue* value = runtime.FindVariable(m_names[static_cast<size_t>(var.name)]);
-        binding.cells[m_firstVarCell + i] = value ? value : &m_constants[static_cast<size_t>(var.fallback)];
+namespace {
+
+// The handlers of Run, in this order: one per Op up to kEnd, one per binary operator, the same
+// again for an operator that ends the code (it writes the returned value and returns at once
+// instead of dispatching kEnd), one per math built-in, and those again for the end of the code.
+constexpr size_t kBinaryCount = static_cast<size_t>(BinaryOp::kDiv) + 1;
+constexpr size_t kMathCount = 7;
+constexpr size_t kFirstBinary = 10;
+constexpr size_t kFirstLastBinary = kFirstBinary + kBinaryCount;
+constexpr size_t kFirstMath = kFirstLastBinary + kBinaryCount;
+constexpr size_t kFirstLastMath = kFirstMath + kMathCount;
+constexpr size_t kHandlerCount = kFirstLastMath + kMathCount;
+
+size_t MathHandler(Builtin id) {
+    switch (id) {
+    case Builtin::kSqrt: return 0;
+    case Builtin::kAbs: return 1;
+    case Builtin::kMin: return 2;
+    case Builtin::kMax: return 3;
+    case Builtin::kSin: return 4;
+    case Builtin::kCos: return 5;
+    default: return 6;  // tan: only the ids IsMath accepts come here
+    }
+}
+
+}  // namespace
+
+bool ExpressionProgram::IsEnd(const std::vector<Instr>& code, size_t at) {
+    return code[at].op == Op::kEnd || (code[at].op == Op::kJump && code[static_cast<size_t>(code[at].a)].op == Op::kEnd);
+}
+
+const PropertyValue* ExpressionProgram::CellOf(ExpressionRuntime& runtime, Binding& binding, int32_t cell) const {
+    size_t index = static_cast<size_t>(cell);
+    if (index < m_stackSlots) return &binding.stack[index];
+    if (index < m_firstVarCell) return &m_constants[index - m_stackSlots];
+    const VarRef& var = m_vars[index - m_firstVarCell];
+    const PropertyValue* value = runtime.FindVariable(m_names[static_cast<size_t>(var.name)]);
+    return value ? value : &m_constants[static_cast<size_t>(var.fallback)];
+}
+
+void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding, const void* const* handlers) const {
+    static_assert(static_cast<size_t>(Op::kBinary) == kFirstBinary);
+    PropertyValue* stack = binding.stack.get();
+    for (size_t i = 0; i < m_code.size(); ++i) {
+        const Instr& in = m_code[i];
+        BoundInstr& out = binding.code[i];
+        // The last instruction of the code, or of a branch that then jumps to the end; it writes
+        // the slot of the value (a branch run only for its effects writes another).
+        bool last = in.a == 0 && i + 1 < m_code.size() && IsEnd(m_code, i + 1);
+        size_t handler = static_cast<size_t>(in.op);
+        out = BoundInstr{};
+        switch (in.op) {
+        case Op::kCopy:
+            out.out = &stack[in.a];
+            out.left = CellOf(runtime, binding, in.b);
+            break;
+        case Op::kNegate:
+        case Op::kNot:
+        case Op::kDefined:
+        case Op::kGlobalDefined: out.out = &stack[in.a]; break;
+        case Op::kJumpIfFalse:
+            out.target = &binding.code[static_cast<size_t>(in.a)];
+            out.left = &stack[in.b];
+            break;
+        case Op::kJump:
+            out.target = &binding.code[static_cast<size_t>(in.a)];
+            // A jump to the end is the end.
+            if (IsEnd(m_code, i)) handler = static_cast<size_t>(Op::kEnd);
+            break;
+        case Op::kCall: out.out = &stack[in.c]; break;
+        case Op::kEnd: break;
+        case Op::kMath:
+            out.out = &stack[in.a];
+            out.left = CellOf(runtime, binding, in.b);
+            out.right = CellOf(runtime, binding, in.c);
+            handler = (last ? kFirstLastMath : kFirstMath) + MathHandler(static_cast<Builtin>(in.sub));
+            break;
+        default:  // a binary operator
+            out.out = &stack[in.a];
+            out.left = CellOf(runtime, binding, in.b);
+            out.right = CellOf(runtime, binding, in.c);
+            if (last) handler += kBinaryCount;
+            break;
+        }
+        out.handler = handlers[handler];
     }
     binding.generation = runtime.Variables().Generation();
 }
@@ -339,75 +415,101 @@ void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding) co
 // g++ would otherwise merge the equal tails of the instructions back into one shared jump.
 [[gnu::optimize("no-crossjumping", "no-gcse")]]
 #endif
-PropertyValue ExpressionProgram::Run(ExpressionRuntime& runtime, Binding& binding) const {
-    static const void* const kLabels[] = {
+PropertyValue ExpressionProgram::Run(ExpressionEvaluator& evaluator, Binding& binding) const {
+    static const void* const kHandlers[] = {
         &&copy, &&negate, &&logicalNot, &&jumpIfFalse, &&jump, &&call, &&math, &&defined, &&globalDefined, &&end,
         &&orOp, &&andOp, &&xorOp, &&eqOp, &&neOp, &&ltOp, &&gtOp, &&leOp, &&geOp, &&addOp, &&subOp, &&mulOp, &&divOp,
+        &&orLast, &&andLast, &&xorLast, &&eqLast, &&neLast, &&ltLast, &&gtLast, &&leLast, &&geLast, &&addLast,
+        &&subLast, &&mulLast, &&divLast,
+        &&sqrtOp, &&absOp, &&minOp, &&maxOp, &&sinOp, &&cosOp, &&tanOp,
+        &&sqrtLast, &&absLast, &&minLast, &&maxLast, &&sinLast, &&cosLast, &&tanLast,
     };
-    static_assert(std::size(kLabels) == static_cast<size_t>(Op::kBinary) + static_cast<size_t>(BinaryOp::kDiv) + 1);
+    static_assert(std::size(kHandlers) == kHandlerCount);
+    // Re-entered through a property getter, the evaluator gives the nested text a fresh one.
+    expr::BusyGuard busy(evaluator.m_busy);
+    ExpressionRuntime runtime(evaluator);
     // Only a built-in can add or remove a name while the code runs: check again after each.
-    const VariableMap& variables = runtime.Variables();
-    if (binding.generation != variables.Generation()) Resolve(runtime, binding);
-    PropertyValue* stack = binding.stack.get();
-    const PropertyValue* const* cells = binding.cells.get();
-    const Instr* const code = m_code.data();
-    const Instr* in = code;
-#define CORVANE_DISPATCH() goto* kLabels[static_cast<size_t>(in->op)]
+    const VariableMap& variables = *evaluator.m_variables;
+    if (binding.generation != variables.Generation()) Resolve(runtime, binding, kHandlers);
+    PropertyValue* const stack = binding.stack.get();
+    const BoundInstr* const code = binding.code.get();
+    const BoundInstr* in = code;
+    // The last instruction writes the value returned straight into it.
+    PropertyValue result;
+#define CORVANE_DISPATCH() goto* in->handler
 #define CORVANE_NEXT() \
     ++in;              \
     CORVANE_DISPATCH()
-#define CORVANE_BINARY(label, op)                                                      \
-    label : expr::ApplyBinaryTo(stack[in->a], BinaryOp::op, *cells[in->b], *cells[in->c]); \
-    CORVANE_NEXT();
+#define CORVANE_BINARY(label, last, op)                                   \
+    label : expr::ApplyBinaryTo(*in->out, BinaryOp::op, *in->left, *in->right); \
+    CORVANE_NEXT();                                                       \
+    last : expr::ApplyBinaryTo(result, BinaryOp::op, *in->left, *in->right);    \
+    return result;
+#define CORVANE_MATH(label, last, id)                                      \
+    label : expr::MathTo(*in->out, Builtin::id, *in->left, *in->right);    \
+    CORVANE_NEXT();                                                        \
+    last : expr::MathTo(result, Builtin::id, *in->left, *in->right);       \
+    return result;
     CORVANE_DISPATCH();
 copy:
-    stack[in->a] = *cells[in->b];
+    *in->out = *in->left;
     CORVANE_NEXT();
 negate:
-    stack[in->a] = stack[in->a].Negate();
+    *in->out = in->out->Negate();
     CORVANE_NEXT();
 logicalNot:
-    stack[in->a].SetBool(!stack[in->a].ToBool());
+    in->out->SetBool(!in->out->ToBool());
     CORVANE_NEXT();
 jumpIfFalse:
-    if (!stack[in->b].ToBool()) {
-        in = code + in->a;
+    if (!in->left->ToBool()) {
+        in = in->target;
         CORVANE_DISPATCH();
     }
     CORVANE_NEXT();
 jump:
-    in = code + in->a;
+    in = in->target;
     CORVANE_DISPATCH();
-call:
-    stack[in->c] = runtime.Call(static_cast<Builtin>(in->sub), m_names[static_cast<size_t>(in->b)],
-                                std::span<const PropertyValue>(stack + in->c, static_cast<size_t>(in->a)));
-    if (binding.generation != variables.Generation()) Resolve(runtime, binding);
+call: {
+    const Instr& op = m_code[static_cast<size_t>(in - code)];
+    *in->out = runtime.Call(static_cast<Builtin>(op.sub), m_names[static_cast<size_t>(op.b)],
+                            std::span<const PropertyValue>(in->out, static_cast<size_t>(op.a)));
+    if (binding.generation != variables.Generation()) Resolve(runtime, binding, kHandlers);
     CORVANE_NEXT();
-math:
-    // No generation check: these read no variables and change none.
-    expr::MathTo(stack[in->a], static_cast<Builtin>(in->sub), *cells[in->b], *cells[in->c]);
+}
+math:  // not reached: Resolve gives each math built-in its own handler
     CORVANE_NEXT();
 defined:
-    stack[in->a] = PropertyValue(runtime.IsDefined(m_names[static_cast<size_t>(in->b)]));
+    *in->out = PropertyValue(runtime.IsDefined(m_names[static_cast<size_t>(m_code[static_cast<size_t>(in - code)].b)]));
     CORVANE_NEXT();
 globalDefined:
-    stack[in->a] = PropertyValue(ExpressionRuntime::IsGlobalDefined(m_names[static_cast<size_t>(in->b)]));
+    *in->out = PropertyValue(
+        ExpressionRuntime::IsGlobalDefined(m_names[static_cast<size_t>(m_code[static_cast<size_t>(in - code)].b)]));
     CORVANE_NEXT();
-    CORVANE_BINARY(orOp, kOr)
-    CORVANE_BINARY(andOp, kAnd)
-    CORVANE_BINARY(xorOp, kXor)
-    CORVANE_BINARY(eqOp, kEq)
-    CORVANE_BINARY(neOp, kNe)
-    CORVANE_BINARY(ltOp, kLt)
-    CORVANE_BINARY(gtOp, kGt)
-    CORVANE_BINARY(leOp, kLe)
-    CORVANE_BINARY(geOp, kGe)
-    CORVANE_BINARY(addOp, kAdd)
-    CORVANE_BINARY(subOp, kSub)
-    CORVANE_BINARY(mulOp, kMul)
-    CORVANE_BINARY(divOp, kDiv)
+    // No generation check after these: they read no variables and change none.
+    CORVANE_BINARY(orOp, orLast, kOr)
+    CORVANE_BINARY(andOp, andLast, kAnd)
+    CORVANE_BINARY(xorOp, xorLast, kXor)
+    CORVANE_BINARY(eqOp, eqLast, kEq)
+    CORVANE_BINARY(neOp, neLast, kNe)
+    CORVANE_BINARY(ltOp, ltLast, kLt)
+    CORVANE_BINARY(gtOp, gtLast, kGt)
+    CORVANE_BINARY(leOp, leLast, kLe)
+    CORVANE_BINARY(geOp, geLast, kGe)
+    CORVANE_BINARY(addOp, addLast, kAdd)
+    CORVANE_BINARY(subOp, subLast, kSub)
+    CORVANE_BINARY(mulOp, mulLast, kMul)
+    CORVANE_BINARY(divOp, divLast, kDiv)
+    CORVANE_MATH(sqrtOp, sqrtLast, kSqrt)
+    CORVANE_MATH(absOp, absLast, kAbs)
+    CORVANE_MATH(minOp, minLast, kMin)
+    CORVANE_MATH(maxOp, maxLast, kMax)
+    CORVANE_MATH(sinOp, sinLast, kSin)
+    CORVANE_MATH(cosOp, cosLast, kCos)
+    CORVANE_MATH(tanOp, tanLast, kTan)
 end:
-    return std::move(stack[0]);
+    result = std::move(stack[0]);
+    return result;
+#undef CORVANE_MATH
 #undef CORVANE_BINARY
 #undef CORVANE_NEXT
 #undef CORVANE_DISPATCH
@@ -445,9 +547,8 @@ void ExpressionCache::Add(const std::wstring& text) {
 }
 
 ExpressionProgram::Binding& ProgramBindings::Miss(Slot* set, const ExpressionProgram& program) {
-    if (!(set[1].program == &program && set[1].serial == program.Serial())) {
+    if (set[1].serial != program.Serial()) {
         // The way not used last gives way; a program met again after that is bound afresh.
-        set[1].program = &program;
         set[1].serial = program.Serial();
         program.Bind(set[1].binding);
     }

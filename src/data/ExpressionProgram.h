@@ -14,23 +14,35 @@
 
 class ExpressionProgram {
 public:
-    // Where one evaluator runs a program: its own stack, and the cells the code reads, the
-    // variable cells pointing into that evaluator's map. A program shared by many evaluators (a
+    // One instruction as one binding runs it: the handler to jump to and the values it reads and
+    // writes, found once when the binding is resolved instead of through a table at every step.
+    struct BoundInstr {
+        const void* handler = nullptr;
+        union {
+            PropertyValue* out = nullptr;
+            const BoundInstr* target;  // of a jump
+        };
+        const PropertyValue* left = nullptr;
+        const PropertyValue* right = nullptr;
+    };
+    // Where one evaluator runs a program: its own stack, and the code bound to it, the variable
+    // operands pointing into that evaluator's map. A program shared by many evaluators (a
     // script command's attribute, run by every widget that plays the script) is run through each
     // evaluator's own binding, so the program itself never changes after it is compiled.
     struct Binding {
         std::unique_ptr<PropertyValue[]> stack;
-        std::unique_ptr<const PropertyValue*[]> cells;
+        std::unique_ptr<BoundInstr[]> code;  // parallel to the program's code
         uint64_t generation = UINT64_MAX;
     };
 
     // nullptr when the text must be evaluated in one pass every time.
     static std::unique_ptr<ExpressionProgram> Compile(const std::wstring& text);
     // Not re-entrant: the evaluator that owns the program never runs it twice at once.
-    PropertyValue Run(ExpressionRuntime& runtime) const { return Run(runtime, m_own); }
-    // Not re-entrant for one binding.
-    PropertyValue Run(ExpressionRuntime& runtime, Binding& binding) const;
-    // A fresh binding: its variable cells are resolved at the first run.
+    PropertyValue Run(ExpressionEvaluator& evaluator) const { return Run(evaluator, m_own); }
+    // Not re-entrant for one binding. Marks the evaluator busy while it runs, so that its callers
+    // can hand over to it with nothing left to do after.
+    PropertyValue Run(ExpressionEvaluator& evaluator, Binding& binding) const;
+    // A fresh binding: its code is resolved at the first run.
     void Bind(Binding& binding) const;
     // Unique in the process, so that a binding kept for a program that is gone is never taken
     // for a new program at the same address.
@@ -73,8 +85,12 @@ private:
         int32_t fallback;  // the name as a string value, for a name with no variable
     };
 
-    // Points the variable cells at the map's values; they stay valid while its set of names is unchanged.
-    void Resolve(ExpressionRuntime& runtime, Binding& binding) const;
+    // Fills the binding's code from the handlers of Run, pointing the variable operands at the
+    // map's values; they stay valid while its set of names is unchanged.
+    void Resolve(ExpressionRuntime& runtime, Binding& binding, const void* const* handlers) const;
+    // Whether the instruction at `at` ends the run: kEnd, or a jump to it.
+    static bool IsEnd(const std::vector<Instr>& code, size_t at);
+    const PropertyValue* CellOf(ExpressionRuntime& runtime, Binding& binding, int32_t cell) const;
 
     std::vector<Node> m_nodes;
     std::vector<int32_t> m_args;
@@ -91,35 +107,40 @@ private:
     mutable Binding m_own;
 };
 
-// The bindings of one evaluator for programs held by others, found by the program's address: a
-// widget runs the same few commands again and again. Two ways per set, the last used first.
+// The bindings of one evaluator for programs held by others, found by the program's serial: a
+// widget runs the same few commands again and again, and the commands of one script are compiled
+// one after another, so their serials fall in different sets. Two ways per set, the last used
+// first.
 class ProgramBindings {
 public:
+    ProgramBindings() : m_slots(std::make_unique<Slot[]>(kSets * kWays)) {}
+
     [[gnu::always_inline]] ExpressionProgram::Binding& For(const ExpressionProgram& program) {
-        if (!m_slots) m_slots = std::make_unique<Slot[]>(kSets * kWays);
-        Slot* set = &m_slots[SetIndex(&program) * kWays];
-        if (set[0].program == &program && set[0].serial == program.Serial()) return set[0].binding;
+        Slot* set = &m_slots[(program.Serial() & (kSets - 1)) * kWays];
+        if (set[0].serial == program.Serial()) return set[0].binding;
         return Miss(set, program);
     }
 
 private:
     struct Slot {
-        const ExpressionProgram* program = nullptr;
-        uint64_t serial = 0;
+        uint64_t serial = 0;  // no program has serial 0
         ExpressionProgram::Binding binding;
     };
     static constexpr size_t kSets = 64;
     static_assert(std::has_single_bit(kSets));
     static constexpr int kWays = 2;
 
-    static size_t SetIndex(const ExpressionProgram* program) {
-        uint64_t p = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(program));
-        return static_cast<size_t>((p * 0x9E3779B97F4A7C15ull) >> (64 - std::bit_width(kSets - 1)));
-    }
     ExpressionProgram::Binding& Miss(Slot* set, const ExpressionProgram& program);
 
     std::unique_ptr<Slot[]> m_slots;
 };
+
+// Inline, so that the holder's call goes straight to the program.
+inline PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, const std::wstring& text) {
+    if (m_busy || !m_bindings) [[unlikely]]
+        return RunSlow(program, text);
+    return program.Run(*this, m_bindings->For(program));
+}
 
 // The parsed forms of one evaluator, found first by the caller's text buffer (attribute texts
 // live in the scripts and are passed again and again) and then by content.

@@ -32,6 +32,16 @@ bool MayGiveObject(Builtin id);
 
 PropertyValue ApplyBinary(BinaryOp op, const PropertyValue& a, const PropertyValue& b);
 
+// Marks an evaluator busy while it parses or runs: a text that re-enters it meanwhile takes a
+// fresh evaluator.
+struct BusyGuard {
+    explicit BusyGuard(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~BusyGuard() { m_flag = false; }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+    bool& m_flag;
+};
+
 constexpr float kPi = 3.1415927f;
 
 // The built-ins that read nothing but the numbers of their first one or two arguments: the

@@ -406,6 +406,59 @@ TEST_F(ExpressionTest, HeldProgramRunsOnManyEvaluatorsOverTheirOwnVariables) {
     }
 }
 
+// An evaluator that runs more held programs than its table of bindings keeps, in turn, so that
+// each binding is dropped and made again, some of them in a set shared with others.
+TEST_F(ExpressionTest, OneEvaluatorRunsMoreHeldProgramsThanItKeepsBound) {
+    std::vector<std::wstring> texts;
+    std::vector<std::unique_ptr<ExpressionProgram>> programs;
+    for (int i = 0; i < 300; ++i) {
+        texts.push_back(L"x * 2 + " + std::to_wstring(i));
+        programs.push_back(ExpressionProgram::Compile(texts.back()));
+        ASSERT_NE(programs.back(), nullptr);
+    }
+    ExpressionEvaluator evaluator(variables);
+    for (int round = 0; round < 3; ++round) {
+        int x = round < 2 ? 5 : 6;
+        for (size_t i = 0; i < programs.size(); i += round + 1) {
+            EXPECT_EQ(evaluator.Run(*programs[i], texts[i]).ToInt(), x * 2 + static_cast<int>(i)) << "round " << round;
+        }
+        if (round == 1) variables[L"x"] = PropertyValue(6);  // same names: bindings stay resolved
+    }
+    variables[L"x"] = PropertyValue(5);
+}
+
+// The branch that ends a held program hands its value back directly; a run that takes the
+// other branch, or one whose value changed type, must not see what the last run left behind.
+TEST_F(ExpressionTest, HeldBranchesEndingTheCodeAlternate) {
+    const struct {
+        const wchar_t* text;
+        const char* whenTrue;
+        const char* whenFalse;
+    } cases[] = {
+        {L"c ? name + 1 : x * 2", "string:name1", "int:10"},
+        {L"c ? x * 2 : name + 1", "int:10", "string:name1"},
+        {L"c ? x / 2.0 : sqrt(x * 5)", "real:2.5", "real:5"},
+        {L"c ? name : x", "string:name", "int:5"},
+        {L"c > 0 ? min(x, 3) : (c ? 1 : -x)", "int:3", "int:-5"},
+        // The other branch has an effect (a draw), so it runs on both paths and its value is dropped.
+        {L"c ? x * 2 : rand(1) + 100", "int:10", "int:100"},
+        {L"c ? rand(1) - 1 : x * 2", "int:-1", "int:10"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring text = c.text;
+        std::unique_ptr<ExpressionProgram> program = ExpressionProgram::Compile(text);
+        ASSERT_NE(program, nullptr) << WideToNarrow(text);
+        ExpressionEvaluator held(variables), cached(variables);
+        for (int run = 0; run < 6; ++run) {
+            variables[L"c"] = PropertyValue(run % 3 == 1 ? 0 : 1);
+            const char* expected = run % 3 == 1 ? c.whenFalse : c.whenTrue;
+            EXPECT_EQ(Describe(held.Run(*program, text)), expected) << WideToNarrow(text) << " run " << run;
+            EXPECT_EQ(Describe(cached.Evaluate(text)), expected) << WideToNarrow(text) << " run " << run;
+        }
+        variables.erase(L"c");
+    }
+}
+
 TEST_F(ExpressionTest, ReusedBufferWithNewTextIsNotTheCachedOne) {
     ExpressionEvaluator evaluator(variables);
     // Texts of 1 to 40 characters: every length the text comparison treats apart.
