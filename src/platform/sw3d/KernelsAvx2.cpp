@@ -9,8 +9,12 @@
 
 namespace platform::sw3d {
 // The lambdas of the kernels below need the target too; the attribute alone does not reach them.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace {
 
 SW3D_AVX2 inline __m256i Div255(__m256i x) {
@@ -51,7 +55,6 @@ SW3D_AVX2 inline void EachVector(uint32_t* dst, const uint32_t* src, int n, Blen
 
 SW3D_AVX2 void OverAvx2(uint32_t* dst, const uint32_t* src, int n) {
     const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     // Byte shuffles that spread each pixel's inverted alpha byte over its four 16-bit lanes
     // (0x80 clears the high byte), for the low and the high two pixels of each 128-bit lane.
     const __m256i spreadLo = _mm256_setr_epi8(3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128,
@@ -252,7 +255,11 @@ const Kernels kAvx2{"avx2", OverAvx2, OverStraightAvx2, AddAvx2, RevSubAvx2, Fil
                     EachRowAvx2<RevSubAvx2>};
 
 }  // namespace
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const Kernels* Avx2Kernels() {
     static const bool supported = __builtin_cpu_supports("avx2");
