@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "Interleaved.h"
 #include "platform/sw3d/BandWorkers.h"
 #include "platform/sw3d/Direct3D.h"
 #include "platform/sw3d/PresentSink.h"
@@ -550,12 +551,7 @@ void RegisterBlends(const std::string& peer, int threads, std::shared_ptr<Peer> 
 int main(int argc, char** argv) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SDL_Init(0);
-    // Peers take turns within the repetitions, so that load from elsewhere on the machine hits all alike.
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    InitializeInterleaved(argc, argv);
     const int cores = Cores();
     std::printf("kernels: %s, cores: %d\n", BestKernels().name, cores);
     auto ours1 = std::make_shared<Ours>(1);

@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "Interleaved.h"
 #include "core/StringUtil.h"
 #include "data/AssetLoaders.h"
 #include "data/AssetManager.h"
@@ -174,12 +175,7 @@ void Register(const char* name, F run) {
 int main(int argc, char** argv) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     SDL_Init(0);
-    // Peers take turns within the repetitions, so that load from elsewhere on the machine hits all alike.
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    InitializeInterleaved(argc, argv);
     {
         auto ours = std::make_shared<Ours>();
         auto ttf = std::make_shared<Ttf>();

@@ -231,6 +231,14 @@ private:
     void RunIdleActions();
     void UnapplyFilters();
     void ApplyFilters(float f);
+    // Changes the oscillations or clamps with every filter withdrawn when undo is asked, so that
+    // the properties keep no offset of a filter that goes and the rest apply again at once.
+    template <class Change>
+    void ChangeFilters(bool undo, Change&& change) {
+        if (undo) UnapplyFilters();
+        change();
+        if (undo) ApplyFilters(0);
+    }
     void RebuildMatrix() const;
     const Matrix4& GetInverse() const;
     // The part of the subtree drawing after the cache and group-opacity decisions.

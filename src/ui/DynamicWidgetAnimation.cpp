@@ -185,48 +185,40 @@ void DynamicWidget::ApplyFilters(float f) {
     for (auto& [name, clamp] : m_clamps) clamp->Apply();
 }
 
+namespace {
+
+// A filter replaces the one of its name.
+template <class Filter>
+void PutFilter(std::map<std::wstring, std::unique_ptr<Filter>>& filters, std::unique_ptr<Filter> filter) {
+    const std::wstring name = filter->GetName();
+    filters.erase(name);
+    filters.emplace(name, std::move(filter));
+}
+
+}  // namespace
+
 void DynamicWidget::AddOscillation(std::unique_ptr<Oscillation> oscillation) {
-    if (!oscillation) return;
-    UnapplyFilters();
-    const std::wstring name = oscillation->GetName();
-    m_oscillations.erase(name);
-    m_oscillations.emplace(name, std::move(oscillation));
-    ApplyFilters(0);
+    if (oscillation) ChangeFilters(true, [&] { PutFilter(m_oscillations, std::move(oscillation)); });
 }
 
 void DynamicWidget::StopOscillation(const std::wstring& name, bool undo) {
-    if (!m_oscillations.contains(name)) return;
-    if (undo) UnapplyFilters();
-    m_oscillations.erase(name);
-    if (undo) ApplyFilters(0);
+    if (m_oscillations.contains(name)) ChangeFilters(undo, [&] { m_oscillations.erase(name); });
 }
 
 void DynamicWidget::StopAllOscillations(bool undo) {
-    if (undo) UnapplyFilters();
-    m_oscillations.clear();
-    if (undo) ApplyFilters(0);
+    ChangeFilters(undo, [&] { m_oscillations.clear(); });
 }
 
 void DynamicWidget::AddClamp(std::unique_ptr<ClampSet> clamp) {
-    if (!clamp) return;
-    UnapplyFilters();
-    const std::wstring name = clamp->GetName();
-    m_clamps.erase(name);
-    m_clamps.emplace(name, std::move(clamp));
-    ApplyFilters(0);
+    if (clamp) ChangeFilters(true, [&] { PutFilter(m_clamps, std::move(clamp)); });
 }
 
 void DynamicWidget::StopClamp(const std::wstring& name, bool undo) {
-    if (!m_clamps.contains(name)) return;
-    if (undo) UnapplyFilters();
-    m_clamps.erase(name);
-    if (undo) ApplyFilters(0);
+    if (m_clamps.contains(name)) ChangeFilters(undo, [&] { m_clamps.erase(name); });
 }
 
 void DynamicWidget::StopAllClamps(bool undo) {
-    if (undo) UnapplyFilters();
-    m_clamps.clear();
-    if (undo) ApplyFilters(0);
+    ChangeFilters(undo, [&] { m_clamps.clear(); });
 }
 
 void DynamicWidget::TweenPropertyTo(const std::wstring& name, float to, float time) {
