@@ -19,6 +19,7 @@
 #include "ui/DistributorScreen.h"
 #include "ui/LoadingScreen.h"
 #include "ui/LogoScreen.h"
+#include "ui/PopupMenu.h"
 #include "ui/WidgetManager.h"
 #include "ui/WidgetScriptObjects.h"
 
@@ -59,13 +60,18 @@ GameApp::GameApp(const std::string& productName, const std::string& version, int
     AssetLoaders loaders = CurrentAssetLoaders();
     loaders.advanceProgress = [this] { AdvanceLoadingProgress(); };
     SetAssetLoaders(std::move(loaders));
+    // "notice-menu" shows its notices through the menu family.
+    SetNoticeMenuMaker(&GetMenuNoticeMaker());
 }
 
 GameApp::~GameApp() {
     // The loading thread runs this object's loading procedure: it must be over before the game's
     // parts of the object go.
     WaitForLoadingThread();
-    if (gGameApp == this) gGameApp = nullptr;
+    if (gGameApp == this) {
+        gGameApp = nullptr;
+        SetNoticeMenuMaker(nullptr);
+    }
     WriteLogLine(L"Stopped Game", true);
     WriteLogLine(L"", false);
     CloseLog();
