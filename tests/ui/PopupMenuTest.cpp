@@ -10,6 +10,11 @@
 #include "core/StringUtil.h"
 #include "data/Localization.h"
 #include "data/LocalizedText.h"
+#include "render/D3DInterface.h"
+#include "render/FakeDeviceHost.h"
+#include "render/Graphics.h"
+#include "render/ImageSurface.h"
+#include "support/GoldenImage.h"
 #include "ui/AnimationLibrary.h"
 #include "ui/ButtonWidget.h"
 #include "ui/PopupMenu.h"
@@ -360,5 +365,52 @@ TEST_P(NoticeCommandTest, WaitsUnpausesAndResumes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoticeCommandTest, testing::ValuesIn(kNoticeCommands),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The quit confirmation over a plain screen once its intro has ended, cut to the dialog and a margin
+// of the dimmed screen around it (tests/fixtures/ui/confirm_menu.md).
+TEST(PopupMenuTest, ConfirmMenuOverAPlainScreenMatchesTheFixture) {
+    constexpr int kScreenWidth = 800, kScreenHeight = 600;
+    constexpr int kLeft = 190, kTop = 180, kWidth = 420, kHeight = 240;
+    constexpr uint32_t kPlain = 0xFF4080C0u;
+    FakeDeviceHost host{kScreenWidth, kScreenHeight};
+    D3DInterface device{host};
+    ASSERT_EQ(device.Init(nullptr, true, false), 0);
+    PopupRig p;
+    auto* quit = new ConfirmQuitMenu();
+    Menu::Show(quit);
+    p.Tick(30);
+    EXPECT_EQ(quit->m_x, 200.0f) << "centred";
+    EXPECT_EQ(quit->m_y, 190.0f);
+
+    ImageSurface surface(false);
+    surface.Create(kScreenWidth, kScreenHeight);
+    p.rig.widgets->SetDirty();
+    p.rig.widgets->SetDrawImage(&surface);
+    {
+        Graphics g(&surface);
+        g.SetDrawMode(DrawMode::Copy);
+        g.SetColor(Color::FromPackedArgb(kPlain));
+        g.FillRect(0, 0, kScreenWidth, kScreenHeight);
+        g.SetDrawMode(DrawMode::Normal);
+        p.rig.widgets->DrawTo(&g);
+    }
+    p.rig.widgets->SetDrawImage(nullptr);
+    const uint32_t* bits = surface.GetBits();
+    ASSERT_NE(bits, nullptr);
+    auto at = [&](int x, int y) { return bits[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x)]; };
+    // The dimming: 45% black over the plain screen, everywhere outside the dialog.
+    for (uint32_t pixel : {at(0, 0), at(799, 599), at(195, 300)}) {
+        EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), 0x40 * 55 / 100, 2);
+        EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 0xC0 * 55 / 100, 2);
+    }
+    EXPECT_EQ(at(201, 191) & 0xFFFFFFu, 0x4A3020u) << "the frame, undimmed";
+    EXPECT_EQ(at(205, 200) & 0xFFFFFFu, 0xD8B884u) << "the title band";
+    EXPECT_EQ(at(205, 300) & 0xFFFFFFu, 0xF6EEDAu) << "the page";
+
+    std::vector<uint32_t> cut;
+    for (int y = kTop; y < kTop + kHeight; ++y)
+        for (int x = kLeft; x < kLeft + kWidth; ++x) cut.push_back(at(x, y) | 0xFF000000u);
+    ExpectMatchesGolden(std::string(CORVANE_FIXTURES) + "/ui/confirm_menu.png", kWidth, kHeight, cut);
+}
 
 }  // namespace
