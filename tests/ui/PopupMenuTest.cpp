@@ -244,6 +244,32 @@ TEST_P(ConfirmAnswerTest, ButtonsConfirmOrOnlyClose) {
 INSTANTIATE_TEST_SUITE_P(Cases, ConfirmAnswerTest, testing::ValuesIn(kAnswers),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// While the outro runs it lies over the whole screen and takes the mouse: a second press on the
+// answer the player already gave reaches no button, so the answer runs once.
+TEST(PopupMenuTest, PressesDuringTheOutroReachNoButton) {
+    PopupRig p;
+    std::vector<std::string> log;
+    auto* menu = new RecordingConfirm(L"yes", &log);
+    Menu::Show(menu);
+    p.Tick(30);
+    ButtonWidget* ok = Button(*menu, L"ok_button");
+    ASSERT_NE(ok, nullptr);
+    const FPoint at = ok->GetScreenPosition();
+    const int x = static_cast<int>(at.x) + ok->m_width / 2, y = static_cast<int>(at.y) + ok->m_height / 2;
+    auto click = [&] {
+        p.rig.widgets->MouseMove(x, y);
+        p.rig.widgets->MouseDown(x, y, 1);
+        p.rig.widgets->MouseUp(x, y, 1);
+    };
+    click();
+    ASSERT_EQ(log.size(), 1u) << "the press reached the button";
+    ASSERT_TRUE(menu->IsOutroRunning());
+    p.Tick(2);
+    click();
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_TRUE(p.TickUntilGone(menu, 40));
+}
+
 // The quit confirmation: its texts from the table, its answers as keys; "ok" shuts the
 // application down and leaves the dialog shown, "close" only closes.
 TEST(PopupMenuTest, ConfirmQuitShutsDownOnOkAndOnlyClosesOnClose) {
