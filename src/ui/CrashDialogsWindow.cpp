@@ -108,6 +108,7 @@ private:
             platform::Message message;
             while (window->PeekMessage(message)) Deliver(message, dialogs, *window);
             dialogs.Tick(platform::TickCountMs());
+            if (dialogs.GetLookSerial() == serial) dialogs.GetWidgets().UpdateWidgets();
             if (dialogs.GetLookSerial() == serial && dialogs.GetWidgets().DrawWidgets()) {
                 device.Flush(false);
                 // A picture the window refused is drawn again on the next step.
