@@ -80,14 +80,14 @@ private:
                 // Another window: the desktop window and the picture take its size.
                 serial = dialogs.GetLookSerial();
                 const CrashWindowLook& look = dialogs.GetLook();
-                platform::WindowSpec spec;
-                spec.title = look.title;
-                spec.width = look.width;
-                spec.height = look.height;
-                spec.x = look.x;
-                spec.y = look.y;
+                platform::WindowSpec place;
+                place.title = look.title;
+                place.width = look.width;
+                place.height = look.height;
+                place.x = look.x;
+                place.y = look.y;
                 dialogs.GetWidgets().SetDrawImage(nullptr);
-                if (!window->Create(spec)) {
+                if (!window->Create(place)) {
                     if (serial > 1) break;  // the report was seen: end as when it closes
                     m_out << "The crash report window could not open: " << window->LastError() << "\n";
                     return false;
