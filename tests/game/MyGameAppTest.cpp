@@ -124,4 +124,37 @@ TEST(MyGameAppTest, SurveyIsFalseAndScreensComeInUnderATransition) {
     app.FlushDeferredDeletes();
 }
 
+// The demo content's "transition" fades the old screen's picture away within half a second, then
+// the transition goes and the new screen is the active menu.
+TEST(MyGameAppTest, TheContentsTransitionEndsAndLeavesTheNewScreenActive) {
+    WorkingFolder content(std::string(CORVANE_SOURCE_DIR) + "/content");
+    gAnimationRegistry.Clear();
+    {
+        MyGameApp app;
+        AnimationStats animations(false);
+        WidgetScriptObjects objects;  // installed by Init, which this test skips
+        SetScriptObjectService(&objects);
+        WidgetManager& manager = *app.GetWidgetManager();
+        auto* screen = new Menu(nullptr, false, false);
+        screen->m_useTransition = true;
+        Menu::Show(screen);
+        ASSERT_EQ(manager.GetChildren().size(), 2u);
+        Widget* transition = manager.GetLastChild();
+        int ticks = 0;
+        for (; ticks < 100 && IsLiveWidget(transition); ++ticks) {
+            manager.UpdateWidgets();
+            manager.UpdateFrameSmooth(1.0f);
+            app.FlushDeferredDeletes();
+        }
+        EXPECT_FALSE(IsLiveWidget(transition));
+        EXPECT_GE(ticks, 25) << "the picture stays while it fades";
+        EXPECT_LE(ticks, 50);
+        EXPECT_EQ(app.GetActiveMenu(), screen);
+        manager.RemoveAllWidgets(true, false);
+        app.FlushDeferredDeletes();
+        SetScriptObjectService(nullptr);
+    }
+    gAnimationRegistry.Clear();
+}
+
 }  // namespace
