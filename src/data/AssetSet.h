@@ -5,7 +5,8 @@
 
 // The unit of on-demand loading: the names of images, sounds and tracks that must be resident.
 struct AssetSet {
-    // Set once the asset collector has walked the animation this set caches.
+    // Set by the asset collector on every set it walks into: a record's cache with it is not walked
+    // again.
     static constexpr uint8_t kCollected = 0x01;
 
     uint8_t m_flags = 0;

@@ -229,7 +229,8 @@ protected:
 
     // The built-in commands; the hooks have answered 0.
     Outcome ExecuteBuiltIn(const ScriptCommand& command);
-    // For a hook that answers 2: the current command's body is walked `count` times, at least once.
+    // For a hook that answers 2: the current command's body runs `count` times; 0 runs it once and
+    // a negative count until a "break".
     void EnterLoop(int count);
 
 private:
