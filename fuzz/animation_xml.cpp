@@ -11,7 +11,7 @@
 #include "ui/AnimationLibrary.h"
 #include "ui/AnimationWidget.h"
 #include "ui/GameApp.h"
-#include "ui/LoadingScreen.h"
+#include "ui/TitleScreen.h"
 #include "ui/ScriptOutput.h"
 #include "ui/WidgetManager.h"
 #include "ui/WidgetScriptObjects.h"
@@ -21,7 +21,7 @@ namespace {
 class FuzzGame final : public GameApp {
 public:
     FuzzGame() : GameApp("Fuzz", "1.0", 640, 480) {}
-    LoadingScreen* CreateLoadingScreen() override { return new LoadingScreen(); }
+    TitleScreen* CreateLoadingScreen() override { return new TitleScreen(nullptr); }
 };
 
 constexpr int kTicks = 4;

@@ -49,7 +49,7 @@ TEST(SplashTest, LoadingScreenShownAfterLoadingEndedIsToldAtOnce) {
     rig.state.SplashCounter() = 2;
     rig.app.ShowNextSplashScreen();
     ASSERT_NE(rig.app.GetLoadingScreen(), nullptr);
-    EXPECT_TRUE(rig.app.GetLoadingScreen()->IsLoadingFinished());
+    EXPECT_TRUE(IsLoadingFinished(rig.app.GetLoadingScreen()));
 }
 
 TEST(SplashTest, LoadingScreenShownBeforeTheEndIsToldWhenItComes) {
@@ -57,10 +57,10 @@ TEST(SplashTest, LoadingScreenShownBeforeTheEndIsToldWhenItComes) {
     rig.state.SplashCounter() = 2;
     rig.app.ShowNextSplashScreen();
     ASSERT_NE(rig.app.GetLoadingScreen(), nullptr);
-    EXPECT_FALSE(rig.app.GetLoadingScreen()->IsLoadingFinished());
+    EXPECT_FALSE(IsLoadingFinished(rig.app.GetLoadingScreen()));
     rig.state.ResourcesLoaded() = true;
     rig.app.UpdateStep();
-    EXPECT_TRUE(rig.app.GetLoadingScreen()->IsLoadingFinished());
+    EXPECT_TRUE(IsLoadingFinished(rig.app.GetLoadingScreen()));
 }
 
 TEST(SplashTest, DeferredShutdownSkipsTheLoadingNotification) {
@@ -69,7 +69,7 @@ TEST(SplashTest, DeferredShutdownSkipsTheLoadingNotification) {
     rig.app.ShowNextSplashScreen();
     rig.state.DeferredShutdownRequested() = true;
     rig.app.OnLoadingCompleted();
-    EXPECT_FALSE(rig.app.GetLoadingScreen()->IsLoadingFinished());
+    EXPECT_FALSE(IsLoadingFinished(rig.app.GetLoadingScreen()));
 }
 
 struct ProgressCase {

@@ -5,12 +5,16 @@
 
 #include "../app/AppTestAccess.h"
 #include "core/StringUtil.h"
+#include "data/ExpressionEvaluator.h"
+#include "data/VariableMap.h"
 #include "game/LoadingMenu.h"
 #include "game/MyGameApp.h"
 #include "platform/Clock.h"
 #include "support/WorkingFolder.h"
 #include "ui/AnimationLibrary.h"
 #include "ui/AnimationWidget.h"
+#include "ui/Board.h"
+#include "ui/Menu.h"
 #include "ui/ScriptOutput.h"
 #include "ui/WidgetManager.h"
 #include "ui/WidgetScriptObjects.h"
@@ -31,16 +35,20 @@ TEST(MyGameAppTest, LoadingFillsTheProgressAndTheMenuHandsOver) {
     state.LoadingThreadStarted() = true;  // as the loading thread's starter leaves it
     state.SplashCounter() = 2;
     app.ShowNextSplashScreen();
-    LoadingScreen* menu = app.GetLoadingScreen();
-    ASSERT_NE(dynamic_cast<LoadingMenu*>(menu), nullptr);
+    auto* menu = dynamic_cast<LoadingMenu*>(app.GetLoadingScreen());
+    ASSERT_NE(menu, nullptr);
     app.LoadResources();
     EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 1.0);
     state.ResourcesLoaded() = true;
     app.UpdateStep();  // completion handled on the main thread; the menu is told
-    EXPECT_TRUE(menu->IsLoadingFinished());
-    app.UpdateOnce();  // the menu closes and hands over
+    EXPECT_TRUE(menu->IsLoadingComplete());
+    app.UpdateOnce();  // the menu finishes and hands over to the board
     EXPECT_EQ(app.GetLoadingScreen(), nullptr);
-    EXPECT_TRUE(app.GetWidgetManager()->GetChildren().empty());
+    const std::vector<Widget*> shown = app.GetWidgetManager()->GetChildren();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(dynamic_cast<Board*>(shown[0]), nullptr);
+    EXPECT_EQ(app.GetScriptRoot(), shown[0]);
+    app.GetWidgetManager()->RemoveAllWidgets(true, false);
     app.FlushDeferredDeletes();
 }
 
@@ -89,6 +97,31 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
                            "demo_counter: awake",
                            "demo_counter: done",
                        }));
+}
+
+// The game answers "survey" itself and leaves the rest to the framework; a screen shown with its
+// transition flag comes in under a transition that goes by itself, even when the content has no
+// "transition" script.
+TEST(MyGameAppTest, SurveyIsFalseAndScreensComeInUnderATransition) {
+    gAnimationRegistry.Clear();
+    MyGameApp app;
+    VariableMap variables;
+    ExpressionEvaluator evaluator(variables);
+    EXPECT_EQ(WideToNarrow(evaluator.Evaluate(L"sysvalue(survey)").ToString()), "false");
+    EXPECT_EQ(evaluator.Evaluate(L"sysvalue(survey)").GetTag(), PropertyValue::kBool);
+    EXPECT_EQ(evaluator.Evaluate(L"sysvalue(screen_width)").ToInt(), 1024);
+
+    WidgetManager& manager = *app.GetWidgetManager();
+    auto* screen = new Menu(nullptr, false, false);
+    screen->m_useTransition = true;
+    Menu::Show(screen);
+    EXPECT_EQ(screen->GetManager(), &manager);
+    EXPECT_EQ(manager.GetChildren().size(), 1u) << "the transition without a script went at once";
+    EXPECT_EQ(app.GetActiveMenu(), screen);
+    app.FlushDeferredDeletes();
+    EXPECT_EQ(manager.GetChildren().size(), 1u);
+    manager.RemoveAllWidgets(true, false);
+    app.FlushDeferredDeletes();
 }
 
 }  // namespace
