@@ -36,8 +36,8 @@ DistributorScreen::DistributorScreen(const std::string& fileName)
 }
 
 Rect DistributorScreen::Fit(int imageWidth, int imageHeight, int screenWidth, int screenHeight) {
-    const AspectRatio image(uint32_t(imageWidth), uint32_t(imageHeight));
-    const AspectRatio screen(uint32_t(screenWidth), uint32_t(screenHeight));
+    const AspectRatio image{uint32_t(imageWidth), uint32_t(imageHeight)};
+    const AspectRatio screen{uint32_t(screenWidth), uint32_t(screenHeight)};
     const int64_t in = image.numerator, id = image.denominator;
     const int64_t sn = screen.numerator, sd = screen.denominator;
     enum class Shape { Pillarbox, Letterbox, FullScreen };

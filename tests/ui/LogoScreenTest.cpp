@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../app/AppFakes.h"
+#include "core/StringUtil.h"
 #include "data/AssetManager.h"
 #include "media/SoundInstance.h"
 #include "media/SoundManager.h"
@@ -235,15 +236,23 @@ TEST(LogoScreenTest, MissingImagesKeepTheTimingAndTheHandOver) {
 
 TEST(LogoScreenTest, BallWithoutItsThreeCelsIsAFatalErrorAndIsNotDrawn) {
     LogoRig logo(false);
+    logo.rig.state.RunningWindowed() = true;  // a full-screen game would go to the task bar for the box
     {
         WorkingFolder content(CORVANE_SOURCE_DIR "/content");
         ASSERT_NE(AssetManager::GetOrLoadImage(L"Ball", "images/Ball"), nullptr);  // one column
     }
     LogoScreen* screen = logo.Show();
-    for (int tick = 0; tick < 60 && !screen->GetBall(); ++tick) logo.Tick();
+    int tick = 0;
+    for (; tick < 60 && !screen->GetBall(); ++tick) logo.Tick();
     ASSERT_NE(screen->GetBall(), nullptr);
     EXPECT_EQ(logo.rig.box->texts, std::vector<std::wstring>{L"Ball aImage needs 3 columns specified"});
-    for (int tick = 60; tick < 501; ++tick) logo.Tick();
+    for (; tick < 200; ++tick) logo.Tick();
+    FakeDeviceHost host{kWidth, kHeight};
+    D3DInterface device{host};
+    ASSERT_EQ(device.Init(nullptr, true, false), 0);
+    const std::vector<uint32_t> shot = DrawWidgetsAndCapture(device, *logo.rig.widgets, 0xFF000000u, kWidth, kHeight);
+    EXPECT_TRUE(std::all_of(shot.begin(), shot.end(), [](uint32_t p) { return (p | 0xFF000000u) == 0xFFFFFFFFu; }));
+    for (; tick < 501; ++tick) logo.Tick();
     EXPECT_EQ(logo.HandOvers(), 1);
 }
 

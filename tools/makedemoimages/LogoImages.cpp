@@ -179,12 +179,16 @@ struct LetterSpec {
     const char* name;
     char32_t ch;
     int width;  // of the glyph, squeezed to fit the letter spacing
+    int left;   // the glyph's place in its picture: V sits further left, as its lean takes its top right
 };
-const LetterSpec kLetters[] = {{"K", U'K', 76}, {"E", U'E', 66}, {"L", U'L', 62}, {"V", U'V', 80}, {"R", U'R', 72}};
+const LetterSpec kLetters[] = {
+    {"K", U'K', 76, kMargin}, {"E", U'E', 66, kMargin}, {"L", U'L', 62, kMargin},
+    {"V", U'V', 72, 0},       {"R", U'R', 72, kMargin},
+};
 
 // The upright letter: the glyph's coverage squeezed to its width, inked with a top-down gradient.
 Canvas MakeLetter(platform::FontFace& face, const LetterSpec& spec) {
-    Canvas canvas(spec.width + 2 * kMargin, kLetterHeight);
+    Canvas canvas(spec.left + spec.width + kMargin, kLetterHeight);
     platform::GlyphBitmap glyph;
     if (!face.Render(spec.ch, glyph) || glyph.width <= 0) return canvas;
     const double scale = double(glyph.width) / spec.width;
@@ -198,19 +202,19 @@ Canvas MakeLetter(platform::FontFace& face, const LetterSpec& spec) {
             const double f = std::clamp(sx - x0, 0.0, 1.0);
             const uint8_t* row = &glyph.coverage[size_t(gy) * glyph.width];
             const double c = (row[x0] * (1 - f) + row[x1] * f) / 255.0;
-            canvas.Blend(kMargin + x, y, ink, c);
+            canvas.Blend(spec.left + x, y, ink, c);
         }
     }
     return canvas;
 }
 
-// The letter leaning right by `degrees` about the foot of its right side, in a picture the screen
-// places dx further left and dy lower than the upright one, so that the lean keeps the letter on its
-// baseline.
-Canvas MakeTilted(const Canvas& upright, int glyphWidth, double degrees, int dx, int dy) {
+// The letter leaning right by `degrees` about a point of its foot (pivotX into the glyph), in a
+// picture the screen places dx further left and dy lower than the upright one, so that the lean
+// keeps the letter on its baseline.
+Canvas MakeTilted(const Canvas& upright, const LetterSpec& spec, double pivotX, double degrees, int dx, int dy) {
     Canvas canvas(upright.Width() + 20, kLetterHeight);
     const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
-    const double px = kMargin + glyphWidth, py = kBaseline;
+    const double px = spec.left + pivotX, py = kBaseline;
     for (int v = 0; v < canvas.Height(); ++v) {
         for (int u = 0; u < canvas.Width(); ++u) {
             // This pixel's centre in the upright picture's frame, turned back.
@@ -300,9 +304,12 @@ bool WriteLogoImages(const std::string& folder) {
     for (const LetterSpec& spec : kLetters) {
         const Canvas upright = MakeLetter(*face, spec);
         ok &= upright.Write(folder + "/" + spec.name + ".png", false);
-        // The two letters the ball lands on, as the screen moves them for their tilt.
-        if (spec.ch == U'E') ok &= MakeTilted(upright, spec.width, 6, -4, 5).Write(folder + "/E_Tilt.png", false);
-        if (spec.ch == U'V') ok &= MakeTilted(upright, spec.width, 9, -6, 17).Write(folder + "/V_Tilt.png", false);
+        // The two letters the ball lands on, as the screen moves them for their tilt: E rocks onto
+        // the corner of its foot, V on its point.
+        if (spec.ch == U'E')
+            ok &= MakeTilted(upright, spec, spec.width, 6, -4, 5).Write(folder + "/E_Tilt.png", false);
+        if (spec.ch == U'V')
+            ok &= MakeTilted(upright, spec, spec.width / 2.0, 6, -6, 17).Write(folder + "/V_Tilt.png", false);
     }
     ok &= MakeBall().Write(folder + "/Ball.png", false);
     ok &= MakeTrail().Write(folder + "/Trail.png", false);
