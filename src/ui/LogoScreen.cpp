@@ -24,12 +24,13 @@ constexpr int kLetterOffsets[] = {0, 88, 172, 263, 354};
 
 // The letters the ball lands on, by its bounce index after the landing.
 struct TiltStep {
+    int bounceIndex;
     size_t letter;
     const wchar_t* image;
     float dx;
     float dTarget;
 };
-constexpr TiltStep kTilts[] = {{1, L"E_Tilt", -4, 5}, {3, L"V_Tilt", -6, 17}};
+constexpr TiltStep kTilts[] = {{1, 1, L"E_Tilt", -4, 5}, {2, 3, L"V_Tilt", -6, 17}};
 
 // Where the trail starts, relative to the screen's centre, and how long its level part is.
 constexpr double kTrailLeft = 229;
@@ -181,7 +182,7 @@ void LogoScreen::UpdateSmooth(float t) {
     if (!m_ball || !m_ball->HasLanded()) return;
     m_ball->ClearLanded();
     for (const TiltStep& tilt : kTilts) {
-        if (m_ball->GetBounceIndex() != int(&tilt - kTilts) + 1) continue;
+        if (m_ball->GetBounceIndex() != tilt.bounceIndex) continue;
         m_letters[tilt.letter]->Tilt(m_ball, AssetManager::GetImage(tilt.image), tilt.dx, tilt.dTarget,
                                      m_ball->GetVelocityY());
     }
