@@ -36,6 +36,7 @@ DistributorScreen::DistributorScreen(const std::string& fileName)
 }
 
 Rect DistributorScreen::Fit(int imageWidth, int imageHeight, int screenWidth, int screenHeight) {
+    if (imageWidth <= 0 || imageHeight <= 0) return Rect(0, 0, screenWidth, screenHeight);
     const AspectRatio image{uint32_t(imageWidth), uint32_t(imageHeight)};
     const AspectRatio screen{uint32_t(screenWidth), uint32_t(screenHeight)};
     const int64_t in = image.numerator, id = image.denominator;

@@ -17,7 +17,8 @@ public:
     explicit DistributorScreen(const std::string& fileName);
 
     // Where a picture of the image's size goes on the screen: its shape kept, bars at the sides
-    // (pillarbox) or above and below (letterbox), or the whole screen when the shapes agree.
+    // (pillarbox) or above and below (letterbox), or the whole screen when the shapes agree (and for
+    // an image without pixels, which has no shape).
     static Rect Fit(int imageWidth, int imageHeight, int screenWidth, int screenHeight);
 
     void Update() override;
@@ -28,8 +29,6 @@ public:
     void Finish();
 
     const std::string& GetFileName() const { return m_fileName; }
-    const Rect& GetDestination() const { return m_destination; }
-    int GetTicks() const { return m_ticks; }
 
 private:
     std::string m_fileName;

@@ -22,7 +22,6 @@ public:
     bool IsSettled() const { return m_settled; }
     void ClearSettled() { m_settled = false; }
     double GetVelocity() const { return m_vy; }
-    double GetTargetY() const { return m_targetY; }
 
 private:
     double m_vy = 0;
@@ -85,7 +84,6 @@ public:
 
     const std::vector<LogoLetter*>& GetLetters() const { return m_letters; }
     LogoBall* GetBall() const { return m_ball; }
-    int GetTicks() const { return m_ticks; }
 
 private:
     std::vector<LogoLetter*> m_letters;

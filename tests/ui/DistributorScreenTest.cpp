@@ -37,6 +37,7 @@ const FitCase kFits[] = {
     {"same_ratio_equal_fills", 1024, 768, 1024, 768, Rect(0, 0, 1024, 768)},
     {"same_ratio_smaller_fills", 640, 480, 1024, 768, Rect(0, 0, 1024, 768)},
     {"sixteen_nine_on_its_own_screen", 1920, 1080, 1280, 720, Rect(0, 0, 1280, 720)},
+    {"no_pixels_no_division_by_zero", 640, 0, 1024, 768, Rect(0, 0, 1024, 768)},
 };
 
 class DistributorFitTest : public testing::TestWithParam<FitCase> {};
