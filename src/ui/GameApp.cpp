@@ -122,7 +122,7 @@ void GameApp::Init() {
     SetLoadingStepsTotal(GetExtraLoadingSteps() + m_countedLoadingSteps + 1);
     m_loadingScreenFinished = false;
     if (m_showLogo) {
-        AddDialog(new LogoScreen(*this));
+        AddDialog(new LogoScreen());
     } else {
         m_splashCounter = kPastTheSplashes;
         ShowNextSplashScreen();
@@ -140,9 +140,9 @@ WidgetManager* GameApp::GetWidgetManager() const {
 void GameApp::ShowNextSplashScreen() {
     ++m_splashCounter;
     if (m_splashCounter == kFirstSplash) {
-        AddDialog(new DistributorScreen(*this, L"splash"));
+        AddDialog(new DistributorScreen("splash"));
     } else if (m_splashCounter == kSecondSplash) {
-        AddDialog(new DistributorScreen(*this, L"splash2"));
+        AddDialog(new DistributorScreen("splash2"));
     } else {
         m_loadingScreen = CreateLoadingScreen();
         AddDialog(m_loadingScreen);

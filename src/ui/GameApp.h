@@ -38,7 +38,8 @@ public:
     ShaderProgram* BlendShader(DrawMode mode) const override;
 
     virtual int GetExtraLoadingSteps() { return 0; }
-    void LoadingScreenFinished() override;
+    // The loading screen has finished: the game takes over from here.
+    virtual void LoadingScreenFinished();
     virtual Widget* WrapScreenChange(Widget* screen) { return screen; }
     // The developer codes: "wexlinta" quits without saving, "wexlinbo" reads the constants again.
     virtual void HandleTypedCode(const std::wstring& text);

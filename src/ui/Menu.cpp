@@ -106,7 +106,12 @@ ButtonWidget* Menu::AddButton(int x, int y, const std::wstring& imageName, const
 
 void Menu::RemoveSelf() {
     m_removalRequested = true;
-    if (gAppBase && gAppBase->DeleteDialog(this)) return;
+    if (!m_deleteWhenRemoved) {
+        // Detached, not removed: it leaves the dialogs and the screen but lives on.
+        if (gAppBase && gAppBase->RemoveDialogById(m_id, true, false)) return;
+    } else if (gAppBase && gAppBase->DeleteDialog(this)) {
+        return;
+    }
     // Not a dialog (a menu put into the tree as a plain child): it leaves its parent instead, and
     // the deferred deletion frees it all the same.
     if (GetParent()) GetParent()->RemoveWidget(this);
@@ -119,6 +124,9 @@ void Menu::OnFocusGained() {
 }
 
 void Menu::OnAddedToManager(WidgetManager* manager) {
+    // Taking a widget out of its parent clears its pause owner: a menu shown again owns its pause
+    // again, unless the parent it went into has one.
+    if (!GetPauseOwner()) SetPauseOwner(this, true);
     if (GameApp* app = GetGameApp()) app->AddMenu(this);
     AnimationWidget::OnAddedToManager(manager);
     if (m_removalRequested) {

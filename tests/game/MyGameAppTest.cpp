@@ -64,7 +64,7 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
         MyGameApp app;
         AppTestAccess state(app);
         const int counted = AnimationStats(true).GetAnimationCount();
-        EXPECT_EQ(counted, 18) << "eight demo animations, four of the controls screen and six of the popups";
+        EXPECT_EQ(counted, 19) << "eight demo animations, four of the controls screen, the transition and six of the popups";
         EXPECT_EQ(gAnimationRegistry.GetCount(), 0u) << "counting loads nothing";
         const int before = state.LoadingStepsDone();
         app.LoadResources();
@@ -122,6 +122,39 @@ TEST(MyGameAppTest, SurveyIsFalseAndScreensComeInUnderATransition) {
     EXPECT_EQ(manager.GetChildren().size(), 1u);
     manager.RemoveAllWidgets(true, false);
     app.FlushDeferredDeletes();
+}
+
+// The demo content's "transition" fades the old screen's picture away within half a second, then
+// the transition goes and the new screen is the active menu.
+TEST(MyGameAppTest, TheContentsTransitionEndsAndLeavesTheNewScreenActive) {
+    WorkingFolder content(std::string(CORVANE_SOURCE_DIR) + "/content");
+    gAnimationRegistry.Clear();
+    {
+        MyGameApp app;
+        AnimationStats animations(false);
+        WidgetScriptObjects objects;  // installed by Init, which this test skips
+        SetScriptObjectService(&objects);
+        WidgetManager& manager = *app.GetWidgetManager();
+        auto* screen = new Menu(nullptr, false, false);
+        screen->m_useTransition = true;
+        Menu::Show(screen);
+        ASSERT_EQ(manager.GetChildren().size(), 2u);
+        Widget* transition = manager.GetLastChild();
+        int ticks = 0;
+        for (; ticks < 100 && IsLiveWidget(transition); ++ticks) {
+            manager.UpdateWidgets();
+            manager.UpdateFrameSmooth(1.0f);
+            app.FlushDeferredDeletes();
+        }
+        EXPECT_FALSE(IsLiveWidget(transition));
+        EXPECT_GE(ticks, 25) << "the picture stays while it fades";
+        EXPECT_LE(ticks, 50);
+        EXPECT_EQ(app.GetActiveMenu(), screen);
+        manager.RemoveAllWidgets(true, false);
+        app.FlushDeferredDeletes();
+        SetScriptObjectService(nullptr);
+    }
+    gAnimationRegistry.Clear();
 }
 
 }  // namespace

@@ -117,7 +117,9 @@ TEST(GameAppTest, SystemValuesAnswerTheExpressionBuiltIn) {
         SCOPED_TRACE(WideToNarrow(name));
         const PropertyValue value = evaluator.Evaluate(std::wstring(L"sysvalue(") + name + L")");
         EXPECT_EQ(WideToNarrow(value.ToString()), expected);
-        if (expected.empty()) EXPECT_TRUE(value.IsString()) << "an empty string, not false";
+        if (expected.empty()) {
+            EXPECT_TRUE(value.IsString()) << "an empty string, not false";
+        }
     }
     game.GetWidgetManager()->RemoveAllWidgets(true, false);
     game.FlushDeferredDeletes();

@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "../app/AppTestAccess.h"
+#include "data/AssetDefinitions.h"
+#include "data/AssetManager.h"
 #include "render/ImageSurface.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
+#include "ui/AnimationLibrary.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
 #include "ui/Menu.h"
@@ -81,6 +86,37 @@ TEST_F(MenuFixture, LoopingSoundsAreCountedAndStoppedWhenTheMenuLeaves) {
     EXPECT_EQ(log, (SoundLog{"StartLoop 5 0.5", "StartLoop 5 0.5", "StopLoop 5 0.25", "StartLoop 6 0", "StopLoop 5 0",
                              "StopLoop 6 0"}));
     game.FlushDeferredDeletes();
+}
+
+// Loops started by the scripts of a menu and of a widget in it count on the menu; when the menu
+// goes, every start is stopped exactly once, and a menu shown again pauses its own subtree again.
+TEST_F(MenuFixture, ScriptLoopsOfAMenuAndItsWidgetsAreStoppedOnceEach) {
+    game.SetSoundManager(std::make_unique<RecordingSoundManager>(&log));
+    AssetManager::LoadSound({"sounds/hum", L"hum", L"", 4});
+    TempFolder folder;
+    WriteFile(folder / "a.xml",
+              "<animations><animation name=\"menu\"><start-soundloop name=\"hum\" fade=\"0.5\"/>"
+              "<play animation=\"child\" id=\"child\" remove=\"false\"/><persist/></animation>"
+              "<animation name=\"child\"><start-soundloop name=\"hum\" fade=\"0\"/><persist/></animation></animations>");
+    gAnimationRegistry.Clear();
+    AnimationStats(false, nullptr, "a.xml", folder.str());
+    Menu* menu = Menu::MenuFromAnimation(L"menu");
+    Menu::Show(menu);
+    EXPECT_EQ(menu->GetLoopingSounds(), (std::map<int, int>{{4, 2}}));
+    menu->DetachSelf();
+    // The script ran as the menu was added, before it took the focus and became active.
+    EXPECT_EQ(log, (SoundLog{"StartLoop 4 0.5", "StartLoop 4 0", "SilenceLoops off 4", "StopLoop 4 0", "StopLoop 4 0"}));
+
+    game.FlushDeferredDeletes();
+    ASSERT_TRUE(IsLiveWidget(menu)) << "detached, not deleted";
+    EXPECT_EQ(game.GetDialogCount(), 0u);
+    EXPECT_EQ(menu->GetPauseOwner(), nullptr);
+    game.AddDialog(menu);
+    EXPECT_EQ(menu->GetManager(), &manager);
+    EXPECT_EQ(menu->GetPauseOwner(), menu);
+    menu->RemoveSelf();
+    game.FlushDeferredDeletes();
+    gAnimationRegistry.Clear();
 }
 
 // The first menu pauses when the second comes: no mouse input for its subtree, silent loops. When

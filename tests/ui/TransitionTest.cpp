@@ -56,7 +56,9 @@ TEST(TransitionTest, ThePictureIsTheTreeOrTheDevicesScreen) {
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->GetWidth(), 64);
         // The probe fills in the default colour, opaque black; the device's square is white.
-        if (drawTree) EXPECT_EQ(picture->GetPixel(6, 6, 0), 0xFF000000u);
+        if (drawTree) {
+            EXPECT_EQ(picture->GetPixel(6, 6, 0), 0xFF000000u);
+        }
         EXPECT_EQ(picture->GetPixel(42, 32, 0) == 0xFFFFFFFFu, !drawTree);
         delete transition;
     }
