@@ -1122,4 +1122,20 @@ std::unique_ptr<EasingCurve> AnimationWidget::GetCurveParameter() {
     return ::GetCurveParameter(GetParameterText(L"curve"sv), m_variables, CommandParameters(*this));
 }
 
-OverlayAnimation::OverlayAnimation(const std::wstring& script) : AnimationWidget(script, 0, 0, true) {}
+OverlayAnimation::OverlayAnimation(const std::wstring& script) : AnimationWidget(script, 0, 0, true) {
+    m_zOrder = kZOrder;
+    m_mouseVisible = true;
+}
+
+void OverlayAnimation::OnAddedToManager(WidgetManager* manager) {
+    AnimationWidget::OnAddedToManager(manager);
+    const FPoint screen = GetScreenPosition();
+    const int width = gAppBase ? gAppBase->GetWidth() : manager->m_width;
+    const int height = gAppBase ? gAppBase->GetHeight() : manager->m_height;
+    Resize(-screen.x, -screen.y, width, height);
+}
+
+void OverlayAnimation::OnRemovedFromManager(WidgetManager* manager) {
+    AnimationWidget::OnRemovedFromManager(manager);
+    manager->RequestMouseRecheck();
+}

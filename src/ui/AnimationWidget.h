@@ -360,7 +360,12 @@ private:
 
 // An animation widget that covers the screen above the widget's menu (its pause owner) and plays
 // the named script there; it goes when its script ends.
+// While it runs it covers exactly the screen, wherever its parent is, and takes the mouse.
 class OverlayAnimation : public AnimationWidget {
 public:
+    static constexpr int kZOrder = 1 << 30;
+
     explicit OverlayAnimation(const std::wstring& script);
+    void OnAddedToManager(WidgetManager* manager) override;
+    void OnRemovedFromManager(WidgetManager* manager) override;
 };

@@ -22,6 +22,7 @@
 #include "ui/DistributorScreen.h"
 #include "ui/LogoScreen.h"
 #include "ui/Menu.h"
+#include "ui/PopupMenu.h"
 #include "ui/TitleScreen.h"
 #include "ui/WidgetManager.h"
 #include "ui/WidgetScriptObjects.h"
@@ -64,13 +65,18 @@ GameApp::GameApp(const std::string& productName, const std::string& version, int
     loaders.advanceProgress = [this] { AdvanceLoadingProgress(); };
     SetAssetLoaders(std::move(loaders));
     SetSystemValueService(this);
+    // "notice-menu" shows its notices through the menu family.
+    SetNoticeMenuMaker(&GetMenuNoticeMaker());
 }
 
 GameApp::~GameApp() {
     // The loading thread runs this object's loading procedure: it must be over before the game's
     // parts of the object go.
     WaitForLoadingThread();
-    if (gGameApp == this) gGameApp = nullptr;
+    if (gGameApp == this) {
+        gGameApp = nullptr;
+        SetNoticeMenuMaker(nullptr);
+    }
     WriteLogLine(L"Stopped Game", true);
     WriteLogLine(L"", false);
     CloseLog();

@@ -64,7 +64,7 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
         MyGameApp app;
         AppTestAccess state(app);
         const int counted = AnimationStats(true).GetAnimationCount();
-        EXPECT_EQ(counted, 13) << "eight demo animations, four of the controls screen and the transition";
+        EXPECT_EQ(counted, 19) << "eight demo animations, four of the controls screen, the transition and six of the popups";
         EXPECT_EQ(gAnimationRegistry.GetCount(), 0u) << "counting loads nothing";
         const int before = state.LoadingStepsDone();
         app.LoadResources();

@@ -1,0 +1,239 @@
+#include "ui/PopupMenu.h"
+
+#include "app/ToviAppBase.h"
+#include "data/AssetManager.h"
+#include "data/GlobalValues.h"
+#include "data/LocalizedText.h"
+#include "render/Graphics.h"
+#include "render/ImageSurface.h"
+#include "ui/WidgetManager.h"
+
+namespace {
+
+std::wstring LocalizedOrEmpty(const std::wstring& key) {
+    // Asked without adding: a notice with an unknown key must not grow the table.
+    return gLocalizedText.IsDefined(key) ? gLocalizedText.Get(key) : std::wstring();
+}
+
+float DialogFadeTime() { return GetGlobalValue(L"dialog_fade_time").ToReal(); }
+
+}  // namespace
+
+// ---- PopupMenu ----
+
+PopupMenu::PopupMenu(Image* image) : Menu(image, true, true) {
+    // Transparent corners of the frame still belong to the popup.
+    m_alphaHitTest = false;
+}
+
+void PopupMenu::OnAddedToManager(WidgetManager* manager) {
+    m_deleting = false;
+    Menu::OnAddedToManager(manager);
+    if (!GetManager()) return;  // removed again while being added
+    if (m_playIntro) {
+        auto* intro = new OverlayAnimation(L"popup_intro");
+        intro->SetVariable(L"menu", PropertyValue(static_cast<DynamicWidget*>(this)));
+        AddWidget(intro);
+    }
+    if (m_useBackground && !m_background) {
+        auto* background = new AnimationWidget(L"popup_background_intro", 0, 0, false);
+        background->SetVariable(L"do_popup", PropertyValue(m_playIntro));
+        background->m_zOrder = m_zOrder;
+        AnimationListener::AttachWidget(background);
+        m_background = background;
+        m_backgroundId = background->m_id;
+        manager->AddWidget(background);
+        manager->PutBehind(background, this);
+        background->OnZOrderChanged();
+    }
+}
+
+void PopupMenu::OnRemovedFromManager(WidgetManager* manager) {
+    AnimationWidget* background = m_background;
+    m_background = nullptr;
+    if (IsLiveWidget(background)) background->RemoveSelf();
+    Menu::OnRemovedFromManager(manager);
+}
+
+void PopupMenu::RemoveSelf() {
+    if (m_deleting) return;
+    if (m_playIntro && !m_outro && m_visible && !(m_removeMask & kPassDraw)) {
+        // The outro must play even when another menu has become the active one meanwhile.
+        SetPauseWithPopups(false);
+        auto* outro = new OverlayAnimation(L"popup_outro");
+        outro->SetVariable(L"menu", PropertyValue(static_cast<DynamicWidget*>(this)));
+        m_outro = outro;
+        m_outroId = outro->m_id;
+        AnimationListener::AttachWidget(outro);
+        AddWidget(outro);
+    } else {
+        m_deleting = true;
+        Menu::RemoveSelf();
+    }
+    if (IsLiveWidget(m_background)) m_background->PlayAnimationByName(L"popup_background_outro");
+}
+
+void PopupMenu::AnimationFinished(int id) {
+    Menu::AnimationFinished(id);
+    if (id != 0 && id == m_outroId) {
+        m_outroId = 0;
+        RemoveSelf();
+    }
+    if (id != 0 && id == m_backgroundId) {
+        m_background = nullptr;
+        m_backgroundId = 0;
+    }
+}
+
+// ---- DialogMenu ----
+
+DialogMenu::DialogMenu(Widget* owner)
+    : PopupMenu(AssetManager::GetImage(L"Dialog")), m_fadeState(owner ? kShown : kNoFade), m_owner(owner) {
+    if (owner) m_playIntro = false;
+}
+
+DynamicWidget* DialogMenu::TakePicture(Widget& widget, WidgetManager& manager) {
+    auto* surface = new ImageSurface();
+    surface->Create(gAppBase ? gAppBase->GetWidth() : manager.m_width, gAppBase ? gAppBase->GetHeight() : manager.m_height);
+    {
+        Graphics g(surface);
+        g.ClearRect(0, 0, surface->GetWidth(), surface->GetHeight());
+        PassFlags flags = manager.InitFlags();
+        g.Translate(widget.m_x, widget.m_y);
+        widget.DrawAll(flags, &g);
+    }
+    auto* picture = new DynamicWidget(0, 0, surface, 1.0f);
+    picture->m_ownsImage = true;
+    // Drawn even where the widget it stands in for no longer draws.
+    picture->m_addMask |= kPassDraw;
+    widget.m_removeMask |= kPassDraw;
+    return picture;
+}
+
+void DialogMenu::OnAddedToManager(WidgetManager* manager) {
+    PopupMenu::OnAddedToManager(manager);
+    if (m_fadeState == kNoFade || !GetManager()) return;
+    // No input until the dialog itself is shown.
+    m_removeMask |= kPassMouse;
+    manager->RequestMouseRecheck();
+    if (!IsLiveWidget(m_owner)) {
+        // Nothing to fade with: the dialog simply shows.
+        m_owner = nullptr;
+        m_removeMask &= ~kPassMouse;
+        m_fadeState = kShown;
+        return;
+    }
+    m_ownerPicture = TakePicture(*m_owner, *manager);
+    m_dialogPicture = TakePicture(*this, *manager);
+    m_ownerPicture->AddWidget(m_dialogPicture);
+    m_ownerPicture->m_addMask |= kPassOffscreen;
+    m_ownerPicture->Move(-m_x, -m_y);
+    AddWidget(m_ownerPicture);
+    const float time = DialogFadeTime();
+    m_ownerPicture->TweenPropertyTo(L"opacity", 0.0f, time);
+    m_dialogPicture->SetFloatProperty(L"opacity", 0.0f, false);
+    m_dialogPicture->TweenPropertyTo(L"opacity", 1.0f, time);
+    m_fadeState = kFadingIn;
+}
+
+void DialogMenu::Update() {
+    PopupMenu::Update();
+    if (m_fadeState == kFadingIn && IsLiveWidget(m_ownerPicture) && !m_ownerPicture->IsAnimating()) {
+        // The owner stays undrawn: the dialog stands in for it until it goes.
+        m_ownerPicture->SetVisible(false);
+        m_removeMask &= ~(kPassDraw | kPassMouse);
+        if (GetManager()) GetManager()->RequestMouseRecheck();
+        m_fadeState = kShown;
+    } else if (m_fadeState == kFadingOut && IsLiveWidget(m_dialogPicture) && !m_dialogPicture->IsAnimating()) {
+        if (IsLiveWidget(m_owner)) m_owner->m_removeMask &= ~kPassDraw;
+        RemoveSelf();
+    }
+}
+
+void DialogMenu::HandleAction(const std::wstring& action, const std::wstring& parameter, const PropertyValue& object) {
+    if (action == L"close") {
+        Close();
+        return;
+    }
+    PopupMenu::HandleAction(action, parameter, object);
+}
+
+void DialogMenu::Close() {
+    if (m_fadeState == kNoFade || !IsLiveWidget(m_ownerPicture) || !IsLiveWidget(m_dialogPicture)) {
+        // A dialog that never got to fade (closed before it was shown) goes as a plain popup does.
+        if (m_fadeState != kNoFade && IsLiveWidget(m_owner)) m_owner->m_removeMask &= ~kPassDraw;
+        RemoveSelf();
+        return;
+    }
+    const float time = DialogFadeTime();
+    m_ownerPicture->SetVisible(true);
+    m_ownerPicture->TweenPropertyTo(L"opacity", 1.0f, time);
+    m_dialogPicture->TweenPropertyTo(L"opacity", 0.0f, time);
+    m_removeMask |= kPassDraw;
+    RequestRedraw();
+    m_fadeState = kFadingOut;
+}
+
+// ---- ConfirmMenu, NoticeMenu, ConfirmQuitMenu ----
+
+ConfirmMenu::ConfirmMenu(const std::wstring& title, const std::wstring& text, const std::wstring& okText,
+                         const std::wstring& cancelText, Widget* owner)
+    : DialogMenu(owner) {
+    SetVariable(L"title", PropertyValue(title));
+    SetVariable(L"text", PropertyValue(text));
+    SetVariable(L"ok_text", PropertyValue(okText));
+    SetVariable(L"cancel_text", PropertyValue(cancelText));
+    PlayAnimationByName(L"confirm_menu");
+}
+
+void ConfirmMenu::HandleAction(const std::wstring& action, const std::wstring& parameter,
+                               const PropertyValue& object) {
+    if (action == L"ok") {
+        OnConfirm();
+        return;
+    }
+    DialogMenu::HandleAction(action, parameter, object);
+}
+
+void ConfirmMenu::OnConfirm() { Close(); }
+
+NoticeMenu::NoticeMenu(const std::wstring& key, Widget* owner, const std::wstring& textFont) : DialogMenu(owner) {
+    SetVariable(L"title", PropertyValue(LocalizedOrEmpty(key + L"_title")));
+    SetVariable(L"text", PropertyValue(LocalizedOrEmpty(key + L"_text")));
+    SetVariable(L"text_font", PropertyValue(textFont));
+    PlayAnimationByName(L"notice_menu");
+}
+
+ConfirmQuitMenu::ConfirmQuitMenu()
+    : ConfirmMenu(LocalizedOrEmpty(L"quit_title"), LocalizedOrEmpty(L"quit_text"), L"quit_confirm", L"quit_cancel",
+                  nullptr) {}
+
+void ConfirmQuitMenu::OnConfirm() {
+    // The dialog stays: the application takes everything down with it.
+    if (gAppBase) gAppBase->Shutdown();
+}
+
+// ---- "notice-menu" ----
+
+namespace {
+
+class MenuNoticeMaker final : public NoticeMenuMaker {
+public:
+    DynamicWidget* ShowNoticeMenu(const std::wstring& key, AnimationWidget&) override {
+        auto* notice = new NoticeMenu(key, nullptr, L"menu");
+        Menu::Show(notice);
+        return notice;
+    }
+    bool SetPauseWithPopups(WidgetContainer* pauseOwner, bool pause) override {
+        // A script outside any menu has no pause to lend; it reports the default back.
+        auto* menu = dynamic_cast<Menu*>(pauseOwner);
+        return menu ? menu->SetPauseWithPopups(pause) : true;
+    }
+};
+
+}  // namespace
+
+NoticeMenuMaker& GetMenuNoticeMaker() {
+    static MenuNoticeMaker maker;
+    return maker;
+}
