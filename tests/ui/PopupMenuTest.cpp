@@ -105,6 +105,11 @@ TEST(PopupMenuTest, IntroOutroAndDeferredDeletionTickByTick) {
     AnimationWidget* background = popup->GetBackground();
     ASSERT_NE(background, nullptr);
     EXPECT_EQ(popup->GetPreviousSibling(), background) << "the dimming lies directly below the popup";
+    ASSERT_NE(background->FindVariable(L"dim"), nullptr);
+    const Widget* dim = background->FindVariable(L"dim")->ToWidget();
+    ASSERT_NE(dim, nullptr);
+    EXPECT_EQ(dim->m_width, gAppBase->GetWidth()) << "the dimming covers the screen";
+    EXPECT_EQ(dim->m_height, gAppBase->GetHeight());
     EXPECT_LT(popup->m_opacity, 1.0f) << "the intro fades the popup in";
 
     p.Tick(30);
