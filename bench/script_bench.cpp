@@ -17,7 +17,7 @@
 #include "ui/AnimationLibrary.h"
 #include "ui/AnimationWidget.h"
 #include "ui/GameApp.h"
-#include "ui/LoadingScreen.h"
+#include "ui/TitleScreen.h"
 #include "ui/WidgetManager.h"
 #include "ui/WidgetScriptObjects.h"
 
@@ -60,7 +60,7 @@ end
 class BenchGame final : public GameApp {
 public:
     BenchGame() : GameApp("Bench", "1.0", 640, 480) {}
-    LoadingScreen* CreateLoadingScreen() override { return new LoadingScreen(); }
+    TitleScreen* CreateLoadingScreen() override { return new TitleScreen(nullptr); }
 };
 
 void LoadOurScript() {

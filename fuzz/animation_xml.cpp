@@ -1,6 +1,7 @@
 // The animation library reader over arbitrary bytes, then every animation it defined (the first
-// few) played on widgets of a headless game for a few ticks. Each input starts from an empty
-// library and leaves no widget behind.
+// few) walked by the asset collector, which must end on any script, and played on widgets of a
+// headless game for a few ticks. Each input starts from an empty library and leaves no widget
+// behind.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,8 +11,9 @@
 #include "fuzz/FuzzSupport.h"
 #include "ui/AnimationLibrary.h"
 #include "ui/AnimationWidget.h"
+#include "ui/AssetCollector.h"
 #include "ui/GameApp.h"
-#include "ui/LoadingScreen.h"
+#include "ui/TitleScreen.h"
 #include "ui/ScriptOutput.h"
 #include "ui/WidgetManager.h"
 #include "ui/WidgetScriptObjects.h"
@@ -21,7 +23,7 @@ namespace {
 class FuzzGame final : public GameApp {
 public:
     FuzzGame() : GameApp("Fuzz", "1.0", 640, 480) {}
-    LoadingScreen* CreateLoadingScreen() override { return new LoadingScreen(); }
+    TitleScreen* CreateLoadingScreen() override { return new TitleScreen(nullptr); }
 };
 
 constexpr int kTicks = 4;
@@ -35,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::SilenceParserErrors();
         SetScriptOutputSink([](ScriptOutputKind, const std::wstring&) {});
         // Small bounds keep each input quick; what they cut off is the same code at any size.
-        SetScriptLimits({.commandsPerRun = 500, .widgets = 100});
+        SetScriptLimits({.commandsPerRun = 500, .widgets = 100, .dryRunCommands = 5000});
         static WidgetScriptObjects objects;
         SetScriptObjectService(&objects);
         return new FuzzGame();
@@ -45,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AnimationStats library(false, nullptr, "animations.xml", fuzz::ScratchFolder().string() + "/");
     std::vector<std::wstring> names = gAnimationRegistry.GetNames();
     if (names.size() > kMaxPlayed) names.resize(kMaxPlayed);
+    for (const std::wstring& name : names) {
+        AssetSet assets;
+        CollectAnimationAssetsByName(name, assets, nullptr);
+    }
     WidgetManager& manager = *game->GetWidgetManager();
     for (const std::wstring& name : names) manager.AddWidget(new AnimationWidget(name, 0, 0, false));
     for (int tick = 0; tick < kTicks; ++tick) {

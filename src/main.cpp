@@ -7,9 +7,9 @@
 #include "app/CommandLine.h"
 #include "app/CrashReportProcess.h"
 #include "app/CrashReporter.h"
-#include "app/CrashWindows.h"
 #include "game/MyGameApp.h"
 #include "platform/Clipboard.h"
+#include "ui/CrashDialogs.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     // handler of its own, so a fault while reporting cannot start another report.
     if (argc > 1 && std::string(argv[1]) == kCrashReportArgument) {
         auto clipboard = platform::MakeClipboard();
-        auto windows = MakeLoggingCrashWindows(std::cerr);
+        auto windows = MakeWidgetCrashWindows(std::cerr);
         return RunCrashReportProcess({argv + 2, argv + argc}, *windows, *clipboard);
     }
     CommandLine::SetProgramPath(ProgramPath(argc > 0 ? argv[0] : nullptr));

@@ -13,20 +13,15 @@
 #include "render/D3DInterface.h"
 #include "render/ImageSurface.h"
 
-namespace {
+bool WindowPresentSink::Show(const uint32_t* pixels, int width, int height, int pitch) {
+    if (!window) return true;  // no window yet: nothing to show, nothing lost
+    const platform::ScreenRect placement = window->GetPlacement();
+    const platform::ScreenRect target{0, 0, placement.width > 0 ? placement.width : width,
+                                      placement.height > 0 ? placement.height : height};
+    return window->Present(pixels, width, height, pitch / 4, target);
+}
 
-// Frames go to the application's window, which scales the back buffer into its client area.
-class WindowPresentSink final : public platform::sw3d::PresentSink {
-public:
-    bool Show(const uint32_t* pixels, int width, int height, int pitch) override {
-        if (!window) return true;  // no window yet: nothing to show, nothing lost
-        const platform::ScreenRect placement = window->GetPlacement();
-        const platform::ScreenRect target{0, 0, placement.width > 0 ? placement.width : width,
-                                          placement.height > 0 ? placement.height : height};
-        return window->Present(pixels, width, height, pitch / 4, target);
-    }
-    platform::Window* window = nullptr;
-};
+namespace {
 
 class AppD3DDevice final : public AppDevice, public DeviceHost {
 public:

@@ -219,6 +219,8 @@ public:
     bool IsRunning() const { return m_running; }
     bool IsInitialized() const { return m_initialized; }
     bool IsScreenSaverMode() const { return m_screenSaverMode; }
+    // Running as a screen saver's preview inside another window.
+    bool IsScreenSaverPreview() const { return m_previewParentWindow != 0; }
     bool IsWindowed() const { return m_runningWindowed; }
     bool IsActive() const { return m_input.IsActive(); }
     bool HasFocus() const { return m_input.HasFocus(); }

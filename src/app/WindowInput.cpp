@@ -26,16 +26,6 @@ bool IsQueuedMessage(uint32_t id) {
     }
 }
 
-int ClickCount(uint32_t id) {
-    switch (id) {
-        case WM_LBUTTONDOWN: case WM_LBUTTONUP: return 1;
-        case WM_LBUTTONDBLCLK: return 2;
-        case WM_RBUTTONDOWN: case WM_RBUTTONUP: return -1;
-        case WM_RBUTTONDBLCLK: return -2;
-        default: return 0;
-    }
-}
-
 // A few distinct moves end a screen saver: the pointer settling at the start does not.
 constexpr int kSaverMovesToEnd = 4;
 // Timer messages further apart than this start a new run of ticks (the loop was blocked).
@@ -152,6 +142,16 @@ int64_t WindowInput::WindowProc(const Message& m) {
         return 0;
     }
     return 0;
+}
+
+int WindowInput::ClickCount(uint32_t id) {
+    switch (id) {
+        case WM_LBUTTONDOWN: case WM_LBUTTONUP: return 1;
+        case WM_LBUTTONDBLCLK: return 2;
+        case WM_RBUTTONDOWN: case WM_RBUTTONUP: return -1;
+        case WM_RBUTTONDBLCLK: return -2;
+        default: return 0;
+    }
 }
 
 bool WindowInput::ProcessQueuedInput() {

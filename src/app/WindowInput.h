@@ -28,6 +28,9 @@ public:
     void UpdateActiveState();
     // Enter and Space, in either case of letter.
     static bool IsAcceptKey(int key);
+    // The signed click count of a mouse message: left 1 (2 for a double click), right -1 (-2),
+    // middle and the rest 0.
+    static int ClickCount(uint32_t messageId);
     // F1 vsync, F2 profiling, F3 frame rate, F5 clock reset, F8 video statistics, F10 single
     // stepping and slow motion, F11 screenshot or image list. True when the key is consumed.
     bool HandleDebugKey(int key);

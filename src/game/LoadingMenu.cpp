@@ -1,12 +1,12 @@
 #include "game/LoadingMenu.h"
 
-#include "ui/StartupSequence.h"
+void LoadingMenu::OnLoadingComplete() {
+    TitleScreen::OnLoadingComplete();
+    m_loadingComplete = true;
+}
 
 void LoadingMenu::Update() {
+    TitleScreen::Update();
     RequestRedraw();  // the progress moves while loading runs
-    if (m_closed || !IsLoadingFinished()) return;
-    m_closed = true;
-    StartupSequence* sequence = GetStartupSequence();
-    sequence->RemoveDialog(this);
-    sequence->LoadingScreenFinished();
+    if (m_loadingComplete) Finish();
 }

@@ -1,11 +1,14 @@
 #pragma once
-#include "ui/LoadingScreen.h"
+#include "ui/TitleScreen.h"
 
-// The game's loading screen: once loading is over it closes and hands over to the game.
-class LoadingMenu : public LoadingScreen {
+// The game's loading screen: once loading is over it finishes, handing over to the game.
+class LoadingMenu : public TitleScreen {
 public:
+    LoadingMenu() : TitleScreen(nullptr) {}
+    void OnLoadingComplete() override;
+    bool IsLoadingComplete() const { return m_loadingComplete; }
     void Update() override;
 
 private:
-    bool m_closed = false;
+    bool m_loadingComplete = false;
 };

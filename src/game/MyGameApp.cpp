@@ -1,6 +1,9 @@
 #include "game/MyGameApp.h"
 
 #include "game/LoadingMenu.h"
+#include "ui/Board.h"
+#include "ui/Transition.h"
+#include "ui/WidgetManager.h"
 
 MyGameApp::MyGameApp() : GameApp(kProductName, kVersion, 1024, 768) {}
 
@@ -14,16 +17,25 @@ void MyGameApp::LoadResources() {
     for (int step = 0; step < GetExtraLoadingSteps(); ++step) AdvanceLoadingProgress();
 }
 
-LoadingScreen* MyGameApp::CreateLoadingScreen() { return new LoadingMenu(); }
+TitleScreen* MyGameApp::CreateLoadingScreen() { return new LoadingMenu(); }
 
 void MyGameApp::LoadingScreenFinished() {
     GameApp::LoadingScreenFinished();
-    // The game's board is created here once the widget layer has one.
+    // The board lies under every menu from here on; the pause count pauses it.
+    WidgetManager* manager = GetWidgetManager();
+    if (!manager) return;
+    auto* board = new Board();
+    manager->AddWidget(board);
+    SetScriptRoot(board);
 }
 
-Widget* MyGameApp::WrapScreenChange(Widget* screen) { return screen; }
+Widget* MyGameApp::WrapScreenChange(Widget* screen) {
+    auto* menu = dynamic_cast<Menu*>(screen);
+    if (!menu) return screen;
+    return new Transition(L"transition", menu, false);
+}
 
-bool MyGameApp::GetSystemValue(const std::wstring& name) {
-    if (name == L"survey") return false;
+PropertyValue MyGameApp::GetSystemValue(const std::wstring& name) {
+    if (name == L"survey") return PropertyValue(false);
     return GameApp::GetSystemValue(name);
 }

@@ -12,10 +12,10 @@ public:
 
     void LoadResources() override;
     int GetExtraLoadingSteps() override { return 5; }
-    LoadingScreen* CreateLoadingScreen() override;
+    TitleScreen* CreateLoadingScreen() override;
     void LoadingScreenFinished() override;
     Widget* WrapScreenChange(Widget* screen) override;
-    bool GetSystemValue(const std::wstring& name) override;
+    PropertyValue GetSystemValue(const std::wstring& name) override;
     int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override { return 0; }
     void HandleTypedCode(const std::wstring& text) override { GameApp::HandleTypedCode(text); }
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 
 class GameApp;
 
@@ -17,6 +18,8 @@ public:
     // Drops one reference; the last fades out by fade per update, or stops at once when fade is 0.
     virtual void StopLoop(int soundId, double fade) {}
     virtual void StopAllLooping() {}
+    // The loops of these ids go silent, or get their volume back; silenced loops keep their place.
+    virtual void SilenceLoops(bool silence, const std::set<int>& soundIds) {}
     int GetUpdateCount() const { return m_updates; }
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "platform/KeyMap.h"
 #include "platform/MessageQueue.h"
@@ -128,7 +129,14 @@ public:
 
     bool IsFullscreen() const override { return m_window && m_fullscreen; }
     bool IsMinimized() const override { return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED); }
-    bool HasFocus() const override { return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS); }
+    // A headless driver never gives any window the input focus, and nothing else can take it: a
+    // game that pauses while it lacks the focus would never start.
+    bool HasFocus() const override {
+        if (!m_window) return false;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return true;
+        return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    }
 
     bool PeekMessage(Message& out) override {
         if (m_videoReady) {

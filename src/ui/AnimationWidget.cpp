@@ -32,6 +32,8 @@ constexpr size_t kMaxCallDepth = 1000;
 thread_local int gNestedRuns = 0;
 // Commands of the outermost run and every run started inside it.
 thread_local int gRunCommands = 0;
+// The budget of a FreshScriptRunScope; 0 outside one, where the update's budget holds.
+thread_local int gScopeBudget = 0;
 
 NoticeMenuMaker* gNoticeMenuMaker = nullptr;
 
@@ -53,6 +55,19 @@ void SetNoticeMenuMaker(NoticeMenuMaker* maker) { gNoticeMenuMaker = maker; }
 
 const ScriptLimits& GetScriptLimits() { return gLimits; }
 void SetScriptLimits(const ScriptLimits& limits) { gLimits = limits; }
+
+FreshScriptRunScope::FreshScriptRunScope(int commandBudget)
+    : m_nestedRuns(gNestedRuns), m_runCommands(gRunCommands), m_budget(gScopeBudget) {
+    gNestedRuns = 0;
+    gRunCommands = 0;
+    gScopeBudget = std::max(1, commandBudget);
+}
+
+FreshScriptRunScope::~FreshScriptRunScope() {
+    gNestedRuns = m_nestedRuns;
+    gRunCommands = m_runCommands;
+    gScopeBudget = m_budget;
+}
 
 AnimationWidget::AnimationWidget(const std::wstring& script, int x, int y, bool removeWhenFinished)
     : DynamicWidget(x, y, nullptr, 1.0f), m_layer(this), m_removeWhenFinished(removeWhenFinished) {
@@ -254,8 +269,9 @@ bool AnimationWidget::RunScript(bool advance) {
             OnAnimationFinished();
             return false;
         }
-        if (++gRunCommands > gLimits.commandsPerRun) {
-            if (!m_warnedLongRun) {
+        if (++gRunCommands > (gScopeBudget > 0 ? gScopeBudget : gLimits.commandsPerRun)) {
+            // Inside a scope its owner tells what was cut.
+            if (gScopeBudget == 0 && !m_warnedLongRun) {
                 m_warnedLongRun = true;
                 WriteScriptOutput(ScriptOutputKind::kWarning,
                                   L"AnimationWidget: the script " + Describe(*this, m_script.get()) +
@@ -627,17 +643,25 @@ AnimationWidget::Outcome AnimationWidget::Loop() {
     if (count == 0 || !EvaluateCondition(condition ? *condition : ScriptExpression(), true)) {
         return Outcome::kSkipChildren;
     }
+    LoopFrame* frame = PushLoopFrame(count);
+    if (frame && condition) frame->condition = *condition;
+    return Outcome::kNext;
+}
+
+AnimationWidget::LoopFrame* AnimationWidget::PushLoopFrame(int count) {
+    const ScriptCommand* command = GetCurrentCommand();
     // A loop without a body has nothing to repeat, and its frame would never be closed.
-    if (command.GetChildren().empty()) return Outcome::kNext;
+    if (!command || command->GetChildren().empty()) return nullptr;
     LoopFrame frame;
     frame.list = m_list;
     frame.index = m_index;
     frame.depth = m_calls.size();
     frame.remaining = count;
-    if (condition) frame.condition = *condition;
     m_loops.push_back(std::move(frame));
-    return Outcome::kNext;
+    return &m_loops.back();
 }
+
+void AnimationWidget::EnterLoop(int count) { PushLoopFrame(count); }
 
 AnimationWidget::Outcome AnimationWidget::For() {
     const ScriptCommand& command = *GetCurrentCommand();

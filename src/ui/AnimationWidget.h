@@ -50,9 +50,30 @@ struct ScriptLimits {
     int commandsPerRun = 100000;
     // Live widgets beyond which "play", "spawn" and "overlay" make none.
     size_t widgets = 100000;
+    // Commands of one asset collection, sub-animations included; a walk that runs longer is cut
+    // there.
+    int dryRunCommands = 1000000;
 };
 const ScriptLimits& GetScriptLimits();
 void SetScriptLimits(const ScriptLimits& limits);
+
+// Runs begun inside the scope count their commands and their nesting afresh, against a budget of
+// their own, and the runs around it take up their count again when it ends. A run past the budget
+// waits for the next update, as a played one does, without a word: the scope's owner tells. The
+// asset collector's walks use it: one asked for by a running script neither eats that script's
+// budget nor is cut by the per-update one, since a walk has no next update.
+class FreshScriptRunScope {
+public:
+    explicit FreshScriptRunScope(int commandBudget);
+    ~FreshScriptRunScope();
+    FreshScriptRunScope(const FreshScriptRunScope&) = delete;
+    FreshScriptRunScope& operator=(const FreshScriptRunScope&) = delete;
+
+private:
+    int m_nestedRuns;
+    int m_runCommands;
+    int m_budget;
+};
 
 // The scriptable widget: it plays animation scripts of the library. Its interpreter runs commands
 // one after another until one waits, the script ends or another script takes over; the smooth
@@ -208,6 +229,9 @@ protected:
 
     // The built-in commands; the hooks have answered 0.
     Outcome ExecuteBuiltIn(const ScriptCommand& command);
+    // For a hook that answers 2: the current command's body runs `count` times; 0 runs it once and
+    // a negative count until a "break".
+    void EnterLoop(int count);
 
 private:
     struct CallFrame {
@@ -237,6 +261,8 @@ private:
     void SetWait(int state) { m_waitState = state; }
     void SetParametersOf(AnimationWidget& target, std::initializer_list<std::wstring_view> skipped);
 
+    // A loop over the current command's body; null when it has none.
+    LoopFrame* PushLoopFrame(int count);
     bool MayMakeWidget();
     Outcome WaitFor();
     Outcome NoticeMenu();

@@ -1,25 +1,38 @@
 #pragma once
 #include <string>
 
-#include "ui/Widget.h"
+#include "core/Rect.h"
+#include "ui/Menu.h"
 
-class StartupSequence;
-
-// A splash screen showing one image; it ends by itself and asks for the next one. Without the
-// image there is nothing to show, so it ends at its first tick.
-class DistributorScreen : public Widget {
+// A start-up screen showing one still picture, decoded from its file and fitted to the screen. It
+// hands over to the next start-up screen after 400 ticks, or on a left click once it has been up
+// for 100; a file that gives no picture hands over as soon as the screen is shown.
+class DistributorScreen : public Menu {
 public:
-    static constexpr int kShowTicks = 100;
+    static constexpr int kShowTicks = 400;
+    static constexpr int kClickableAfterTicks = 100;
 
-    DistributorScreen(StartupSequence& sequence, const std::wstring& imageName, bool hasImage = false)
-        : m_sequence(sequence), m_imageName(imageName), m_hasImage(hasImage) {}
+    // The file is named as the image readers take it: without an extension every known format is
+    // tried.
+    explicit DistributorScreen(const std::string& fileName);
+
+    // Where a picture of the image's size goes on the screen: its shape kept, bars at the sides
+    // (pillarbox) or above and below (letterbox), or the whole screen when the shapes agree (and for
+    // an image without pixels, which has no shape).
+    static Rect Fit(int imageWidth, int imageHeight, int screenWidth, int screenHeight);
+
     void Update() override;
-    const std::wstring& GetImageName() const { return m_imageName; }
+    void Draw(Graphics* g) override;
+    void MouseDown(int x, int y, int clicks) override;
+    void OnAddedToManager(WidgetManager* manager) override;
+    // Leaves and asks for the next start-up screen; only the first call does anything.
+    void Finish();
+
+    const std::string& GetFileName() const { return m_fileName; }
 
 private:
-    StartupSequence& m_sequence;
-    std::wstring m_imageName;
-    bool m_hasImage;
+    std::string m_fileName;
     int m_ticks = 0;
-    bool m_done = false;
+    Rect m_destination;
+    bool m_finished = false;
 };

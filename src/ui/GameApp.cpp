@@ -13,12 +13,16 @@
 #include "data/ScriptServices.h"
 #include "media/SoundPlayer.h"
 #include "platform/UserFolders.h"
+#include "render/D3DInterface.h"
 #include "render/FontRegistry.h"
 #include "render/ShaderProgram.h"
 #include "ui/AnimationLibrary.h"
+#include "ui/Board.h"
+#include "ui/ButtonWidget.h"
 #include "ui/DistributorScreen.h"
-#include "ui/LoadingScreen.h"
 #include "ui/LogoScreen.h"
+#include "ui/Menu.h"
+#include "ui/TitleScreen.h"
 #include "ui/WidgetManager.h"
 #include "ui/WidgetScriptObjects.h"
 
@@ -59,6 +63,7 @@ GameApp::GameApp(const std::string& productName, const std::string& version, int
     AssetLoaders loaders = CurrentAssetLoaders();
     loaders.advanceProgress = [this] { AdvanceLoadingProgress(); };
     SetAssetLoaders(std::move(loaders));
+    SetSystemValueService(this);
 }
 
 GameApp::~GameApp() {
@@ -70,6 +75,8 @@ GameApp::~GameApp() {
     WriteLogLine(L"", false);
     CloseLog();
     m_menus.clear();
+    m_activeMenu = nullptr;
+    if (&GetSystemValueService() == static_cast<SystemValueService*>(this)) SetSystemValueService(nullptr);
     for (const auto& [number, name] : kCursorImages) ForgetCustomCursorImage(number);
     AssetManager::ReleaseAll();
     ReleaseFonts();
@@ -109,14 +116,14 @@ void GameApp::Init() {
     SetLoadingStepsTotal(GetExtraLoadingSteps() + m_countedLoadingSteps + 1);
     m_loadingScreenFinished = false;
     if (m_showLogo) {
-        AddDialog(new LogoScreen(*this));
+        AddDialog(new LogoScreen());
     } else {
         m_splashCounter = kPastTheSplashes;
         ShowNextSplashScreen();
     }
 }
 
-LoadingScreen* GameApp::GetLoadingScreen() const {
+TitleScreen* GameApp::GetLoadingScreen() const {
     return IsLiveWidget(m_loadingScreen) ? m_loadingScreen : nullptr;
 }
 
@@ -127,14 +134,13 @@ WidgetManager* GameApp::GetWidgetManager() const {
 void GameApp::ShowNextSplashScreen() {
     ++m_splashCounter;
     if (m_splashCounter == kFirstSplash) {
-        AddDialog(new DistributorScreen(*this, L"splash"));
+        AddDialog(new DistributorScreen("splash"));
     } else if (m_splashCounter == kSecondSplash) {
-        AddDialog(new DistributorScreen(*this, L"splash2"));
+        AddDialog(new DistributorScreen("splash2"));
     } else {
         m_loadingScreen = CreateLoadingScreen();
-        if (m_loadingScreen) m_loadingScreen->SetStartupSequence(this);
         AddDialog(m_loadingScreen);
-        if (m_loadingScreen && m_loadingScreenFinished) m_loadingScreen->LoadingFinished();
+        if (m_loadingScreen && m_loadingScreenFinished) m_loadingScreen->OnLoadingComplete();
     }
 }
 
@@ -180,10 +186,7 @@ void GameApp::AdvanceLoadingProgress() {
 void GameApp::OnLoadingCompleted() {
     ToviAppBase::OnLoadingCompleted();
     if (IsDeferredShutdownRequested()) return;
-    if (LoadingScreen* screen = GetLoadingScreen()) {
-        screen->LoadingFinished();
-        screen->RequestRedraw();
-    }
+    if (TitleScreen* screen = GetLoadingScreen()) screen->OnLoadingComplete();
     m_loadingScreenFinished = true;
 }
 
@@ -210,4 +213,86 @@ void GameApp::SetSoundPlayer(std::unique_ptr<SoundPlayer> player) { m_soundPlaye
 
 void GameApp::PlaySoundEffect(int soundId, int minimumGap, double volume) {
     if (m_soundPlayer) m_soundPlayer->PlayOnce(soundId, minimumGap, volume);
+}
+
+void GameApp::PlaySoundEffectByName(const std::wstring& name) {
+    PlaySoundEffect(AssetManager::GetSoundId(name), 0, 1.0);
+}
+
+void GameApp::StopAllLoopingSounds() {
+    if (m_soundPlayer) m_soundPlayer->StopAllLooping();
+}
+
+ButtonWidget* GameApp::CreateMenuButtonWidget(int x, int y, const std::wstring& label, bool translate) {
+    return new ButtonWidget(x, y, L"menubutton", label, translate);
+}
+
+ButtonWidget* GameApp::CreateTextWidget(int x, int y, const std::wstring& label, bool translate) {
+    return new ButtonWidget(x, y, L"text", label, translate);
+}
+
+PropertyValue GameApp::GetSystemValue(const std::wstring& name) {
+    if (name == L"screen_width") return PropertyValue(GetWidth());
+    if (name == L"screen_height") return PropertyValue(GetHeight());
+    if (name == L"support_shader") return PropertyValue(gD3DInterface && gD3DInterface->Capabilities().shadersAvailable);
+    if (name == L"mouse_x" || name == L"mouse_y") {
+        int x = 0, y = 0;
+        if (WidgetRoot* root = ToviAppBase::GetWidgetManager()) root->GetMousePosition(x, y);
+        return PropertyValue(name == L"mouse_x" ? x : y);
+    }
+    if (name == L"windows") return PropertyValue(true);
+    if (name == L"debug" || name == L"mac" || name == L"ios" || name == L"appstore_enabled" ||
+        name == L"gamecenter_available")
+        return PropertyValue(false);
+    return PropertyValue(std::wstring());
+}
+
+void GameApp::HandleTypedCode(const std::wstring& text) {
+    if (text == L"wexlinta") {
+        m_saveOnExit = false;
+        Shutdown();
+    } else if (text == L"wexlinbo") {
+        Constants constants;
+    }
+}
+
+void GameApp::OnFocusLost() {
+    ToviAppBase::OnFocusLost();
+    ChangePauseCount(+1);
+}
+
+void GameApp::OnFocusGained() {
+    ToviAppBase::OnFocusGained();
+    ChangePauseCount(-1);
+}
+
+void GameApp::ChangePauseCount(int step) {
+    if (!IsScreenSaverPreview() && m_pauseWhenInactive) {
+        if (step > 0) {
+            ++m_pauseCount;
+            SetCursor(kStandardCursor);
+        } else if (m_pauseCount > 0) {
+            --m_pauseCount;
+        }
+    }
+    if (Board* board = GetScriptRoot()) board->SetPaused(m_pauseCount > 0);
+    if (m_activeMenu) m_activeMenu->SetActive(m_pauseCount == 0);
+}
+
+Board* GameApp::GetScriptRoot() const { return IsLiveWidget(m_scriptRoot) ? m_scriptRoot : nullptr; }
+
+void GameApp::AddMenu(Menu* menu) { m_menus.push_back(menu); }
+
+void GameApp::RemoveMenu(Menu* menu) {
+    std::erase(m_menus, menu);
+    if (m_activeMenu != menu) return;
+    m_activeMenu = nullptr;
+    if (!m_menus.empty())
+        if (WidgetManager* manager = GetWidgetManager()) manager->SetFocus(m_menus.back());
+}
+
+void GameApp::SetActiveMenu(Menu* menu) {
+    if (m_activeMenu) m_activeMenu->SetActive(false);
+    m_activeMenu = menu;
+    if (menu) menu->SetActive(true);
 }

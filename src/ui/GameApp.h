@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/ToviAppBase.h"
+#include "data/ScriptServices.h"
 #include "render/BlendShaderTable.h"
 #include "ui/StartupSequence.h"
 
@@ -12,15 +13,17 @@ class AnimationWidget;
 class ScriptCommand;
 class SoundPlayer;
 class WidgetManager;
-class LoadingScreen;
+class TitleScreen;
 class Board;
+class ButtonWidget;
 class Menu;
+struct PlayTime;
 class WidgetScriptObjects;
 class ShaderProgram;
 
 // The game-side application: the sound player, the start-up screens and the loading screen, the
 // custom cursor images and the hooks the game's own class fills in.
-class GameApp : public ToviAppBase, public StartupSequence, public BlendShaderTable {
+class GameApp : public ToviAppBase, public StartupSequence, public BlendShaderTable, public SystemValueService {
 public:
     GameApp(const std::string& productName, const std::string& version, int width, int height);
     ~GameApp() override;
@@ -35,14 +38,17 @@ public:
     ShaderProgram* BlendShader(DrawMode mode) const override;
 
     virtual int GetExtraLoadingSteps() { return 0; }
-    void LoadingScreenFinished() override;
+    // The loading screen has finished: the game takes over from here.
+    virtual void LoadingScreenFinished();
     virtual Widget* WrapScreenChange(Widget* screen) { return screen; }
-    virtual void HandleTypedCode(const std::wstring& text) {}
-    virtual bool GetSystemValue(const std::wstring& name) { return false; }
+    // The developer codes: "wexlinta" quits without saving, "wexlinbo" reads the constants again.
+    virtual void HandleTypedCode(const std::wstring& text);
+    // The expression built-in "sysvalue"; an unlisted name gives an empty string.
+    PropertyValue GetSystemValue(const std::wstring& name) override;
     // The game's own script commands, asked after the widget's ExecuteCustomCommand: 0 not
     // handled, 1 handled and the script waits, 2 handled and the script goes on.
     virtual int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) { return 0; }
-    [[nodiscard]] virtual LoadingScreen* CreateLoadingScreen() = 0;
+    [[nodiscard]] virtual TitleScreen* CreateLoadingScreen() = 0;
 
     // The debug log on the user's desktop, named after the product; only while logging is on.
     void OpenLog();
@@ -59,17 +65,45 @@ public:
     void SetSoundPlayer(std::unique_ptr<SoundPlayer> player);
     // Once unless the sound played within minimumGap ticks; nothing without a player.
     void PlaySoundEffect(int soundId, int minimumGap, double volume);
+    // The sound registered under the name, once.
+    void PlaySoundEffectByName(const std::wstring& name);
+    void StopAllLoopingSounds();
+    // The two standard buttons: their images and state animations are the sets "menubutton" and
+    // "text".
+    virtual ButtonWidget* CreateMenuButtonWidget(int x, int y, const std::wstring& label, bool translate);
+    virtual ButtonWidget* CreateTextWidget(int x, int y, const std::wstring& label, bool translate);
     // Null once the loading screen is gone, however it went.
-    LoadingScreen* GetLoadingScreen() const;
+    TitleScreen* GetLoadingScreen() const;
     int GetSplashCounter() const { return m_splashCounter; }
-    // Above 0 the widgets without a pause owner stand still.
+    // Above 0 the widgets without a pause owner stand still, and so do every menu and the board.
     int GetPauseCount() const { return m_pauseCount; }
+    // The pause count follows the window's focus, unless pause-when-inactive is off or the game
+    // runs as a screen saver's preview.
+    void OnFocusLost() override;
+    void OnFocusGained() override;
+    void SetPauseWhenInactive(bool pause) { m_pauseWhenInactive = pause; }
+    // The current player state's play-time record, which the board advances; null while no player
+    // state exists.
+    virtual PlayTime* GetPlayTime() { return nullptr; }
+    // The board the pause count pauses; none by default.
+    void SetScriptRoot(Board* board) { m_scriptRoot = board; }
+    Board* GetScriptRoot() const;
+
+    // The shown menus in the order they came, and the one that has the keyboard focus.
+    void AddMenu(Menu* menu);
+    // When it was the active menu, the last menu left takes the focus and so becomes active.
+    void RemoveMenu(Menu* menu);
+    void SetActiveMenu(Menu* menu);
+    Menu* GetActiveMenu() const { return m_activeMenu; }
+    const std::vector<Menu*>& GetMenus() const { return m_menus; }
     // The selected profile's name, which text builders put in place of "[player]"; empty when none.
     const std::wstring& GetPlayerName() const { return m_playerName; }
     void SetPlayerName(std::wstring name) { m_playerName = std::move(name); }
 
 private:
     friend class AppTestAccess;  // tests/app/AppTestAccess.h
+
+    void ChangePauseCount(int step);
 
     std::wstring m_exitUrl;
     bool m_showLogo;
@@ -78,7 +112,7 @@ private:
     int m_pauseCount = 0;
     Board* m_scriptRoot = nullptr;
     int m_splashCounter = 0;
-    LoadingScreen* m_loadingScreen = nullptr;
+    TitleScreen* m_loadingScreen = nullptr;
     bool m_loadingScreenFinished = false;
     bool m_logging = false;
     std::vector<Menu*> m_menus;

@@ -92,12 +92,12 @@ private:
 };
 
 // One animation of the library: its name, its top-level commands and the cache of the assets it
-// names (filled by the asset collector).
+// names (filled by the asset collector; a later definition of the name is a new record with an
+// empty cache).
 struct AnimationRecord {
     std::wstring name;
     std::vector<ScriptCommand> commands;
     AssetSet assets;
-    bool assetsCollected = false;
 };
 
 // The interpreter's name for a library entry.

@@ -21,7 +21,7 @@
 #include "support/Files.h"
 #include "support/TempFolder.h"
 #include "support/WorkingFolder.h"
-#include "ui/LoadingScreen.h"
+#include "ui/TitleScreen.h"
 #include "ui/WidgetManager.h"
 
 class FakeClock final : public platform::Clock {
@@ -161,12 +161,25 @@ int ExitCodeOf(Call&& call) {
     return -1;
 }
 
-class TestLoadingScreen final : public LoadingScreen {};
+// Remembers that the application told it loading had finished.
+class TestLoadingScreen final : public TitleScreen {
+public:
+    TestLoadingScreen() : TitleScreen(nullptr) {}
+    void OnLoadingComplete() override {
+        TitleScreen::OnLoadingComplete();
+        loadingComplete = true;
+    }
+    bool loadingComplete = false;
+};
+inline bool IsLoadingFinished(TitleScreen* screen) {
+    auto* test = dynamic_cast<TestLoadingScreen*>(screen);
+    return test && test->loadingComplete;
+}
 
 class TestApp : public GameApp {
 public:
     TestApp() : GameApp("Test Product", "2.5", 800, 600) {}
-    LoadingScreen* CreateLoadingScreen() override { return new TestLoadingScreen(); }
+    TitleScreen* CreateLoadingScreen() override { return new TestLoadingScreen(); }
     using ToviAppBase::DeleteDueWidgets;
     using ToviAppBase::ReadConfig;
 };

@@ -33,6 +33,7 @@ public:
     bool& WindowedUnavailable() { return m_app.m_windowedUnavailable; }
     bool& FullscreenUnavailable() { return m_app.m_fullscreenUnavailable; }
     bool& ScreenSaverMode() { return m_app.m_screenSaverMode; }
+    int64_t& PreviewParentWindow() { return m_app.m_previewParentWindow; }
 
     // The main loop.
     int64_t& UpdateCount() { return m_app.m_loop.m_timer.m_updateCount; }
@@ -107,6 +108,8 @@ public:
     bool& ShowLogo() { return Game().m_showLogo; }
     int& SplashCounter() { return Game().m_splashCounter; }
     bool& Logging() { return Game().m_logging; }
+    bool& SaveOnExit() { return Game().m_saveOnExit; }
+    bool& PauseWhenInactive() { return Game().m_pauseWhenInactive; }
 
 private:
     GameApp& Game() { return dynamic_cast<GameApp&>(m_app); }

@@ -1,30 +1,39 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "AppFakes.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LogoScreen.h"
 
 namespace {
 
+// The start-up chain on the demo content: the logo, the two distributor screens with the pictures
+// their bare names find in content/, then the loading screen, each for its full time.
 TEST(SplashTest, LogoThenTwoSplashesThenTheLoadingScreen) {
+    WorkingFolder content(CORVANE_SOURCE_DIR "/content");
     AppRig rig;
-    rig.app.AddDialog(new LogoScreen(rig.app));
-    std::vector<std::wstring> seen;
-    for (int tick = 0; tick < 1000 && !rig.app.GetLoadingScreen(); ++tick) {
+    rig.app.AddDialog(new LogoScreen());
+    std::vector<std::string> seen;
+    for (int tick = 0; tick < 2000 && !rig.app.GetLoadingScreen(); ++tick) {
         for (Widget* w : rig.widgets->GetChildren()) {
-            if (auto* d = dynamic_cast<DistributorScreen*>(w); d && (seen.empty() || seen.back() != d->GetImageName())) {
-                seen.push_back(d->GetImageName());
+            if (auto* d = dynamic_cast<DistributorScreen*>(w); d && (seen.empty() || seen.back() != d->GetFileName())) {
+                EXPECT_NE(d->m_image, nullptr) << d->GetFileName();
+                seen.push_back(d->GetFileName());
             }
         }
         rig.app.UpdateOnce();
         rig.app.FlushDeferredDeletes();
     }
-    EXPECT_EQ(seen, (std::vector<std::wstring>{L"splash", L"splash2"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"splash", "splash2"}));
     ASSERT_NE(rig.app.GetLoadingScreen(), nullptr);
     const std::vector<Widget*> children = rig.widgets->GetChildren();
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0], rig.app.GetLoadingScreen());
-    EXPECT_GE(rig.state.UpdateCount(), LogoScreen::kShowTicks);
+    // The logo ends on its 501st update and each distributor screen on its 401st.
+    EXPECT_GE(rig.state.UpdateCount(), LogoScreen::kShowTicks + 2 * DistributorScreen::kShowTicks);
+    EXPECT_LE(rig.state.UpdateCount(), LogoScreen::kShowTicks + 2 * DistributorScreen::kShowTicks + 3);
 }
 
 TEST(SplashTest, ScreenSaverNamedProgramGoesStraightToTheLoadingScreen) {
@@ -40,7 +49,7 @@ TEST(SplashTest, LoadingScreenShownAfterLoadingEndedIsToldAtOnce) {
     rig.state.SplashCounter() = 2;
     rig.app.ShowNextSplashScreen();
     ASSERT_NE(rig.app.GetLoadingScreen(), nullptr);
-    EXPECT_TRUE(rig.app.GetLoadingScreen()->IsLoadingFinished());
+    EXPECT_TRUE(IsLoadingFinished(rig.app.GetLoadingScreen()));
 }
 
 TEST(SplashTest, LoadingScreenShownBeforeTheEndIsToldWhenItComes) {
@@ -48,10 +57,10 @@ TEST(SplashTest, LoadingScreenShownBeforeTheEndIsToldWhenItComes) {
     rig.state.SplashCounter() = 2;
     rig.app.ShowNextSplashScreen();
     ASSERT_NE(rig.app.GetLoadingScreen(), nullptr);
-    EXPECT_FALSE(rig.app.GetLoadingScreen()->IsLoadingFinished());
+    EXPECT_FALSE(IsLoadingFinished(rig.app.GetLoadingScreen()));
     rig.state.ResourcesLoaded() = true;
     rig.app.UpdateStep();
-    EXPECT_TRUE(rig.app.GetLoadingScreen()->IsLoadingFinished());
+    EXPECT_TRUE(IsLoadingFinished(rig.app.GetLoadingScreen()));
 }
 
 TEST(SplashTest, DeferredShutdownSkipsTheLoadingNotification) {
@@ -60,7 +69,7 @@ TEST(SplashTest, DeferredShutdownSkipsTheLoadingNotification) {
     rig.app.ShowNextSplashScreen();
     rig.state.DeferredShutdownRequested() = true;
     rig.app.OnLoadingCompleted();
-    EXPECT_FALSE(rig.app.GetLoadingScreen()->IsLoadingFinished());
+    EXPECT_FALSE(IsLoadingFinished(rig.app.GetLoadingScreen()));
 }
 
 struct ProgressCase {

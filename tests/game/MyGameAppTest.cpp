@@ -5,12 +5,16 @@
 
 #include "../app/AppTestAccess.h"
 #include "core/StringUtil.h"
+#include "data/ExpressionEvaluator.h"
+#include "data/VariableMap.h"
 #include "game/LoadingMenu.h"
 #include "game/MyGameApp.h"
 #include "platform/Clock.h"
 #include "support/WorkingFolder.h"
 #include "ui/AnimationLibrary.h"
 #include "ui/AnimationWidget.h"
+#include "ui/Board.h"
+#include "ui/Menu.h"
 #include "ui/ScriptOutput.h"
 #include "ui/WidgetManager.h"
 #include "ui/WidgetScriptObjects.h"
@@ -31,16 +35,20 @@ TEST(MyGameAppTest, LoadingFillsTheProgressAndTheMenuHandsOver) {
     state.LoadingThreadStarted() = true;  // as the loading thread's starter leaves it
     state.SplashCounter() = 2;
     app.ShowNextSplashScreen();
-    LoadingScreen* menu = app.GetLoadingScreen();
-    ASSERT_NE(dynamic_cast<LoadingMenu*>(menu), nullptr);
+    auto* menu = dynamic_cast<LoadingMenu*>(app.GetLoadingScreen());
+    ASSERT_NE(menu, nullptr);
     app.LoadResources();
     EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 1.0);
     state.ResourcesLoaded() = true;
     app.UpdateStep();  // completion handled on the main thread; the menu is told
-    EXPECT_TRUE(menu->IsLoadingFinished());
-    app.UpdateOnce();  // the menu closes and hands over
+    EXPECT_TRUE(menu->IsLoadingComplete());
+    app.UpdateOnce();  // the menu finishes and hands over to the board
     EXPECT_EQ(app.GetLoadingScreen(), nullptr);
-    EXPECT_TRUE(app.GetWidgetManager()->GetChildren().empty());
+    const std::vector<Widget*> shown = app.GetWidgetManager()->GetChildren();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(dynamic_cast<Board*>(shown[0]), nullptr);
+    EXPECT_EQ(app.GetScriptRoot(), shown[0]);
+    app.GetWidgetManager()->RemoveAllWidgets(true, false);
     app.FlushDeferredDeletes();
 }
 
@@ -56,7 +64,7 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
         MyGameApp app;
         AppTestAccess state(app);
         const int counted = AnimationStats(true).GetAnimationCount();
-        EXPECT_EQ(counted, 12) << "eight demo animations and four of the controls screen";
+        EXPECT_EQ(counted, 13) << "eight demo animations, four of the controls screen and the transition";
         EXPECT_EQ(gAnimationRegistry.GetCount(), 0u) << "counting loads nothing";
         const int before = state.LoadingStepsDone();
         app.LoadResources();
@@ -89,6 +97,64 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
                            "demo_counter: awake",
                            "demo_counter: done",
                        }));
+}
+
+// The game answers "survey" itself and leaves the rest to the framework; a screen shown with its
+// transition flag comes in under a transition that goes by itself, even when the content has no
+// "transition" script.
+TEST(MyGameAppTest, SurveyIsFalseAndScreensComeInUnderATransition) {
+    gAnimationRegistry.Clear();
+    MyGameApp app;
+    VariableMap variables;
+    ExpressionEvaluator evaluator(variables);
+    EXPECT_EQ(WideToNarrow(evaluator.Evaluate(L"sysvalue(survey)").ToString()), "false");
+    EXPECT_EQ(evaluator.Evaluate(L"sysvalue(survey)").GetTag(), PropertyValue::kBool);
+    EXPECT_EQ(evaluator.Evaluate(L"sysvalue(screen_width)").ToInt(), 1024);
+
+    WidgetManager& manager = *app.GetWidgetManager();
+    auto* screen = new Menu(nullptr, false, false);
+    screen->m_useTransition = true;
+    Menu::Show(screen);
+    EXPECT_EQ(screen->GetManager(), &manager);
+    EXPECT_EQ(manager.GetChildren().size(), 1u) << "the transition without a script went at once";
+    EXPECT_EQ(app.GetActiveMenu(), screen);
+    app.FlushDeferredDeletes();
+    EXPECT_EQ(manager.GetChildren().size(), 1u);
+    manager.RemoveAllWidgets(true, false);
+    app.FlushDeferredDeletes();
+}
+
+// The demo content's "transition" fades the old screen's picture away within half a second, then
+// the transition goes and the new screen is the active menu.
+TEST(MyGameAppTest, TheContentsTransitionEndsAndLeavesTheNewScreenActive) {
+    WorkingFolder content(std::string(CORVANE_SOURCE_DIR) + "/content");
+    gAnimationRegistry.Clear();
+    {
+        MyGameApp app;
+        AnimationStats animations(false);
+        WidgetScriptObjects objects;  // installed by Init, which this test skips
+        SetScriptObjectService(&objects);
+        WidgetManager& manager = *app.GetWidgetManager();
+        auto* screen = new Menu(nullptr, false, false);
+        screen->m_useTransition = true;
+        Menu::Show(screen);
+        ASSERT_EQ(manager.GetChildren().size(), 2u);
+        Widget* transition = manager.GetLastChild();
+        int ticks = 0;
+        for (; ticks < 100 && IsLiveWidget(transition); ++ticks) {
+            manager.UpdateWidgets();
+            manager.UpdateFrameSmooth(1.0f);
+            app.FlushDeferredDeletes();
+        }
+        EXPECT_FALSE(IsLiveWidget(transition));
+        EXPECT_GE(ticks, 25) << "the picture stays while it fades";
+        EXPECT_LE(ticks, 50);
+        EXPECT_EQ(app.GetActiveMenu(), screen);
+        manager.RemoveAllWidgets(true, false);
+        app.FlushDeferredDeletes();
+        SetScriptObjectService(nullptr);
+    }
+    gAnimationRegistry.Clear();
 }
 
 }  // namespace

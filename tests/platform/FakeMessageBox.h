@@ -13,11 +13,13 @@ public:
     std::vector<std::wstring> titles;
     std::vector<std::wstring> texts;  // in the order asked
     std::vector<MessageBoxIcon> icons;
+    std::vector<std::vector<std::wstring>> buttons;
 
-    int Show(const std::wstring& title, const std::wstring& text, std::span<const std::wstring>, int,
+    int Show(const std::wstring& title, const std::wstring& text, std::span<const std::wstring> choices, int,
              MessageBoxIcon icon) override {
         titles.push_back(title);
         texts.push_back(text);
+        buttons.emplace_back(choices.begin(), choices.end());
         icons.push_back(icon);
         return answer;
     }

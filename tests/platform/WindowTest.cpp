@@ -29,6 +29,8 @@ TEST_F(WindowTest, OpensWindowedAndShowsAPicture) {
     EXPECT_TRUE(window->Present(pixels.data(), 16, 8, 16, ScreenRect{10, 10, 16, 8}));
     EXPECT_FALSE(window->Present(pixels.data(), 16, 8, 4, ScreenRect{0, 0, 16, 8}));  // pitch shorter than a row
     EXPECT_GE(window->GetRefreshRate(), 1);
+    // Headless, no other window can hold the focus; a game that pauses without it must still run.
+    EXPECT_TRUE(window->HasFocus());
 }
 
 TEST_F(WindowTest, MessagesPostedAndTimedReachThePump) {

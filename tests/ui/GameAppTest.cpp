@@ -4,22 +4,34 @@
 #include <string>
 #include <vector>
 
+#include "../app/AppTestAccess.h"
 #include "app/AppD3DDevice.h"
+#include "core/StringUtil.h"
+#include "data/AssetDefinitions.h"
+#include "data/AssetManager.h"
+#include "data/ExpressionEvaluator.h"
+#include "data/GlobalValues.h"
+#include "data/VariableMap.h"
 #include "platform/FakeWindow.h"
 #include "render/D3DInterface.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
 #include "render/ShaderProgram.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 #include "support/WorkingFolder.h"
 #include "ui/GameApp.h"
-#include "ui/LoadingScreen.h"
+#include "ui/Menu.h"
+#include "ui/TitleScreen.h"
+#include "ui/WidgetManager.h"
+#include "SoundFakes.h"
 
 namespace {
 
 class MinimalGame final : public GameApp {
 public:
     MinimalGame() : GameApp("Minimal", "1.0", 640, 480) {}
-    LoadingScreen* CreateLoadingScreen() override { return new LoadingScreen(); }
+    TitleScreen* CreateLoadingScreen() override { return new TitleScreen(nullptr); }
 };
 
 // The widget layer finds its application through the one global: the GameApp while one lives,
@@ -85,6 +97,68 @@ TEST(GameAppTest, BlendModesDrawThroughShadersLoadedAfterEveryDeviceInit) {
         EXPECT_FALSE(device->Present());
         device->ReleaseDeviceObjects();
     }
+}
+
+// "sysvalue" answers from the application's table; a name it does not list gives an empty string.
+TEST(GameAppTest, SystemValuesAnswerTheExpressionBuiltIn) {
+    MinimalGame game;
+    auto* under = new Menu(nullptr, false, false);  // the pointer is recorded over a widget
+    game.GetWidgetManager()->AddWidget(under);
+    game.GetWidgetManager()->MouseMove(12, 34);
+    VariableMap variables;
+    ExpressionEvaluator evaluator(variables);
+    const std::pair<const wchar_t*, std::string> cases[] = {
+        {L"screen_width", "640"},  {L"screen_height", "480"}, {L"mouse_x", "12"},
+        {L"mouse_y", "34"},        {L"support_shader", "false"}, {L"debug", "false"},
+        {L"windows", "true"},      {L"mac", "false"},         {L"gamecenter_available", "false"},
+        {L"survey", ""},           {L"no_such_value", ""},
+    };
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(WideToNarrow(name));
+        const PropertyValue value = evaluator.Evaluate(std::wstring(L"sysvalue(") + name + L")");
+        EXPECT_EQ(WideToNarrow(value.ToString()), expected);
+        if (expected.empty()) {
+            EXPECT_TRUE(value.IsString()) << "an empty string, not false";
+        }
+    }
+    game.GetWidgetManager()->RemoveAllWidgets(true, false);
+    game.FlushDeferredDeletes();
+}
+
+// The developer codes reach the application through a menu's typed characters: one reads the
+// constants again, the other quits without saving.
+TEST(GameAppTest, DeveloperCodesReloadTheConstantsAndQuitWithoutSaving) {
+    TempFolder folder;
+    WriteFile(folder / "properties/constants.xml", "<constants><define reloaded_value=\"41 + 1\"/></constants>");
+    WorkingFolder working(folder.path());
+    MinimalGame game;
+    AppTestAccess state(game);
+    auto* menu = new Menu(nullptr, false, false);
+    Menu::Show(menu);
+    auto type = [&](const char* text) {
+        for (const char* ch = text; *ch; ++ch) game.GetWidgetManager()->KeyChar(wchar_t(*ch));
+    };
+    type("wexlinbo");
+    EXPECT_EQ(GetGlobalInt(L"reloaded_value"), 42);
+    EXPECT_TRUE(state.SaveOnExit());
+    EXPECT_FALSE(game.IsShuttingDown());
+    type("wexlinta");
+    EXPECT_FALSE(state.SaveOnExit());
+    EXPECT_TRUE(game.IsShuttingDown());
+    game.GetWidgetManager()->RemoveAllWidgets(true, false);
+    game.FlushDeferredDeletes();
+}
+
+// The sound short-cuts reach the sound player: a sound by its registered name, and every loop.
+TEST(GameAppTest, SoundShortCutsGoToTheSoundPlayer) {
+    SoundLog log;
+    MinimalGame game;
+    game.SetSoundManager(std::make_unique<RecordingSoundManager>(&log));
+    game.SetSoundPlayer(std::make_unique<RecordingSoundPlayer>(&log));
+    AssetManager::LoadSound({"sounds/click", L"click", L"", 7});
+    game.PlaySoundEffectByName(L"click");
+    game.StopAllLoopingSounds();
+    EXPECT_EQ(log, (SoundLog{"PlayOnce 7 0 1", "StopAllLooping"}));
 }
 
 }  // namespace

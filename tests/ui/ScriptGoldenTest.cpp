@@ -15,7 +15,7 @@
 #include "ui/AnimationLibrary.h"
 #include "ui/AnimationWidget.h"
 #include "ui/GameApp.h"
-#include "ui/LoadingScreen.h"
+#include "ui/TitleScreen.h"
 #include "ui/ScriptOutput.h"
 #include "ui/WidgetManager.h"
 #include "ui/WidgetScriptObjects.h"
@@ -48,7 +48,7 @@ std::string Describe(const PropertyValue& value) {
 class ScriptGame final : public GameApp {
 public:
     ScriptGame() : GameApp("Scripts", "1.0", 640, 480) {}
-    LoadingScreen* CreateLoadingScreen() override { return new LoadingScreen(); }
+    TitleScreen* CreateLoadingScreen() override { return new TitleScreen(nullptr); }
     int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override {
         if (command.GetName() == L"remove-self") {
             gTranscript->Add("app removes '" + Narrow(widget->m_idName) + "'");

@@ -13,7 +13,7 @@
 #include "ui/AnimationLibrary.h"
 #include "ui/AnimationWidget.h"
 #include "ui/GameApp.h"
-#include "ui/LoadingScreen.h"
+#include "ui/TitleScreen.h"
 #include "ui/LoopingSoundOwner.h"
 #include "ui/WidgetManager.h"
 #include "SoundFakes.h"
@@ -23,7 +23,7 @@ namespace {
 class SoundGame final : public GameApp {
 public:
     SoundGame() : GameApp("Sounds", "1.0", 640, 480) {}
-    LoadingScreen* CreateLoadingScreen() override { return new LoadingScreen(); }
+    TitleScreen* CreateLoadingScreen() override { return new TitleScreen(nullptr); }
 };
 
 // A menu that counts the loops of its widgets into the log.

@@ -13,7 +13,7 @@
 #include "ui/AnimationLibrary.h"
 #include "ui/AnimationWidget.h"
 #include "ui/GameApp.h"
-#include "ui/LoadingScreen.h"
+#include "ui/TitleScreen.h"
 #include "ui/WidgetManager.h"
 #include "ui/WidgetScriptObjects.h"
 
@@ -23,7 +23,7 @@ namespace {
 class CommandGame final : public GameApp {
 public:
     CommandGame() : GameApp("Commands", "1.0", 640, 480) {}
-    LoadingScreen* CreateLoadingScreen() override { return new LoadingScreen(); }
+    TitleScreen* CreateLoadingScreen() override { return new TitleScreen(nullptr); }
 };
 
 struct Scene {

@@ -44,6 +44,12 @@ public:
     void StopLoop(int soundId, double fade) override {
         m_log->push_back("StopLoop " + std::to_string(soundId) + " " + SoundNumber(fade));
     }
+    void StopAllLooping() override { m_log->push_back("StopAllLooping"); }
+    void SilenceLoops(bool silence, const std::set<int>& soundIds) override {
+        std::string text = silence ? "SilenceLoops on" : "SilenceLoops off";
+        for (int id : soundIds) text += " " + std::to_string(id);
+        m_log->push_back(text);
+    }
 
 private:
     SoundLog* m_log;

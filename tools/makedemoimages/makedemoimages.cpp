@@ -1,9 +1,11 @@
-// Writes the small demo images the asset list names, one for every image form it reads.
+// Writes the demo images the asset list names, one for every image form it reads, the studio
+// logo's pictures, and the distributor screens' pictures that the game reads by file name.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include "LogoImages.h"
 #include "render/ImageData.h"
 #include "render/ImageFile.h"
 
@@ -31,10 +33,11 @@ constexpr uint32_t kClear = 0x00000000;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: makedemoimages OUTPUT_FOLDER\n");
+        std::fprintf(stderr, "usage: makedemoimages CONTENT_FOLDER\n");
         return 2;
     }
-    const std::string out = argv[1];
+    const std::string content = argv[1];
+    const std::string out = content + "/images";
     const uint32_t shirts[] = {0xFFD04040, 0xFF40A040, 0xFF4060D0, 0xFFE0C030,
                                0xFFA040C0, 0xFF40C0C0, 0xFFE08030, 0xFF808080};
     bool ok = true;
@@ -124,5 +127,7 @@ int main(int argc, char** argv) {
         const bool shade = y == 0 || x == 0, light = y == 21 || x == 123;
         return shade ? 0xFF505050u : light ? 0xFFE8E8E8u : 0xFFA0A0A0u;
     });
+    ok &= WriteLogoImages(out);
+    ok &= WriteSplashImages(content);
     return ok ? 0 : 1;
 }
