@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/Window.h"
 #include "ui/GameApp.h"
 
 class AppTestAccess {

@@ -55,7 +55,8 @@ struct StartupChain {
         std::filesystem::create_directories(temp.path() / "run");
         std::filesystem::create_directories(temp.path() / "game");
         std::filesystem::copy_file(CORVANE_BINARY_DIR "/main.pak", temp.path() / "game/main.pak");
-        CommandLine::SetText("corvane -windowed");
+        CommandLine::SetText("corvane");
+        ToviAppBase::SetExitFunction(ThrowExit);
         app = std::make_unique<MyGameApp>();
         AppTestAccess state(*app);
         state.ProgramDirectory() = temp.str() + "game";
@@ -71,6 +72,7 @@ struct StartupChain {
     ~StartupChain() {
         app.reset();
         SetAppDataFolder("");
+        ToviAppBase::SetExitFunction(nullptr);
     }
 
     // What the player sees: the screen on top of the widget tree.
@@ -135,8 +137,6 @@ TEST(StartupChainTest, TheGameStepsFromTheLogoToTheBoardByItself) {
     }
     EXPECT_EQ(screens, (std::vector<std::string>{"logo", "splash", "splash2", "loading", "board"}));
     EXPECT_EQ(nextShot, std::size(kShots)) << "every screen was seen long enough for its picture";
-    run.app->Shutdown();
-    run.app->WaitForLoadingThread();
 }
 
 }  // namespace
