@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/Window.h"
 #include "ui/GameApp.h"
 
 class AppTestAccess {
@@ -58,6 +59,16 @@ public:
 
     // Life cycle.
     bool& Running() { return m_app.m_running; }
+    // What Start does before its loop, without the cursor thread: the window shows and the
+    // frame's clock begins; the test starts the loading thread when it chooses and runs the loop's
+    // steps itself.
+    void BeginRun(int64_t now) {
+        if (m_app.m_window) m_app.m_window->Show(platform::ShowCommand::Show);
+        m_app.m_loop.GetTimer().SetStartTime(now);
+        m_app.m_input.OnRunStarted(now);
+        m_app.m_running = true;
+    }
+    void StartLoadingThread() { m_app.StartLoadingThread(); }
     std::atomic<bool>& DeferredShutdownRequested() { return m_app.m_deferredShutdownRequested; }
     // The main thread, as Init records it.
     void RecordPrimaryThread(std::thread::id id) {
