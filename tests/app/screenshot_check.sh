@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Starts the game windowed on a virtual X display and takes a screenshot of its real window,
-# which must be 1024 x 768. Skipped (exit 77) when Xvfb or xwd is missing.
+# Starts the game windowed on a virtual X display and takes a screenshot of its real window, which
+# must be 1024 x 768 and show the logo screen. Skipped (exit 77) when Xvfb or xwd is missing.
 # Usage: screenshot_check.sh path/to/corvane output.xwd
 set -u
 game="$1"
@@ -24,9 +24,9 @@ mkdir -p "$folder" "$XDG_RUNTIME_DIR" "$HOME"
 { printf '\xff\xfe'; printf '<settings windowed="1" sfx="85" custom-cursors="1" preferred-x="-1" preferred-y="-1"/>\n' | iconv -f UTF-8 -t UTF-16LE; } >"$folder/settings.xml"
 
 # The server picks a free display itself and names it (-displayfd): choosing a number first races
-# with other virtual displays started at the same time. A white root window: a game window that was
-# never painted shows white through.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -wr -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# with other virtual displays started at the same time. A black root window: a game window that was
+# never painted shows black through, where the logo screen is white.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -br -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 1 300); do
@@ -40,14 +40,17 @@ export GAME="$game" SHOT="$shot" GAME_LOG="$work/game.log"
 bash -c '
     # The xwd header is big-endian 32-bit words: the pixmap width at byte 16, the height at 20.
     word() { od -A n -t u1 -j "$1" -N 4 "$SHOT" | awk "{ print \$1*16777216+\$2*65536+\$3*256+\$4 }"; }
-    # The picture inside must be the game'"'"'s, not an empty window: with no widget painting, the
-    # game shows the transparent black every draw starts from, so the two pixels in the middle are
-    # black, where an unpainted window shows the white root.
+    # The picture inside must be the game'"'"'s first screen, the studio logo: white to its corners,
+    # where an unpainted window shows the black root, and the settled K dark blue on it.
     pixel() {
-        local offset=$(( $(word 0) + $(word 76) * 12 + 384 * $(word 48) + $1 * 4 ))
+        local offset=$(( $(word 0) + $(word 76) * 12 + $2 * $(word 48) + $1 * 4 ))
         od -A n -t x1 -j "$offset" -N 3 "$SHOT" | tr -d " \n"
     }
-    centre_pixel() { echo "$(pixel 512) $(pixel 513)"; }
+    logo_shown() {
+        [ "$(pixel 5 5)" = ffffff ] && [ "$(pixel 1018 762)" = ffffff ] || return 1
+        local k; k="$(pixel 262 470)"
+        [ "$k" != ffffff ] && [ "$k" != 000000 ]
+    }
     "$GAME" >"$GAME_LOG" 2>&1 & pid=$!
     # A loaded machine (a sanitizer build, every suite at once) may take a while to show it.
     for _ in $(seq 1 300); do
@@ -59,12 +62,12 @@ bash -c '
     for _ in $(seq 1 120); do
         sleep 0.25
         xwd -silent -name "Corvane Brindell" >"$SHOT" || continue
-        [ "$(centre_pixel)" = "000000 000000" ] && { ok=1; break; }
+        logo_shown && { ok=1; break; }
     done
     kill -TERM $pid; wait $pid; game_code=$?
     width=$(word 16); height=$(word 20)
-    echo "screenshot $SHOT: ${width} x ${height}, centre pixels $(centre_pixel)"
-    [ $ok -eq 1 ] || { echo "FAIL: the window never showed the game'"'"'s picture"; cat "$GAME_LOG"; exit 1; }
+    echo "screenshot $SHOT: ${width} x ${height}, corners $(pixel 5 5) $(pixel 1018 762), K $(pixel 262 470)"
+    [ $ok -eq 1 ] || { echo "FAIL: the window never showed the logo screen"; cat "$GAME_LOG"; exit 1; }
     [ "$width" = 1024 ] && [ "$height" = 768 ] || { echo "FAIL: expected 1024 x 768"; exit 1; }
     [ $game_code -eq 0 ] || { echo "FAIL: the game ended with $game_code"; exit 1; }
 '
