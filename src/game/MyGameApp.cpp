@@ -1,5 +1,6 @@
 #include "game/MyGameApp.h"
 
+#include "data/Localization.h"
 #include "game/LoadingMenu.h"
 #include "ui/Board.h"
 #include "ui/Transition.h"
@@ -13,8 +14,13 @@ MyGameApp::~MyGameApp() {
 
 void MyGameApp::LoadResources() {
     GameApp::LoadResources();
-    // The five steps of the game's own loading; its data files come with the game's data layer.
-    for (int step = 0; step < GetExtraLoadingSteps(); ++step) AdvanceLoadingProgress();
+    // The game's stats, items, levels and profiles come with the game's data layer; their steps
+    // are counted already.
+    for (int step = 0; step < GetExtraLoadingSteps() - 1; ++step) AdvanceLoadingProgress();
+    // The game's texts with the base reader until the game's own reader (with its people names)
+    // takes its place. A screen saver shows no texts.
+    if (!IsScreenSaverMode()) Localization().LoadPropertiesFile("localization.xml");
+    AdvanceLoadingProgress();
 }
 
 TitleScreen* MyGameApp::CreateLoadingScreen() { return new LoadingMenu(); }

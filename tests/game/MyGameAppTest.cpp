@@ -5,6 +5,7 @@
 
 #include "../app/AppTestAccess.h"
 #include "core/StringUtil.h"
+#include "data/LocalizedText.h"
 #include "data/ExpressionEvaluator.h"
 #include "data/VariableMap.h"
 #include "game/LoadingMenu.h"
@@ -71,6 +72,7 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
         EXPECT_GE(state.LoadingStepsDone() - before, counted + app.GetExtraLoadingSteps() + 1);
         EXPECT_EQ(gAnimationRegistry.GetCount(), size_t(counted));
         EXPECT_TRUE(AnimationStats::HasAnimation(L"demo_actor")) << "from the included file";
+        EXPECT_EQ(gLocalizedText.Get(L"paused"), L"Paused") << "the game's texts come with its own steps";
 
         WidgetScriptObjects objects;  // installed by Init, which this test skips
         SetScriptObjectService(&objects);
@@ -90,6 +92,7 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
         SetScriptObjectService(nullptr);
     }
     gAnimationRegistry.Clear();
+    gLocalizedText.Clear();
     EXPECT_EQ(printed, (std::vector<std::string>{
                            "demo_counter: odd numbers below 6 add up to 9",
                            "hello from the stage",
