@@ -3,6 +3,7 @@
 // that the application object runs its loop and input without a desktop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -26,7 +27,8 @@
 
 class FakeClock final : public platform::Clock {
 public:
-    int64_t now = 100000;
+    // The loading thread reads the time too.
+    std::atomic<int64_t> now{100000};
     double sleepScale = 1.0;  // below 1, sleeps end early (a display faster than it says)
     int sleeps = 0;
     int64_t NowMs() override { return now; }
