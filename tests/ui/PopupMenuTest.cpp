@@ -27,6 +27,14 @@ namespace {
 // update tick at a time as the main loop does: the fixed update, the smooth one, then the deferred
 // deletions.
 struct PopupRig {
+    // Gone after the application: the next test finds no texts, scripts or data folder of this one.
+    struct Leftovers {
+        ~Leftovers() {
+            gLocalizedText.Clear();
+            gAnimationRegistry.Clear();
+            SetAppDataFolder("");
+        }
+    } leftovers;
     TempFolder home;
     WorkingFolder cwd{CORVANE_SOURCE_DIR "/content"};
     AppRig rig;
