@@ -7,7 +7,6 @@
 #include "app/ToviAppBase.h"
 #include "data/ScriptServices.h"
 #include "render/BlendShaderTable.h"
-#include "ui/StartupSequence.h"
 
 class AnimationWidget;
 class ScriptCommand;
@@ -23,7 +22,7 @@ class ShaderProgram;
 
 // The game-side application: the sound player, the start-up screens and the loading screen, the
 // custom cursor images and the hooks the game's own class fills in.
-class GameApp : public ToviAppBase, public StartupSequence, public BlendShaderTable, public SystemValueService {
+class GameApp : public ToviAppBase, public BlendShaderTable, public SystemValueService {
 public:
     GameApp(const std::string& productName, const std::string& version, int width, int height);
     ~GameApp() override;
@@ -52,8 +51,8 @@ public:
 
     // The debug log on the user's desktop, named after the product; only while logging is on.
     void OpenLog();
-    void ShowNextSplashScreen() override;
-    void RemoveDialog(Widget* screen) override { ToviAppBase::RemoveDialog(screen); }
+    // The start-up screens call it as each one leaves: the next splash screen, or the loading screen.
+    void ShowNextSplashScreen();
     void AdvanceLoadingProgress();
     // The counts of the start-up pass; the asset, font and animation readers add theirs here.
     void AddCountedLoadingSteps(int steps) { m_countedLoadingSteps += steps; }

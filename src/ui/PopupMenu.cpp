@@ -136,6 +136,11 @@ void DialogMenu::OnAddedToManager(WidgetManager* manager) {
     m_fadeState = kFadingIn;
 }
 
+void DialogMenu::OnRemovedFromManager(WidgetManager* manager) {
+    if (m_fadeState != kNoFade && IsLiveWidget(m_owner)) m_owner->m_removeMask &= ~kPassDraw;
+    PopupMenu::OnRemovedFromManager(manager);
+}
+
 void DialogMenu::Update() {
     PopupMenu::Update();
     if (m_fadeState == kFadingIn && IsLiveWidget(m_ownerPicture) && !m_ownerPicture->IsAnimating()) {

@@ -48,6 +48,8 @@ public:
 
     void Update() override;
     void OnAddedToManager(WidgetManager* manager) override;
+    // However the dialog goes, closed or taken down, its owner draws again.
+    void OnRemovedFromManager(WidgetManager* manager) override;
     void HandleAction(const std::wstring& action, const std::wstring& parameter, const PropertyValue& object) override;
     virtual void Close();
 

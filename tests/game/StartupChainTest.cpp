@@ -13,9 +13,11 @@
 #include "app/AppD3DDevice.h"
 #include "app/CommandLine.h"
 #include "core/FileUtil.h"
+#include "data/LocalizedText.h"
 #include "game/LoadingMenu.h"
 #include "game/MyGameApp.h"
 #include "support/GoldenImage.h"
+#include "ui/AnimationLibrary.h"
 #include "ui/Board.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LogoScreen.h"
@@ -71,6 +73,9 @@ struct StartupChain {
     }
     ~StartupChain() {
         app.reset();
+        // The game's loading filled the global tables; the next test starts without them.
+        gAnimationRegistry.Clear();
+        gLocalizedText.Clear();
         SetAppDataFolder("");
         ToviAppBase::SetExitFunction(nullptr);
     }

@@ -12,7 +12,6 @@
 #include "platform/Clipboard.h"
 #include "render/D3DInterface.h"
 #include "render/FakeDeviceHost.h"
-#include "render/Font.h"
 #include "render/FontRegistry.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
@@ -26,24 +25,9 @@
 #include "ui/ScriptOutput.h"
 #include "ui/TextWidgets.h"
 #include "ui/WidgetManager.h"
+#include "FixedFont.h"
 
 namespace {
-
-// Every character 10 pixels wide (none for control characters), ascent 8, height 10.
-class FixedFont final : public Font {
-public:
-    FixedFont() {
-        m_ascent = 8;
-        m_height = 10;
-    }
-    float GetStringWidth(const std::wstring& text) override {
-        float width = 0;
-        for (wchar_t c : text) width += GetCharWidth(c);
-        return width;
-    }
-    float GetCharWidth(wchar_t c) override { return c < 32 ? 0.0f : 10.0f; }
-    [[nodiscard]] Font* Duplicate() override { return new FixedFont(*this); }
-};
 
 struct ControlsTest : testing::Test {
     TempFolder folder;

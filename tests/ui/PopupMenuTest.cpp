@@ -27,6 +27,14 @@ namespace {
 // update tick at a time as the main loop does: the fixed update, the smooth one, then the deferred
 // deletions.
 struct PopupRig {
+    // Gone after the application: the next test finds no texts, scripts or data folder of this one.
+    struct Leftovers {
+        ~Leftovers() {
+            gLocalizedText.Clear();
+            gAnimationRegistry.Clear();
+            SetAppDataFolder("");
+        }
+    } leftovers;
     TempFolder home;
     WorkingFolder cwd{CORVANE_SOURCE_DIR "/content"};
     AppRig rig;
@@ -201,6 +209,26 @@ TEST(PopupMenuTest, DialogWithOwnerCrossFadesThroughItsStates) {
     EXPECT_FALSE(IsLiveWidget(dialog));
     EXPECT_FALSE(owner->m_removeMask & kPassDraw) << "the owner draws again";
     EXPECT_TRUE(p.Shown(owner));
+}
+
+// A dialog taken down without its close (by the application, or a second removal) gives its owner
+// back all the same, whether it was still fading in or already standing in for it.
+TEST(PopupMenuTest, ADialogTakenDownWithoutClosingLetsItsOwnerDrawAgain) {
+    for (const int ticks : {3, 40}) {
+        SCOPED_TRACE(ticks);
+        PopupRig p;
+        auto* owner = new AnimationWidget(0, 0, nullptr, 1.0f);
+        owner->Resize(0, 0, 800, 600);
+        p.rig.widgets->AddWidget(owner);
+        auto* dialog = new DialogMenu(owner);
+        Menu::Show(dialog);
+        p.Tick(ticks);
+        ASSERT_TRUE(owner->m_removeMask & kPassDraw);
+        dialog->RemoveSelf();
+        EXPECT_FALSE(p.Shown(dialog));
+        EXPECT_FALSE(owner->m_removeMask & kPassDraw) << "the owner draws again";
+        EXPECT_TRUE(p.TickUntilGone(dialog, 5));
+    }
 }
 
 // A confirmation that records its answer before it closes.

@@ -4,23 +4,11 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "render/Font.h"
 #include "ui/TextArea.h"
 #include "ui/WidgetManager.h"
+#include "FixedFont.h"
 
 namespace {
-
-// Every character 10 pixels wide, lines 10 pixels apart.
-class FixedFont final : public Font {
-public:
-    FixedFont() {
-        m_ascent = 8;
-        m_height = 10;
-    }
-    float GetStringWidth(const std::wstring& text) override { return 10.0f * float(text.size()); }
-    float GetCharWidth(wchar_t) override { return 10.0f; }
-    [[nodiscard]] Font* Duplicate() override { return new FixedFont(*this); }
-};
 
 // A framed field 10 characters wide (6 inset + 16 scroll bar) and 3 lines high (4 inset).
 struct TextAreaTest : testing::Test {

@@ -175,34 +175,34 @@ const Rgb kInkTop{0x2E / 255.0, 0x5A / 255.0, 0x9A / 255.0};
 const Rgb kInkBottom{0x16 / 255.0, 0x2B / 255.0, 0x55 / 255.0};
 const Rgb kBallColour{0xF2 / 255.0, 0x6B / 255.0, 0x38 / 255.0};
 
-struct LetterSpec {
+struct LetterShape {
     const char* name;
     char32_t ch;
     int width;  // of the glyph, squeezed to fit the letter spacing
     int left;   // the glyph's place in its picture: V sits further left, as its lean takes its top right
 };
-const LetterSpec kLetters[] = {
+const LetterShape kLetters[] = {
     {"K", U'K', 76, kMargin}, {"E", U'E', 66, kMargin}, {"L", U'L', 62, kMargin},
     {"V", U'V', 72, 0},       {"R", U'R', 72, kMargin},
 };
 
 // The upright letter: the glyph's coverage squeezed to its width, inked with a top-down gradient.
-Canvas MakeLetter(platform::FontFace& face, const LetterSpec& spec) {
-    Canvas canvas(spec.left + spec.width + kMargin, kLetterHeight);
+Canvas MakeLetter(platform::FontFace& face, const LetterShape& shape) {
+    Canvas canvas(shape.left + shape.width + kMargin, kLetterHeight);
     platform::GlyphBitmap glyph;
-    if (!face.Render(spec.ch, glyph) || glyph.width <= 0) return canvas;
-    const double scale = double(glyph.width) / spec.width;
+    if (!face.Render(shape.ch, glyph) || glyph.width <= 0) return canvas;
+    const double scale = double(glyph.width) / shape.width;
     for (int gy = 0; gy < glyph.height; ++gy) {
         const int y = kBaseline - glyph.top + gy;
         const Rgb ink = Mix(kInkTop, kInkBottom, double(y - kCapTop) / (kBaseline - kCapTop));
-        for (int x = 0; x < spec.width; ++x) {
+        for (int x = 0; x < shape.width; ++x) {
             const double sx = (x + 0.5) * scale - 0.5;
             const int x0 = std::clamp(int(std::floor(sx)), 0, glyph.width - 1);
             const int x1 = std::min(x0 + 1, glyph.width - 1);
             const double f = std::clamp(sx - x0, 0.0, 1.0);
             const uint8_t* row = &glyph.coverage[size_t(gy) * glyph.width];
             const double c = (row[x0] * (1 - f) + row[x1] * f) / 255.0;
-            canvas.Blend(spec.left + x, y, ink, c);
+            canvas.Blend(shape.left + x, y, ink, c);
         }
     }
     return canvas;
@@ -211,10 +211,10 @@ Canvas MakeLetter(platform::FontFace& face, const LetterSpec& spec) {
 // The letter leaning right by `degrees` about a point of its foot (pivotX into the glyph), in a
 // picture the screen places dx further left and dy lower than the upright one, so that the lean
 // keeps the letter on its baseline.
-Canvas MakeTilted(const Canvas& upright, const LetterSpec& spec, double pivotX, double degrees, int dx, int dy) {
+Canvas MakeTilted(const Canvas& upright, const LetterShape& shape, double pivotX, double degrees, int dx, int dy) {
     Canvas canvas(upright.Width() + 20, kLetterHeight);
     const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
-    const double px = spec.left + pivotX, py = kBaseline;
+    const double px = shape.left + pivotX, py = kBaseline;
     for (int v = 0; v < canvas.Height(); ++v) {
         for (int u = 0; u < canvas.Width(); ++u) {
             // This pixel's centre in the upright picture's frame, turned back.
@@ -301,15 +301,15 @@ bool WriteLogoImages(const std::string& folder) {
     const std::unique_ptr<platform::FontFace> small = OpenFace("DejaVuSans-Bold.ttf", 13);
     if (!face || !small) return false;
     bool ok = true;
-    for (const LetterSpec& spec : kLetters) {
-        const Canvas upright = MakeLetter(*face, spec);
-        ok &= upright.Write(folder + "/" + spec.name + ".png", false);
+    for (const LetterShape& shape : kLetters) {
+        const Canvas upright = MakeLetter(*face, shape);
+        ok &= upright.Write(folder + "/" + shape.name + ".png", false);
         // The two letters the ball lands on, as the screen moves them for their tilt: E rocks onto
         // the corner of its foot, V on its point.
-        if (spec.ch == U'E')
-            ok &= MakeTilted(upright, spec, spec.width, 6, -4, 5).Write(folder + "/E_Tilt.png", false);
-        if (spec.ch == U'V')
-            ok &= MakeTilted(upright, spec, spec.width / 2.0, 6, -6, 17).Write(folder + "/V_Tilt.png", false);
+        if (shape.ch == U'E')
+            ok &= MakeTilted(upright, shape, shape.width, 6, -4, 5).Write(folder + "/E_Tilt.png", false);
+        if (shape.ch == U'V')
+            ok &= MakeTilted(upright, shape, shape.width / 2.0, 6, -6, 17).Write(folder + "/V_Tilt.png", false);
     }
     ok &= MakeBall().Write(folder + "/Ball.png", false);
     ok &= MakeTrail().Write(folder + "/Trail.png", false);
