@@ -37,7 +37,9 @@ public:
         return m_d3d->Init(nullptr, windowed, stretch);
     }
     int GetRefreshRate() const override { return m_d3d->RefreshRate(); }
-    bool RefreshRateExact() const override { return !RefreshAdjusted(); }
+    // The software device shows its picture at once, without waiting for the display's refresh:
+    // ticks paced by its presents would run the game as fast as it draws.
+    bool RefreshRateExact() const override { return false; }
     bool Present() override { return m_d3d->Present(); }
     void ReleaseDeviceObjects() override { m_d3d->Cleanup(); }
     void Flush() override { m_d3d->Flush(false); }

@@ -25,8 +25,8 @@ public:
     virtual ~AppDevice() = default;
 
     virtual int InitDevice(platform::Window& window, bool windowed, bool stretch) = 0;
-    // Hz, kept within 60..100. False from RefreshRateExact when the display gave none or it had
-    // to be clamped.
+    // Hz, kept within 60..100. False from RefreshRateExact when the display gave none, it had to
+    // be clamped, or presents do not wait for the display: ticks are then never paced by them.
     virtual int GetRefreshRate() const = 0;
     virtual bool RefreshRateExact() const = 0;
     // False when the picture could not be shown (a lost device).

@@ -26,6 +26,7 @@ TEST(AppD3DDeviceTest, TheFramePresentsRealFramesAndRebuildsTheDevice) {
     ASSERT_EQ(device->InitDevice(window, true, false), AppDevice::kOk);
     ASSERT_NE(device->GetDrawBuffer(), nullptr);
     EXPECT_GE(device->GetRefreshRate(), 60);
+    EXPECT_FALSE(device->RefreshRateExact()) << "its presents do not wait for the display";
 
     // A new draw buffer is transparent black, as every draw of the widgets starts.
     const int before = window.presents;
