@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "Interleaved.h"
+#include "RatioReporter.h"
 #include "platform/sw3d/BandWorkers.h"
 #include "platform/sw3d/Direct3D.h"
 #include "platform/sw3d/PresentSink.h"
@@ -509,17 +510,6 @@ public:
 
 // ---- registration and the ratio table ----
 
-std::map<std::string, double> gMedians;  // name -> median ms
-
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median") gMedians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 template <class Peer>
 void Register(const std::string& peer, int threads, std::shared_ptr<Peer> p) {
     const std::string suffix = threads > 1 ? "/mt" : "";
@@ -589,16 +579,13 @@ int main(int argc, char** argv) {
     std::printf("%-6s %10s %10s %10s %8s %8s | %10s %10s %8s %8s\n", "", "ours", "pixman", "sdl", "ours/px", "sdl/px",
                 "ours mt", "pixman mt", "ours/px", "mt gain");
     for (const char* w : {"W1", "W2", "W3", "W4", "W5mul", "W5ovl", "W5soft"}) {
-        auto m = [&](const std::string& peer) {
-            auto it = gMedians.find(std::string(w) + "/" + peer);
-            return it == gMedians.end() ? 0.0 : it->second;
-        };
+        auto m = [&](const std::string& peer) { return reporter.Median(std::string(w) + "/" + peer); };
         const double ours = m("ours"), px = m("pixman"), sdl = m("sdl"), oursMt = m("ours/mt"), pxMt = m("pixman/mt");
         std::printf("%-6s %10.3f %10.3f %10.3f %8.2f %8.2f | %10.3f %10.3f %8.2f %8.2f\n", w, ours, px, sdl,
                     px ? ours / px : 0, px ? sdl / px : 0, oursMt, pxMt, pxMt ? oursMt / pxMt : 0, oursMt ? ours / oursMt : 0);
     }
     {
-        auto m = [&](const char* name) { return gMedians.count(name) ? gMedians[name] : 0.0; };
+        auto m = [&](const char* name) { return reporter.Median(name); };
         const double g1 = m("G1/game"), g1Mt = m("G1/game/mt"), w1 = m("W1/ours"), w1Mt = m("W1/ours/mt");
         const double px = m("W1/pixman"), pxMt = m("W1/pixman/mt");
         std::printf("G1     %10.3f  (G1/W1 %.2f, G1/pixman W1 %.2f) | %10.3f  (G1/W1 %.2f, G1/pixman W1 %.2f)\n", g1,
@@ -607,8 +594,8 @@ int main(int argc, char** argv) {
     std::printf("textures made per frame in a batched scene after the device flush: 64 x 64 sprites %.1f, "
                 "63 x 63 (padded) %.1f\n",
                 game->TexturesMadePerFrame(kSprite), game->TexturesMadePerFrame(kSprite - 1));
-    const double mc = gMedians.count("W3/memcpy") ? gMedians["W3/memcpy"] : 0;
-    if (mc) std::printf("W3 memcpy %.3f ms; ours/memcpy %.2f\n", mc, gMedians["W3/ours"] / mc);
+    const double mc = reporter.Median("W3/memcpy");
+    if (mc) std::printf("W3 memcpy %.3f ms; ours/memcpy %.2f\n", mc, reporter.Median("W3/ours") / mc);
     benchmark::Shutdown();
     SDL_Quit();
     return 0;

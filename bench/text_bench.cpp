@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "Interleaved.h"
+#include "RatioReporter.h"
 #include "core/StringUtil.h"
 #include "data/AssetLoaders.h"
 #include "data/AssetManager.h"
@@ -37,8 +38,6 @@ namespace {
 
 constexpr int kW = 1024, kH = 768, kLines = 25, kGlyphsPerLine = 80, kEm = 20;
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-std::map<std::string, double> gMedians;
 
 // 25 lines of 80 characters of shop talk: 2,000 glyphs.
 std::vector<std::string> Paragraph() {
@@ -154,15 +153,6 @@ private:
     Font* m_font;
 };
 
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median") gMedians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 template <class F>
 void Register(const char* name, F run) {
     benchmark::RegisterBenchmark(name, [run](benchmark::State& st) {
@@ -194,11 +184,12 @@ int main(int argc, char** argv) {
         MedianReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
 
-        const double ours1 = gMedians["T1/ours"], ttf1 = gMedians["T1/sdl2_ttf"], layout2 = gMedians["T2/layout"];
+        const double ours1 = reporter.Median("T1/ours"), ttf1 = reporter.Median("T1/sdl2_ttf");
+        const double layout2 = reporter.Median("T2/layout");
         const double glyphs = double(kLines) * kGlyphsPerLine;
         std::printf("\nmedian ms per frame (ratio to SDL2_ttf; the goal is 0.5 or below)\n");
         std::printf("T1  ours %8.3f  sdl2_ttf %8.3f  ours/sdl2_ttf %.2f\n", ours1, ttf1, ttf1 ? ours1 / ttf1 : 0);
-        const double oursMt = gMedians["T1/ours/mt"];
+        const double oursMt = reporter.Median("T1/ours/mt");
         std::printf("T1  ours on %d cores in row bands %8.3f  ours mt/sdl2_ttf %.2f\n", cores, oursMt,
                     ttf1 ? oursMt / ttf1 : 0);
         const double layoutRate = layout2 ? double(layout->text.size()) / (layout2 * 1000) : 0;
