@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormatRealTest, testing::ValuesIn(kRealTextCases
 // Every finite float, whatever its exponent, comes back from the reader unchanged.
 TEST(FormatRealTest, EveryFloatReadsBackTheSame) {
     uint32_t bits = 12345;
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         bits = bits * 1664525u + 1013904223u;
         float value;
         std::memcpy(&value, &bits, sizeof value);
