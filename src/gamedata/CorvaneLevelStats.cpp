@@ -47,6 +47,18 @@ int ClampToInt(int64_t value) {
     return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+// An element holding one `<child attribute="value"/>` per value, one step further in.
+void WriteList(std::wstring& out, const std::wstring& indent, const std::wstring& tag, const std::wstring& attributes,
+               const wchar_t* child, const wchar_t* attribute, const std::vector<std::wstring>& values) {
+    out += indent + L"<" + tag + attributes + L">\n";
+    for (const std::wstring& value : values) {
+        out += indent + L"\t<" + child;
+        AppendAttribute(out, attribute, value);
+        out += L"/>\n";
+    }
+    out += indent + L"</" + tag + L">\n";
+}
+
 }  // namespace
 
 bool IsSavableKey(const std::wstring& key) {
@@ -255,7 +267,6 @@ void CorvaneLevelStats::WriteLevelChildren(const LEVEL& level, std::wstring& out
         LevelStats::WriteLevelChildren(level, out, indent);
         return;
     }
-    const std::wstring inner = indent + L"\t";
     for (const auto& clothing : shop->clothing) {
         out += indent;
         out += L"<clothing";
@@ -264,52 +275,27 @@ void CorvaneLevelStats::WriteLevelChildren(const LEVEL& level, std::wstring& out
         out += L"/>\n";
     }
     for (const auto& outfit : shop->outfits) {
-        out += indent;
-        out += L"<outfit";
-        AppendAttribute(out, L"name", outfit->name);
-        AppendAttribute(out, L"unlocked", outfit->unlocked);
-        out += L">\n";
-        for (const std::wstring& hint : outfit->hints) {
-            out += inner;
-            out += L"<hint";
-            AppendAttribute(out, L"clothing", hint);
-            out += L"/>\n";
-        }
-        out += indent;
-        out += L"</outfit>\n";
+        std::wstring attributes;
+        AppendAttribute(attributes, L"name", outfit->name);
+        AppendAttribute(attributes, L"unlocked", outfit->unlocked);
+        WriteList(out, indent, L"outfit", attributes, L"hint", L"clothing", outfit->hints);
     }
     for (const auto& customer : shop->customers) {
-        out += indent;
-        out += L"<expected_customer";
-        AppendAttribute(out, L"type", customer->type);
-        AppendAttribute(out, L"frequency", customer->frequency);
-        AppendAttribute(out, L"changing_room", customer->changing_room);
-        out += L">\n";
-        for (const std::wstring& desire : customer->desires) {
-            out += inner;
-            out += L"<desire";
-            AppendAttribute(out, L"name", desire);
-            out += L"/>\n";
-        }
-        out += indent;
-        out += L"</expected_customer>\n";
+        std::wstring attributes;
+        AppendAttribute(attributes, L"type", customer->type);
+        AppendAttribute(attributes, L"frequency", customer->frequency);
+        AppendAttribute(attributes, L"changing_room", customer->changing_room);
+        WriteList(out, indent, L"expected_customer", attributes, L"desire", L"name", customer->desires);
     }
     for (const auto& employee : shop->employees) WriteEmployee(*shop, *employee, out, indent);
     for (const auto& [group, types] : shop->buildables) {
-        if (!IsSavableGroupName(group)) {
+        if (IsSavableGroupName(group)) {
+            WriteList(out, indent, group, std::wstring(), L"buildable", L"type", types);
+        } else {
             WriteLogLine(L"Level '" + shop->name + L"': the buildable group '" + group +
                              L"' cannot be saved under that name and is left out",
                          true);
-            continue;
         }
-        out += indent + L"<" + group + L">\n";
-        for (const std::wstring& type : types) {
-            out += inner;
-            out += L"<buildable";
-            AppendAttribute(out, L"type", type);
-            out += L"/>\n";
-        }
-        out += indent + L"</" + group + L">\n";
     }
     LevelStats::WriteLevelChildren(level, out, indent);
     out += indent;

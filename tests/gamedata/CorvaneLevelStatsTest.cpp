@@ -178,6 +178,18 @@ TEST(LevelStatsTest, LaterLevelOfANameReplacesTheEarlierOneAlsoAsFirst) {
     EXPECT_EQ(dynamic_cast<CORVANE_LEVEL*>(levels.GetFirstLevel())->day, 5);
 }
 
+// Read back, such a group would become other records: a clothing more at every save.
+TEST(LevelStatsTest, GroupsNamedLikeLevelElementsAreLeftOutAndLogged) {
+    CorvaneLevelStats levels;
+    ParseText(levels, "<levels><level name=\"g\"><a&amp;b><buildable type=\"rack\"/></a&amp;b>"
+                      "<clothing name=\"c\"/><buildable type=\"rack\"/></level></levels>");
+    CapturedLog log;
+    const std::wstring written = Written(levels);
+    EXPECT_EQ(written.find(L"buildable"), std::wstring::npos) << WideToNarrow(written);
+    EXPECT_TRUE(log.Contains(L"Level 'g': the buildable group 'clothing' cannot be saved under that name and is left out"));
+    EXPECT_TRUE(log.Contains(L"the buildable group 'a&b' cannot be saved"));
+}
+
 struct GridCase {
     const char* name;
     const char* text;  // the level's texts
