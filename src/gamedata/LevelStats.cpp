@@ -79,7 +79,7 @@ void LevelStats::OnStartElement(const std::wstring& name) {
     } else if (!m_currentLevel) {
         return;
     } else if (name == L"metric") {
-        m_currentLevel->metric[GetAttribute(L"name")] = GetIntAttribute(L"value");
+        m_currentLevel->metric[AsWrittenText(GetAttribute(L"name"))] = GetIntAttribute(L"value");
     } else if (name == L"goal") {
         std::unique_ptr<LEVEL_GOAL> goal = CreateGoal();
         m_currentGoal = goal.get();
@@ -122,7 +122,8 @@ void LevelStats::ReadTiles(LEVEL& level, const std::wstring& text) {
 
 void LevelStats::ReadAttributes(LEVEL_ELEMENT& element) {
     if (auto* level = dynamic_cast<LEVEL*>(&element)) {
-        level->name = GetAttribute(L"name");
+        // Keys as they will read back, or a saved table could change its order or merge two levels.
+        level->name = AsWrittenText(GetAttribute(L"name"));
         level->background = GetAttributeOr(L"background", level->name);
         level->camera_x = GetIntAttribute(L"camera_x");
         level->camera_y = GetIntAttribute(L"camera_y");

@@ -19,6 +19,12 @@ bool IsNameChar(uint32_t c) {
            InRange(c, 0x203F, 0x2040);
 }
 
+// What EncodeXmlEntities writes as U+FFFD.
+bool IsLostInXml(wchar_t c) {
+    const auto code = static_cast<uint32_t>(c);
+    return code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0xFFFF;
+}
+
 bool NeedsEscape(wchar_t c) {
     const auto code = static_cast<uint32_t>(c);
     return code < 0x20 || c == L'&' || c == L'<' || c == L'>' || c == L'"' || c == L'\'' || code >= 0xD800;
@@ -46,6 +52,14 @@ void AppendAttribute(std::wstring& out, const wchar_t* name, bool value) {
 
 void AppendAttribute(std::wstring& out, const wchar_t* name, float value) {
     AppendAttribute(out, name, FormatReal(value));
+}
+
+std::wstring AsWrittenText(const std::wstring& text) {
+    std::wstring out = text;
+    for (wchar_t& c : out) {
+        if (IsLostInXml(c)) c = static_cast<wchar_t>(0xFFFD);
+    }
+    return out;
 }
 
 void AppendTextChar(std::wstring& out, wchar_t c) {

@@ -11,6 +11,11 @@ void AppendAttribute(std::wstring& out, const wchar_t* name, float value);  // F
 // A literal would otherwise pick the bool form.
 void AppendAttribute(std::wstring& out, const wchar_t* name, const wchar_t* value) = delete;
 
+// The text as it reads back once written: NUL, surrogates and characters past the basic plane
+// become U+FFFD. Keys read from a file pass through it, so that a table written and read again
+// keeps its keys and their order.
+std::wstring AsWrittenText(const std::wstring& text);
+
 // One character of element text, escaped.
 void AppendTextChar(std::wstring& out, wchar_t c);
 

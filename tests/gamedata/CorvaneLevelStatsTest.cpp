@@ -190,6 +190,18 @@ TEST(LevelStatsTest, GroupsNamedLikeLevelElementsAreLeftOutAndLogged) {
     EXPECT_TRUE(log.Contains(L"the buildable group 'a&b' cannot be saved"));
 }
 
+// A NUL is written as U+FFFD, which sorts after every letter: read as it will be written, a saved
+// table keeps its order, and two names that write alike are one level from the start.
+TEST(LevelStatsTest, NamesAreKeptAsTheyWillReadBack) {
+    CorvaneLevelStats levels;
+    using namespace std::string_literals;
+    ParseText(levels, "\xEF\xBB\xBF<levels><level name=\"a\0\"/><level name=\"ab\"/><level name=\"a\xEF\xBF\xBD\">"
+                      "<metric name=\"m\0\" value=\"1\"/></level></levels>"s);
+    ASSERT_EQ(levels.GetLevels().size(), 2u);
+    EXPECT_EQ(levels.GetLevels().begin()->first, L"ab");
+    EXPECT_EQ(levels.GetLevel(L"a\uFFFD")->metric.count(L"m\uFFFD"), 1u);
+}
+
 struct GridCase {
     const char* name;
     const char* text;  // the level's texts
