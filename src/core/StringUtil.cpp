@@ -1,8 +1,11 @@
 #include "core/StringUtil.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <limits>
 
 #include "platform/Utf8.h"
 
@@ -203,6 +206,68 @@ float StringToFloat(const std::wstring& text) {
     return static_cast<float>(value);
 }
 
+namespace {
+
+// Digits d1 d2 ... with the value 0.d1d2... x 10^(exponent + 1), laid out without an exponent.
+std::wstring LayOutFixed(bool negative, const std::string& digits, int exponent) {
+    std::wstring out = negative ? L"-" : L"";
+    if (exponent < 0) {
+        out += L"0.";
+        out.append(static_cast<size_t>(-exponent - 1), L'0');
+        out.append(digits.begin(), digits.end());
+    } else {
+        const size_t whole = static_cast<size_t>(exponent) + 1;
+        for (size_t i = 0; i < whole; ++i) out.push_back(i < digits.size() ? wchar_t(digits[i]) : L'0');
+        if (digits.size() > whole) {
+            out.push_back(L'.');
+            out.append(digits.begin() + static_cast<std::ptrdiff_t>(whole), digits.end());
+        }
+    }
+    return out;
+}
+
+// The significant digits of |value| rounded to `precision` digits, trailing zeros dropped, and
+// the decimal exponent of the first one.
+void SignificantDigits(double value, int precision, std::string& digits, int& exponent) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific,
+                                precision - 1);
+    const std::string text(buffer, result.ptr);  // "d.ddde+XX"
+    const size_t e = text.find('e');
+    digits.clear();
+    for (size_t i = 0; i < e; ++i) {
+        if (text[i] != '.') digits.push_back(text[i]);
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    exponent = std::atoi(text.c_str() + e + 1);
+}
+
+float ReadBackAsFloat(const std::wstring& text) {
+    double value = 0;
+    ParseDoubleWide(text, value);
+    return static_cast<float>(value);
+}
+
+}  // namespace
+
+std::wstring FormatReal(float value) {
+    if (std::isnan(value)) return L"0";
+    if (std::isinf(value)) value = std::copysign(std::numeric_limits<float>::max(), value);
+    if (value == 0.0f) return L"0";
+    // Nine digits always identify a float; fewer usually do, and read better. The reader sums
+    // digits in double, so each candidate is checked through it rather than assumed.
+    std::wstring nine;
+    std::string digits;
+    int exponent = 0;
+    for (int precision = 1; precision <= 17; ++precision) {
+        SignificantDigits(value, precision, digits, exponent);
+        std::wstring text = LayOutFixed(value < 0, digits, exponent);
+        if (ReadBackAsFloat(text) == value) return text;
+        if (precision == 9) nine = std::move(text);
+    }
+    return nine;
+}
+
 std::wstring FormatWithCommas(int value) {
     if (value < 0) return std::wstring();
     std::wstring digits = std::to_wstring(value);
@@ -310,7 +375,17 @@ std::wstring EncodeXmlEntities(const std::wstring& text) {
             case L'>': out += L"&gt;"; break;
             case L'"': out += L"&quot;"; break;
             case L'\'': out += L"&apos;"; break;
-            default: out.push_back(c); break;
+            default: {
+                const auto code = static_cast<uint32_t>(c);
+                if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0xFFFF) {
+                    out.push_back(static_cast<wchar_t>(0xFFFD));
+                } else if (code < 0x20 || code == 0xFFFE || code == 0xFFFF) {
+                    out += L"&#" + std::to_wstring(code) + L";";
+                } else {
+                    out.push_back(c);
+                }
+                break;
+            }
         }
     }
     return out;

@@ -35,6 +35,11 @@ bool ParseDoubleNarrow(const std::string& text, double& out);
 bool ParseHexNarrow(const std::string& text, unsigned& out);
 float StringToFloat(const std::wstring& text);  // 0 when the text does not parse
 
+// The shortest decimal text (at most nine significant digits, never an exponent) that the real
+// reader above reads back as the same float: 2500000 -> "2500000", 0.5f -> "0.5", 3 -> "3".
+// NaN writes as "0" and an infinity as the largest float of its sign.
+std::wstring FormatReal(float value);
+
 // printf-style formatting by our own engine. In a wide format "%s" takes a wide string
 // (const wchar_t*) and "%S" a narrow one; in a narrow format "%s" takes a narrow string and
 // "%S"/"%ls" a wide one. "%n" is refused (writes nothing).
@@ -59,5 +64,7 @@ void OutputDebugText(const std::string& text);
 // "&lt;" "&gt;" "&amp;" "&quot;" "&apos;" "&nbsp;" "&cr;" and numeric references "&#65;" "&#x41;";
 // any other name between '&' and ';' gives a lone '&'.
 std::wstring DecodeXmlEntities(const std::wstring& text);
-// The reverse, for values written into XML attributes and text.
+// The reverse, for values written into XML attributes and text. Control characters and U+FFFE,
+// U+FFFF (which a UTF-8 file cannot carry to our reader) become numeric references; NUL, lone
+// surrogates and characters past the basic plane become U+FFFD, as their references read.
 std::wstring EncodeXmlEntities(const std::wstring& text);

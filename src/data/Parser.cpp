@@ -37,7 +37,7 @@ ParserErrorHandler SetParserErrorHandler(ParserErrorHandler handler) {
 
 Parser::~Parser() = default;
 
-void Parser::LoadPropertiesFile(const std::string& name) { ParseFile("properties/" + name); }
+bool Parser::LoadPropertiesFile(const std::string& name) { return ParseFile("properties/" + name); }
 
 bool Parser::ParseFile(const std::string& path) {
     XMLParser reader;

@@ -29,7 +29,7 @@ public:
     // by a handler, goes to OnParseError with the line and the file. True when the file was opened
     // and read to its end without an error (a handler may still have stopped early).
     bool ParseFile(const std::string& path);
-    void LoadPropertiesFile(const std::string& name);  // "properties/" + name
+    bool LoadPropertiesFile(const std::string& name);  // "properties/" + name; as ParseFile
 
     bool HasAttribute(std::wstring_view name) const;
     const std::wstring& GetAttribute(std::wstring_view name) const;  // "" when absent

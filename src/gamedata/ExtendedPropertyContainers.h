@@ -1,6 +1,7 @@
 #pragma once
 #include <concepts>
 #include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -8,11 +9,18 @@
 #include "core/StringUtil.h"
 #include "data/ExtendedPropertyInterface.h"
 
+template <class T>
+struct IsUniquePointer : std::false_type {};
+template <class T, class D>
+struct IsUniquePointer<std::unique_ptr<T, D>> : std::true_type {};
+
 // How a stored element answers as a property value: numbers and text by value, records (and
-// nested containers) as property objects the value does not own.
+// nested containers) as property objects the value does not own, also when the container owns them.
 template <class T>
 PropertyValue ElementAsProperty(const T& element) {
-    if constexpr (std::is_pointer_v<T>) {
+    if constexpr (IsUniquePointer<T>::value) {
+        return PropertyValue(static_cast<ExtendedPropertyInterface*>(element.get()));
+    } else if constexpr (std::is_pointer_v<T>) {
         return PropertyValue(static_cast<ExtendedPropertyInterface*>(element));
     } else if constexpr (std::derived_from<T, ExtendedPropertyInterface>) {
         return PropertyValue(static_cast<ExtendedPropertyInterface*>(const_cast<T*>(&element)));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/StringUtil.h"
@@ -177,6 +178,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecodeXmlEntitiesTest, testing::ValuesIn(kEntity
 TEST(EncodeXmlEntitiesTest, RoundTripsThroughTheDecoder) {
     std::wstring text = L"<a href=\"x\">&'</a>";
     EXPECT_EQ(DecodeXmlEntities(EncodeXmlEntities(text)), text);
+    // Control characters would be folded or refused as raw text; U+FFFE/U+FFFF are refused by the
+    // UTF-8 reader; what no reference can carry is written as the decoder reads its reference.
+    std::wstring odd = L"a\tb\nc\x01\uFFFF\uFFFE\u00e9";
+    EXPECT_EQ(EncodeXmlEntities(odd), L"a&#9;b&#10;c&#1;&#65535;&#65534;\u00e9");
+    EXPECT_EQ(DecodeXmlEntities(EncodeXmlEntities(odd)), odd);
+    std::wstring lost = {L'x', L'\0', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x1F600)};
+    EXPECT_EQ(EncodeXmlEntities(lost), L"x\uFFFD\uFFFD\uFFFD");
+}
+
+struct RealTextCase {
+    const char* name;
+    float value;
+    std::wstring text;
+};
+void PrintTo(const RealTextCase& c, std::ostream* os) { *os << c.name; }
+const RealTextCase kRealTextCases[] = {
+    {"millions_without_exponent", 2500000.0f, L"2500000"},
+    {"half", 0.5f, L"0.5"},
+    {"whole", 3.0f, L"3"},
+    {"shortest_not_nine_digits", 0.1f, L"0.1"},
+    {"negative", -1.25f, L"-1.25"},
+    {"small", 0.000015f, L"0.000015"},
+    {"nine_digits_needed", 1.2345678f, L"1.2345678"},
+    {"large", 1e30f, L"1000000000000000000000000000000"},
+    {"zero", 0.0f, L"0"},
+    {"negative_zero", -0.0f, L"0"},
+    {"nan", std::nanf(""), L"0"},
+    {"infinity", INFINITY, L"340282350000000000000000000000000000000"},
+};
+class FormatRealTest : public testing::TestWithParam<RealTextCase> {};
+TEST_P(FormatRealTest, Writes) { EXPECT_EQ(FormatReal(GetParam().value), GetParam().text); }
+INSTANTIATE_TEST_SUITE_P(Cases, FormatRealTest, testing::ValuesIn(kRealTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every finite float, whatever its exponent, comes back from the reader unchanged.
+TEST(FormatRealTest, EveryFloatReadsBackTheSame) {
+    uint32_t bits = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) continue;
+        const std::wstring text = FormatReal(value);
+        ASSERT_EQ(text.find_first_not_of(L"-0123456789."), std::wstring::npos) << WideToNarrow(text);
+        double back = 0;
+        ASSERT_TRUE(ParseDoubleWide(text, back)) << WideToNarrow(text);
+        ASSERT_EQ(static_cast<float>(back), value == 0.0f ? 0.0f : value) << WideToNarrow(text);
+        const size_t first = text.find_first_of(L"123456789");
+        const size_t last = text.find_last_of(L"123456789");
+        size_t significant = 0;
+        for (size_t k = first; k <= last; ++k) significant += text[k] != L'.';
+        ASSERT_LE(significant, 9u) << WideToNarrow(text);
+    }
 }
 
 TEST(TextConversionTest, Utf8BothWaysAndLatin1ForStrayBytes) {

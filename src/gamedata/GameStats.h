@@ -1,0 +1,52 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+#include "gamedata/ExtendedPropertyContainers.h"
+#include "gamedata/GridParser.h"
+#include "gamedata/StatsManager.h"
+
+// A garment the shop can stock.
+class CLOTHING : public ExtendedPropertyInterface {
+public:
+    PropertyValue GetProperty(const std::wstring& name) override;
+    // cost x the constant "clothing_unlock_cost_multiplier", taken in float and truncated.
+    virtual int GetUnlockCost();
+
+    std::wstring name;
+    int cost = 0;
+};
+
+// A set of up to three garments that customers ask for.
+class OUTFIT : public ExtendedPropertyInterface {
+public:
+    PropertyValue GetProperty(const std::wstring& name) override;
+
+    std::wstring name;
+    int cost = 0;
+    int profit = 0;
+    ExtendedPropertyVector<std::wstring> clothing;  // always three: "c1", "c2", "c3", "" when absent
+};
+
+using ClothingTable = std::map<std::wstring, std::unique_ptr<CLOTHING>>;
+using OutfitTable = std::map<std::wstring, std::unique_ptr<OUTFIT>>;
+
+// The game's clothing and outfits by name, filled from "game.xml".
+extern ClothingTable gClothing;
+extern OutfitTable gOutfits;
+
+// Reads "game.xml" into gClothing and gOutfits; its end empties both.
+class GameStats : public GridParser, public StatsManager {
+public:
+    GameStats() = default;
+    GameStats(const GameStats&) = delete;
+    GameStats& operator=(const GameStats&) = delete;
+    ~GameStats() override;
+
+    void OnStartElement(const std::wstring& name) override;
+    bool Load() override;
+
+    static CLOTHING* GetClothing(const std::wstring& name);  // null when none has the name
+    static OUTFIT* GetOutfit(const std::wstring& name);      // null when none has the name
+};

@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+// Pieces of the XML the game-data writers produce: every value escaped, numbers in the C locale.
+
+// Appends ` name="value"`.
+void AppendAttribute(std::wstring& out, const wchar_t* name, const std::wstring& value);
+void AppendAttribute(std::wstring& out, const wchar_t* name, int value);
+void AppendAttribute(std::wstring& out, const wchar_t* name, bool value);  // "true" / "false"
+void AppendAttribute(std::wstring& out, const wchar_t* name, float value);  // FormatReal
+// A literal would otherwise pick the bool form.
+void AppendAttribute(std::wstring& out, const wchar_t* name, const wchar_t* value) = delete;
+
+// The text as it reads back once written: NUL, surrogates and characters past the basic plane
+// become U+FFFD. Keys read from a file pass through it, so that a table written and read again
+// keeps its keys and their order.
+std::wstring AsWrittenText(const std::wstring& text);
+
+// One character of element text, escaped.
+void AppendTextChar(std::wstring& out, wchar_t c);
+
+// Whether the text is an XML name (a letter, '_' or ':' first, then also digits, '-' and '.',
+// with the wider letter ranges XML allows), so it can stand as an element or attribute name.
+bool IsXmlName(const std::wstring& text);
