@@ -334,7 +334,7 @@ TEST(MainLoopTest, LostDeviceSkipsDrawingUntilAPresentWorks) {
 TEST(MainLoopTest, ShutdownFromAnotherThreadIsCarriedOutAtTheNextFrameStep) {
     AppRig rig;
     rig.Display(60, true);
-    rig.state.RecordPrimaryThread(std::this_thread::get_id());
+    rig.state.RecordPrimaryThread();
     std::thread([&] { rig.app.Shutdown(); }).join();
     EXPECT_FALSE(rig.app.IsShuttingDown());
     EXPECT_TRUE(rig.app.IsDeferredShutdownRequested());
