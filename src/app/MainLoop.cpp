@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/ToviAppBase.h"
+#include "core/StringUtil.h"
 #include "render/ImageSurface.h"
 #include "platform/Clock.h"
 #include "platform/SingleInstance.h"
@@ -206,6 +207,9 @@ void MainLoop::PresentFrame() {
             m_lastRecoveryAttempt = 0;
         }
         m_timer.NotePresent();
+        // The sign, for a developer or a check watching from outside, that the window shows the game.
+        if (!m_firstPresentTold) OutputDebugText("First frame presented\r\n");
+        m_firstPresentTold = true;
         return;
     }
     device->SetDeviceLost(true);

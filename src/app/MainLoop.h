@@ -77,6 +77,7 @@ private:
     int64_t m_lastIdleCheck = 0;
     int64_t m_lastIdleSettingsRead = INT64_MIN / 2;
     int64_t m_lastWakeupCheck = 0;
+    bool m_firstPresentTold = false;
     std::vector<std::pair<Widget*, int>> m_deferredDeletes;
     // The widgets on the list above: a widget is queued once, found without a walk of the list.
     std::unordered_set<const Widget*> m_queuedForDelete;
