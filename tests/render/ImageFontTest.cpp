@@ -229,14 +229,20 @@ TEST(ImageFontTest, AScaledLayerDrawsFromAStripOfItsGlyphsAtTheNewSize) {
     EXPECT_NE(copy.GetActiveLayers()[0].image, layer.image);
 }
 
-// Strips past a font's budget are not made: the layer draws its own glyphs, unscaled, and the log
-// says so once.
-TEST(ImageFontTest, StripsPastTheFontsBudgetLeaveTheirLayerUnscaled) {
-    FakeDeviceHost host(64, 48);
-    D3DInterface device(host);
-    ASSERT_EQ(device.Init(nullptr, true, false), 0);
+// Strips drawn with a device, the debug log on.
+class StripBudget : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(device.Init(nullptr, true, false), 0); }
+
+    FakeDeviceHost host{64, 48};
+    D3DInterface device{host};
     FontFiles files;
     const CapturedLog log;
+};
+
+// Strips past a font's budget are not made: the layer draws its own glyphs, unscaled, and the log
+// says so once.
+TEST_F(StripBudget, StripsPastTheFontsBudgetLeaveTheirLayerUnscaled) {
     // Each layer's strip is (4 + 8 + 6) x 12 x 100^2 pixels; two pass the budget of one font.
     constexpr int64_t kStrip = 18 * 12 * 100 * 100;
     static_assert(kStrip <= ImageFont::kFontStripPixels && 2 * kStrip > ImageFont::kFontStripPixels);
@@ -263,12 +269,7 @@ TEST(ImageFontTest, StripsPastTheFontsBudgetLeaveTheirLayerUnscaled) {
 
 // Every copy of a font (a widget's) has its own strips; together they stay within the budget of all
 // fonts.
-TEST(ImageFontTest, CopiesPastTheBudgetOfAllFontsDrawUnscaled) {
-    FakeDeviceHost host(64, 48);
-    D3DInterface device(host);
-    ASSERT_EQ(device.Init(nullptr, true, false), 0);
-    FontFiles files;
-    const CapturedLog log;
+TEST_F(StripBudget, CopiesPastTheBudgetOfAllFontsDrawUnscaled) {
     constexpr int64_t kStrip = 18 * 12 * 135 * 135;
     static_assert(4 * kStrip <= ImageFont::kAllFontsStripPixels && 5 * kStrip > ImageFont::kAllFontsStripPixels);
     ImageFont font(files.Write("font.txt", kBase), false, 135.0);
