@@ -66,7 +66,8 @@ bash -c '
     "$GAME" >"$GAME_LOG" 2>&1 & pid=$!
     # A sanitizer build on a loaded two-core machine may take minutes to its first frame: the wait
     # is for the game'"'"'s own sign, or its end, not for a guess at the time it needs.
-    for _ in $(seq 1 2400); do
+    SECONDS=0
+    while [ $SECONDS -lt 240 ]; do
         grep -q "^First frame presented" "$GAME_LOG" && break
         kill -0 $pid 2>/dev/null || break
         sleep 0.1
@@ -77,8 +78,9 @@ bash -c '
     fi
     ok=0
     # The letters drop in for a moment before the K settles.
-    for _ in $(seq 1 240); do
-        xwd -silent -name "Corvane Brindell" >"$SHOT" && logo_shown && { ok=1; break; }
+    SECONDS=0
+    while [ $SECONDS -lt 60 ]; do
+        xwd -silent -name "Corvane Brindell" >"$SHOT" 2>/dev/null && logo_shown && { ok=1; break; }
         sleep 0.25
     done
     kill -TERM $pid; wait $pid; game_code=$?
