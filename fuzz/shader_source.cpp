@@ -1,7 +1,7 @@
-// Arbitrary text through the shader compiler, as a pixel and as a vertex entry. Whatever compiles
-// runs: the pixel program over a span at every vector width (which must give the one-pixel bits)
-// and through a small device with and without its fast paths (which must draw the same), the vertex
-// program over a vertex.
+// Arbitrary text through the shader compiler, as a pixel and as a vertex entry, and through the
+// search for the entries it defines. Whatever compiles runs: the pixel program over a span at every
+// vector width (which must give the one-pixel bits) and through a small device with and without its
+// fast paths (which must draw the same), the vertex program over a vertex.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -141,5 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         VertexOutput out;
         vs.vertex->Run(in, constants, out);
     }
+    // The entries a program makes stages for: every entry that compiles is among them, and a source
+    // with none says why.
+    const ShaderEntries entries = FindShaderEntries(text);
+    if ((ps.pixel && !entries.pixel) || (vs.vertex && !entries.vertex)) std::abort();
+    if (!entries.pixel && !entries.vertex && entries.error.empty()) std::abort();
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "app/CrashReport.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "core/FileUtil.h"
-#include "core/StringUtil.h"
 
 namespace {
 
@@ -45,38 +47,50 @@ constexpr ExceptionEntry kExceptions[] = {
 
 constexpr int kMaxChainFrames = 64;
 
-std::string Hex16(uint64_t value) { return NarrowFormat("%016llX", static_cast<unsigned long long>(value)); }
-
-std::string LogicalAddress(const platform::AddressInfo& where) {
-    return NarrowFormat("%04X:%08llX", unsigned(where.segment), static_cast<unsigned long long>(where.offset));
+void LogicalAddress(FixedText& out, const platform::RawAddressInfo& where) {
+    out.Hex(unsigned(where.segment), 4) << ":";
+    out.Hex(where.offset, 8);
 }
 
 // Frames as the unwinder found them: symbol and distance where a symbol is known, else the
 // logical address in its module.
-void AppendUnwoundFrames(const platform::FaultRecord& fault, std::string& out) {
+void AppendUnwoundFrames(const platform::FaultRecord& fault, CrashSymbols symbols, FixedText& out) {
     for (int i = 0; i < fault.frameCount; ++i) {
         const platform::StackFrame& frame = fault.frames[size_t(i)];
-        const platform::AddressInfo where = platform::DescribeAddress(frame.pc);
-        out += Hex16(frame.frame) + " " + Hex16(frame.pc) + " ";
-        if (!where.symbol.empty()) {
-            out += where.symbol + NarrowFormat("+%llX", static_cast<unsigned long long>(where.displacement));
+        const platform::RawAddressInfo where = platform::DescribeAddressRaw(frame.pc);
+        out.Hex(frame.frame, 16) << " ";
+        out.Hex(frame.pc, 16) << " ";
+        if (where.symbol[0] != '\0') {
+            if (symbols == CrashSymbols::Demangled) {
+                out << platform::Demangle(where.symbol);
+            } else {
+                out << where.symbol;
+            }
+            out << "+";
+            out.Hex(where.displacement);
         } else {
-            out += LogicalAddress(where) + " " + GetFileNamePart(where.modulePath);
+            LogicalAddress(out, where);
+            out << " " << FileNameView(where.modulePath);
         }
-        out += "\r\n";
+        out << "\r\n";
     }
-    if (fault.unwindError != 0) out += NarrowFormat("StackWalk failed (error %d)\r\n", fault.unwindError);
+    if (fault.unwindError != 0) {
+        out << "StackWalk failed (error ";
+        out.Decimal(fault.unwindError) << ")\r\n";
+    }
 }
 
 // Follows the saved frame pointers from the faulting frame while each next frame lies above the
 // last, is aligned and can be read.
-void AppendFrameChain(const platform::FaultRecord& fault, std::string& out) {
+void AppendFrameChain(const platform::FaultRecord& fault, FixedText& out) {
     uint64_t pc = fault.registers.rip;
     uint64_t frame = fault.registers.rbp;
     for (int i = 0; i < kMaxChainFrames; ++i) {
-        const platform::AddressInfo where = platform::DescribeAddress(pc);
-        out += Hex16(pc) + "  " + Hex16(frame) + "  " + LogicalAddress(where) + " " + GetFileNamePart(where.modulePath) +
-               "\r\n";
+        const platform::RawAddressInfo where = platform::DescribeAddressRaw(pc);
+        out.Hex(pc, 16) << "  ";
+        out.Hex(frame, 16) << "  ";
+        LogicalAddress(out, where);
+        out << " " << FileNameView(where.modulePath) << "\r\n";
         uint64_t words[2] = {0, 0};
         if (!platform::ReadStackWords(frame, words)) break;
         const uint64_t next = words[0];
@@ -85,6 +99,18 @@ void AppendFrameChain(const platform::FaultRecord& fault, std::string& out) {
         pc = words[1];
         frame = next;
     }
+}
+
+// Registers as "NAME:value" pairs, one line.
+void AppendRegisters(FixedText& out, std::initializer_list<std::pair<std::string_view, uint64_t>> registers) {
+    bool first = true;
+    for (const auto& [name, value] : registers) {
+        if (!first) out << " ";
+        first = false;
+        out << name << ":";
+        out.Hex(value, 16);
+    }
+    out << "\r\n";
 }
 
 }  // namespace
@@ -120,43 +146,64 @@ const char* ExceptionName(uint32_t code) {
     return nullptr;
 }
 
-CrashReport BuildCrashReport(const platform::FaultRecord& fault, const CrashAppInfo& app) {
+void WriteCrashReport(const platform::FaultRecord& fault, const CrashAppInfo& app, CrashSymbols symbols,
+                      FixedText& out, FixedText& title) {
     const platform::FaultRegisters& r = fault.registers;
     const uint32_t code = ExceptionCode(fault.kind, fault.signal);
-    const platform::AddressInfo where = platform::DescribeAddress(r.rip);
-    const auto ull = [](uint64_t v) { return static_cast<unsigned long long>(v); };
+    const platform::RawAddressInfo where = platform::DescribeAddressRaw(r.rip);
 
-    CrashReport report;
-    std::string& out = report.text;
     if (const char* name = ExceptionName(code)) {
-        out += NarrowFormat("Exception: %s (code 0x%x) at address %016llX in thread %llX\r\n", name, code, ull(r.rip),
-                            ull(fault.threadId));
+        out << "Exception: " << name << " (code 0x";
     } else {
-        out += NarrowFormat("Unknown exception: (code 0x%x) at address %016llX in thread %llX\r\n", code, ull(r.rip),
-                            ull(fault.threadId));
+        out << "Unknown exception: (code 0x";
     }
-    out += "Module: " + GetFileNamePart(where.modulePath) + "\r\n";
-    out += "Logical Address: " + (where.segment ? LogicalAddress(where) : std::string()) + "\r\n\r\n";
+    out.LowerHex(code) << ") at address ";
+    out.Hex(r.rip, 16) << " in thread ";
+    out.Hex(fault.threadId);
+    if (fault.threadName[0] != '\0') out << " (" << fault.threadName << ")";
+    out << "\r\n";
+    out << "Module: " << FileNameView(where.modulePath) << "\r\n";
+    out << "Logical Address: ";
+    if (where.segment) LogicalAddress(out, where);
+    out << "\r\n\r\n";
 
     if (fault.frameCount > 0) {
-        AppendUnwoundFrames(fault, out);
+        AppendUnwoundFrames(fault, symbols, out);
     } else {
         AppendFrameChain(fault, out);
     }
-    out += "\r\n";
+    out << "\r\n";
 
-    out += NarrowFormat("RAX:%016llX RBX:%016llX RCX:%016llX RDX:%016llX RSI:%016llX RDI:%016llX\r\n", ull(r.rax),
-                        ull(r.rbx), ull(r.rcx), ull(r.rdx), ull(r.rsi), ull(r.rdi));
-    out += NarrowFormat("R8:%016llX R9:%016llX R10:%016llX R11:%016llX R12:%016llX R13:%016llX R14:%016llX R15:%016llX\r\n",
-                        ull(r.r8), ull(r.r9), ull(r.r10), ull(r.r11), ull(r.r12), ull(r.r13), ull(r.r14), ull(r.r15));
-    out += NarrowFormat("RIP:%016llX RSP:%016llX  RBP:%016llX\r\n", ull(r.rip), ull(r.rsp), ull(r.rbp));
-    out += NarrowFormat("CS:%04X FS:%04X GS:%04X\r\n", unsigned(r.cs), unsigned(r.fs), unsigned(r.gs));
-    out += NarrowFormat("Flags:%08llX\r\n\r\n", ull(r.flags));
+    AppendRegisters(out, {{"RAX", r.rax}, {"RBX", r.rbx}, {"RCX", r.rcx}, {"RDX", r.rdx}, {"RSI", r.rsi}, {"RDI", r.rdi}});
+    AppendRegisters(out, {{"R8", r.r8}, {"R9", r.r9}, {"R10", r.r10}, {"R11", r.r11}, {"R12", r.r12}, {"R13", r.r13},
+                          {"R14", r.r14}, {"R15", r.r15}});
+    out << "RIP:";
+    out.Hex(r.rip, 16) << " RSP:";
+    out.Hex(r.rsp, 16) << "  RBP:";
+    out.Hex(r.rbp, 16) << "\r\n";
+    out << "CS:";
+    out.Hex(r.cs, 4) << " FS:";
+    out.Hex(r.fs, 4) << " GS:";
+    out.Hex(r.gs, 4) << "\r\n";
+    out << "Flags:";
+    out.Hex(r.flags, 8) << "\r\n\r\n";
 
-    out += "Linux Ver: " + platform::SystemVersionText() + "\r\n";
-    if (app.exists) out += "SDL Ver: " + app.sdlVersion + "\r\n";
-    if (!app.crashInfo.empty()) out += "\r\n" + app.crashInfo;
+    const platform::SystemVersion system = platform::GetSystemVersion();
+    out << "Linux Ver: " << system.release;
+    if (system.version[0] != '\0') out << " " << system.version << " " << system.machine;
+    out << "\r\n";
+    if (app.exists) out << "SDL Ver: " << app.sdlVersion << "\r\n";
+    if (!app.crashInfo.empty()) out << "\r\n" << app.crashInfo;
 
-    report.title = "Exception at " + LogicalAddress(where);
-    return report;
+    title << "Exception at ";
+    LogicalAddress(title, where);
+}
+
+CrashReport BuildCrashReport(const platform::FaultRecord& fault, const CrashAppInfo& app) {
+    std::string text(kCrashReportCapacity, '\0'), title(kCrashTitleCapacity, '\0');
+    FixedText textOut(text.data(), text.size()), titleOut(title.data(), title.size());
+    WriteCrashReport(fault, app, CrashSymbols::Demangled, textOut, titleOut);
+    text.resize(textOut.Size());
+    title.resize(titleOut.Size());
+    return {std::move(text), std::move(title)};
 }

@@ -6,6 +6,7 @@
 #include "app/HTTPResponse.h"
 #include "platform/Clock.h"
 #include "platform/TcpSocket.h"
+#include "platform/Threads.h"
 
 HTTPTransfer gHTTPTransfer;
 
@@ -71,7 +72,7 @@ void HTTPTransfer::StartWorker() {
     JoinWorker();
     m_running = true;
     m_alive = true;
-    m_worker = std::thread([this] { Worker(); });
+    m_worker = platform::StartThread("transfer", [this] { Worker(); });
 }
 
 void HTTPTransfer::Abort() {

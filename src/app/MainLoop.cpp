@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/ToviAppBase.h"
+#include "core/StringUtil.h"
 #include "render/ImageSurface.h"
 #include "platform/Clock.h"
 #include "platform/SingleInstance.h"
@@ -206,6 +207,9 @@ void MainLoop::PresentFrame() {
             m_lastRecoveryAttempt = 0;
         }
         m_timer.NotePresent();
+        // The sign, for a developer or a check watching from outside, that the window shows the game.
+        if (!m_firstPresentTold) OutputDebugText("First frame presented\r\n");
+        m_firstPresentTold = true;
         return;
     }
     device->SetDeviceLost(true);
@@ -259,18 +263,13 @@ void MainLoop::UpdateIdleState(int64_t now) {
 }
 
 void MainLoop::QueueWidgetDelete(Widget* widget) {
-    if (!widget) return;
-    for (const auto& entry : m_deferredDeletes) {
-        if (entry.first == widget) return;
-    }
-    m_deferredDeletes.emplace_back(widget, m_stepDepth);
+    if (widget) QueueDelete(widget, m_stepDepth);
 }
 
-void MainLoop::QueueFinalDelete(Widget* widget) {
-    for (const auto& entry : m_deferredDeletes) {
-        if (entry.first == widget) return;
-    }
-    m_deferredDeletes.emplace_back(widget, 0);
+void MainLoop::QueueFinalDelete(Widget* widget) { QueueDelete(widget, 0); }
+
+void MainLoop::QueueDelete(Widget* widget, int depth) {
+    if (m_queuedForDelete.insert(widget).second) m_deferredDeletes.emplace_back(widget, depth);
 }
 
 void MainLoop::DeleteDueWidgets(int depth) {
@@ -281,6 +280,7 @@ void MainLoop::DeleteDueWidgets(int depth) {
         std::erase_if(m_deferredDeletes, [&](const std::pair<Widget*, int>& entry) {
             if (entry.second < depth) return false;
             due.push_back(entry.first);
+            m_queuedForDelete.erase(entry.first);
             return true;
         });
         if (due.empty()) return;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,7 @@ private:
     friend class AppTestAccess;
 
     void PumpMessages();
+    void QueueDelete(Widget* widget, int depth);  // nothing when the widget is queued already
 
     ToviAppBase& m_app;
     FrameTimer m_timer;
@@ -75,5 +77,8 @@ private:
     int64_t m_lastIdleCheck = 0;
     int64_t m_lastIdleSettingsRead = INT64_MIN / 2;
     int64_t m_lastWakeupCheck = 0;
+    bool m_firstPresentTold = false;
     std::vector<std::pair<Widget*, int>> m_deferredDeletes;
+    // The widgets on the list above: a widget is queued once, found without a walk of the list.
+    std::unordered_set<const Widget*> m_queuedForDelete;
 };

@@ -23,6 +23,7 @@
 #include "platform/MouseSpeed.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstance.h"
+#include "platform/Threads.h"
 #include "platform/UrlOpener.h"
 #include "platform/UserFolders.h"
 #include "platform/Window.h"
@@ -131,9 +132,14 @@ bool ToviAppBase::IsMainThread() const {
     return !m_primaryThreadRecorded || std::this_thread::get_id() == m_primaryThread;
 }
 
-void ToviAppBase::Init() {
+void ToviAppBase::RecordPrimaryThread() {
     m_primaryThread = std::this_thread::get_id();
+    m_primaryThreadId = platform::CurrentThreadId();
     m_primaryThreadRecorded = true;
+}
+
+void ToviAppBase::Init() {
+    RecordPrimaryThread();
     if (IsShuttingDown()) return;
     if (!m_messageBox) m_messageBox = platform::MakeMessageBox();
     SetParserErrorHandler([](const std::wstring&, const std::wstring& text) {
@@ -250,7 +256,7 @@ void ToviAppBase::StartLoadingThread() {
     if (m_loadingThreadStarted) return;
     m_drawDelayWhileLoading = true;
     m_loadingThreadStarted = true;
-    m_loadingThread = std::thread([this] {
+    m_loadingThread = platform::StartThread("loading", [this] {
         LoadResources();
         OutputDebugText(NarrowFormat("Resource Loading Time: %lld\r\n",
                                      static_cast<long long>(platform::TickCountMs() - m_constructionTick)));
@@ -262,7 +268,7 @@ void ToviAppBase::StartCursorThread() {
     if (m_cursorThreadRunning || !m_window) return;
     m_cursorThreadRunning = true;
     if (m_cursorThread.joinable()) m_cursorThread.join();
-    m_cursorThread = std::thread([this] {
+    m_cursorThread = platform::StartThread("cursor", [this] {
         while (!IsShuttingDown()) {
             int x = 0, y = 0;
             m_window->GetCursorPosition(x, y);

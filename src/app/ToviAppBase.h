@@ -20,6 +20,7 @@
 #include "app/SoundFacade.h"
 #include "app/WindowInput.h"
 #include "app/WidgetRoot.h"
+#include "core/FixedText.h"
 #include "data/Parser.h"
 #include "platform/Messages.h"
 
@@ -84,7 +85,11 @@ public:
     // The product version a program file carries; empty for a file without one.
     virtual std::string GetProductVersion(const std::string& path);
     virtual void HideApplication();
-    virtual std::string GetCrashInfo();
+    // The application's part of a crash report. Written without the heap: the report must come
+    // out of a fault inside the allocator too.
+    virtual void WriteCrashInfo(FixedText& out) const;
+    static constexpr size_t kCrashInfoCapacity = 4096;  // what a report keeps of it
+    std::string GetCrashInfo() const;
     // Extra fields of the crash-report submission, by name; the framework has none.
     virtual void GetCrashFields(std::map<std::string, std::string>& fields) {}
     virtual void Shutdown();
@@ -279,6 +284,7 @@ private:
     void StartCursorThread();
     void ModalCleanup();
     bool IsMainThread() const;
+    void RecordPrimaryThread();  // the calling thread
 
     // Identity and paths.
     std::string m_companyName;
@@ -323,6 +329,7 @@ private:
     bool m_initialized = false;
     bool m_running = false;
     std::thread::id m_primaryThread;
+    uint64_t m_primaryThreadId = 0;  // the kernel's, as a crash report names the faulting thread
     bool m_primaryThreadRecorded = false;
     std::atomic<bool> m_deferredShutdownRequested{false};
     std::atomic<bool> m_cursorThreadRunning{false};

@@ -1,5 +1,4 @@
 // Message boxes and the crash description.
-#include <functional>
 #include <mutex>
 
 #include "app/ErrorFile.h"
@@ -59,11 +58,21 @@ void ToviAppBase::ShowFatalError(const std::wstring& text) {
 
 void ToviAppBase::ShowFatalErrorNarrow(const std::string& text) { ShowFatalError(NarrowToWide(text)); }
 
-std::string ToviAppBase::GetCrashInfo() {
+void ToviAppBase::WriteCrashInfo(FixedText& out) const {
     const int64_t seconds = (platform::TickCountMs() - m_constructionTick) / 1000;
-    const size_t threadId = std::hash<std::thread::id>{}(m_primaryThread);
-    return "Product: " + m_productName + "\r\n" + "Version: " + m_productVersion + "\r\n" + "Time Loaded: " +
-           NarrowFormat("%02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60)) +
-           "\r\nFullscreen: " + (m_runningWindowed ? "No" : "Yes") + "\r\nPrimary ThreadId: " +
-           NarrowFormat("%X", static_cast<unsigned>(threadId)) + "\r\n";
+    out << "Product: " << m_productName << "\r\nVersion: " << m_productVersion << "\r\nTime Loaded: ";
+    out.Decimal(seconds / 3600, 2) << ":";
+    out.Decimal(seconds / 60 % 60, 2) << ":";
+    out.Decimal(seconds % 60, 2) << "\r\nFullscreen: " << (m_runningWindowed ? "No" : "Yes");
+    // The kernel's id, as the report's first line names the faulting thread.
+    out << "\r\nPrimary ThreadId: ";
+    out.Hex(m_primaryThreadId) << "\r\n";
+}
+
+std::string ToviAppBase::GetCrashInfo() const {
+    std::string text(kCrashInfoCapacity, '\0');
+    FixedText out(text.data(), text.size());
+    WriteCrashInfo(out);
+    text.resize(out.Size());
+    return text;
 }

@@ -63,7 +63,7 @@ public:
 };
 
 // The root of a frame without a widget layer: nothing to tick, draw or hold.
-class EmptyWidgetRoot final : public WidgetRoot {
+class EmptyWidgetRoot : public WidgetRoot {
 public:
     bool UpdateWidgets() override { return false; }
     bool UpdateFrameSmooth(float) override { return false; }

@@ -21,10 +21,7 @@ std::string g_appDataFolder;
 
 }  // namespace
 
-std::string GetFileNamePart(const std::string& path) {
-    size_t pos = LastSeparator(path);
-    return pos == std::string::npos ? path : path.substr(pos + 1);
-}
+std::string GetFileNamePart(const std::string& path) { return std::string(FileNameView(path)); }
 
 std::string GetDirectoryPart(const std::string& path) {
     size_t pos = LastSeparator(path);
@@ -37,10 +34,8 @@ std::string RemoveTrailingSlash(const std::string& path) {
 }
 
 std::string AddTrailingSlash(const std::string& path) {
-    if (path.empty() || IsSeparator(path.back())) return path;
-    size_t pos = LastSeparator(path);
-    char separator = (pos != std::string::npos && path[pos] == '/') ? '/' : '\\';
-    return path + separator;
+    const char separator = MissingTrailingSeparator(path);
+    return separator ? path + separator : path;
 }
 
 std::string ResolvePath(const std::string& relative, const std::string& base) {

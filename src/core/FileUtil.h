@@ -1,8 +1,21 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Narrow paths; '\' and '/' are both separators.
+// The two below allocate nothing, for the crash report.
+inline std::string_view FileNameView(std::string_view path) {
+    const size_t pos = path.find_last_of("\\/");
+    return pos == std::string_view::npos ? path : path.substr(pos + 1);
+}
+// The separator AddTrailingSlash adds ('/' when the path already uses it, else '\'); 0 when it adds
+// none (an empty path, or one that ends in a separator).
+inline char MissingTrailingSeparator(std::string_view path) {
+    if (path.empty() || path.back() == '\\' || path.back() == '/') return 0;
+    const size_t pos = path.find_last_of("\\/");
+    return pos != std::string_view::npos && path[pos] == '/' ? '/' : '\\';
+}
 std::string GetFileNamePart(const std::string& path);
 std::string GetDirectoryPart(const std::string& path);
 std::string RemoveTrailingSlash(const std::string& path);

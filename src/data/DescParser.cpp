@@ -1,8 +1,7 @@
 #include "data/DescParser.h"
 
+#include "core/DebugLog.h"
 #include "core/StringUtil.h"
-#include "data/Parser.h"
-#include "data/XMLParser.h"
 
 namespace {
 
@@ -11,20 +10,6 @@ namespace {
 constexpr int kMaxListDepth = 256;
 
 bool IsQuote(wchar_t c) { return c == L'\'' || c == L'"'; }
-
-// The reader's errors go where the XML reader's go, so that a player sees them the same way. The
-// XML side's report is the one way into the shared handler: a Parser run over a reader with no
-// file and only a handler error shows exactly that text, without touching the installed handler.
-class ErrorReport final : public Parser {
-public:
-    void Show(const std::wstring& text) {
-        XMLParser noFile;
-        m_errorText = text;
-        ParseElements(noFile);
-    }
-};
-
-void ShowParserError(const std::wstring& text) { ErrorReport().Show(text); }
 
 }  // namespace
 
@@ -294,9 +279,11 @@ bool DescParser::Tokenize(ListDataElement& list, bool insideList, size_t& pos, i
     return false;
 }
 
+// A file that cannot be read as a descriptor ends its load with a line in the debug log, not a box:
+// the descriptor's font does not load, and the program goes on without it.
 void DescParser::ReportError() {
     std::wstring message = GetErrorText();
     if (GetLineNumber() > 0) message += L" on Line " + std::to_wstring(GetLineNumber());
     if (!GetFileName().empty()) message += L" in File '" + NarrowToWide(GetFileName()) + L"'";
-    ShowParserError(message);
+    WriteLogLine(message, true);
 }

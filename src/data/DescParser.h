@@ -12,8 +12,8 @@
 // ("defines") that the subclass fills, and turns values into strings and lists.
 //
 // Errors of the reader itself (tokens, lists, quotes, a missing command name, a decoding error) are
-// recorded with SetError and shown through the parser error handler with the line and the file. A
-// false HandleCommand is the subclass's failure: it reports that itself.
+// recorded with SetError and written to the debug log with the line and the file, never shown in a
+// box. A false HandleCommand is the subclass's failure: it reports that itself.
 class DescParser : public EncodingParser {
 public:
     // Command-mode bits.

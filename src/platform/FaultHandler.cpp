@@ -4,8 +4,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <ucontext.h>
@@ -13,6 +15,7 @@
 #include <unwind.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,13 +30,17 @@ constexpr uint64_t kStackReach = 64 * 1024;
 // Building the report formats text and walks the stack: far more than SIGSTKSZ, and under the
 // sanitizers every frame is larger still.
 constexpr size_t kAlternateStackSize = 512 * 1024;
+// Below the alternate stack: a report that overflows it faults at once instead of writing over
+// whatever lies beneath.
+constexpr size_t kGuardSize = 4096;
 
 struct sigaction gPrevious[kSignalCount];
-stack_t gPreviousStack{};
-void* gAlternateStack = nullptr;
+AlternateSignalStack* gInstallerStack = nullptr;
 bool gInstalled = false;
 std::atomic<FaultCallback> gCallback{nullptr};
 std::atomic<uint64_t> gReportingThread{0};
+// The signal of the fault being reported, which the watchdog ends the process by.
+std::atomic<int> gFaultSignal{0};
 
 struct UnwindWalk {
     FaultRecord* record;
@@ -69,14 +76,32 @@ void FillRegisters(const ucontext_t& context, FaultRegisters& out) {
     out.fs = static_cast<uint16_t>(segments >> 32);
 }
 
-void EndBySignal(int signal) {
+void RestoreDefaultAction(int signal) {
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(signal, &fallback, nullptr);
+}
+
+void EndBySignal(int signal) {
+    RestoreDefaultAction(signal);
     // Blocked while the handler runs: delivered, with the default action, as it returns. A real
     // fault would also recur at its instruction; a sent or raised signal would not.
     raise(signal);
+}
+
+// The watchdog's alarm, on whichever thread takes it: the fault's own signal, unblocked here so
+// that it ends the process at once.
+void EndByWatchdog(int) {
+    const int fault = gFaultSignal.load();
+    const int signal = fault != 0 ? fault : SIGALRM;
+    RestoreDefaultAction(signal);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);
 }
 
 void HandleFault(int signal, siginfo_t* info, void* rawContext) {
@@ -90,11 +115,15 @@ void HandleFault(int signal, siginfo_t* info, void* rawContext) {
         // Another thread is writing the report and will end the process.
         for (;;) pause();
     }
+    gFaultSignal = signal;
+    SetFaultWatchdog(kFaultWatchdogSeconds);
     FaultRecord record;
     record.signal = signal;
     record.code = info ? info->si_code : 0;
     record.address = info ? reinterpret_cast<uint64_t>(info->si_addr) : 0;
     record.threadId = self;
+    prctl(PR_GET_NAME, record.threadName);
+    record.threadName[sizeof record.threadName - 1] = '\0';
     if (rawContext) FillRegisters(*static_cast<const ucontext_t*>(rawContext), record.registers);
     record.kind = ClassifyFault(signal, record.code, record.address, record.registers.rsp);
     UnwindWalk walk{&record, false};
@@ -113,7 +142,7 @@ int* ProbePipe() {
 
 struct SegmentSearch {
     uint64_t address;
-    AddressInfo* info;
+    RawAddressInfo* info;
     bool found;
 };
 
@@ -128,7 +157,7 @@ int FindSegment(dl_phdr_info* module, size_t, void* argument) {
         if (search->address >= start && search->address < start + header.p_memsz) {
             search->info->segment = loadable;
             search->info->offset = search->address - start;
-            if (search->info->modulePath.empty() && module->dlpi_name) search->info->modulePath = module->dlpi_name;
+            if (search->info->modulePath[0] == '\0' && module->dlpi_name) search->info->modulePath = module->dlpi_name;
             search->found = true;
             return 1;
         }
@@ -176,15 +205,7 @@ void InstallFaultHandler(FaultCallback callback) {
     _Unwind_Backtrace(CollectFrame, &warm);
     (void)DescribeAddress(reinterpret_cast<uint64_t>(&InstallFaultHandler));
 
-    gAlternateStack = mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (gAlternateStack == MAP_FAILED) {
-        gAlternateStack = nullptr;
-    } else {
-        stack_t stack{};
-        stack.ss_sp = gAlternateStack;
-        stack.ss_size = kAlternateStackSize;
-        sigaltstack(&stack, &gPreviousStack);
-    }
+    gInstallerStack = new AlternateSignalStack;
     struct sigaction action {};
     action.sa_sigaction = HandleFault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -196,23 +217,66 @@ void InstallFaultHandler(FaultCallback callback) {
 void RemoveFaultHandler() {
     if (!gInstalled) return;
     for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &gPrevious[i], nullptr);
-    if (gAlternateStack) {
-        sigaltstack(&gPreviousStack, nullptr);
-        munmap(gAlternateStack, kAlternateStackSize);
-        gAlternateStack = nullptr;
-    }
+    delete gInstallerStack;
+    gInstallerStack = nullptr;
     gCallback = nullptr;
     gInstalled = false;
 }
 
 void SetFaultWatchdog(unsigned seconds) {
     if (seconds > 0) {
-        struct sigaction fallback {};
-        fallback.sa_handler = SIG_DFL;
-        sigemptyset(&fallback.sa_mask);
-        sigaction(SIGALRM, &fallback, nullptr);
+        struct sigaction action {};
+        action.sa_handler = EndByWatchdog;
+        action.sa_flags = SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGALRM, &action, nullptr);
     }
     alarm(seconds);
+}
+
+AlternateSignalStack::AlternateSignalStack() {
+    void* memory = mmap(nullptr, kGuardSize + kAlternateStackSize, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) return;
+    m_memory = memory;
+    mprotect(memory, kGuardSize, PROT_NONE);
+    stack_t stack{};
+    stack.ss_sp = static_cast<char*>(memory) + kGuardSize;
+    stack.ss_size = kAlternateStackSize;
+    stack_t previous{};
+    if (sigaltstack(&stack, &previous) != 0) return;
+    m_installed = true;
+    m_previous = {previous.ss_sp, previous.ss_flags, previous.ss_size};
+}
+
+AlternateSignalStack::~AlternateSignalStack() {
+    if (m_installed) {
+        // What the thread had before (a sanitizer's own, or none) comes back: a runtime that frees
+        // the stack it set up at the thread's end must find its own.
+        stack_t previous{};
+        previous.ss_sp = m_previous.base;
+        previous.ss_flags = m_previous.flags & SS_DISABLE;
+        previous.ss_size = m_previous.size;
+        sigaltstack(&previous, nullptr);
+    }
+    if (m_memory) munmap(m_memory, kGuardSize + kAlternateStackSize);
+}
+
+bool WriteFileWithoutHeap(const char* path, const char* bytes, size_t size) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            ok = false;
+            break;
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return close(fd) == 0 && ok;
 }
 
 void RaiseAccessFault() {
@@ -224,21 +288,37 @@ void RaiseAccessFault() {
     std::abort();
 }
 
-AddressInfo DescribeAddress(uint64_t address) {
-    AddressInfo info;
+RawAddressInfo DescribeAddressRaw(uint64_t address) {
+    RawAddressInfo info;
     Dl_info symbol{};
     if (dladdr(reinterpret_cast<void*>(address), &symbol) != 0) {
         if (symbol.dli_fname) info.modulePath = symbol.dli_fname;
         if (symbol.dli_sname && symbol.dli_saddr) {
-            int status = -1;
-            char* plain = abi::__cxa_demangle(symbol.dli_sname, nullptr, nullptr, &status);
-            info.symbol = (status == 0 && plain) ? plain : symbol.dli_sname;
-            std::free(plain);
+            info.symbol = symbol.dli_sname;
             info.displacement = address - reinterpret_cast<uint64_t>(symbol.dli_saddr);
         }
     }
     SegmentSearch search{address, &info, false};
     dl_iterate_phdr(FindSegment, &search);
+    return info;
+}
+
+std::string Demangle(const char* symbol) {
+    int status = -1;
+    char* plain = abi::__cxa_demangle(symbol, nullptr, nullptr, &status);
+    std::string name = (status == 0 && plain) ? plain : symbol;
+    std::free(plain);
+    return name;
+}
+
+AddressInfo DescribeAddress(uint64_t address) {
+    const RawAddressInfo raw = DescribeAddressRaw(address);
+    AddressInfo info;
+    info.modulePath = raw.modulePath;
+    info.segment = raw.segment;
+    info.offset = raw.offset;
+    if (raw.symbol[0] != '\0') info.symbol = Demangle(raw.symbol);
+    info.displacement = raw.displacement;
     return info;
 }
 
@@ -254,10 +334,19 @@ bool ReadStackWords(uint64_t address, uint64_t words[2]) {
 
 uint64_t CurrentThreadId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
 
-std::string SystemVersionText() {
+SystemVersion GetSystemVersion() {
+    SystemVersion out;
     utsname names{};
-    if (uname(&names) != 0) return "unknown";
-    return std::string(names.release) + " " + names.version + " " + names.machine;
+    if (uname(&names) != 0) return out;
+    const auto copy = [](char (&to)[65], const char* from) {
+        size_t i = 0;
+        for (; i + 1 < sizeof to && from[i] != '\0'; ++i) to[i] = from[i];
+        to[i] = '\0';
+    };
+    copy(out.release, names.release);
+    copy(out.version, names.version);
+    copy(out.machine, names.machine);
+    return out;
 }
 
 }  // namespace platform

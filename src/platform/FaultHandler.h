@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -49,6 +50,7 @@ struct FaultRecord {
     FaultKind kind = FaultKind::Other;
     uint64_t address = 0;     // the data address of a memory fault
     uint64_t threadId = 0;
+    char threadName[16] = {};  // as the thread named itself; empty when unknown
     FaultRegisters registers;
     // The unwinder's walk from the faulting instruction outwards; empty when it could not start
     // there. unwindError is the unwinder's reason when it stopped before the end of the stack.
@@ -58,18 +60,46 @@ struct FaultRecord {
 };
 
 // Called on the faulting thread, on an alternate stack, with the fault's signal blocked. When it
-// returns, the process ends by that signal.
+// returns, the process ends by that signal. The watchdog is armed before it is called: whatever
+// the fault left behind (a lock held, a heap in pieces), the process ends within seconds.
 using FaultCallback = void (*)(const FaultRecord& fault);
 
 // Catches SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP and SIGABRT. The first fault is reported; a
 // fault inside the report ends the process at once, and other threads faulting meanwhile wait
-// for the report to end it.
+// for the report to end it. The installing thread gets an alternate stack; every other thread
+// gets one from StartThread (Threads.h).
 void InstallFaultHandler(FaultCallback callback);
 void RemoveFaultHandler();  // puts the previous actions back
 
-// Ends the process by SIGALRM after this many seconds unless called again with 0: for a step of
-// the report that may wait on a lock the fault left taken.
+// How long a report may take before the watchdog ends the process, from the fault.
+inline constexpr unsigned kFaultWatchdogSeconds = 5;
+
+// Ends the process after this many seconds unless called again (0 disarms): by the signal of the
+// fault being reported, or by SIGALRM outside a fault. For steps of the report that may wait on a
+// lock the fault left taken.
 void SetFaultWatchdog(unsigned seconds);
+
+// The stack the fault handler runs on, for the thread that makes it, until it is destroyed (on
+// that thread). Without one, a thread whose own stack overflows dies with no report.
+class AlternateSignalStack {
+public:
+    AlternateSignalStack();
+    ~AlternateSignalStack();
+    AlternateSignalStack(const AlternateSignalStack&) = delete;
+    AlternateSignalStack& operator=(const AlternateSignalStack&) = delete;
+
+private:
+    void* m_memory = nullptr;
+    bool m_installed = false;
+    struct Previous {
+        void* base;
+        int flags;
+        size_t size;
+    } m_previous{};
+};
+
+// Writes the file whole with plain system calls, nothing allocated: works when the heap is broken.
+bool WriteFileWithoutHeap(const char* path, const char* bytes, size_t size);
 
 // Faults on purpose, as a write to memory nobody may touch would.
 [[noreturn]] void RaiseAccessFault();
@@ -85,12 +115,30 @@ struct AddressInfo {
 };
 AddressInfo DescribeAddress(uint64_t address);
 
+// The same without the heap: the texts are the loader's own (empty, never null, when unknown) and
+// the symbol is as the linker knows it, not demangled.
+struct RawAddressInfo {
+    const char* modulePath = "";
+    int segment = 0;
+    uint64_t offset = 0;
+    const char* symbol = "";
+    uint64_t displacement = 0;
+};
+RawAddressInfo DescribeAddressRaw(uint64_t address);
+// The readable form of a linker symbol; the symbol itself when it is not a mangled name.
+std::string Demangle(const char* symbol);
+
 // Reads two machine words at the address; false when that memory cannot be read.
 bool ReadStackWords(uint64_t address, uint64_t words[2]);
 
 uint64_t CurrentThreadId();
 
 // The kernel's release, version and machine, as uname gives them.
-std::string SystemVersionText();
+struct SystemVersion {
+    char release[65] = "unknown";
+    char version[65] = "";
+    char machine[65] = "";
+};
+SystemVersion GetSystemVersion();  // allocates nothing
 
 }  // namespace platform

@@ -1,15 +1,13 @@
 #include <SDL.h>
 
-#include <string>
-
 #include "platform/SdlVersion.h"
 
 namespace platform {
 
-std::string SdlVersionText() {
+SdlVersion LinkedSdlVersion() {
     SDL_version linked{};
     SDL_GetVersion(&linked);
-    return std::to_string(linked.major) + "." + std::to_string(linked.minor) + "." + std::to_string(linked.patch);
+    return {linked.major, linked.minor, linked.patch};
 }
 
 }  // namespace platform

@@ -1,9 +1,12 @@
 #pragma once
-#include <string>
 
 namespace platform {
 
-// The version of the SDL library the program runs with (window, input and sound): "2.26.5".
-std::string SdlVersionText();
+// The version of the SDL library the program runs with (window, input and sound), read without
+// the heap.
+struct SdlVersion {
+    int major = 0, minor = 0, patch = 0;
+};
+SdlVersion LinkedSdlVersion();
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/Threads.h"
+
 extern char** environ;
 
 namespace platform {
@@ -49,7 +51,7 @@ bool SpawnDetached(const std::vector<std::string>& arguments) {
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    std::thread([pid] {
+    StartThread("spawn wait", [pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

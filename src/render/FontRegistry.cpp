@@ -96,9 +96,12 @@ void Fonts::ReadFont() {
     Font* font = nullptr;
     ImageFont* made = nullptr;
     if (path.empty()) {
-        auto* sys = new SysFont(WideToNarrow(GetAttribute(L"face")), GetIntAttributeOr(L"size", kDefaultSystemFontSize),
-                                GetBoolAttribute(L"bold"), GetBoolAttribute(L"italics"),
-                                GetBoolAttribute(L"underline"));
+        const int size = GetIntAttributeOr(L"size", kDefaultSystemFontSize);
+        if (SysFont::IsPastLargestSize(size))
+            Warn(L"fonts.xml: font \"" + name + L"\" size " + std::to_wstring(size) + L" is past the largest, " +
+                 std::to_wstring(SysFont::kMaxEmPixels) + L" pixels to the em; made at that");
+        auto* sys = new SysFont(WideToNarrow(GetAttribute(L"face")), size, GetBoolAttribute(L"bold"),
+                                GetBoolAttribute(L"italics"), GetBoolAttribute(L"underline"));
         sys->SetShadow(GetBoolAttribute(L"shadow"));
         font = sys;
     } else {

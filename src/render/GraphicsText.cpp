@@ -17,6 +17,14 @@ int Trunc(double value) {
     return static_cast<int>(value);
 }
 
+// A running width that no font's numbers (infinite, not a number) can push past int64; NaN adds
+// nothing.
+int64_t TruncWide(double value) {
+    constexpr double kLimit = 4.0e18;
+    if (value != value) return 0;
+    return static_cast<int64_t>(std::clamp(value, -kLimit, kLimit));
+}
+
 }  // namespace
 
 void Graphics::DrawString(const std::wstring& text, int x, int y) {
@@ -31,7 +39,8 @@ int Graphics::WriteString(const std::wstring& text, int x, int y, int width, int
     const std::wstring slice = text.substr(from, count);
     if (justification == 0 || justification == 1) {
         const int measured = WriteString(slice, 0, 0, 0, -1, false);
-        x += justification == 0 ? (width - measured) / 2 : width - measured;
+        const int64_t room = int64_t{width} - measured;
+        x = Trunc(double(x) + double(justification == 0 ? room / 2 : room));
     }
     if (draw) DrawString(slice, x, y);
     return Trunc(font->GetStringWidth(slice));
@@ -81,7 +90,7 @@ int Graphics::WriteWordWrapped(int* widest, const Rect& rect, const std::wstring
             skip = 1;
             ++i;
         }
-        lineWidth = int64_t(std::trunc(double(lineWidth) + double(f->GetCharWidthKerned(c, previous))));
+        lineWidth = TruncWide(std::trunc(double(lineWidth) + double(f->GetCharWidthKerned(c, previous))));
         previous = c;
         if (lineWidth <= W) {
             ++i;
@@ -132,7 +141,7 @@ int Graphics::WriteWordWrapped(int* widest, const Rect& rect, const std::wstring
 
 int Graphics::WriteWordWrappedAt(int x, int y, const std::wstring& text, int width, int justification, int* widest) {
     if (!font) return 0;
-    const int top = y - Trunc(font->GetAscent() - font->GetAscentPadding());
+    const int top = Trunc(double(y) - double(Trunc(font->GetAscent() - font->GetAscentPadding())));
     return WriteWordWrapped(widest, Rect(x, top, width, 0), text, -1, justification);
 }
 

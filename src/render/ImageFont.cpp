@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 
 #include "core/CriticalSection.h"
+#include "core/DebugLog.h"
 #include "core/StringUtil.h"
 #include "render/D3DInterface.h"
 #include "render/FontData.h"
@@ -39,21 +41,43 @@ struct GlyphRecord {
 };
 
 constexpr size_t kGlyphRecords = 4096;
-constexpr int64_t kMaxStripPixels = int64_t{4096} * 4096;
 constexpr int kBuckets = 5;
 
-// The record pool and the draw-order buckets are shared by every text draw of the process.
+// The record pool and the draw-order buckets are shared by every text draw of the process, and
+// the strip pixels by every font.
 struct TextDrawer {
     CriticalSection lock;
     std::array<GlyphRecord, kGlyphRecords> records;
     size_t used = 0;
     std::array<std::vector<uint16_t>, kBuckets> buckets;
+    std::atomic<int64_t> stripPixels{0};
 };
 
 TextDrawer& Drawer() {
     // Never destroyed: text may still be drawn while the program ends.
     static auto* drawer = new TextDrawer;
     return *drawer;
+}
+
+// Takes pixels from the budget of all fonts; false, taking nothing, when they do not fit.
+bool TakeStripPixels(int64_t pixels) {
+    std::atomic<int64_t>& used = Drawer().stripPixels;
+    int64_t now = used.load();
+    do {
+        if (pixels > ImageFont::kAllFontsStripPixels - now) return false;
+    } while (!used.compare_exchange_weak(now, now + pixels));
+    return true;
+}
+
+void ReturnStripPixels(int64_t pixels) { Drawer().stripPixels -= pixels; }
+
+// The layer's own image and glyph rectangles: what an unscaled layer draws from, and a scaled one
+// whose strip the budgets cannot afford.
+void UseLayerImage(ActiveFontLayer& active, const FontLayer& layer) {
+    active.image = layer.image;
+    active.glyphs.clear();
+    for (const auto& [c, data] : layer.characters)
+        active.glyphs[c] = Rect(int(data.x), int(data.y), int(data.width), int(data.height));
 }
 
 float Kerning(const CharData& data, char32_t next) {
@@ -71,14 +95,23 @@ int Bucket(double order) {
 }  // namespace
 
 ActiveFontLayer::~ActiveFontLayer() {
-    if (ownsImage) delete image;
+    if (!ownsImage) return;
+    delete image;
+    ReturnStripPixels(stripPixels);
 }
 
 ActiveFontLayer::ActiveFontLayer(const ActiveFontLayer& other)
-    : base(other.base),
-      image(other.ownsImage ? CopySurface(other.image) : other.image),
-      ownsImage(other.ownsImage),
-      glyphs(other.glyphs) {}
+    : base(other.base), image(other.image), glyphs(other.glyphs), stripCut(other.stripCut) {
+    if (!other.ownsImage) return;
+    if (!TakeStripPixels(other.stripPixels)) {
+        UseLayerImage(*this, *base);
+        stripCut = true;
+        return;
+    }
+    image = CopySurface(other.image);
+    ownsImage = true;
+    stripPixels = other.stripPixels;
+}
 
 ActiveFontLayer& ActiveFontLayer::operator=(const ActiveFontLayer& other) {
     if (this != &other) {
@@ -89,20 +122,32 @@ ActiveFontLayer& ActiveFontLayer::operator=(const ActiveFontLayer& other) {
 }
 
 ActiveFontLayer::ActiveFontLayer(ActiveFontLayer&& other) noexcept
-    : base(other.base), image(other.image), ownsImage(other.ownsImage), glyphs(std::move(other.glyphs)) {
+    : base(other.base),
+      image(other.image),
+      ownsImage(other.ownsImage),
+      glyphs(std::move(other.glyphs)),
+      stripPixels(other.stripPixels),
+      stripCut(other.stripCut) {
     other.image = nullptr;
     other.ownsImage = false;
+    other.stripPixels = 0;
 }
 
 ActiveFontLayer& ActiveFontLayer::operator=(ActiveFontLayer&& other) noexcept {
     if (this != &other) {
-        if (ownsImage) delete image;
+        if (ownsImage) {
+            delete image;
+            ReturnStripPixels(stripPixels);
+        }
         base = other.base;
         image = other.image;
         ownsImage = other.ownsImage;
         glyphs = std::move(other.glyphs);
+        stripPixels = other.stripPixels;
+        stripCut = other.stripCut;
         other.image = nullptr;
         other.ownsImage = false;
+        other.stripPixels = 0;
     }
     return *this;
 }
@@ -123,8 +168,10 @@ ImageFont::ImageFont(const ImageFont& other)
       m_tags(other.m_tags),
       m_layersValid(other.m_layersValid),
       m_activeLayers(other.m_activeLayers),
-      m_scale(other.m_scale) {
+      m_scale(other.m_scale),
+      m_stripCutLogged(other.m_stripCutLogged) {
     m_data->AddRef();
+    LogStripCut();
 }
 
 ImageFont::~ImageFont() {
@@ -179,6 +226,7 @@ void ImageFont::RebuildActiveLayers() {
     m_activeLayers.clear();
     m_ascent = m_ascentPadding = m_height = m_lineSpacingOffset = 0;
     bool first = true;
+    int64_t fontPixels = 0;
     auto contains = [](const std::vector<std::wstring>& tags, const std::wstring& tag) {
         return std::find(tags.begin(), tags.end(), tag) != tags.end();
     };
@@ -197,12 +245,11 @@ void ImageFont::RebuildActiveLayers() {
         active.base = &layer;
         double factor = 1;
         if (m_scale == 1.0 && (layer.pointSize == 0 || layer.pointSize == m_pointSize)) {
-            active.image = layer.image;
-            for (const auto& [c, data] : layer.characters)
-                active.glyphs[c] = Rect(int(data.x), int(data.y), int(data.width), int(data.height));
+            UseLayerImage(active, layer);
         } else {
             factor = layer.pointSize != 0 ? double(m_pointSize) * m_scale / layer.pointSize : m_scale;
-            BuildStrip(active, layer, factor);
+            BuildStrip(active, layer, factor, kFontStripPixels - fontPixels);
+            fontPixels += active.stripPixels;
         }
 
         const float ascent = float(layer.ascent * factor);
@@ -220,9 +267,24 @@ void ImageFont::RebuildActiveLayers() {
             m_lineSpacingOffset = std::max(m_lineSpacingOffset, spacing);
         }
     }
+    LogStripCut();
 }
 
-void ImageFont::BuildStrip(ActiveFontLayer& active, const FontLayer& layer, double factor) {
+void ImageFont::LogStripCut() {
+    if (m_stripCutLogged || std::none_of(m_activeLayers.begin(), m_activeLayers.end(),
+                                         [](const ActiveFontLayer& layer) { return layer.stripCut; }))
+        return;
+    m_stripCutLogged = true;
+    WriteLogLine(WideFormat(L"%s: glyph strips at point size %g, scale %g pass the budget of %lld pixels a font, "
+                            L"%lld for all fonts; the text draws unscaled",
+                            NarrowToWide(m_data->GetPath()).c_str(), double(m_pointSize), m_scale,
+                            static_cast<long long>(kFontStripPixels), static_cast<long long>(kAllFontsStripPixels)),
+                 true);
+}
+
+int64_t ImageFont::GetStripPixelsInUse() { return Drawer().stripPixels.load(); }
+
+void ImageFont::BuildStrip(ActiveFontLayer& active, const FontLayer& layer, double factor, int64_t fontRoom) {
     // The glyphs side by side, in code order, at their new size.
     int64_t stripWidth = 0;
     int stripHeight = 0;
@@ -238,10 +300,12 @@ void ImageFont::BuildStrip(ActiveFontLayer& active, const FontLayer& layer, doub
         stripHeight = std::max(stripHeight, h);
     }
     if (stripWidth == 0 || stripHeight == 0) return;
-    // A layer point size far below the font's would ask for a strip of gigabytes: such a layer
-    // measures but draws nothing.
-    if (stripWidth * stripHeight > kMaxStripPixels) {
-        active.glyphs.clear();
+    // A point size far from the layer's (or many layers drawn large) would ask for strips of
+    // gigabytes: past the budgets the layer draws its own glyphs, unscaled.
+    const int64_t stripPixels = stripWidth * stripHeight;
+    if (stripPixels > fontRoom || !TakeStripPixels(stripPixels)) {
+        UseLayerImage(active, layer);
+        active.stripCut = true;
         return;
     }
     const int width = int(stripWidth);
@@ -250,6 +314,7 @@ void ImageFont::BuildStrip(ActiveFontLayer& active, const FontLayer& layer, doub
     strip->Create(width, stripHeight);
     active.image = strip;
     active.ownsImage = true;
+    active.stripPixels = stripPixels;
     if (!layer.image) return;
 
     const TextureLimits& limits = CurrentTextureLimits();

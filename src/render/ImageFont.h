@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,8 @@ public:
     ImageSurface* image = nullptr;
     bool ownsImage = false;
     std::map<char32_t, Rect> glyphs;
+    int64_t stripPixels = 0;  // what the owned strip takes from the budget of all fonts
+    bool stripCut = false;    // a strip the budgets could not afford: the layer draws unscaled
 };
 
 // Where DrawStringEx put one glyph: the index of its character, its position and source size.
@@ -41,6 +44,12 @@ struct GlyphPlacement {
 // a rescaled strip. Copies share the descriptor.
 class ImageFont : public Font {
 public:
+    // What rescaled strips may hold, in pixels (4 bytes each): for one font, and for every font
+    // and copy of a font together. Past them a layer draws its own glyphs unscaled.
+    static constexpr int64_t kFontStripPixels = int64_t{2048} * 2048;
+    static constexpr int64_t kAllFontsStripPixels = 4 * kFontStripPixels;
+    static int64_t GetStripPixelsInUse();
+
     ImageFont(const std::string& path, bool batch, double scale);
     ImageFont(const ImageFont& other);
     ImageFont& operator=(const ImageFont&) = delete;
@@ -79,8 +88,9 @@ public:
     const std::vector<ActiveFontLayer>& GetActiveLayers() const { return m_activeLayers; }
 
 private:
-    // The strip of a layer's glyphs at factor f.
-    void BuildStrip(ActiveFontLayer& active, const FontLayer& layer, double factor);
+    // The strip of a layer's glyphs at factor f, within fontRoom pixels and the budget of all fonts.
+    void BuildStrip(ActiveFontLayer& active, const FontLayer& layer, double factor, int64_t fontRoom);
+    void LogStripCut();  // once per font, when a layer of it draws unscaled
 
     FontData* m_data;
     float m_pointSize = 0;
@@ -88,4 +98,5 @@ private:
     bool m_layersValid = false;
     std::vector<ActiveFontLayer> m_activeLayers;
     double m_scale = 1.0;
+    bool m_stripCutLogged = false;
 };

@@ -77,14 +77,15 @@ int ImageSurface::GetCelSourceHeight() {
     return m_rows > 0 ? m_bufferHeight / m_rows : 0;
 }
 
-Rect ImageSurface::GetCelRect(int column, int row) {
-    // Scripts pick the column and row: the corner is worked out in 64 bits, and one past int is
-    // no cel at all.
-    const int w = GetCelWidth(), h = GetCelHeight();
-    const int64_t x = int64_t{column} * w, y = int64_t{row} * h;
+// Scripts and content pick the cel: its corner is worked out in 64 bits, and one past int is no cel
+// at all.
+static Rect CelAt(int64_t column, int64_t row, int w, int h) {
+    const int64_t x = column * w, y = row * h;
     if (x < INT_MIN || x > INT_MAX || y < INT_MIN || y > INT_MAX) return Rect();
     return Rect(static_cast<int>(x), static_cast<int>(y), w, h);
 }
+
+Rect ImageSurface::GetCelRect(int column, int row) { return CelAt(column, row, GetCelWidth(), GetCelHeight()); }
 
 static Rect FrameRect(const CelFrame& f) {
     return Rect(static_cast<int>(f.sourceX), static_cast<int>(f.sourceY), static_cast<int>(f.sourceWidth),
@@ -97,21 +98,18 @@ Rect ImageSurface::GetCelRectByIndex(int index) {
         return FrameRect(m_frames[static_cast<size_t>(index)]);
     }
     const int columns = std::max(m_columns, 1);
-    const int w = GetCelWidth(), h = GetCelHeight();
-    return Rect(index % columns * w, index / columns * h, w, h);
+    return CelAt(index % columns, index / columns, GetCelWidth(), GetCelHeight());
 }
 
 Rect ImageSurface::GetCelSourceRect(int column, int row) {
     if (!m_frames.empty()) return GetCelSourceRectByIndex(CelIndex(m_columns, column, row));
-    const int w = GetCelSourceWidth(), h = GetCelSourceHeight();
-    return Rect(column * w, row * h, w, h);
+    return CelAt(column, row, GetCelSourceWidth(), GetCelSourceHeight());
 }
 
 Rect ImageSurface::GetCelSourceRectByIndex(int index) {
     if (!m_frames.empty()) return GetCelRectByIndex(index);
     const int columns = std::max(m_columns, 1);
-    const int w = GetCelSourceWidth(), h = GetCelSourceHeight();
-    return Rect(index % columns * w, index / columns * h, w, h);
+    return CelAt(index % columns, index / columns, GetCelSourceWidth(), GetCelSourceHeight());
 }
 
 ImageSurface* ImageSurface::ResolveCel(int cel, float* x, float* y, FRect* source, Matrix4* matrix) {

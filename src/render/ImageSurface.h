@@ -133,6 +133,10 @@ public:
     void SetContentsLost(bool lost) { m_contentsLost = lost; }
     // The largest buffer edge accepted: keeps width x height x 4 far from overflowing.
     static constexpr int kMaxDimension = 16384;
+    // The most cells a mesh draw of the surface is cut into, along a side and in all; a finer mesh
+    // from content is made coarser.
+    static constexpr int kMaxMeshSide = 4096;
+    static constexpr int64_t kMaxMeshCells = 256 * 256;
 
     int m_flags = 0;
     std::vector<CelFrame> m_frames;
@@ -163,6 +167,7 @@ protected:
     bool m_deviceOwned = false;
     bool m_deviceNewer = false;
     bool m_contentsLost = false;
+    bool m_meshCutLogged = false;  // as the source of a mesh draw
     Matrix4 m_projection;
     bool m_renderTarget;
 };

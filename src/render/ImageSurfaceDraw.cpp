@@ -2,12 +2,28 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/DebugLog.h"
+#include "core/StringUtil.h"
 #include "render/D3DInterface.h"
 #include "render/ImageSurface.h"
 
 namespace d3d = platform::sw3d;
 
 namespace {
+
+// A mesh past the caps made coarser: no side longer than the cap on a side, which keeps a row of it
+// within 16-bit indices, then both sides shrunk by one factor to the cap on cells, the longer giving
+// way should rounding still leave too many.
+void CutMesh(int& columns, int& rows) {
+    columns = std::min(columns, ImageSurface::kMaxMeshSide);
+    rows = std::min(rows, ImageSurface::kMaxMeshSide);
+    const int64_t cap = ImageSurface::kMaxMeshCells;
+    if (int64_t{columns} * rows <= cap) return;
+    const double factor = std::sqrt(double(cap) / (double(columns) * double(rows)));
+    columns = std::max(1, static_cast<int>(columns * factor));
+    rows = std::max(1, static_cast<int>(rows * factor));
+    if (int64_t{columns} * rows > cap) (columns > rows ? columns : rows) = static_cast<int>(cap / std::min(columns, rows));
+}
 
 struct TexturedVertex {
     float x, y, z;
@@ -541,7 +557,18 @@ void ImageSurface::DrawImageMatrixEx(ImageSurface* surface, float x, float y, co
                                      int rows) {
     SurfaceDraw draw(*this);
     if (!draw.DeviceReady() || !surface || columns <= 0 || rows <= 0) return;
-    if (columns > 4096 || rows > 4096) return;
+    if (columns > kMaxMeshSide || rows > kMaxMeshSide || int64_t{columns} * rows > kMaxMeshCells) {
+        const int wantedColumns = columns, wantedRows = rows;
+        CutMesh(columns, rows);
+        if (!surface->m_meshCutLogged) {
+            surface->m_meshCutLogged = true;
+            WriteLogLine(WideFormat(L"DrawImageMatrixEx: a mesh of %d x %d cells on \"%s\" passes the caps (%d a side, %lld in "
+                                    L"all); drawn as %d x %d",
+                                    wantedColumns, wantedRows, surface->m_name.c_str(), kMaxMeshSide,
+                                    static_cast<long long>(kMaxMeshCells), columns, rows),
+                         true);
+        }
+    }
     (void)surface->CreateTexturesToDraw(nullptr);  // a piece that failed has no texture and is not drawn
     TextureData* t = surface->Textures();
     if (!t || t->Pieces().empty() || !t->Pieces()[0].texture) return;

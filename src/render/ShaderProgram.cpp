@@ -143,8 +143,12 @@ void VertexShader::Apply() {
 }
 
 ShaderProgram::ShaderProgram(std::string name, const std::string& source) : m_name(std::move(name)) {
-    if (source.find(" PS(") != std::string::npos) m_pixel = std::make_unique<PixelShader>(source);
-    if (source.find(" VS(") != std::string::npos) m_vertex = std::make_unique<VertexShader>(source);
+    // The compiler says which entries there are: a text search would miss "PS (" or a line break
+    // before the name, and the effect would silently do nothing.
+    const d3d::ShaderEntries entries = d3d::FindShaderEntries(source);
+    if (!entries.error.empty()) QueueShaderError(entries.error);
+    if (entries.pixel) m_pixel = std::make_unique<PixelShader>(source);
+    if (entries.vertex) m_vertex = std::make_unique<VertexShader>(source);
     if (!gD3DInterface) return;
     CriticalSectionGuard guard(gD3DInterface->DeviceLock());
     gD3DInterface->AddShader(this);

@@ -15,11 +15,14 @@ namespace {
 constexpr int kDotsPerInch = 96;
 constexpr int kPageSize = 256;
 
-int EmHeight(int pointSize) {
+long long EmPixels(int pointSize) {
     // The desktop's MulDiv rounds half away from zero.
     const long long scaled = static_cast<long long>(pointSize) * kDotsPerInch;
-    const long long em = scaled >= 0 ? (scaled + 36) / 72 : (scaled - 36) / 72;
-    return -static_cast<int>(std::clamp<long long>(em, -100000, 100000));
+    return scaled >= 0 ? (scaled + 36) / 72 : (scaled - 36) / 72;
+}
+
+int EmHeight(int pointSize) {
+    return -static_cast<int>(std::clamp<long long>(EmPixels(pointSize), -SysFont::kMaxEmPixels, SysFont::kMaxEmPixels));
 }
 
 }  // namespace
@@ -134,6 +137,11 @@ SysFont::SysFont(const std::string& face, int pointSize, bool bold, bool italic,
 }
 
 SysFont::SysFont(const std::string& face, int pointSize) : SysFont(face, pointSize, false, false, false) {}
+
+bool SysFont::IsPastLargestSize(int pointSize) {
+    const long long em = EmPixels(pointSize);
+    return em > kMaxEmPixels || em < -kMaxEmPixels;
+}
 
 SysFont::SysFont(const SysFont& other)
     : Font(other), m_faces(other.m_faces), m_request(other.m_request), m_shadow(other.m_shadow) {

@@ -13,7 +13,14 @@ class DeviceFont;
 // device layer.
 class SysFont : public Font {
 public:
-    // At 96 dots per inch: the point size asks for an em of size x 96 / 72 pixels.
+    // The largest em, in pixels, a font is made at: a glyph costs its square in memory, and a size
+    // from content must not ask for gigabytes.
+    static constexpr int kMaxEmPixels = 512;
+    // The point size asks for more than kMaxEmPixels (either sign), which the font is cut to.
+    static bool IsPastLargestSize(int pointSize);
+
+    // At 96 dots per inch: the point size asks for an em of size x 96 / 72 pixels, at most
+    // kMaxEmPixels.
     SysFont(const std::string& face, int pointSize, bool bold, bool italic, bool underline,
             platform::FontFaceSource& faces = platform::SystemFontFaces());
     SysFont(const std::string& face, int pointSize);

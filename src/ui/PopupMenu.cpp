@@ -164,6 +164,8 @@ void DialogMenu::HandleAction(const std::wstring& action, const std::wstring& pa
 }
 
 void DialogMenu::Close() {
+    // Closing already: one answer per dialog, and a click more does not start the fade again.
+    if (m_fadeState == kFadingOut) return;
     if (m_fadeState == kNoFade || !IsLiveWidget(m_ownerPicture) || !IsLiveWidget(m_dialogPicture)) {
         // A dialog that never got to fade (closed before it was shown) goes as a plain popup does.
         if (m_fadeState != kNoFade && IsLiveWidget(m_owner)) m_owner->m_removeMask &= ~kPassDraw;
@@ -174,7 +176,9 @@ void DialogMenu::Close() {
     m_ownerPicture->SetVisible(true);
     m_ownerPicture->TweenPropertyTo(L"opacity", 1.0f, time);
     m_dialogPicture->TweenPropertyTo(L"opacity", 0.0f, time);
-    m_removeMask |= kPassDraw;
+    // Its buttons take no more clicks while it fades out.
+    m_removeMask |= kPassDraw | kPassMouse;
+    if (GetManager()) GetManager()->RequestMouseRecheck();
     RequestRedraw();
     m_fadeState = kFadingOut;
 }
@@ -194,7 +198,8 @@ ConfirmMenu::ConfirmMenu(const std::wstring& title, const std::wstring& text, co
 void ConfirmMenu::HandleAction(const std::wstring& action, const std::wstring& parameter,
                                const PropertyValue& object) {
     if (action == L"ok") {
-        OnConfirm();
+        // An answer given while the dialog closes (a key, a script) is one too many.
+        if (GetFadeState() != kFadingOut) OnConfirm();
         return;
     }
     DialogMenu::HandleAction(action, parameter, object);

@@ -70,11 +70,8 @@ public:
     }
     void StartLoadingThread() { m_app.StartLoadingThread(); }
     std::atomic<bool>& DeferredShutdownRequested() { return m_app.m_deferredShutdownRequested; }
-    // The main thread, as Init records it.
-    void RecordPrimaryThread(std::thread::id id) {
-        m_app.m_primaryThread = id;
-        m_app.m_primaryThreadRecorded = true;
-    }
+    // The calling thread as the main thread, as Init records it.
+    void RecordPrimaryThread() { m_app.RecordPrimaryThread(); }
     void SetPrimaryThread(std::thread::id id) { m_app.m_primaryThread = id; }
     bool& RunInProgress() { return m_app.m_runInProgress; }
     bool& ClosedByUser() { return m_app.m_closedByUser; }

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,35 @@ TEST(CrashReportTest, WithoutUnwoundFramesTheFramePointerChainIsWalked) {
     EXPECT_EQ(lines[6].rfind(expected(MarkerAddress() + 0x30, at(4)), 0), 0u) << lines[6];
     EXPECT_EQ(lines[4].substr(lines[4].size() - 10), " app_tests");
     EXPECT_EQ(lines[7], "");
+}
+
+TEST(CrashReportTest, TheFirstLineNamesTheThreadByItsName) {
+    FaultRecord fault = SyntheticFault(FaultKind::AccessViolation, SIGSEGV);
+    std::strcpy(fault.threadName, "loading");
+    const std::string first = Lines(BuildCrashReport(fault, {}).text).at(0);
+    EXPECT_TRUE(first.ends_with(" in thread 1A2B (loading)")) << first;
+}
+
+// Without the heap the report is the same but for the names of the functions, which keep the
+// linker's form: demangling needs the heap.
+TEST(CrashReportTest, WrittenWithoutTheHeapItKeepsTheLinkersNames) {
+    FaultRecord fault = SyntheticFault(FaultKind::AccessViolation, SIGSEGV);
+    fault.frames[0] = {0x7FFC0010, MarkerAddress() + 4};
+    fault.frameCount = 1;
+    const CrashAppInfo app{.exists = true, .crashInfo = "Product: P\r\n", .sdlVersion = "2.26.5"};
+    std::string text(kCrashReportCapacity, '\0'), title(kCrashTitleCapacity, '\0');
+    FixedText textOut(text.data(), text.size()), titleOut(title.data(), title.size());
+    WriteCrashReport(fault, app, CrashSymbols::AsLinked, textOut, titleOut);
+
+    const CrashReport demangled = BuildCrashReport(fault, app);
+    const std::vector<std::string> plain = Lines(std::string(textOut.View())), readable = Lines(demangled.text);
+    ASSERT_EQ(plain.size(), readable.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+        if (i == 4) continue;
+        EXPECT_EQ(plain[i], readable[i]) << i;
+    }
+    EXPECT_TRUE(plain[4].ends_with(" _ZN9crashtest14MarkerFunctionEi+4")) << plain[4];
+    EXPECT_EQ(titleOut.View(), demangled.title);
 }
 
 TEST(CrashReportTest, AnUnwinderThatStoppedEarlySaysSo) {

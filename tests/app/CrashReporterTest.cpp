@@ -9,6 +9,7 @@
 #include "app/CrashReportProcess.h"
 #include "app/CrashReporter.h"
 #include "core/FileUtil.h"
+#include "core/StringUtil.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 #include "support/WorkingFolder.h"
@@ -93,6 +94,21 @@ TEST_F(CrashReporterTest, WithAnApplicationTheReportGoesToItsFolderWithItsInform
     EXPECT_FALSE(FileExists(m_folder / "crash.txt"));
     // The application was hidden before the report process came up.
     EXPECT_TRUE(std::count(rig.window->shows.begin(), rig.window->shows.end(), platform::ShowCommand::Hide) > 0);
+}
+
+// Both ids are the kernel's: a reader tells from the report whether the main thread faulted.
+TEST_F(CrashReporterTest, TheFaultingThreadComparesWithThePrimaryThread) {
+    AppRig rig;
+    rig.state.RecordPrimaryThread();
+    SetAppDataFolder(m_folder.str());
+    platform::FaultRecord fault = Fault();
+    fault.threadId = platform::CurrentThreadId();
+    ReportFault(fault);
+
+    const std::string report = RanState().report;
+    const std::string id = NarrowFormat("%llX", static_cast<unsigned long long>(fault.threadId));
+    EXPECT_NE(report.find(" in thread " + id + "\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\r\nPrimary ThreadId: " + id + "\r\n"), std::string::npos) << report;
 }
 
 }  // namespace

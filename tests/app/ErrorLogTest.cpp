@@ -93,7 +93,7 @@ TEST(ErrorBoxTest, FullScreenWindowIsMinimisedBeforeABox) {
 TEST(ErrorBoxTest, BoxFromTheLoadingThreadLeavesTheWindowAndInputAlone) {
     AppRig rig;
     rig.state.RunningWindowed() = false;
-    rig.state.RecordPrimaryThread(std::this_thread::get_id());
+    rig.state.RecordPrimaryThread();
     rig.widgets->KeyDown('W');
     std::thread([&] { rig.app.ShowFatalError(L"from the loader"); }).join();
     ASSERT_EQ(rig.box->texts.size(), 1u);

@@ -255,6 +255,32 @@ TEST(MainLoopTest, ChildrenQueuedByAFreedWidgetGoInTheSameFlush) {
     EXPECT_EQ(deleted, (std::vector<std::string>{"parent", "child"}));
 }
 
+// Taking a large tree down queues each of its widgets: queuing one costs the same however long the
+// list has grown, and a widget queued twice is still freed once.
+TEST(MainLoopTest, AMillionQueuedWidgetsAreEachFreedOnceInQueueOrder) {
+    struct CountingRoot final : EmptyWidgetRoot {
+        std::vector<Widget*> freed;
+        void DeleteWidget(Widget* widget) override { freed.push_back(widget); }
+    };
+    constexpr size_t kWidgets = 1000000;
+    AppRig rig;
+    auto root = std::make_unique<CountingRoot>();
+    CountingRoot& counting = *root;
+    rig.app.SetWidgetManager(std::move(root));
+    // Only their addresses are queued; the counting root frees nothing.
+    std::vector<char> widgets(kWidgets);
+    const auto at = [&](size_t i) { return reinterpret_cast<Widget*>(&widgets[i]); };
+    for (size_t i = 0; i < kWidgets; ++i) rig.app.QueueWidgetDelete(at(i));
+    for (size_t i = 0; i < kWidgets; i += 1000) rig.app.QueueWidgetDelete(at(i));
+    rig.app.FlushDeferredDeletes();
+    ASSERT_EQ(counting.freed.size(), kWidgets);
+    EXPECT_EQ(counting.freed.front(), at(0));
+    EXPECT_EQ(counting.freed.back(), at(kWidgets - 1));
+    rig.app.QueueWidgetDelete(at(0));
+    rig.app.FlushDeferredDeletes();
+    EXPECT_EQ(counting.freed.size(), kWidgets + 1) << "freed, it may be queued again";
+}
+
 TEST(MainLoopTest, DueDeletionsRunBeforeTheWidgetManagerGoes) {
     std::vector<std::string> log;
     struct Checker : Widget {
@@ -334,7 +360,7 @@ TEST(MainLoopTest, LostDeviceSkipsDrawingUntilAPresentWorks) {
 TEST(MainLoopTest, ShutdownFromAnotherThreadIsCarriedOutAtTheNextFrameStep) {
     AppRig rig;
     rig.Display(60, true);
-    rig.state.RecordPrimaryThread(std::this_thread::get_id());
+    rig.state.RecordPrimaryThread();
     std::thread([&] { rig.app.Shutdown(); }).join();
     EXPECT_FALSE(rig.app.IsShuttingDown());
     EXPECT_TRUE(rig.app.IsDeferredShutdownRequested());

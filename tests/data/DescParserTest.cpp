@@ -11,6 +11,7 @@
 #include "data/PakInterface.h"
 #include "data/PakWriter.h"
 #include "DataTestFiles.h"
+#include "support/CapturedLog.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ struct DescCase {
     std::vector<std::wstring> commands;  // in the order handled
     std::wstring error;                  // empty: the load succeeds
     int line = 0;
-    bool shown = false;  // the reader shows the error itself (not a failed command)
+    bool logged = false;  // the reader logs the error itself (not a failed command)
     int mode = DescParser::kSemicolonEndsCommand;
 };
 void PrintTo(const DescCase& c, std::ostream* os) { *os << c.name; }
@@ -114,6 +115,7 @@ TEST_P(DescParserLoadTest, HandsCommandsInOrderAndStopsAtTheFirstError) {
     const DescCase& c = GetParam();
     const std::string path = WriteScratchFile("font.txt", c.file);
     CapturedParserErrors shown;
+    const CapturedLog log;
     RecordingDescParser parser(c.mode);
     const bool loaded = parser.LoadDescriptor(path);
     const bool failedCommand = !c.commands.empty() && c.commands.back().starts_with(L"(Fail");
@@ -124,12 +126,14 @@ TEST_P(DescParserLoadTest, HandsCommandsInOrderAndStopsAtTheFirstError) {
     if (c.line != 0) {
         EXPECT_EQ(parser.GetLineNumber(), c.line);
     }
-    if (c.shown) {
-        const std::wstring expected =
-            c.error + L" on Line " + std::to_wstring(c.line) + L" in File '" + NarrowToWide(path) + L"'";
-        EXPECT_EQ(shown.texts, std::vector<std::wstring>{expected});
+    // A reader's error is a line in the log, never a box.
+    EXPECT_TRUE(shown.texts.empty());
+    if (c.logged) {
+        const std::string expected =
+            WideToNarrow(c.error) + " on Line " + std::to_string(c.line) + " in File '" + path + "'\r\n";
+        EXPECT_EQ(log.Count(expected), 1) << log.Text();
     } else {
-        EXPECT_TRUE(shown.texts.empty());
+        EXPECT_EQ(log.Text(), "");
     }
 }
 

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <gmock/gmock.h>
+#include <signal.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "platform/FaultHandler.h"
+#include "platform/Threads.h"
 
 // The report is built inside the handler, allocations and all, as the program does on a fault;
 // under ThreadSanitizer that is reported as a signal-unsafe call. (Read only in such a build.)
@@ -58,9 +64,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClassifyFaultTest, testing::ValuesIn(kClassifyCa
 void TellFault(const platform::FaultRecord& fault) {
     bool startsAtFault = fault.frameCount > 0 && fault.frames[0].pc == fault.registers.rip;
     const platform::AddressInfo where = platform::DescribeAddress(fault.registers.rip);
-    std::fprintf(stderr, "kind=%d signal=%d frames=%s module=%s segment=%s thread=%s\n", int(fault.kind), fault.signal,
-                 startsAtFault ? "from-fault" : "none", where.modulePath.empty() ? "none" : "known",
-                 where.segment > 0 ? "known" : "none", fault.threadId == platform::CurrentThreadId() ? "same" : "other");
+    std::fprintf(stderr, "kind=%d signal=%d frames=%s module=%s segment=%s thread=%s name=%s\n", int(fault.kind),
+                 fault.signal, startsAtFault ? "from-fault" : "none", where.modulePath.empty() ? "none" : "known",
+                 where.segment > 0 ? "known" : "none", fault.threadId == platform::CurrentThreadId() ? "same" : "other",
+                 fault.threadName);
     std::fflush(stderr);
 }
 
@@ -92,6 +99,44 @@ TEST(FaultHandlerDeathTest, AStackOverflowIsReportedFromTheAlternateStack) {
             Recurse(nullptr, 0);
         },
         testing::KilledBySignal(SIGSEGV), "kind=2 signal=11");
+}
+
+// Every thread the program starts gets the handler's stack: without one the kernel has nowhere to
+// put the handler's frame, and the thread dies unreported.
+TEST(FaultHandlerDeathTest, AStackOverflowOnAStartedThreadIsReportedWithTheThreadsName) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::InstallFaultHandler(TellFault);
+            platform::StartThread("overflowing", [] { Recurse(nullptr, 0); }).join();
+        },
+        testing::KilledBySignal(SIGSEGV), "kind=2 signal=11 .* thread=same name=overflowing");
+}
+
+TEST(FaultHandlerTest, AStartedThreadHasAnAlternateStackWithRoomForTheReport) {
+    stack_t before{};
+    sigaltstack(nullptr, &before);
+    stack_t inside{};
+    platform::StartThread("first", [&] { sigaltstack(nullptr, &inside); }).join();
+    EXPECT_FALSE(inside.ss_flags & SS_DISABLE);
+    EXPECT_GE(inside.ss_size, size_t{256 * 1024});
+    EXPECT_NE(inside.ss_sp, before.ss_sp);
+}
+
+// A report that waits on a lock the fault left taken (the allocator's, a widget's) must not keep
+// the process: the watchdog, armed before the report begins, ends it by the fault's own signal.
+TEST(FaultHandlerDeathTest, AReportStuckOnALockEndsByTheFaultsSignal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static std::timed_mutex taken;
+    EXPECT_EXIT(
+        {
+            platform::InstallFaultHandler([](const platform::FaultRecord&) {
+                if (!taken.try_lock_for(std::chrono::seconds(60))) std::fputs("waited out\n", stderr);
+            });
+            taken.lock();
+            std::abort();
+        },
+        testing::KilledBySignal(SIGABRT), testing::Not(testing::HasSubstr("waited out")));
 }
 
 TEST(FaultHandlerDeathTest, AnAbortIsReportedAsAFaultOfNoKnownKind) {

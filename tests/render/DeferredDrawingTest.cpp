@@ -257,7 +257,7 @@ struct FlushCase {
 };
 void PrintTo(const FlushCase& c, std::ostream* os) { *os << c.name; }
 ShaderProgram* StandInShader() {
-    static ShaderProgram program("stand-in", "");
+    static ShaderProgram program("stand-in", "float4 PS(float4 c : COLOR0) : COLOR { return c; }\n");
     return &program;
 }
 const FlushCase kFlushCases[] = {

@@ -11,6 +11,7 @@
 #include "render/FakeDeviceHost.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
+#include "support/CapturedLog.h"
 
 namespace {
 
@@ -218,6 +219,43 @@ TEST_F(BackEnd, MeshTooLargeForSixteenBitIndicesIsDrawnWhole) {
     EXPECT_EQ(At(*target, 0, 0), 0xFFFF0000u);
     EXPECT_EQ(At(*target, 3, 3), 0xFFFF0000u);
 }
+
+struct MeshCutCase {
+    const char* name;
+    int columns, rows;
+    const char* drawnAs;
+};
+void PrintTo(const MeshCutCase& c, std::ostream* os) { *os << c.name; }
+const MeshCutCase kMeshCuts[] = {
+    {"square", 4096, 4096, "256 x 256"},
+    {"one_column", 1, 1000000, "1 x 4096"},
+    {"wide", 100000, 3, "4096 x 3"},
+};
+class MeshCutTest : public BackEnd, public testing::WithParamInterface<MeshCutCase> {};
+
+// Content asks for the mesh; past the caps on its cells it is drawn coarser and the log says so once
+// for the image.
+TEST_P(MeshCutTest, AMeshPastTheCellCapIsDrawnCoarserAndLoggedOnce) {
+    const MeshCutCase& c = GetParam();
+    const CapturedLog log;
+    ImageSurface image;
+    const std::vector<uint32_t> red(16, 0xFFFF0000u);
+    image.SetBits(red.data(), 4, 4, false);
+    image.m_name = L"curl";
+    auto target = Target(0xFF000000u);
+    Graphics g(target.get());
+    g.SetDrawMode(DrawMode::Copy);
+    Transform t;
+    t.UseMatrixForm();
+    for (int i = 0; i < 2; ++i) g.DrawImageMatrixEx(&image, 0, t, 2, 2, FRect(0, 0, 4, 4), c.columns, c.rows);
+    EXPECT_EQ(At(*target, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(At(*target, 3, 3), 0xFFFF0000u);
+    const std::string line = "a mesh of " + std::to_string(c.columns) + " x " + std::to_string(c.rows) +
+                             " cells on \"curl\" passes the caps (4096 a side, 65536 in all); drawn as " + c.drawnAs;
+    EXPECT_EQ(log.Count(line), 1) << log.Text();
+}
+INSTANTIATE_TEST_SUITE_P(Cases, MeshCutTest, testing::ValuesIn(kMeshCuts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackEnd, PolygonsDrawOnlyWithValidIndices) {
     auto target = Target(0xFF000000u);

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "core/StringUtil.h"
 #include "render/FontData.h"
 #include "render/FontRegistry.h"
 #include "render/FontTestFiles.h"
@@ -129,6 +130,42 @@ TEST(FontRegistryTest, SystemFontsTakeTheirAttributesAndTwelvePointsWithoutASize
     EXPECT_EQ(fancy->GetRequestedHeight(), -27);  // 20 x 96 / 72 = 26.67
     EXPECT_TRUE(fancy->IsBold() && fancy->IsItalic() && fancy->HasShadow());
 }
+
+struct SizeCase {
+    const char* name;
+    const char* size;
+    int requestedHeight;
+    bool cut;
+};
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+// A glyph costs its em squared: sizes from content are cut to a 512-pixel em, and the log says which
+// font was cut. A negative size asks for a cell height, cut the same way.
+const SizeCase kSizeCases[] = {
+    {"largest", "384", -512, false},
+    {"just_past", "385", -512, true},
+    {"huge", "12000", -512, true},
+    {"huge_cell", "-12000", 512, true},
+    {"int_max", "2147483647", -512, true},
+};
+
+class SystemFontSizeTest : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(SystemFontSizeTest, SizesPastTheLargestAreCutWithAWarning) {
+    FontsFile file;
+    file.Write(std::string(R"(<font name="big" face="DejaVu Sans" size=")") + GetParam().size + R"("/>)");
+    Fonts fonts(false);
+    auto* big = dynamic_cast<SysFont*>(gFontRegistry.Find(L"big"));
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->GetRequestedHeight(), GetParam().requestedHeight);
+    const std::vector<std::wstring> expected = {
+        L"fonts.xml: font \"big\" size " + NarrowToWide(GetParam().size) +
+        L" is past the largest, 512 pixels to the em; made at that"};
+    EXPECT_EQ(fonts.GetWarnings(), GetParam().cut ? expected : std::vector<std::wstring>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SystemFontSizeTest, testing::ValuesIn(kSizeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FontRegistryTest, LookupsDuringLoadingSeeWholeFonts) {
     FontsFile file;

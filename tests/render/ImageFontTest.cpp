@@ -10,6 +10,7 @@
 #include "render/FontTestFiles.h"
 #include "render/Graphics.h"
 #include "render/ImageFont.h"
+#include "support/CapturedLog.h"
 
 namespace {
 
@@ -226,6 +227,61 @@ TEST(ImageFontTest, AScaledLayerDrawsFromAStripOfItsGlyphsAtTheNewSize) {
     // A copy draws from its own strip.
     ImageFont copy(font);
     EXPECT_NE(copy.GetActiveLayers()[0].image, layer.image);
+}
+
+// Strips drawn with a device, the debug log on.
+class StripBudget : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(device.Init(nullptr, true, false), 0); }
+
+    FakeDeviceHost host{64, 48};
+    D3DInterface device{host};
+    FontFiles files;
+    const CapturedLog log;
+};
+
+// Strips past a font's budget are not made: the layer draws its own glyphs, unscaled, and the log
+// says so once.
+TEST_F(StripBudget, StripsPastTheFontsBudgetLeaveTheirLayerUnscaled) {
+    // Each layer's strip is (4 + 8 + 6) x 12 x 100^2 pixels; two pass the budget of one font.
+    constexpr int64_t kStrip = 18 * 12 * 100 * 100;
+    static_assert(kStrip <= ImageFont::kFontStripPixels && 2 * kStrip > ImageFont::kFontStripPixels);
+    ImageFont font(files.Write("font.txt", kBase + "CreateLayerFrom Copy Main;"), false, 100.0);
+    ASSERT_EQ(font.GetActiveLayers().size(), 2u);
+    const ActiveFontLayer& made = font.GetActiveLayers()[0];
+    const ActiveFontLayer& cut = font.GetActiveLayers()[1];
+    EXPECT_TRUE(made.ownsImage);
+    EXPECT_EQ(made.stripPixels, kStrip);
+    EXPECT_FALSE(cut.ownsImage);
+    EXPECT_EQ(cut.image, made.base->image) << "the layer's own glyph image";
+    EXPECT_EQ(cut.glyphs.at(U'A'), Rect(0, 0, 8, 12));
+    EXPECT_EQ(ImageFont::GetStripPixelsInUse(), kStrip);
+    EXPECT_EQ(log.Count("glyph strips at point size 12, scale 100 pass the budget"), 1) << log.Text();
+    EXPECT_EQ(font.GetStringWidth(L"A"), 800.0f) << "measured at its size all the same";
+
+    RecordingTarget target;
+    Graphics g(&target);
+    font.DrawString(&g, 0, 2000, L"A", Color::White, FRect(0, 0, 4000, 4000));
+    ASSERT_EQ(target.draws.size(), 2u);
+    EXPECT_EQ(target.draws[0].source, FRect(4 * 100, 0, 8 * 100, 12 * 100));
+    EXPECT_EQ(target.draws[1].source, FRect(0, 0, 8, 12));
+}
+
+// Every copy of a font (a widget's) has its own strips; together they stay within the budget of all
+// fonts.
+TEST_F(StripBudget, CopiesPastTheBudgetOfAllFontsDrawUnscaled) {
+    constexpr int64_t kStrip = 18 * 12 * 135 * 135;
+    static_assert(4 * kStrip <= ImageFont::kAllFontsStripPixels && 5 * kStrip > ImageFont::kAllFontsStripPixels);
+    ImageFont font(files.Write("font.txt", kBase), false, 135.0);
+    std::vector<std::unique_ptr<Font>> copies;
+    for (int i = 0; i < 4; ++i) copies.emplace_back(font.Duplicate());
+    std::vector<bool> own;
+    for (const auto& copy : copies) own.push_back(static_cast<ImageFont&>(*copy).GetActiveLayers()[0].ownsImage);
+    EXPECT_EQ(own, (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(ImageFont::GetStripPixelsInUse(), 4 * kStrip);
+    EXPECT_EQ(log.Count("pass the budget"), 1) << log.Text();
+    copies.clear();
+    EXPECT_EQ(ImageFont::GetStripPixelsInUse(), kStrip) << "a copy gives its strip back";
 }
 
 TEST(ImageFontTest, DrawOrderBucketsDrawLowerLayersFirstForTheWholeString) {

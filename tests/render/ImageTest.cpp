@@ -97,6 +97,20 @@ TEST(ImageTest, HugeGridsSaturateTheCountAndIndexNothing) {
     EXPECT_EQ(s.GetCelSourceRect(0, 70000), Rect());
 }
 
+// A cel number from content past what the sheet holds lies past int: no cel, whichever way it is
+// asked for.
+TEST(ImageTest, CelsWhoseCornerIsPastIntAreNoCels) {
+    ImageSurface s;
+    s.Create(12, 4);
+    s.m_columns = 1;
+    s.m_rows = 2;
+    EXPECT_EQ(s.GetCelRectByIndex(INT_MAX), Rect());
+    EXPECT_EQ(s.GetCelSourceRectByIndex(INT_MIN), Rect());
+    EXPECT_EQ(s.GetCelSourceRect(0, INT_MAX), Rect());
+    EXPECT_EQ(s.GetCelRect(INT_MIN, 0), Rect());
+    EXPECT_EQ(s.GetCelRectByIndex(1), Rect(0, 2, 12, 2)) << "a cel inside stays as it was";
+}
+
 TEST(ImageTest, RenderTargetIsDeviceOnly) {
     ImageSurface target(true);
     target.Create(4, 4);

@@ -155,6 +155,44 @@ TEST_F(Shaders, ACompileErrorIsToldOnceAndLeavesTheStageToTheFixedPipeline) {
     EXPECT_EQ(host.messages.size(), 1u) << "the same text fails again on the rebuilt device; told once";
 }
 
+struct EntryCase {
+    const char* name;
+    const char* source;
+    bool pixel, vertex;
+    const char* message;  // what the player is told; empty for nothing
+};
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
+
+const char* kNeither = "the source defines neither entry point, PS nor VS";
+const EntryCase kEntryCases[] = {
+    {"blank_before_parenthesis", "float4 Colour = {0, 0, 1, 1};\nfloat4 PS (float4 c : COLOR0) : COLOR { return Colour; }\n",
+     true, false, ""},
+    {"line_break_before_name", "float4 Colour = {0, 0, 1, 1};\nfloat4\nPS(float4 c : COLOR0) : COLOR { return Colour; }\n",
+     true, false, ""},
+    {"vertex_with_tab", "void VS\t(float3 p : POSITION, out float4 o : POSITION) { o = float4(p, 1); }\n", false, true, ""},
+    {"neither", "float4 Colour = {0, 0, 1, 1};\n", false, false, kNeither},
+    {"only_in_a_comment", "// float4 PS(float4 c : COLOR0) : COLOR\nfloat4 Colour;\n", false, false, kNeither},
+    {"unreadable", "float4 Colour; $\n", false, false, "line 1: unexpected '$'"},
+};
+
+class ShaderEntryTest : public Shaders, public testing::WithParamInterface<EntryCase> {};
+
+// The compiler, not a search of the text, says which entry points a source defines.
+TEST_P(ShaderEntryTest, StagesAreMadeForTheEntriesTheSourceDefines) {
+    const EntryCase& c = GetParam();
+    ShaderProgram program("effect", c.source);
+    EXPECT_EQ(program.PixelStage() != nullptr, c.pixel);
+    EXPECT_EQ(program.VertexStage() != nullptr, c.vertex);
+    ShowPendingShaderErrors();
+    EXPECT_EQ(host.messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    if (c.pixel) {
+        EXPECT_EQ(Draw(&program)[5], 0xFF0000FFu) << "the effect draws";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShaderEntryTest, testing::ValuesIn(kEntryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Shaders, ALoadedProgramReplacesOneDeletedAtTheSameAddress) {
     // The back end's cache of applied state must not take a new program for the old one.
     auto first = std::make_unique<ShaderProgram>("solid", kSolid);

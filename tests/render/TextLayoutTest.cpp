@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/FontTestFiles.h"
@@ -9,8 +12,8 @@
 
 namespace {
 
-// Every character 10 wide ('!' 31, a line feed 0); ascent 8 with padding 1, height 10 and line
-// spacing 12. Records the lines it is asked to draw.
+// Every character 10 wide ('!' 31, a line feed 0) unless told otherwise; ascent 8 with padding 1,
+// height 10 and line spacing 12. Records the lines it is asked to draw.
 class FixedFont final : public Font {
 public:
     struct Line {
@@ -18,6 +21,7 @@ public:
         float x, y;
     };
     std::vector<Line>* lines;
+    float letterWidth = 10.0f;
 
     explicit FixedFont(std::vector<Line>* out) : lines(out) {
         m_ascent = 8;
@@ -30,7 +34,8 @@ public:
         for (wchar_t c : text) width += GetCharWidth(c);
         return width;
     }
-    float GetCharWidth(wchar_t c) override { return c == L'\n' ? 0.0f : c == L'!' ? 31.0f : 10.0f; }
+    float GetCharWidth(wchar_t c) override { return c == L'\n' ? 0.0f : c == L'!' ? 31.0f : letterWidth; }
+    void SetAscent(float ascent) { m_ascent = ascent; }
     void DrawString(Graphics*, float x, float y, const std::wstring& text, const Color&, const FRect&) override {
         lines->push_back({text, x, y});
     }
@@ -101,6 +106,60 @@ TEST(WriteStringTest, JustifiesTheSliceByItsMeasuredWidth) {
     EXPECT_EQ(lines[0].x, 34.0f);
     EXPECT_EQ(lines[1].x, 69.0f);
     EXPECT_EQ(lines[2].x, 7.0f);
+}
+
+struct ExtremeCase {
+    const char* name;
+    float letterWidth;
+    int width;
+    int justification;
+    float x;  // where the line is drawn
+};
+void PrintTo(const ExtremeCase& c, std::ostream* os) { *os << c.name; }
+
+// A font's numbers come from content: justifying by them stays within int, worked out wide.
+const ExtremeCase kExtremeCases[] = {
+    {"centred_past_int", -3e9f, INT_MAX, 0, float(INT_MAX)},
+    {"right_past_int", -3e9f, 100, 1, float(INT_MAX)},
+    {"right_below_int", 3e9f, INT_MIN, 1, float(INT_MIN)},
+};
+
+class ExtremeWidthTest : public testing::TestWithParam<ExtremeCase> {};
+
+TEST_P(ExtremeWidthTest, JustifyingStaysWithinInt) {
+    std::vector<FixedFont::Line> lines;
+    FixedFont font(&lines);
+    font.letterWidth = GetParam().letterWidth;
+    Graphics g;
+    g.SetFont(&font);
+    g.WriteString(L"ab", 0, 50, GetParam().width, GetParam().justification);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].x, GetParam().x);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExtremeWidthTest, testing::ValuesIn(kExtremeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An endless letter is wider than any line; a letter of no number is no width at all.
+TEST(WriteStringTest, WrappingTakesEndlessAndNoNumberWidths) {
+    const std::pair<float, std::vector<std::wstring>> cases[] = {
+        {std::numeric_limits<float>::infinity(), {L"a", L"b"}},
+        {-std::numeric_limits<float>::infinity(), {L"ab"}},
+        {std::numeric_limits<float>::quiet_NaN(), {L"ab"}},
+    };
+    for (const auto& [letterWidth, expected] : cases) {
+        SCOPED_TRACE(letterWidth);
+        std::vector<FixedFont::Line> lines;
+        FixedFont font(&lines);
+        font.letterWidth = letterWidth;
+        font.SetAscent(-3e9f);
+        Graphics g;
+        g.SetFont(&font);
+        g.WriteWordWrappedAt(0, 40, L"ab", 100, -1);
+        std::vector<std::wstring> texts;
+        for (const auto& line : lines) texts.push_back(line.text);
+        EXPECT_EQ(texts, expected);
+    }
 }
 
 TEST(WriteStringTest, ALineSliceWithNothingLeftIsRefused) {

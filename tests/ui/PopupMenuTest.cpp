@@ -10,11 +10,13 @@
 #include "core/StringUtil.h"
 #include "data/Localization.h"
 #include "data/LocalizedText.h"
+#include "platform/InputEvent.h"
 #include "render/D3DInterface.h"
 #include "render/FakeDeviceHost.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
 #include "support/GoldenImage.h"
+#include "support/InputEvents.h"
 #include "ui/AnimationLibrary.h"
 #include "ui/ButtonWidget.h"
 #include "ui/PopupMenu.h"
@@ -234,8 +236,8 @@ TEST(PopupMenuTest, ADialogTakenDownWithoutClosingLetsItsOwnerDrawAgain) {
 // A confirmation that records its answer before it closes.
 class RecordingConfirm final : public ConfirmMenu {
 public:
-    RecordingConfirm(const std::wstring& ok, std::vector<std::string>* log)
-        : ConfirmMenu(L"Sell?", L"Sell the shelf?", ok, L"no", nullptr), m_log(log) {}
+    RecordingConfirm(const std::wstring& ok, std::vector<std::string>* log, Widget* owner = nullptr)
+        : ConfirmMenu(L"Sell?", L"Sell the shelf?", ok, L"no", owner), m_log(log) {}
     void OnConfirm() override {
         m_log->push_back("confirmed");
         ConfirmMenu::OnConfirm();
@@ -301,6 +303,50 @@ TEST(PopupMenuTest, PressesDuringTheOutroReachNoButton) {
     click();
     EXPECT_EQ(log.size(), 1u);
     EXPECT_TRUE(p.TickUntilGone(menu, 40));
+}
+
+// With an owner the dialog fades out in place: once closing begins it takes no input, so a double
+// click on "ok" answers once, and clicking on through the fade (the desktop's clicks, through the
+// window's queue) neither answers again nor keeps the dialog.
+TEST(PopupMenuTest, ADialogWithAnOwnerAnswersOnceWhateverTheClicks) {
+    PopupRig p;
+    p.rig.state.MouseInside() = true;
+    auto* owner = new AnimationWidget(0, 0, nullptr, 1.0f);
+    owner->Resize(0, 0, 800, 600);
+    p.rig.widgets->AddWidget(owner);
+    std::vector<std::string> log;
+    auto* menu = new RecordingConfirm(L"yes", &log, owner);
+    Menu::Show(menu);
+    p.Tick(40);
+    ASSERT_EQ(menu->GetFadeState(), DialogMenu::kShown);
+    ButtonWidget* ok = Button(*menu, L"ok_button");
+    ASSERT_NE(ok, nullptr);
+    const FPoint at = ok->GetScreenPosition();
+    const int x = static_cast<int>(at.x) + ok->m_width / 2, y = static_cast<int>(at.y) + ok->m_height / 2;
+    using Kind = platform::InputEvent::Kind;
+    auto click = [&](int count) {
+        p.rig.window->Feed(input::Mouse(Kind::ButtonDown, x, y, platform::InputEvent::Button::Left, count));
+        p.rig.window->Feed(input::Mouse(Kind::ButtonUp, x, y, platform::InputEvent::Button::Left, count));
+    };
+    // Steps of the loop until the queued clicks are in and one update has run.
+    auto stepThroughAnUpdate = [&] {
+        bool updated = false;
+        for (int i = 0; i < 100 && !updated; ++i) p.rig.app.RunApplicationStep(&updated);
+    };
+
+    click(1);
+    click(2);
+    stepThroughAnUpdate();
+    stepThroughAnUpdate();
+    EXPECT_EQ(log.size(), 1u) << "a double click answers once";
+    EXPECT_EQ(menu->GetFadeState(), DialogMenu::kFadingOut);
+    for (int tick = 0; tick < 200 && IsLiveWidget(menu); ++tick) {
+        click(1);
+        stepThroughAnUpdate();
+    }
+    EXPECT_FALSE(IsLiveWidget(menu)) << "clicking on does not keep it";
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_FALSE(owner->m_removeMask & kPassDraw) << "the owner draws again";
 }
 
 // The quit confirmation: its texts from the table, its answers as keys; "ok" shuts the

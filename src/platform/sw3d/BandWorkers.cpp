@@ -3,6 +3,9 @@
 #include <emmintrin.h>
 
 #include <chrono>
+#include <string>
+
+#include "platform/Threads.h"
 
 namespace platform::sw3d {
 namespace {
@@ -14,7 +17,7 @@ constexpr auto kSpin = std::chrono::microseconds(250);
 }  // namespace
 
 BandWorkers::BandWorkers(int threads) {
-    for (int i = 1; i < threads; ++i) m_threads.emplace_back([this, i] { Loop(i); });
+    for (int i = 1; i < threads; ++i) m_threads.push_back(StartThread("band " + std::to_string(i), [this, i] { Loop(i); }));
 }
 
 BandWorkers::~BandWorkers() {

@@ -81,4 +81,14 @@ struct CompiledShader {
 // Compiles the entry "PS" (profile "ps_2_0") or "VS" (profile "vs_2_0") of the source.
 [[nodiscard]] CompiledShader CompileShader(std::string_view source, std::string_view entry, std::string_view profile);
 
+// The entry points the source defines, found by reading it as the compiler does (a line break or a
+// blank before the parenthesis changes nothing). error is the compile error when it defines neither,
+// or cannot be read.
+struct ShaderEntries {
+    bool pixel = false;
+    bool vertex = false;
+    std::string error;
+};
+[[nodiscard]] ShaderEntries FindShaderEntries(std::string_view source);
+
 }  // namespace platform::sw3d

@@ -8,6 +8,7 @@
 
 #include "platform/sw3d/Programs.h"
 #include "platform/sw3d/ShaderBuilder.h"
+#include "platform/sw3d/ShaderCompiler.h"
 #include "platform/sw3d/ShaderLexer.h"
 #include "platform/sw3d/ShaderValues.h"
 #include "platform/sw3d/Types.h"
@@ -731,13 +732,38 @@ bool ShaderStageOf(std::string_view entry, ShaderStage& stage) {
     return true;
 }
 
-bool ParseShader(std::string_view source, std::string_view entry, ParsedShader& out, std::string& error) {
+namespace {
+
+bool ReadTokens(std::string_view source, std::vector<ShaderToken>& tokens, std::string& error) {
     if (source.size() > kMaxSource) {
         error = "the source is " + std::to_string(source.size()) + " bytes; at most " + std::to_string(kMaxSource) + " are read";
         return false;
     }
+    return LexShader(source, tokens, error);
+}
+
+}  // namespace
+
+// A function PS or VS outside every body, however the blanks and line breaks around its name fall.
+ShaderEntries FindShaderEntries(std::string_view source) {
+    ShaderEntries out;
     std::vector<ShaderToken> tokens;
-    if (!LexShader(source, tokens, error)) return false;
+    if (!ReadTokens(source, tokens, out.error)) return out;
+    int depth = 0;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        const ShaderToken& t = tokens[i];
+        if (t.kind == ShaderTokenKind::Punct && (t.text == "{" || t.text == "}")) depth += t.text == "{" ? 1 : -1;
+        if (depth != 0 || t.kind != ShaderTokenKind::Identifier || tokens[i + 1].text != "(") continue;
+        ShaderStage stage;
+        if (ShaderStageOf(t.text, stage)) (stage == ShaderStage::Pixel ? out.pixel : out.vertex) = true;
+    }
+    if (!out.pixel && !out.vertex) out.error = "the source defines neither entry point, PS nor VS";
+    return out;
+}
+
+bool ParseShader(std::string_view source, std::string_view entry, ParsedShader& out, std::string& error) {
+    std::vector<ShaderToken> tokens;
+    if (!ReadTokens(source, tokens, error)) return false;
     try {
         Parser parser(std::move(tokens));
         parser.ParseProgram();
