@@ -33,6 +33,8 @@ public:
     double GetVolume() override { return m_volume; }
 
     int GetSoundId() const { return m_soundId; }
+    // The mixer's voice; 0 for a silent instance.
+    platform::AudioMixer::VoiceId GetVoice() const { return m_voice; }
     bool GetAutoRelease() const { return m_autoRelease; }
     void SetAutoRelease(bool autoRelease) { m_autoRelease = autoRelease; }
     // Follows the manager's master volume.

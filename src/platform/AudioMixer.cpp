@@ -212,6 +212,18 @@ void AudioMixer::SetVolume(VoiceId voice, int millibels) {
     }
 }
 
+int AudioMixer::GetVolume(VoiceId voice) {
+    std::lock_guard guard(m_lock);
+    Voice* v = FindLocked(voice);
+    return v ? v->volume : 0;
+}
+
+int AudioMixer::GetPan(VoiceId voice) {
+    std::lock_guard guard(m_lock);
+    Voice* v = FindLocked(voice);
+    return v ? v->pan : 0;
+}
+
 void AudioMixer::SetPan(VoiceId voice, int pan) {
     m_output->CatchUp();
     std::lock_guard guard(m_lock);
@@ -244,6 +256,11 @@ void AudioMixer::SetMasterGain(int gain) {
 int AudioMixer::GetMasterGain() {
     std::lock_guard guard(m_lock);
     return m_masterGain;
+}
+
+int AudioMixer::GetVoiceCount() {
+    std::lock_guard guard(m_lock);
+    return int(m_voices.size());
 }
 
 AudioMixer::Voice* AudioMixer::FindLocked(VoiceId voice) {

@@ -45,9 +45,11 @@ public:
 
     // -10000 (silent) to 0; values outside are clamped.
     void SetVolume(VoiceId voice, int millibels);
+    int GetVolume(VoiceId voice);
     // Attenuation of the other side: positive values quieten the left, negative the right;
     // clamped to +-10000. A mono voice sounds on both sides.
     void SetPan(VoiceId voice, int pan);
+    int GetPan(VoiceId voice);
     // Clamped to 100..100000 Hz; resampled linearly to the output rate.
     void SetFrequency(VoiceId voice, int hz);
     // 0 for an unknown voice.
@@ -56,6 +58,8 @@ public:
     // 0..65535 over everything the mixer plays: the stand-in for the system's wave-out volume.
     void SetMasterGain(int gain);
     int GetMasterGain();
+    // Voices made and not yet destroyed.
+    int GetVoiceCount();
 
 private:
     struct Voice {
