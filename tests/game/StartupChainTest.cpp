@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -13,9 +14,13 @@
 #include "app/AppD3DDevice.h"
 #include "app/CommandLine.h"
 #include "core/FileUtil.h"
+#include "core/StringUtil.h"
+#include "data/AssetManager.h"
 #include "data/LocalizedText.h"
 #include "game/LoadingMenu.h"
 #include "game/MyGameApp.h"
+#include "media/SoundManager.h"
+#include "platform/AudioOutput.h"
 #include "support/GoldenImage.h"
 #include "ui/AnimationLibrary.h"
 #include "ui/Board.h"
@@ -142,6 +147,25 @@ TEST(StartupChainTest, TheGameStepsFromTheLogoToTheBoardByItself) {
     }
     EXPECT_EQ(screens, (std::vector<std::string>{"logo", "splash", "splash2", "loading", "board"}));
     EXPECT_EQ(nextShot, std::size(kShots)) << "every screen was seen long enough for its picture";
+}
+
+// Every sound the asset list names loads from the packed content through the real sound
+// manager, Ogg and AU ones leaving their decoded copies in the per-user folder.
+TEST(StartupChainTest, EveryContentSoundLoads) {
+    StartupChain run;
+    run.app->SetAudioOutput(std::make_unique<platform::ManualAudioOutput>());
+    run.app->Init();
+    ASSERT_TRUE(run.app->IsInitialized());
+    ASSERT_NE(run.app->GetAudioMixer(), nullptr);
+    const std::string list = ReadFile(CORVANE_SOURCE_DIR "/content/properties/assets.xml");
+    const std::regex sound("<sound path=\"([^\"]+)\" name=\"([^\"]+)\"");
+    int count = 0;
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), sound); it != std::sregex_iterator(); ++it, ++count)
+        EXPECT_GE(AssetManager::GetSoundId(NarrowToWide((*it)[2])), 0) << (*it)[2];
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(run.app->GetSoundManager()->GetLoadedSoundCount(), count);
+    for (const char* decoded : {"Highlight", "bounce", "land"})
+        EXPECT_TRUE(std::filesystem::exists(GetAppDataFolder() + "cached/sounds/" + decoded + ".wav")) << decoded;
 }
 
 }  // namespace
