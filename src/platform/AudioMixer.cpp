@@ -174,79 +174,67 @@ void AudioMixer::DestroyVoice(VoiceId voice) {
     m_voices.erase(it);
 }
 
-bool AudioMixer::Play(VoiceId voice, bool loop) {
+template <class Change>
+bool AudioMixer::ChangeVoice(VoiceId voice, Change change) {
     m_output->CatchUp();
     std::lock_guard guard(m_lock);
     Voice* v = FindLocked(voice);
-    if (!v) return false;
-    v->playing = true;
-    v->looping = loop;
-    return true;
+    if (v) change(*v);
+    return v != nullptr;
+}
+
+int AudioMixer::ReadVoice(VoiceId voice, int Voice::*field) {
+    m_output->CatchUp();
+    std::lock_guard guard(m_lock);
+    Voice* v = FindLocked(voice);
+    return v ? v->*field : 0;
+}
+
+bool AudioMixer::Play(VoiceId voice, bool loop) {
+    return ChangeVoice(voice, [loop](Voice& v) {
+        v.playing = true;
+        v.looping = loop;
+    });
 }
 
 void AudioMixer::Stop(VoiceId voice) {
-    m_output->CatchUp();
-    std::lock_guard guard(m_lock);
-    if (Voice* v = FindLocked(voice)) v->playing = false;
+    ChangeVoice(voice, [](Voice& v) { v.playing = false; });
 }
 
 void AudioMixer::Rewind(VoiceId voice) {
-    m_output->CatchUp();
-    std::lock_guard guard(m_lock);
-    if (Voice* v = FindLocked(voice)) v->position = 0;
+    ChangeVoice(voice, [](Voice& v) { v.position = 0; });
 }
 
 bool AudioMixer::IsPlaying(VoiceId voice) {
-    m_output->CatchUp();
-    std::lock_guard guard(m_lock);
-    Voice* v = FindLocked(voice);
-    return v && v->playing;
+    bool playing = false;
+    ChangeVoice(voice, [&playing](Voice& v) { playing = v.playing; });
+    return playing;
 }
 
 void AudioMixer::SetVolume(VoiceId voice, int millibels) {
-    m_output->CatchUp();
-    std::lock_guard guard(m_lock);
-    if (Voice* v = FindLocked(voice)) {
-        v->volume = std::clamp(millibels, kSilentMillibels, 0);
-        UpdateGainsLocked(*v);
-    }
-}
-
-int AudioMixer::GetVolume(VoiceId voice) {
-    std::lock_guard guard(m_lock);
-    Voice* v = FindLocked(voice);
-    return v ? v->volume : 0;
-}
-
-int AudioMixer::GetPan(VoiceId voice) {
-    std::lock_guard guard(m_lock);
-    Voice* v = FindLocked(voice);
-    return v ? v->pan : 0;
+    ChangeVoice(voice, [millibels](Voice& v) {
+        v.volume = std::clamp(millibels, kSilentMillibels, 0);
+        UpdateGains(v);
+    });
 }
 
 void AudioMixer::SetPan(VoiceId voice, int pan) {
-    m_output->CatchUp();
-    std::lock_guard guard(m_lock);
-    if (Voice* v = FindLocked(voice)) {
-        v->pan = std::clamp(pan, -kMaxPan, kMaxPan);
-        UpdateGainsLocked(*v);
-    }
+    ChangeVoice(voice, [pan](Voice& v) {
+        v.pan = std::clamp(pan, -kMaxPan, kMaxPan);
+        UpdateGains(v);
+    });
 }
 
 void AudioMixer::SetFrequency(VoiceId voice, int hz) {
-    m_output->CatchUp();
-    std::lock_guard guard(m_lock);
-    if (Voice* v = FindLocked(voice)) {
-        v->frequency = std::clamp(hz, kMinVoiceFrequency, kMaxVoiceFrequency);
-        v->step = StepFor(v->frequency);
-    }
+    ChangeVoice(voice, [hz](Voice& v) {
+        v.frequency = std::clamp(hz, kMinVoiceFrequency, kMaxVoiceFrequency);
+        v.step = StepFor(v.frequency);
+    });
 }
 
-int AudioMixer::GetFrequency(VoiceId voice) {
-    std::lock_guard guard(m_lock);
-    Voice* v = FindLocked(voice);
-    return v ? v->frequency : 0;
-}
+int AudioMixer::GetVolume(VoiceId voice) { return ReadVoice(voice, &Voice::volume); }
+int AudioMixer::GetPan(VoiceId voice) { return ReadVoice(voice, &Voice::pan); }
+int AudioMixer::GetFrequency(VoiceId voice) { return ReadVoice(voice, &Voice::frequency); }
 
 void AudioMixer::SetMasterGain(int gain) {
     std::lock_guard guard(m_lock);
@@ -269,7 +257,7 @@ AudioMixer::Voice* AudioMixer::FindLocked(VoiceId voice) {
     return nullptr;
 }
 
-void AudioMixer::UpdateGainsLocked(Voice& voice) {
+void AudioMixer::UpdateGains(Voice& voice) {
     const float gain = MillibelsToGain(voice.volume);
     voice.gainLeft = gain * MillibelsToGain(std::min(0, -voice.pan));
     voice.gainRight = gain * MillibelsToGain(std::min(0, voice.pan));

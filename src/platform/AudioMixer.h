@@ -80,7 +80,11 @@ private:
     void Skip(int64_t frames) override;
 
     Voice* FindLocked(VoiceId voice);
-    static void UpdateGainsLocked(Voice& voice);
+    // Under the lock, after the output has caught up; false for an unknown voice.
+    template <class Change>
+    bool ChangeVoice(VoiceId voice, Change change);
+    int ReadVoice(VoiceId voice, int Voice::*field);
+    static void UpdateGains(Voice& voice);
     static void MixVoice(Voice& voice, float* mix, int frames);
 
     std::unique_ptr<AudioOutput> m_output;
