@@ -6,7 +6,8 @@
 // OpenAL Soft runs with its output limiter off, every source on its "Linear" resampler and the
 // distance model off; stereo sources go straight to the output channels, as ours do. Prints, per
 // workload, min / median / max of our time over the peer's (repetition by repetition) and the
-// real-time factor of each side.
+// real-time factor of each side. Both render on the calling thread, so the times are CPU times:
+// they do not count the waits of a loaded machine.
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -202,7 +203,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.run_name.function_name][r.repetition_index] = r.real_accumulated_time / double(r.iterations);
+                seconds[r.run_name.function_name][r.repetition_index] = r.cpu_accumulated_time / double(r.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -218,8 +219,7 @@ void Register(const std::string& name, const Workload& w) {
                                  })
         ->Repetitions(kRepetitions)
         ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->Unit(benchmark::kMillisecond);
 }
 
 double Median(std::vector<double> v) {
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nours / OpenAL Soft, repetition by repetition (min / median / max; the goal is 1.0 or below),\n"
-                "and each side's real-time factor (seconds of audio a second of rendering, median)\n");
+                "and each side's real-time factor (seconds of audio a CPU second of rendering, median)\n");
     for (const Workload& w : workloads) {
         const auto& ours = reporter.seconds[std::string(w.name) + "/ours"];
         const auto& peer = reporter.seconds[std::string(w.name) + "/openal"];

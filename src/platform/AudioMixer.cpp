@@ -123,15 +123,20 @@ struct VoiceKernel {
 
 // Where a voice stands after `frames` more output frames, exactly as rendering would leave it.
 void Advance(uint64_t& position, uint64_t step, int64_t sourceFrames, bool looping, bool& playing, int64_t frames) {
-    const unsigned __int128 end = static_cast<unsigned __int128>(sourceFrames) << kFractionBits;
-    const unsigned __int128 next = position + static_cast<unsigned __int128>(step) * static_cast<uint64_t>(frames);
-    if (looping) {
-        position = static_cast<uint64_t>(next % end);
-    } else if (next >= end) {
-        playing = false;
-        position = 0;
-    } else {
-        position = static_cast<uint64_t>(next);
+    const uint64_t end = uint64_t(sourceFrames) << kFractionBits;
+    // Steps stay below 2^35 and positions below 2^60: a stretch of 2^28 frames cannot overflow.
+    constexpr int64_t kStretch = int64_t{1} << 28;
+    while (frames > 0) {
+        const int64_t n = std::min(frames, kStretch);
+        position += step * uint64_t(n);
+        frames -= n;
+        if (looping) {
+            position %= end;
+        } else if (position >= end) {
+            playing = false;
+            position = 0;
+            return;
+        }
     }
 }
 
