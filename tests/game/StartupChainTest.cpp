@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -158,10 +157,12 @@ TEST(StartupChainTest, EveryContentSoundLoads) {
     ASSERT_TRUE(run.app->IsInitialized());
     ASSERT_NE(run.app->GetAudioMixer(), nullptr);
     const std::string list = ReadFile(CORVANE_SOURCE_DIR "/content/properties/assets.xml");
-    const std::regex sound("<sound path=\"([^\"]+)\" name=\"([^\"]+)\"");
     int count = 0;
-    for (auto it = std::sregex_iterator(list.begin(), list.end(), sound); it != std::sregex_iterator(); ++it, ++count)
-        EXPECT_GE(AssetManager::GetSoundId(NarrowToWide((*it)[2])), 0) << (*it)[2];
+    for (size_t at = list.find("<sound "); at != std::string::npos; at = list.find("<sound ", at + 1), ++count) {
+        const size_t name = list.find("name=\"", at) + 6;
+        const std::string sound = list.substr(name, list.find('"', name) - name);
+        EXPECT_GE(AssetManager::GetSoundId(NarrowToWide(sound)), 0) << sound;
+    }
     EXPECT_EQ(count, 6);
     EXPECT_EQ(run.app->GetSoundManager()->GetLoadedSoundCount(), count);
     for (const char* decoded : {"Highlight", "bounce", "land"})
