@@ -101,7 +101,6 @@ std::shared_ptr<const platform::AudioBuffer> DSoundManager::LoadFromFiles(const 
                 LogRefusal(error);
             }
         }
-        CreateDirectories(GetDirectoryPart(cached));
     }
     error.clear();
     if (auto buffer = LoadWav(path + ".wav", &error)) return buffer;

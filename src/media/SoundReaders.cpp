@@ -9,6 +9,7 @@
 
 #include "core/FileUtil.h"
 #include "media/SoundFile.h"
+#include "platform/FileSystem.h"
 #include "platform/VorbisFile.h"
 
 using platform::AudioBuffer;
@@ -282,5 +283,15 @@ bool WriteCachedWav(const AudioBuffer& buffer, const std::string& path) {
     PutTag(out, "data");
     PutLittle(out, uint32_t(pcm.size()), 4);
     out.insert(out.end(), pcm.begin(), pcm.end());
-    return WriteBufferToFile(path, out.data(), out.size());
+    // A plain write: a copy cut short by a crash fails the reader's size checks at the next start
+    // and is simply made again.
+    CreateDirectories(GetDirectoryPart(path));
+    FILE* file = OpenDiskFile(path, "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    if (std::fclose(file) != 0 || !written) {
+        std::remove(platform::ToPosixPath(path).c_str());
+        return false;
+    }
+    return true;
 }

@@ -17,7 +17,8 @@ std::shared_ptr<const platform::AudioBuffer> LoadOgg(const std::string& file, st
 // Sun AU: 8-bit mu-law (to 16-bit) or 8-bit linear.
 std::shared_ptr<const platform::AudioBuffer> LoadAu(const std::string& file, std::string* error = nullptr);
 
-// The buffer as a plain 44-byte-header WAV file on disk (never through the archive).
+// The buffer as a plain 44-byte-header WAV file on disk (never through the archive), making the
+// folders on the way.
 [[nodiscard]] bool WriteCachedWav(const platform::AudioBuffer& buffer, const std::string& path);
 
 // The mu-law byte as a 16-bit sample.
