@@ -286,6 +286,10 @@ void AudioMixer::MixVoice(Voice& voice, float* mix, int frames) {
 
 void AudioMixer::Render(int16_t* samples, int frames) {
     std::lock_guard guard(m_lock);
+    if (std::none_of(m_voices.begin(), m_voices.end(), [](const Voice& v) { return v.playing; })) {
+        std::memset(samples, 0, sizeof(int16_t) * kOutputChannels * size_t(frames));
+        return;
+    }
     const float master = float(m_masterGain) / float(kMaxMasterGain);
     float* mix = m_mix.data();
     for (int offset = 0; offset < frames; offset += kChunkFrames) {
