@@ -81,6 +81,12 @@ std::vector<int16_t> Samples(const VoiceSpec& v, int index) {
 // The pitch of voice `voice` at tick `tick` of a pitch-changing workload: -12..+12 semitones.
 double Pitch(int voice, int tick) { return std::pow(2.0, std::sin(tick * 0.013 + voice) * 12.0 / 12.0); }
 
+// A side that renders silence measures nothing worth comparing.
+void ExpectSound(const int16_t* samples, size_t count, const char* side) {
+    if (std::all_of(samples, samples + count, [](int16_t s) { return s == 0; }))
+        std::fprintf(stderr, "mixer_bench: %s rendered silence\n", side);
+}
+
 int Millibels(double gain) { return gain <= 0 ? -10000 : std::max(-10000, int(2000 * std::log10(gain))); }
 
 class Ours {
@@ -110,7 +116,9 @@ public:
             if (m_workload.pitchChanges)
                 for (size_t i = 0; i < m_voices.size(); ++i)
                     m_mixer->SetFrequency(m_voices[i], int(m_workload.voices[i].rate * Pitch(int(i), tick)));
-            benchmark::DoNotOptimize(m_output->Render(kTick).data());
+            const std::vector<int16_t> out = m_output->Render(kTick);
+            benchmark::DoNotOptimize(out.data());
+            if (tick == kTicks - 1) ExpectSound(out.data(), out.size(), "our mixer");
         }
     }
 
@@ -176,6 +184,7 @@ public:
             m_render(m_device, m_out.data(), kTick);
             benchmark::DoNotOptimize(m_out.data());
         }
+        ExpectSound(m_out.data(), m_out.size(), "OpenAL Soft");
     }
 
 private:
