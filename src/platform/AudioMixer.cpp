@@ -30,8 +30,8 @@ struct Pcm8 {
     static float Load(const uint8_t* p) { return float((int(*p) - 128) * 256); }
 };
 
-// The frames of one voice from `first` to where the source frame after the current one exists,
-// interpolated linearly between the two.
+// Adds `frames` output frames of one voice to the mix, each interpolated linearly between the
+// source frame it falls in and the next; the caller keeps the run where that next frame exists.
 template <typename Sample, int Channels>
 void MixRun(const uint8_t* data, uint64_t& position, uint64_t step, float gainLeft, float gainRight, float* mix,
             int frames) {
