@@ -794,7 +794,7 @@ bool AnimationWidget::TestWaitEnd() {
             return !IsLive(m_waitObject, m_waitObjectId);
         case kWaitSound: {
             SoundManager* sound = gAppBase ? gAppBase->GetSoundManager() : nullptr;
-            return !sound || !sound->IsSoundPlaying(m_waitSoundId);
+            return !sound || sound->GetPlayingInstance(m_waitSoundId) == nullptr;
         }
         case kWaitTrack: {
             TrackInterface* tracks = gAppBase ? gAppBase->GetTrackInterface() : nullptr;

@@ -99,7 +99,7 @@ GameApp::~GameApp() {
 void GameApp::Init() {
     ToviAppBase::Init();
     if (IsShuttingDown()) return;
-    m_soundPlayer = std::make_unique<SoundPlayer>(this);
+    m_soundPlayer = std::make_unique<SoundPlayer>(GetSoundManager(), [this] { return GetSfxVolume(); });
     // Widget and image values in expressions get their names and properties from here on.
     m_scriptObjects = std::make_unique<WidgetScriptObjects>();
     SetScriptObjectService(m_scriptObjects.get());
@@ -226,7 +226,7 @@ void GameApp::PlaySoundEffectByName(const std::wstring& name) {
 }
 
 void GameApp::StopAllLoopingSounds() {
-    if (m_soundPlayer) m_soundPlayer->StopAllLooping();
+    if (m_soundPlayer) m_soundPlayer->StopAllLoops();
 }
 
 ButtonWidget* GameApp::CreateMenuButtonWidget(int x, int y, const std::wstring& label, bool translate) {

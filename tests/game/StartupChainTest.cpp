@@ -13,9 +13,13 @@
 #include "app/AppD3DDevice.h"
 #include "app/CommandLine.h"
 #include "core/FileUtil.h"
+#include "core/StringUtil.h"
+#include "data/AssetManager.h"
 #include "data/LocalizedText.h"
 #include "game/LoadingMenu.h"
 #include "game/MyGameApp.h"
+#include "media/SoundManager.h"
+#include "platform/AudioOutput.h"
 #include "support/GoldenImage.h"
 #include "ui/AnimationLibrary.h"
 #include "ui/Board.h"
@@ -142,6 +146,27 @@ TEST(StartupChainTest, TheGameStepsFromTheLogoToTheBoardByItself) {
     }
     EXPECT_EQ(screens, (std::vector<std::string>{"logo", "splash", "splash2", "loading", "board"}));
     EXPECT_EQ(nextShot, std::size(kShots)) << "every screen was seen long enough for its picture";
+}
+
+// Every sound the asset list names loads from the packed content through the real sound
+// manager, Ogg and AU ones leaving their decoded copies in the per-user folder.
+TEST(StartupChainTest, EveryContentSoundLoads) {
+    StartupChain run;
+    run.app->SetAudioOutput(std::make_unique<platform::ManualAudioOutput>());
+    run.app->Init();
+    ASSERT_TRUE(run.app->IsInitialized());
+    ASSERT_NE(run.app->GetAudioMixer(), nullptr);
+    const std::string list = ReadFile(CORVANE_SOURCE_DIR "/content/properties/assets.xml");
+    int count = 0;
+    for (size_t at = list.find("<sound "); at != std::string::npos; at = list.find("<sound ", at + 1), ++count) {
+        const size_t name = list.find("name=\"", at) + 6;
+        const std::string sound = list.substr(name, list.find('"', name) - name);
+        EXPECT_GE(AssetManager::GetSoundId(NarrowToWide(sound)), 0) << sound;
+    }
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(run.app->GetSoundManager()->GetLoadedSoundCount(), count);
+    for (const char* decoded : {"Highlight", "bounce", "land"})
+        EXPECT_TRUE(std::filesystem::exists(GetAppDataFolder() + "cached/sounds/" + decoded + ".wav")) << decoded;
 }
 
 }  // namespace

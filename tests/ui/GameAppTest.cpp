@@ -158,7 +158,7 @@ TEST(GameAppTest, SoundShortCutsGoToTheSoundPlayer) {
     AssetManager::LoadSound({"sounds/click", L"click", L"", 7});
     game.PlaySoundEffectByName(L"click");
     game.StopAllLoopingSounds();
-    EXPECT_EQ(log, (SoundLog{"PlayOnce 7 0 1", "StopAllLooping"}));
+    EXPECT_EQ(log, (SoundLog{"PlayOnce 7 0 1", "StopAllLoops"}));
 }
 
 }  // namespace

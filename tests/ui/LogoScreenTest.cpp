@@ -10,8 +10,7 @@
 #include "../app/AppFakes.h"
 #include "core/StringUtil.h"
 #include "data/AssetManager.h"
-#include "media/SoundInstance.h"
-#include "media/SoundManager.h"
+#include "media/DSoundManager.h"
 #include "render/D3DInterface.h"
 #include "render/FakeDeviceHost.h"
 #include "support/GoldenImage.h"
@@ -22,19 +21,16 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 
-// Loads every sound and notes each one asked to play, by its registered name.
-class PlayedSounds final : public SoundManager {
+// Without a mixer every sound loads; notes each one asked to play, by its registered name.
+class PlayedSounds final : public DSoundManager {
 public:
+    PlayedSounds() : DSoundManager(nullptr) {}
     std::vector<std::string> played;
-    bool LoadSound(int, const SoundDefinition&) override { return true; }
     SoundInstance* GetSoundInstance(int soundId) override {
         for (const wchar_t* name : {L"whoosh", L"bounce", L"land"})
             if (AssetManager::GetSoundId(name) == soundId) played.push_back(WideToNarrow(name));
-        return &m_instance;
+        return DSoundManager::GetSoundInstance(soundId);
     }
-
-private:
-    SoundInstance m_instance;
 };
 
 struct LogoRig {
