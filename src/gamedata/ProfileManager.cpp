@@ -76,11 +76,13 @@ void ProfileManager::WriteProfiles(std::wstring& out) {
 bool ProfileManager::Save() {
     // Like the settings: without a per-user folder there is nowhere to keep them.
     if (GetAppDataFolder().empty()) return false;
-    std::wstring text;
-    WriteProfiles(text);
+    // Saves come at every day start: the text's buffer is kept, as growing and returning a buffer
+    // of this size costs more than building the text.
+    m_text.clear();
+    WriteProfiles(m_text);
     // The mark makes the reader decode UTF-8; without it each byte would be read as a character of
     // its own, and every save would mangle a name like "Zoë" further.
-    const std::string bytes = "\xEF\xBB\xBF" + WideToNarrow(text);
+    const std::string bytes = "\xEF\xBB\xBF" + WideToNarrow(m_text);
     const std::string path = GetProfilesPath();
     platform::RemoveLeftoverTemporaries(path);
     std::string reason;

@@ -59,6 +59,9 @@ protected:
 
     std::vector<PROFILE> profiles;
     int selected = -1;
+
+private:
+    std::wstring m_text;  // the text of the last save
 };
 
 // The game's profile manager: reads "profiles.xml" with the level reader for the saved levels.
