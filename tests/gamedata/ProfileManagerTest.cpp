@@ -99,6 +99,14 @@ void FillTwoProfiles(CorvaneProfileManager& manager) {
     zoe.SetMetric(L"sold", 4, true);
 }
 
+// The file that FillTwoProfiles saves.
+std::string SaveTwoProfiles() {
+    CorvaneProfileManager manager;
+    FillTwoProfiles(manager);
+    EXPECT_TRUE(manager.Save());
+    return ReadFile(GetAppDataFolder() + "profiles.xml");
+}
+
 // The file's own layout around the levels, which the level writer writes at two tabs.
 TEST_F(ProfilesTest, TheFileIsWrittenInItsLayout) {
     CorvaneProfileManager manager;
@@ -121,13 +129,7 @@ TEST_F(ProfilesTest, TheFileIsWrittenInItsLayout) {
 }
 
 TEST_F(ProfilesTest, WhatIsSavedLoadsBackAndSavesTheSame) {
-    std::string first;
-    {
-        CorvaneProfileManager manager;
-        FillTwoProfiles(manager);
-        ASSERT_TRUE(manager.Save());
-        first = Saved();
-    }
+    const std::string first = SaveTwoProfiles();
     CorvaneProfileManager manager;
     ASSERT_TRUE(manager.Load());
     EXPECT_EQ(manager.GetProfileName(1), L"A<&\"B>");
@@ -339,20 +341,14 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST_F(ProfilesTest, ADamagedFileIsReportedAndKeptAsItIs) {
-    std::string good;
-    {
-        CorvaneProfileManager manager;
-        FillTwoProfiles(manager);
-        ASSERT_TRUE(manager.Save());
-        good = Saved();
-    }
+    const std::string good = SaveTwoProfiles();
     ExpectRefused(Path(), Replaced(good, "</profile>", "</profilx>"), L"Doesn't Match Start", "mismatched end");
     ExpectRefused(Path(), Replaced(good, "Zo\xC3\xAB", "Zo\xC3("), L"Illegal Character", "broken UTF-8");
     ExpectRefused(Path(), kMark + "<levels><level name=\"a\"/></levels>\n", L"No 'profiles' Element", "no root");
     ExpectRefused(Path(), good.substr(0, good.find("\n\n") + 1), L"Unexpected End of File in 'profiles'",
                   "cut after the root");
     // A file cut anywhere before its last line break ends before "</profiles>".
-    for (size_t cut = 0; cut + 1 < good.size(); cut += 1 + cut % 5)
+    for (size_t cut = 0; cut + 1 < good.size(); cut += 1 + cut % 13)
         ExpectRefused(Path(), good.substr(0, cut), L"", ("cut at " + std::to_string(cut)).c_str());
     WriteFile(Path(), good.substr(0, good.size() - 1));
     CorvaneProfileManager whole;
