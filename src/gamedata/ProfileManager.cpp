@@ -244,7 +244,7 @@ void CorvaneProfileManager::OnEndElement(const std::wstring& name) {
 }
 
 void CorvaneProfileManager::StartProfile() {
-    if (m_profileDepth++ > 0) return;
+    if (m_profileDepth++ > 0 || !IsSlot(m_readIndex)) return;  // a fifth profile is ignored
     // Each profile's saved levels go over a fresh copy of "levels.xml": another profile's levels
     // must not leak in, and a level added to the game since the save must be there.
     if (gLevelStats && gLevelStats != this) {
@@ -252,7 +252,6 @@ void CorvaneProfileManager::StartProfile() {
     } else {
         ClearLevels();
     }
-    if (!IsSlot(m_readIndex)) return;  // a fifth profile is ignored
     PROFILE& slot = profiles[m_readIndex];
     slot.state = CreatePlayerState();
     slot.name = GetAttributeOr(L"name", L"default");
