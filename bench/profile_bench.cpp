@@ -13,6 +13,7 @@
 #include "Interleaved.h"
 #include "RatioReporter.h"
 #include "core/FileUtil.h"
+#include "core/StringUtil.h"
 #include "gamedata/CorvaneLevelStats.h"
 #include "gamedata/ItemStats.h"
 #include "gamedata/ProfileManager.h"
@@ -81,6 +82,17 @@ void BM_Save(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(setup.manager.Save());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(setup.bytes.size()));
 }
+// What Save adds to the floor when the disk costs nothing: the text alone, in a kept buffer as Save
+// keeps it.
+void BM_TextOnly(benchmark::State& state) {
+    Setup& setup = Shared();
+    std::wstring text;
+    for (auto _ : state) {
+        text.clear();
+        setup.manager.WriteProfiles(text);
+        benchmark::DoNotOptimize(WideToNarrow(text));
+    }
+}
 void BM_Floor(benchmark::State& state) {
     Setup& setup = Shared();
     const std::string path = (setup.folder / "floor.xml").string();
@@ -90,6 +102,7 @@ void BM_Floor(benchmark::State& state) {
 // A flush to disk takes what the disk gives it: medians of turns taken in random order.
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TextOnly)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace
 
