@@ -47,6 +47,9 @@ protected:
     // Shows the error through the error handler; a reader whose file may be damaged by accident
     // (the user's own settings) reports it its own way.
     virtual void OnParseError(const std::wstring& text);
+    // The input ended without an error; `openElements` are the elements still open, joined by '/'
+    // (the reader itself accepts that). A reader that needs a whole file sets m_errorText here.
+    virtual void OnEndOfInput(const std::wstring& openElements) {}
     bool ParseElements(XMLParser& reader);
 
     XMLElement m_element;

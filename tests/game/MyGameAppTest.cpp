@@ -10,6 +10,7 @@
 #include "data/VariableMap.h"
 #include "game/LoadingMenu.h"
 #include "game/MyGameApp.h"
+#include "gamedata/PlayerState.h"
 #include "platform/Clock.h"
 #include "support/WorkingFolder.h"
 #include "ui/AnimationLibrary.h"
@@ -158,6 +159,30 @@ TEST(MyGameAppTest, TheContentsTransitionEndsAndLeavesTheNewScreenActive) {
         SetScriptObjectService(nullptr);
     }
     gAnimationRegistry.Clear();
+}
+
+// The board's clock is the current player's play time: updates count into the state that is
+// current, and into nothing while none is.
+TEST(MyGameAppTest, BoardUpdatesCountTheCurrentPlayersPlayTime) {
+    MyGameApp app;
+    Board board;
+    board.Update();
+    EXPECT_EQ(app.GetPlayTime(), nullptr);
+    CorvanePlayerState player;
+    player.MakeCurrent();
+    ASSERT_EQ(app.GetPlayTime(), &player.playTime);
+    for (int tick = 0; tick < 6001; ++tick) board.Update();
+    EXPECT_EQ(player.playTime.minutes, 1);
+    EXPECT_EQ(player.playTime.ticks, 1);
+    {
+        CorvanePlayerState other;
+        other.MakeCurrent();
+        board.Update();
+        EXPECT_EQ(other.playTime.ticks, 1);
+    }
+    board.Update();  // the current state is gone
+    EXPECT_EQ(app.GetPlayTime(), nullptr);
+    EXPECT_EQ(player.playTime.ticks, 1);
 }
 
 }  // namespace
