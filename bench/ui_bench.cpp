@@ -19,9 +19,9 @@
 #include "render/DeviceHost.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
-#include "ui/DynamicWidget.h"
-#include "ui/Widget.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/DynamicWidget.h"
+#include "ui/widgets/Widget.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 

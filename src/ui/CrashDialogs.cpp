@@ -9,9 +9,9 @@
 #include "platform/MessageBox.h"
 #include "render/Graphics.h"
 #include "render/SysFont.h"
-#include "ui/ButtonWidget.h"
-#include "ui/RectWidget.h"
-#include "ui/TextArea.h"
+#include "ui/script/ButtonWidget.h"
+#include "ui/widgets/RectWidget.h"
+#include "ui/widgets/TextArea.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "ui/DynamicWidget.h"
+#include "ui/widgets/DynamicWidget.h"
 #include "ui/Menu.h"
 
 class Image;

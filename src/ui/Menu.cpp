@@ -6,9 +6,9 @@
 #include "render/D3DInterface.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
-#include "ui/ButtonWidget.h"
+#include "ui/script/ButtonWidget.h"
 #include "ui/GameApp.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 

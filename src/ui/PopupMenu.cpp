@@ -6,7 +6,7 @@
 #include "data/LocalizedText.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 

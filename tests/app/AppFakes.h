@@ -23,7 +23,7 @@
 #include "support/TempFolder.h"
 #include "support/WorkingFolder.h"
 #include "ui/TitleScreen.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/WidgetManager.h"
 
 class FakeClock final : public platform::Clock {
 public:

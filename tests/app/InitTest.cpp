@@ -11,7 +11,7 @@
 #include "data/ExpressionEvaluator.h"
 #include "data/ScriptServices.h"
 #include "platform/SingleInstance.h"
-#include "ui/DynamicWidget.h"
+#include "ui/widgets/DynamicWidget.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "game/LoadingMenu.h"
 #include "game/MyGameApp.h"
 #include "support/GoldenImage.h"
-#include "ui/AnimationLibrary.h"
+#include "ui/script/AnimationLibrary.h"
 #include "ui/Board.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LogoScreen.h"

@@ -8,10 +8,10 @@
 #include "core/StringUtil.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/AnimationWidget.h"
-#include "ui/ScriptOutput.h"
-#include "ui/WidgetManager.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/script/ScriptOutput.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 

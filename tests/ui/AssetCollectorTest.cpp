@@ -11,9 +11,9 @@
 #include "support/Files.h"
 #include "support/TempFolder.h"
 #include "support/WorkingFolder.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/AssetCollector.h"
-#include "ui/ScriptOutput.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AssetCollector.h"
+#include "ui/script/ScriptOutput.h"
 
 namespace {
 

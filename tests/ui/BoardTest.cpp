@@ -12,7 +12,7 @@
 #include "ui/GameApp.h"
 #include "ui/PlayTime.h"
 #include "ui/TitleScreen.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/WidgetManager.h"
 #include "UiFakes.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "data/HandleTable.h"
-#include "ui/ClampSet.h"
-#include "ui/Controller.h"
-#include "ui/DynamicWidget.h"
-#include "ui/Oscillation.h"
+#include "ui/widgets/ClampSet.h"
+#include "ui/widgets/Controller.h"
+#include "ui/widgets/DynamicWidget.h"
+#include "ui/widgets/Oscillation.h"
 
 namespace {
 

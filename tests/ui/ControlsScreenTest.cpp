@@ -18,11 +18,11 @@
 #include "render/ImageSurface.h"
 #include "support/GoldenImage.h"
 #include "support/InputEvents.h"
-#include "ui/AnimationWidget.h"
-#include "ui/ButtonWidget.h"
-#include "ui/Checkbox.h"
-#include "ui/EditWidget.h"
-#include "ui/TextWidgets.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/script/ButtonWidget.h"
+#include "ui/widgets/Checkbox.h"
+#include "ui/widgets/EditWidget.h"
+#include "ui/widgets/TextWidgets.h"
 
 namespace {
 

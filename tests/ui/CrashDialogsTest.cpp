@@ -17,9 +17,9 @@
 #include "support/GoldenImage.h"
 #include "support/LoopbackServer.h"
 #include "support/WidgetShot.h"
-#include "ui/ButtonWidget.h"
+#include "ui/script/ButtonWidget.h"
 #include "ui/CrashDialogs.h"
-#include "ui/TextArea.h"
+#include "ui/widgets/TextArea.h"
 
 namespace {
 

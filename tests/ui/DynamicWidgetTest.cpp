@@ -12,10 +12,10 @@
 #include "data/ScriptServices.h"
 #include "render/ImageSurface.h"
 #include "render/DrawBatchTable.h"
-#include "ui/DynamicWidget.h"
-#include "ui/RemovalListener.h"
-#include "ui/WidgetManager.h"
-#include "ui/WidgetScriptObjects.h"
+#include "ui/widgets/DynamicWidget.h"
+#include "ui/widgets/RemovalListener.h"
+#include "ui/widgets/WidgetManager.h"
+#include "ui/script/WidgetScriptObjects.h"
 
 namespace {
 

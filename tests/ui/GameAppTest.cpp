@@ -23,7 +23,7 @@
 #include "ui/GameApp.h"
 #include "ui/Menu.h"
 #include "ui/TitleScreen.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/WidgetManager.h"
 #include "SoundFakes.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include "render/ImageSurface.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
-#include "ui/AnimationLibrary.h"
+#include "ui/script/AnimationLibrary.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
 #include "ui/Menu.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/WidgetManager.h"
 #include "SoundFakes.h"
 
 namespace {

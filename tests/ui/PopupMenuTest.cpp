@@ -15,11 +15,11 @@
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
 #include "support/GoldenImage.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/ButtonWidget.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/ButtonWidget.h"
 #include "ui/PopupMenu.h"
-#include "ui/ScriptOutput.h"
-#include "ui/TextWidgets.h"
+#include "ui/script/ScriptOutput.h"
+#include "ui/widgets/TextWidgets.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 
 #include "core/StringUtil.h"
 #include "data/GlobalValues.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/AnimationWidget.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
-#include "ui/ScriptOutput.h"
-#include "ui/WidgetManager.h"
-#include "ui/WidgetScriptObjects.h"
+#include "ui/script/ScriptOutput.h"
+#include "ui/widgets/WidgetManager.h"
+#include "ui/script/WidgetScriptObjects.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "render/ImageSurface.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/AnimationWidget.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
-#include "ui/WidgetManager.h"
-#include "ui/WidgetScriptObjects.h"
+#include "ui/widgets/WidgetManager.h"
+#include "ui/script/WidgetScriptObjects.h"
 
 namespace {
 

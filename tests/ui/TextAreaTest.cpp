@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "ui/TextArea.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/TextArea.h"
+#include "ui/widgets/WidgetManager.h"
 #include "FixedFont.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
-#include "ui/Widget.h"
+#include "ui/widgets/Widget.h"
 
 using EventLog = std::vector<std::string>;
 

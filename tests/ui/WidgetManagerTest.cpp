@@ -5,9 +5,9 @@
 
 #include "../app/AppFakes.h"
 #include "UiFakes.h"
-#include "ui/ClickListener.h"
-#include "ui/Widget.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/ClickListener.h"
+#include "ui/widgets/Widget.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 

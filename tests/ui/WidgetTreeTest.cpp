@@ -6,8 +6,8 @@
 
 #include "../app/AppFakes.h"
 #include "UiFakes.h"
-#include "ui/Widget.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/Widget.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
