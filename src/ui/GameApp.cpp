@@ -45,13 +45,12 @@ constexpr int kPastTheSplashes = 100;
 
 }  // namespace
 
-GameApp* gGameApp = nullptr;
-
-GameApp* GetGameApp() { return gGameApp; }
+GameApp* GetGameApp() { return dynamic_cast<GameApp*>(gAppBase); }
 
 GameApp::GameApp(const std::string& productName, const std::string& version, int width, int height)
     : m_showLogo(!IsScreenSaverMode()) {
-    gGameApp = this;
+    SetUiHost(this);
+    SetScriptHost(this);
     SetProductName(productName);
     SetProductVersion(version);
     SetTitle(NarrowToWide(productName));
@@ -65,18 +64,14 @@ GameApp::GameApp(const std::string& productName, const std::string& version, int
     loaders.advanceProgress = [this] { AdvanceLoadingProgress(); };
     SetAssetLoaders(std::move(loaders));
     SetSystemValueService(this);
-    // "notice-menu" shows its notices through the menu family.
-    SetNoticeMenuMaker(&GetMenuNoticeMaker());
 }
 
 GameApp::~GameApp() {
     // The loading thread runs this object's loading procedure: it must be over before the game's
     // parts of the object go.
     WaitForLoadingThread();
-    if (gGameApp == this) {
-        gGameApp = nullptr;
-        SetNoticeMenuMaker(nullptr);
-    }
+    if (&GetUiHost() == static_cast<UiHost*>(this)) SetUiHost(nullptr);
+    if (&GetScriptHost() == static_cast<ScriptHost*>(this)) SetScriptHost(nullptr);
     WriteLogLine(L"Stopped Game", true);
     WriteLogLine(L"", false);
     CloseLog();
@@ -202,6 +197,9 @@ void GameApp::OnDeviceInitialized() {
                                      std::pair{DrawMode::SoftLight, "softlight"}})
         m_blendShaders[mode].reset(LoadShader(name));
 }
+
+// "notice-menu" shows its notices through the menu family.
+NoticeMenuMaker* GameApp::FindNoticeMenuMaker() const { return &GetMenuNoticeMaker(); }
 
 ShaderProgram* GameApp::BlendShader(DrawMode mode) const {
     const auto it = m_blendShaders.find(mode);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/ToviAppBase.h"
 #include "core/StringUtil.h"
 #include "data/ExpressionProgram.h"
 #include "data/GlobalValues.h"
@@ -14,8 +13,8 @@
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/ButtonWidget.h"
 #include "ui/widgets/CurveFactory.h"
-#include "ui/GameApp.h"
 #include "ui/script/ScriptOutput.h"
+#include "ui/widgets/UiHost.h"
 #include "ui/widgets/WidgetManager.h"
 
 using namespace std::literals;
@@ -35,8 +34,6 @@ thread_local int gRunCommands = 0;
 // The budget of a FreshScriptRunScope; 0 outside one, where the update's budget holds.
 thread_local int gScopeBudget = 0;
 
-NoticeMenuMaker* gNoticeMenuMaker = nullptr;
-
 const std::wstring kEmptyText;
 
 struct DepthGuard {
@@ -50,8 +47,6 @@ std::wstring Describe(const AnimationWidget& widget, const AnimationScript* scri
 }
 
 }  // namespace
-
-void SetNoticeMenuMaker(NoticeMenuMaker* maker) { gNoticeMenuMaker = maker; }
 
 const ScriptLimits& GetScriptLimits() { return gLimits; }
 void SetScriptLimits(const ScriptLimits& limits) { gLimits = limits; }
@@ -288,9 +283,7 @@ bool AnimationWidget::RunScript(bool advance) {
                              (!command.GetUnless().empty() && EvaluateCondition(command.GetUnless(), false));
         if (!skipped) {
             int answer = ExecuteCustomCommand(command);
-            if (answer == kNotHandled) {
-                if (GameApp* app = GetGameApp()) answer = app->HandleScriptCommand(command, this);
-            }
+            if (answer == kNotHandled) answer = GetScriptHost().HandleScriptCommand(command, this);
             if (answer == kHandledSuspend) return true;
             if (answer != kHandledGoOn) outcome = ExecuteBuiltIn(command);
         }
@@ -541,13 +534,14 @@ AnimationWidget::Outcome AnimationWidget::NoticeMenu() {
     if (IsLiveWidget(m_noticeMenu)) m_noticeMenu->RemoveSelf();
     m_noticeMenu = nullptr;
     const std::wstring key = GetStringParameter(L"text"sv);
-    if (!gNoticeMenuMaker) return Outcome::kNext;
-    m_noticeMenu = gNoticeMenuMaker->ShowNoticeMenu(key, *this);
+    NoticeMenuMaker* maker = GetScriptHost().FindNoticeMenuMaker();
+    if (!maker) return Outcome::kNext;
+    m_noticeMenu = maker->ShowNoticeMenu(key, *this);
     if (!m_noticeMenu) return Outcome::kNext;
     RemovalListener::AttachWidget(m_noticeMenu);
     if (GetBoolParameterOr(L"continue"sv, false)) return Outcome::kLeave;
     m_unpause = GetBoolParameterOr(L"unpause"sv, true);
-    if (m_unpause) m_savedPause = gNoticeMenuMaker->SetPauseWithPopups(GetPauseOwner(), false);
+    if (m_unpause) m_savedPause = maker->SetPauseWithPopups(GetPauseOwner(), false);
     m_waitState = kWaitNotice;
     return Outcome::kWait;
 }
@@ -793,11 +787,11 @@ bool AnimationWidget::TestWaitEnd() {
             // Ended by the button's callback; a button that died ends it here.
             return !IsLive(m_waitObject, m_waitObjectId);
         case kWaitSound: {
-            SoundManager* sound = gAppBase ? gAppBase->GetSoundManager() : nullptr;
+            SoundManager* sound = GetScriptHost().FindSoundManager();
             return !sound || !sound->IsSoundPlaying(m_waitSoundId);
         }
         case kWaitTrack: {
-            TrackInterface* tracks = gAppBase ? gAppBase->GetTrackInterface() : nullptr;
+            TrackInterface* tracks = GetScriptHost().FindTrackInterface();
             return !tracks || !tracks->IsTrackPlaying(m_waitSoundId);
         }
         default:
@@ -907,7 +901,8 @@ void AnimationWidget::OnWidgetRemoved(RemovalWidget* removed) {
     if (widget == m_noticeMenu) {
         m_noticeMenu = nullptr;
         if (m_waitState != kWaitNotice) return;
-        if (m_unpause && gNoticeMenuMaker) gNoticeMenuMaker->SetPauseWithPopups(GetPauseOwner(), m_savedPause);
+        NoticeMenuMaker* maker = GetScriptHost().FindNoticeMenuMaker();
+        if (m_unpause && maker) maker->SetPauseWithPopups(GetPauseOwner(), m_savedPause);
         RunScript(true);
         return;
     }
@@ -1130,8 +1125,10 @@ OverlayAnimation::OverlayAnimation(const std::wstring& script) : AnimationWidget
 void OverlayAnimation::OnAddedToManager(WidgetManager* manager) {
     AnimationWidget::OnAddedToManager(manager);
     const FPoint screen = GetScreenPosition();
-    const int width = gAppBase ? gAppBase->GetWidth() : manager->m_width;
-    const int height = gAppBase ? gAppBase->GetHeight() : manager->m_height;
+    // The application's screen; without one, the manager's.
+    const UiHost& host = GetUiHost();
+    const int width = host.GetScreenWidth() > 0 ? host.GetScreenWidth() : manager->m_width;
+    const int height = host.GetScreenHeight() > 0 ? host.GetScreenHeight() : manager->m_height;
     Resize(-screen.x, -screen.y, width, height);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/widgets/DynamicWidget.h"
 #include "ui/widgets/RemovalListener.h"
 #include "ui/script/ScriptCommand.h"
+#include "ui/script/ScriptHost.h"
 
 class EasingCurve;
 class Font;
@@ -30,18 +31,6 @@ struct ButtonAction {
     PropertyValue object;
     bool depress = false;
 };
-
-// The notice popup of "notice-menu" belongs to the menu family, which installs its maker at
-// start-up; without one the command shows nothing and the script goes on.
-class NoticeMenuMaker {
-public:
-    virtual ~NoticeMenuMaker() = default;
-    // Shows the notice of the localization key as a dialog; null when none could be made.
-    virtual DynamicWidget* ShowNoticeMenu(const std::wstring& key, AnimationWidget& owner) = 0;
-    // The pause owner's pause-with-popups setting; returns the one it replaces.
-    virtual bool SetPauseWithPopups(WidgetContainer* pauseOwner, bool pause) = 0;
-};
-void SetNoticeMenuMaker(NoticeMenuMaker* maker);
 
 // Bounds that keep a faulty script from holding or flooding the program; each is logged once per
 // widget when reached. The fuzz target lowers them so that every input runs quickly.

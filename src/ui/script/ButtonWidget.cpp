@@ -7,12 +7,12 @@
 #include "render/Graphics.h"
 #include "render/SysFont.h"
 #include "ui/script/AnimationLibrary.h"
-#include "ui/GameApp.h"
+#include "ui/widgets/UiHost.h"
 
 namespace {
 
 void PlayInterfaceSound(int id) {
-    if (id >= 0 && gAppBase) gAppBase->PlaySoundById(id);
+    if (id >= 0) GetUiHost().PlaySound(id);
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // The untargeted commands that play and stop sound effects, looping sounds and music tracks.
-#include "app/ToviAppBase.h"
 #include "data/ScriptServices.h"
 #include "media/SoundManager.h"
 #include "media/SoundPlayer.h"
 #include "media/TrackInterface.h"
 #include "ui/script/AnimationWidget.h"
-#include "ui/GameApp.h"
 #include "ui/script/LoopingSoundOwner.h"
+#include "ui/widgets/UiHost.h"
 
 using namespace std::literals;
 
@@ -19,8 +18,8 @@ double MusicFade(float fade) { return fade > 0 ? double(fade) : 1.0; }
 
 AnimationWidget::Outcome AnimationWidget::ExecuteSoundCommand(ScriptKeyword keyword) {
     using K = ScriptKeyword;
-    SoundManager* sounds = gAppBase ? gAppBase->GetSoundManager() : nullptr;
-    TrackInterface* tracks = gAppBase ? gAppBase->GetTrackInterface() : nullptr;
+    SoundManager* sounds = GetScriptHost().FindSoundManager();
+    TrackInterface* tracks = GetScriptHost().FindTrackInterface();
     switch (keyword) {
         case K::kPutInFront:
             return PutAgainst(true);
@@ -31,7 +30,7 @@ AnimationWidget::Outcome AnimationWidget::ExecuteSoundCommand(ScriptKeyword keyw
         case K::kSound: {
             const int id = GetSoundParameter(L"name"sv);
             const float volume = GetRealParameterOr(L"volume"sv, 1);
-            if (GameApp* app = GetGameApp()) app->PlaySoundEffect(id, GetIntParameter(L"delay"sv), volume);
+            GetUiHost().PlaySoundEffect(id, GetIntParameter(L"delay"sv), volume);
             break;
         }
         case K::kStopSound: {
@@ -84,7 +83,7 @@ AnimationWidget::Outcome AnimationWidget::PlayTrack() {
     const double fade = MusicFade(GetRealParameterOr(L"fade"sv, 0.004f));
     const bool sole = GetBoolParameterOr(L"sole"sv, true);
     const bool loop = GetBoolParameterOr(L"loop"sv, true);
-    TrackInterface* tracks = gAppBase ? gAppBase->GetTrackInterface() : nullptr;
+    TrackInterface* tracks = GetScriptHost().FindTrackInterface();
     if (!tracks) return Outcome::kNext;
     // Asked before the group fades out, which may include the track itself.
     const bool playing = tracks->IsTrackPlaying(id);
@@ -99,10 +98,10 @@ void AnimationWidget::ChangeSoundLoop(bool start) {
     if (auto* owner = dynamic_cast<LoopingSoundOwner*>(GetPauseOwner())) {
         if (start) owner->StartLoopingSound(id, fade);
         else owner->StopLoopingSound(id, fade);
-    } else if (GameApp* app = GetGameApp(); app && app->GetSoundPlayer()) {
+    } else if (SoundPlayer* player = GetScriptHost().FindSoundPlayer()) {
         // Without a menu to count for it, the widget's own count is the only bookkeeping.
-        if (start) app->GetSoundPlayer()->StartLoop(id, fade);
-        else app->GetSoundPlayer()->StopLoop(id, fade);
+        if (start) player->StartLoop(id, fade);
+        else player->StopLoop(id, fade);
     }
     if (start) {
         ++m_loopingSounds[id];
@@ -113,8 +112,7 @@ void AnimationWidget::ChangeSoundLoop(bool start) {
 
 void AnimationWidget::SilenceLoops() {
     auto* owner = dynamic_cast<LoopingSoundOwner*>(GetPauseOwner());
-    GameApp* app = GetGameApp();
-    SoundPlayer* player = app ? app->GetSoundPlayer() : nullptr;
+    SoundPlayer* player = GetScriptHost().FindSoundPlayer();
     for (const auto& [id, count] : m_loopingSounds) {
         for (int i = 0; i < count; ++i) {
             if (owner) owner->StopLoopingSound(id, 0);

@@ -4,12 +4,12 @@
 
 #include "data/ScriptServices.h"
 #include "render/Graphics.h"
-#include "ui/GameApp.h"
+#include "ui/widgets/UiHost.h"
 
 namespace {
 
 void PlayEffect(int id) {
-    if (id >= 0 && GetGameApp()) GetGameApp()->PlaySoundEffect(id, 0, 1.0);
+    if (id >= 0) GetUiHost().PlaySoundEffect(id, 0, 1.0);
 }
 
 // Cursor numbers of the frame: the arrow and the dragging hand.
@@ -93,7 +93,7 @@ int Slider::ThumbLength() const {
 int Slider::ThumbStart() const { return static_cast<int>(double(Length() - ThumbLength()) * m_value); }
 
 void Slider::SetCursor(int number) {
-    if (gAppBase) gAppBase->SetCursor(number);
+    GetUiHost().SetPointerCursor(number);
 }
 
 void Slider::Draw(Graphics* g) {

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <new>
 
-#include "app/ToviAppBase.h"
 #include "data/GlobalValues.h"
 #include "render/ImageChild.h"
 #include "render/ImageSurface.h"
 #include "render/ShaderProgram.h"
+#include "ui/widgets/UiHost.h"
 #include "ui/widgets/WidgetManager.h"
 
 namespace {
@@ -216,8 +216,8 @@ void DynamicWidget::SetImageCopy(Image* image) {
 }
 
 ImageSurface* DynamicWidget::GetImageSurface() {
-    if (m_image && !m_ownsImage && gAppBase) {
-        if (ImageSurface* copy = gAppBase->CopyImageToNewSurface(m_image)) {
+    if (m_image && !m_ownsImage) {
+        if (ImageSurface* copy = GetUiHost().CopyImage(m_image)) {
             copy->m_columns = m_image->m_columns;
             copy->m_rows = m_image->m_rows;
             SetImage(copy);
@@ -284,7 +284,7 @@ void DynamicWidget::EnableOffscreenCache(bool enable, bool immediate, ImageSurfa
         cache->surface = surface;
     } else {
         cache->owned = std::make_unique<ImageSurface>();
-        const int w = gAppBase ? gAppBase->GetWidth() : 0, h = gAppBase ? gAppBase->GetHeight() : 0;
+        const int w = GetUiHost().GetScreenWidth(), h = GetUiHost().GetScreenHeight();
         cache->owned->Create(w, h);
         cache->surface = cache->owned.get();
         cache->followsPosition = true;

@@ -6,7 +6,7 @@
 #include "render/Font.h"
 #include "render/Graphics.h"
 #include "render/SysFont.h"
-#include "ui/GameApp.h"
+#include "ui/widgets/UiHost.h"
 #include "ui/widgets/WidgetManager.h"
 
 namespace {
@@ -18,9 +18,7 @@ constexpr int kArrowCursorNumber = 0, kTextCursorNumber = 3;
 // Text starts this far in from the left edge; the visible run ends this far short of the right.
 constexpr int kInset = 4, kScrollMargin = 8;
 
-void SetAppCursor(int number) {
-    if (gAppBase) gAppBase->SetCursor(number);
-}
+void SetAppCursor(int number) { GetUiHost().SetPointerCursor(number); }
 
 }  // namespace
 
@@ -161,7 +159,7 @@ void EditWidget::ProcessKey(int key, wchar_t c) {
         if (HasSelection()) {
             const std::wstring& shown = GetDisplayText();
             const int start = SelectionStart();
-            if (gAppBase) gAppBase->SetClipboardText(WideToNarrow(shown.substr(size_t(start), size_t(SelectionEnd() - start))));
+            GetUiHost().WriteClipboard(WideToNarrow(shown.substr(size_t(start), size_t(SelectionEnd() - start))));
             if (c == kCopy) {
                 clearSelection = false;
             } else {
@@ -170,7 +168,7 @@ void EditWidget::ProcessKey(int key, wchar_t c) {
             }
         }
     } else if (c == kPaste) {
-        std::wstring clip = gAppBase ? NarrowToWide(gAppBase->GetClipboardText()) : std::wstring();
+        std::wstring clip = NarrowToWide(GetUiHost().ReadClipboard());
         clip = clip.substr(0, clip.find_first_of(L"\r\n"));
         std::wstring taken;
         for (wchar_t ch : clip) {

@@ -7,7 +7,7 @@
 #include "render/Font.h"
 #include "render/FontRegistry.h"
 #include "render/Graphics.h"
-#include "ui/GameApp.h"
+#include "ui/widgets/UiHost.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ void NumericalTextWidget::Update() {
             m_displayed = static_cast<int>(std::max<int64_t>(int64_t{m_displayed} - step, watched));
             sound = m_downSound;
         }
-        if (sound >= 0 && GetGameApp()) GetGameApp()->PlaySoundEffect(sound, 0, 1.0);
+        if (sound >= 0) GetUiHost().PlaySoundEffect(sound, 0, 1.0);
     }
     UpdateText();
     RequestRedraw();

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "app/ToviAppBase.h"
+#include "ui/widgets/UiHost.h"
 #include "ui/widgets/WidgetManager.h"
 
 namespace {
@@ -142,7 +143,7 @@ void Widget::OnRemovedFromManager(WidgetManager* manager) {
 void Widget::OnRemovedFromParent(WidgetContainer*) {
     // Freed after the current update, at the loop depth where it was removed. Without an
     // application (a widget of a test or a tool) the owner frees it.
-    if (m_deleteWhenRemoved && gAppBase) gAppBase->QueueWidgetDelete(this);
+    if (m_deleteWhenRemoved) GetUiHost().DeleteLater(this);
 }
 
 void Widget::RemoveSelf() {

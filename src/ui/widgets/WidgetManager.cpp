@@ -5,10 +5,10 @@
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
 #include "ui/widgets/ClickListener.h"
-#include "ui/GameApp.h"
+#include "ui/widgets/UiHost.h"
 #include "ui/widgets/Widget.h"
 
-WidgetManager::WidgetManager(ToviAppBase* app) : m_app(app), m_gameApp(dynamic_cast<GameApp*>(app)) {
+WidgetManager::WidgetManager(ToviAppBase* app) : m_app(app) {
     m_manager = this;
     m_modalLayers.push_back({nullptr, nullptr, 0, 0});
 }
@@ -296,7 +296,7 @@ Widget* WidgetManager::GetEnabledWidgetAt(float x, float y, float* outX, float* 
     return found && !found->m_disabled ? found : nullptr;
 }
 
-bool WidgetManager::IsAppPaused() const { return m_gameApp && m_gameApp->GetPauseCount() > 0; }
+bool WidgetManager::IsAppPaused() const { return GetUiHost().GetPauseCount() > 0; }
 
 int WidgetManager::GetWidgetId(const Widget* widget) const { return widget->m_id; }
 bool WidgetManager::IsModal(const Widget* widget) const { return widget->IsModal(); }

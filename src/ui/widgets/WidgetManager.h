@@ -10,7 +10,6 @@
 #include "ui/widgets/WidgetContainer.h"
 
 class ClickListener;
-class GameApp;
 class Graphics;
 class ImageSurface;
 class ToviAppBase;
@@ -155,7 +154,6 @@ private:
     Graphics* m_currentGraphics = nullptr;
     bool m_dirty = false;
     ToviAppBase* m_app;
-    GameApp* m_gameApp;
     ImageSurface* m_drawImage = nullptr;
     bool m_appHasFocus = true;
     Widget* m_focus = nullptr;

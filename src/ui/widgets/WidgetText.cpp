@@ -1,13 +1,12 @@
 #include "ui/widgets/WidgetText.h"
 
 #include "data/LocalizedText.h"
-#include "ui/GameApp.h"
+#include "ui/widgets/UiHost.h"
 
 std::wstring PrepareDisplayText(const std::wstring& text, bool lookup) {
     std::wstring result = (!text.empty() && lookup) ? gLocalizedText.Get(text) : text;
     static const std::wstring kPlayer = L"[player]";
-    const GameApp* app = GetGameApp();
-    const std::wstring name = app ? app->GetPlayerName() : std::wstring();
+    const std::wstring name = GetUiHost().GetPlayerName();
     for (size_t at = result.find(kPlayer); at != std::wstring::npos; at = result.find(kPlayer, at + name.size())) {
         result.replace(at, kPlayer.size(), name);
     }
