@@ -48,8 +48,13 @@ protected:
     // (the user's own settings) reports it its own way.
     virtual void OnParseError(const std::wstring& text);
     bool ParseElements(XMLParser& reader);
+    // The line the reader stands on while a callback runs; 0 outside a parse.
+    int GetLineNumber() const;
 
     XMLElement m_element;
     bool m_stop = false;       // set by a handler to end the parse
     std::wstring m_errorText;  // set by a handler; shown after the parse
+
+private:
+    const XMLParser* m_reader = nullptr;  // while ParseElements runs
 };

@@ -164,7 +164,8 @@ void GameApp::LoadResources() {
     AdvanceLoadingProgress();
     {
         // The main thread may already play scripts: the library takes each animation whole.
-        AnimationStats animations(false, [this] { AdvanceLoadingProgress(); });
+        AnimationStats animations(false, [this] { AdvanceLoadingProgress(); }, "animations.xml", "properties/",
+                                  &m_scriptVocabularies);
     }
     if (GetGlobalInt(L"logging") > 0) m_logging = true;
     OpenLog();
@@ -196,6 +197,11 @@ void GameApp::OnDeviceInitialized() {
     for (const auto& [mode, name] : {std::pair{DrawMode::Multiply, "multiply"}, std::pair{DrawMode::Overlay, "overlay"},
                                      std::pair{DrawMode::SoftLight, "softlight"}})
         m_blendShaders[mode].reset(LoadShader(name));
+}
+
+int GameApp::HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) {
+    const ScriptVocabulary* vocabulary = m_scriptVocabularies.GetApplication();
+    return vocabulary && widget ? vocabulary->Answer(*widget, command) : AnimationWidget::kNotHandled;
 }
 
 // "notice-menu" shows its notices through the menu family.

@@ -8,6 +8,7 @@
 #include "data/ScriptServices.h"
 #include "render/BlendShaderTable.h"
 #include "ui/script/ScriptHost.h"
+#include "ui/script/ScriptVocabulary.h"
 #include "ui/widgets/UiHost.h"
 
 class AnimationWidget;
@@ -52,8 +53,12 @@ public:
     // The expression built-in "sysvalue"; an unlisted name gives an empty string.
     PropertyValue GetSystemValue(const std::wstring& name) override;
     // The game's own script commands, asked after the widget's ExecuteCustomCommand: 0 not
-    // handled, 1 handled and the script waits, 2 handled and the script goes on.
-    int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override { return 0; }
+    // handled, 1 handled and the script waits, 2 handled and the script goes on. The default
+    // answers from the vocabulary registered under ScriptVocabularies::kApplication.
+    int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override;
+    // The vocabularies of the game's widget classes and of the application. The start-up code
+    // registers them before the animation library loads, which reports the names none knows.
+    ScriptVocabularies& GetScriptVocabularies() { return m_scriptVocabularies; }
     [[nodiscard]] virtual TitleScreen* CreateLoadingScreen() = 0;
 
     // The debug log on the user's desktop, named after the product; only while logging is on.
@@ -119,6 +124,9 @@ public:
     TrackInterface* FindTrackInterface() const override { return GetTrackInterface(); }
     SoundPlayer* FindSoundPlayer() const override { return m_soundPlayer.get(); }
     NoticeMenuMaker* FindNoticeMenuMaker() const override;
+    const ScriptVocabulary* FindScriptVocabulary(std::wstring_view name) const override {
+        return m_scriptVocabularies.Find(name);
+    }
 
 private:
     friend class AppTestAccess;  // tests/app/AppTestAccess.h
@@ -143,6 +151,7 @@ private:
     int m_countedLoadingSteps = 0;
     std::wstring m_playerName;
     std::map<DrawMode, std::unique_ptr<ShaderProgram>> m_blendShaders;
+    ScriptVocabularies m_scriptVocabularies;
 };
 
 // The running application as the screens know it; null while there is none, or when it is not a

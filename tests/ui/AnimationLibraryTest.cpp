@@ -9,6 +9,7 @@
 #include "support/Files.h"
 #include "support/TempFolder.h"
 #include "ui/script/AnimationLibrary.h"
+#include "ui/script/ScriptVocabulary.h"
 #include "ui/script/AnimationWidget.h"
 #include "ui/script/ScriptOutput.h"
 #include "ui/widgets/WidgetManager.h"
@@ -60,7 +61,8 @@ TEST_F(LibraryTest, CommandsKeepTheirConditionsApartAndTheirChildrenInOrder) {
     const auto record = gAnimationRegistry.Find(L"fade_in");
     ASSERT_EQ(record->commands.size(), 2u);
     const ScriptCommand& wait = record->commands[0];
-    EXPECT_EQ(wait.GetKeyword(), ScriptKeyword::kWaitFor);
+    ASSERT_NE(wait.GetBuiltIns(), nullptr) << "the command's rows are found at load";
+    EXPECT_EQ(std::wstring(wait.GetBuiltIns()->always->name), L"wait-for");
     EXPECT_EQ(wait.GetIf().text, L"ready");
     EXPECT_EQ(wait.GetUnless().text, L"busy");
     EXPECT_FALSE(wait.Has(L"if"));

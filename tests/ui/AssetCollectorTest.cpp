@@ -14,6 +14,7 @@
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/AssetCollector.h"
 #include "ui/script/ScriptOutput.h"
+#include "ui/script/ScriptVocabulary.h"
 
 namespace {
 
@@ -138,6 +139,32 @@ TEST_P(CollectCases, Collect) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, CollectCases, testing::ValuesIn(kCollectCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the collector records, the rows of the built-in commands say: every attribute a row gives
+// for an image, a sound or a track names one, and a row's child animation is walked.
+TEST_F(CollectorTest, EveryRowsAssetAttributesAreCollected) {
+    using Slot = std::pair<const wchar_t*, Names AssetSet::*>;
+    int checked = 0;
+    for (const ScriptVerb* row : BuiltInScriptVocabulary().GetRows()) {
+        const std::string name = WideToNarrow(row->name);
+        const ScriptAssetNames& names = row->assets;
+        for (const auto& [attribute, set] : {Slot{names.image, &AssetSet::m_images}, Slot{names.sound, &AssetSet::m_sounds},
+                                             Slot{names.track, &AssetSet::m_tracks}}) {
+            if (!attribute) continue;
+            Load("<animation name=\"main\"><" + name + " " + WideToNarrow(attribute) + "=\"named\"/></animation>");
+            EXPECT_TRUE((Collect().*set).contains(L"named")) << name << " " << WideToNarrow(attribute);
+            ++checked;
+        }
+        if (names.animation != ChildAnimation::kNone) {
+            Load("<animation name=\"main\"><" + name + " animation=\"child\"/></animation>"
+                 "<animation name=\"child\"><add image=\"inner\"/></animation>");
+            EXPECT_EQ(Collect().m_images, Names{L"inner"}) << name;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 9) << "add-button, sound, start-soundloop, play-track, requires (2), play, spawn, overlay";
+    EXPECT_TRUE(warnings.empty());
+}
 
 TEST_F(CollectorTest, AnUnknownNameAddsNothingAndMakesNoRecord) {
     AssetSet set;

@@ -4,6 +4,7 @@
 
 #include "core/StringUtil.h"
 #include "ui/script/ScriptOutput.h"
+#include "ui/script/ScriptVocabulary.h"
 
 AnimationRegistry gAnimationRegistry;
 
@@ -57,16 +58,19 @@ std::vector<std::wstring> AnimationRegistry::GetNames() const {
     return names;
 }
 
-void AnimationRegistry::Clear() {
-    std::map<std::wstring, std::shared_ptr<AnimationRecord>> records;
+void AnimationRegistry::Clear() { Exchange(Records()); }
+
+AnimationRegistry::Records AnimationRegistry::Exchange(Records records) {
     CriticalSectionGuard guard(m_lock);
     records.swap(m_records);
     guard.Release();
+    // What the library held goes to the caller; records it drops are freed outside the lock.
+    return records;
 }
 
 AnimationStats::AnimationStats(bool countOnly, std::function<void()> onStep, const std::string& firstFile,
-                               std::string folder)
-    : m_countOnly(countOnly), m_onStep(std::move(onStep)), m_folder(std::move(folder)) {
+                               std::string folder, const ScriptVocabularies* vocabularies)
+    : m_countOnly(countOnly), m_onStep(std::move(onStep)), m_folder(std::move(folder)), m_vocabularies(vocabularies) {
     m_files.push_back(firstFile);
     m_listed.insert(FileKey(firstFile));
     // The list grows while it is read: an include is read after every file listed before it.
@@ -118,6 +122,7 @@ void AnimationStats::OnStartElement(const std::wstring& name) {
         m_refusedDepth = 1;
         return;
     }
+    CheckName(name);
     std::vector<std::pair<std::wstring, std::wstring>> attributes(m_element.attributes.begin(),
                                                                   m_element.attributes.end());
     std::vector<ScriptCommand>& list = *m_open.back();
@@ -137,6 +142,13 @@ void AnimationStats::OnEndElement(const std::wstring& name) {
         gAnimationRegistry.Put(std::move(m_records.back().first));
         m_records.pop_back();
     }
+}
+
+void AnimationStats::CheckName(const std::wstring& name) {
+    if (!m_vocabularies || m_vocabularies->Knows(name) || !m_unknownNames.insert(name).second) return;
+    WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationStats: no vocabulary knows the command '" + name +
+                                                      L"' on line " + std::to_wstring(GetLineNumber()) + L" of '" +
+                                                      NarrowToWide(m_currentFile) + L"'; it does nothing");
 }
 
 void AnimationStats::CloseRecords() {

@@ -1,18 +1,12 @@
 #include "ui/script/AnimationWidget.h"
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "core/StringUtil.h"
 #include "data/ExpressionProgram.h"
-#include "data/GlobalValues.h"
-#include "data/ScriptServices.h"
 #include "media/SoundManager.h"
 #include "media/TrackInterface.h"
-#include "render/FontRegistry.h"
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/ButtonWidget.h"
-#include "ui/widgets/CurveFactory.h"
 #include "ui/script/ScriptOutput.h"
 #include "ui/widgets/UiHost.h"
 #include "ui/widgets/WidgetManager.h"
@@ -25,8 +19,6 @@ ScriptLimits gLimits;
 // Runs started inside runs (a child that plays at once and spawns another...) stop nesting here;
 // deeper ones start at the next update instead of overflowing the stack.
 constexpr int kMaxNestedRuns = 48;
-// "call" deeper than this is refused: a script that calls itself would grow without end.
-constexpr size_t kMaxCallDepth = 1000;
 
 thread_local int gNestedRuns = 0;
 // Commands of the outermost run and every run started inside it.
@@ -42,11 +34,8 @@ struct DepthGuard {
     ~DepthGuard() { --depth; }
 };
 
-std::wstring Describe(const AnimationWidget& widget, const AnimationScript* script) {
-    return L"'" + (script ? script->name : std::wstring()) + L"' on the widget '" + widget.m_idName + L"'";
-}
-
 }  // namespace
+
 
 const ScriptLimits& GetScriptLimits() { return gLimits; }
 void SetScriptLimits(const ScriptLimits& limits) { gLimits = limits; }
@@ -192,7 +181,11 @@ void AnimationWidget::OnAnimationFinished() {
     if (m_removeWhenFinished) RemoveSelf();
 }
 
-int AnimationWidget::ExecuteCustomCommand(const ScriptCommand&) { return kNotHandled; }
+int AnimationWidget::ExecuteCustomCommand(const ScriptCommand& command) {
+    if (m_vocabularyName.empty()) return kNotHandled;
+    const ScriptVocabulary* vocabulary = GetScriptHost().FindScriptVocabulary(m_vocabularyName);
+    return vocabulary ? vocabulary->Answer(*this, command) : kNotHandled;
+}
 
 bool AnimationWidget::AnySpawnedObjectBusy() const {
     for (const auto& [id, child] : m_spawned) {
@@ -269,7 +262,7 @@ bool AnimationWidget::RunScript(bool advance) {
             if (gScopeBudget == 0 && !m_warnedLongRun) {
                 m_warnedLongRun = true;
                 WriteScriptOutput(ScriptOutputKind::kWarning,
-                                  L"AnimationWidget: the script " + Describe(*this, m_script.get()) +
+                                  L"AnimationWidget: the script " + DescribeRun() +
                                       L" ran past " + std::to_wstring(gLimits.commandsPerRun) +
                                       L" commands in one update without waiting; it goes on at the next update");
             }
@@ -278,272 +271,53 @@ bool AnimationWidget::RunScript(bool advance) {
             return true;
         }
         const ScriptCommand& command = (*m_list)[static_cast<size_t>(m_index)];
-        Outcome outcome = Outcome::kNext;
+        ScriptOutcome outcome = ScriptOutcome::kNext;
         const bool skipped = (!command.GetIf().empty() && !EvaluateCondition(command.GetIf(), false)) ||
                              (!command.GetUnless().empty() && EvaluateCondition(command.GetUnless(), false));
         if (!skipped) {
             int answer = ExecuteCustomCommand(command);
             if (answer == kNotHandled) answer = GetScriptHost().HandleScriptCommand(command, this);
             if (answer == kHandledSuspend) return true;
-            if (answer != kHandledGoOn) outcome = ExecuteBuiltIn(command);
+            if (answer != kHandledGoOn) outcome = RunBuiltIn(command);
         }
         switch (outcome) {
-            case Outcome::kNext:
+            case ScriptOutcome::kNotHandled:
+            case ScriptOutcome::kNext:
                 break;
-            case Outcome::kSkipChildren:
+            case ScriptOutcome::kSkipChildren:
                 ++m_index;
                 advance = false;
                 break;
-            case Outcome::kNoAdvance:
+            case ScriptOutcome::kNoAdvance:
                 advance = false;
                 break;
-            case Outcome::kWait:
+            case ScriptOutcome::kWait:
                 return true;
-            case Outcome::kSuspend:
+            case ScriptOutcome::kSuspend:
                 m_waitState = kNotWaiting;
                 return true;
-            case Outcome::kLeave:
+            case ScriptOutcome::kLeave:
                 return false;
         }
         if (m_generation != generation) return true;
     }
 }
 
-AnimationWidget::Outcome AnimationWidget::ExecuteBuiltIn(const ScriptCommand& command) {
-    using K = ScriptKeyword;
-    const K keyword = command.GetKeyword();
-    switch (keyword) {
-        case K::kWaitFor:
-            return WaitFor();
-        case K::kPersist:
-            m_waitState = kPersisting;
-            if (AnimationListener* listener = GetAnimationListener()) listener->AnimationPersisting(m_id);
-            return Outcome::kWait;
-        case K::kNoticeMenu:
-            return NoticeMenu();
-        case K::kStop:
-            // With an "id" it is the motion command of the targeted group.
-            if (command.Has(L"id"sv)) break;
-            FinishAnimation();
-            return Outcome::kLeave;
-        case K::kPlay:
-            return PlayChild(false);
-        case K::kSpawn:
-            return PlayChild(true);
-        case K::kOverlay:
-            return Overlay();
-        case K::kCall:
-            return Call();
-        case K::kLoadAfter:
-            CallAnimationByName(GetStringParameter(L"animation"sv));
-            return Outcome::kNext;
-        case K::kDefine:
-            for (const auto& [name, expression] : command.GetAttributes()) SetVariable(name, Evaluate(expression));
-            return Outcome::kNext;
-        case K::kDefineGlobal:
-            for (const auto& [name, expression] : command.GetAttributes()) {
-                // Evaluated before the table's lock is taken: the expression may read globals.
-                PropertyValue value = Evaluate(expression);
-                gGlobalValues.Set(name, std::move(value));
-            }
-            return Outcome::kNext;
-        case K::kAssign: {
-            const std::wstring name = GetStringParameter(L"name"sv);
-            SetVariable(name, EvaluateParameter(L"value"sv));
-            return Outcome::kNext;
-        }
-        case K::kAssignGlobal: {
-            const std::wstring name = GetStringParameter(L"name"sv);
-            PropertyValue value = EvaluateParameter(L"value"sv);
-            gGlobalValues.Set(name, std::move(value));
-            return Outcome::kNext;
-        }
-        case K::kAdd:
-            return Add();
-        case K::kAddButton:
-            return AddButton();
-        case K::kAddLabel:
-            return AddLabel();
-        case K::kAddRect:
-            return AddRect();
-        default:
-            break;
+ScriptOutcome AnimationWidget::RunBuiltIn(const ScriptCommand& command) {
+    ScriptCall call(*this, &command);
+    if (const ScriptVerbs* verbs = command.GetBuiltIns()) {
+        const ScriptOutcome outcome = verbs->Run(call);
+        if (outcome != ScriptOutcome::kNotHandled) return outcome;
+        if (verbs->targeted || verbs->untargeted) return ScriptOutcome::kNext;
     }
-    DynamicWidget* target = command.Has(L"id"sv) ? GetWidgetParameter(L"id"sv) : nullptr;
-    if (target) return ExecuteTargeted(keyword, *target);
-    return ExecuteUntargeted(keyword);
+    // A name no row took: its "id" is read all the same, as for every command past the always
+    // group, and nothing more happens.
+    if (command.Has(L"id"sv)) call.GetWidgetParameter(L"id"sv);
+    return ScriptOutcome::kNext;
 }
 
-AnimationWidget::Outcome AnimationWidget::ExecuteTargeted(ScriptKeyword keyword, DynamicWidget& target) {
-    using K = ScriptKeyword;
-    auto* animated = dynamic_cast<AnimationWidget*>(&target);
-    switch (keyword) {
-        case K::kSet:
-            return SetProperties(target);
-        case K::kConfigButton:
-            if (auto* button = dynamic_cast<ButtonWidget*>(&target)) {
-                ConfigureButton(*button);
-                button->RequestRedraw();
-            }
-            return Outcome::kNext;
-        case K::kConfigLabel:
-            return ConfigLabel(target);
-        case K::kDefineIn:
-            if (animated) SetParametersOf(*animated, {L"id"});
-            return Outcome::kNext;
-        case K::kUndefineIn:
-            if (animated) animated->EraseVariable(GetParameterText(L"name"sv));
-            return Outcome::kNext;
-        case K::kAssignIn:
-            if (animated) {
-                const std::wstring name = GetStringParameter(L"name"sv);
-                animated->SetVariable(name, EvaluateParameter(L"value"sv));
-            }
-            return Outcome::kNext;
-        case K::kPlayIn:
-            if (animated) {
-                SetParametersOf(*animated, {L"id", L"animation"});
-                // Another widget's script: this run goes on unless the target is this widget.
-                animated->PlayAnimationByName(GetStringParameter(L"animation"sv));
-            }
-            return Outcome::kNext;
-        case K::kSetLayer:
-            m_layer = &target;
-            return Outcome::kNext;
-        default:
-            return ExecuteWidgetCommand(keyword, target);
-    }
-}
-
-AnimationWidget::Outcome AnimationWidget::ExecuteUntargeted(ScriptKeyword keyword) {
-    using K = ScriptKeyword;
-    switch (keyword) {
-        case K::kDo: {
-            const std::wstring action = GetStringParameter(L"action"sv);
-            const std::wstring parameter = GetStringParameter(L"parameter"sv);
-            HandleAction(action, parameter, EvaluateParameter(L"object"sv));
-            return Outcome::kNext;
-        }
-        case K::kPushLayer:
-            m_layerStack.push_back(m_layer);
-            return Outcome::kNext;
-        case K::kPopLayer:
-            if (!m_layerStack.empty()) {
-                m_layer = m_layerStack.back();
-                m_layerStack.pop_back();
-            }
-            return Outcome::kNext;
-        case K::kLoop:
-            return Loop();
-        case K::kFor:
-            return For();
-        case K::kBreak:
-            return BreakOrContinue(true);
-        case K::kContinue:
-            return BreakOrContinue(false);
-        case K::kIf:
-            return GetBoolParameter(L"cond"sv) ? Outcome::kNext : Outcome::kSkipChildren;
-        case K::kUnless:
-            return GetBoolParameter(L"cond"sv) ? Outcome::kSkipChildren : Outcome::kNext;
-        case K::kPrint:
-            WriteScriptOutput(ScriptOutputKind::kPrint, GetStringParameter(L"message"sv));
-            return Outcome::kNext;
-        case K::kUndefine:
-            EraseVariable(GetParameterText(L"name"sv));
-            return Outcome::kNext;
-        case K::kUndefineGlobal:
-            gGlobalValues.Erase(GetParameterText(L"name"sv));
-            return Outcome::kNext;
-        case K::kSignal:
-            return Signal();
-        case K::kBreakpoint:
-            return Outcome::kNext;
-        default:
-            return ExecuteSoundCommand(keyword);
-    }
-}
-
-// ---- Commands ----
-
-AnimationWidget::Outcome AnimationWidget::WaitFor() {
-    m_waitTimer = GetRealParameterOr(L"time"sv, 0);
-    if (HasParameter(L"time"sv) && m_waitTimer == 0) return Outcome::kNext;
-    if (GetBoolParameterOr(L"click"sv, false)) SetClickListening(true);
-    const std::wstring& event = GetParameterText(L"event"sv);
-    if (event == L"animations") {
-        m_waitState = kWaitAnimations;
-        return Outcome::kWait;
-    }
-    if (event == L"objects") {
-        if (!AnySpawnedObjectBusy()) return Outcome::kNext;
-        m_waitState = kWaitObjects;
-        return Outcome::kWait;
-    }
-    DynamicWidget* object = HasParameter(L"id"sv) ? GetWidgetParameter(L"id"sv) : nullptr;
-    if (object) {
-        m_waitObject = object;
-        m_waitObjectId = object->m_id;
-        static constexpr std::pair<const wchar_t*, int> kMouseWaits[] = {
-            {L"mouse_up", kWaitMouseUp},
-            {L"mouse_down", kWaitMouseDown},
-            {L"mouse_hover", kWaitMouseHover},
-            {L"mouse_leave", kWaitMouseLeave},
-        };
-        for (const auto& [name, state] : kMouseWaits) {
-            if (event == name) {
-                m_waitState = state;
-                return Outcome::kWait;
-            }
-        }
-        if (event == L"animation") {
-            auto* animated = dynamic_cast<AnimationWidget*>(object);
-            if (!animated || animated->IsScriptDone()) return Outcome::kNext;
-            m_waitState = kWaitAnimation;
-            return Outcome::kWait;
-        }
-        if ((event.empty() || event == L"controller") && HasParameter(L"controller"sv)) {
-            m_waitController = GetStringParameter(L"controller"sv);
-            m_waitState = kWaitController;
-            return Outcome::kWait;
-        }
-        if (event.empty() || event == L"object") {
-            if (!object->IsAnimating()) return Outcome::kNext;
-            m_waitState = kWaitObject;
-            return Outcome::kWait;
-        }
-        return Outcome::kNext;
-    }
-    if (HasParameter(L"sound"sv) || HasParameter(L"track"sv)) {
-        const bool sound = HasParameter(L"sound"sv);
-        m_waitSoundId = sound ? GetSoundParameter(L"sound"sv) : GetTrackParameter(L"track"sv);
-        if (m_waitSoundId == -1) {
-            m_waitState = kWaitCondition;
-        } else {
-            // Until it ends, however long that is.
-            m_waitTimer = 0;
-            m_waitState = sound ? kWaitSound : kWaitTrack;
-        }
-        return Outcome::kWait;
-    }
-    if (GetBoolParameterOr(L"cond"sv, false)) return Outcome::kNext;
-    m_waitState = kWaitCondition;
-    return Outcome::kWait;
-}
-
-AnimationWidget::Outcome AnimationWidget::NoticeMenu() {
-    if (IsLiveWidget(m_noticeMenu)) m_noticeMenu->RemoveSelf();
-    m_noticeMenu = nullptr;
-    const std::wstring key = GetStringParameter(L"text"sv);
-    NoticeMenuMaker* maker = GetScriptHost().FindNoticeMenuMaker();
-    if (!maker) return Outcome::kNext;
-    m_noticeMenu = maker->ShowNoticeMenu(key, *this);
-    if (!m_noticeMenu) return Outcome::kNext;
-    RemovalListener::AttachWidget(m_noticeMenu);
-    if (GetBoolParameterOr(L"continue"sv, false)) return Outcome::kLeave;
-    m_unpause = GetBoolParameterOr(L"unpause"sv, true);
-    if (m_unpause) m_savedPause = maker->SetPauseWithPopups(GetPauseOwner(), false);
-    m_waitState = kWaitNotice;
-    return Outcome::kWait;
+std::wstring AnimationWidget::DescribeRun() const {
+    return L"'" + (m_script ? m_script->name : std::wstring()) + L"' on the widget '" + m_idName + L"'";
 }
 
 void AnimationWidget::SetParametersOf(AnimationWidget& target, std::initializer_list<std::wstring_view> skipped) {
@@ -559,87 +333,11 @@ bool AnimationWidget::MayMakeWidget() {
     if (LiveWidgets().Size() < gLimits.widgets) return true;
     if (!m_warnedWidgets) {
         m_warnedWidgets = true;
-        WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationWidget: the script " + Describe(*this, m_script.get()) +
+        WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationWidget: the script " + DescribeRun() +
                                                           L" makes no more widgets: " +
                                                           std::to_wstring(gLimits.widgets) + L" live already");
     }
     return false;
-}
-
-AnimationWidget::Outcome AnimationWidget::PlayChild(bool spawn) {
-    const std::wstring name = GetStringParameter(L"animation"sv);
-    if (!AnimationStats::HasAnimation(name) || !MayMakeWidget()) return Outcome::kNext;
-    AnimationWidget* child = nullptr;
-    if (spawn) {
-        child = new AnimationWidget(name, 0, 0, GetBoolParameterOr(L"remove"sv, true));
-    } else {
-        const int x = GetIntParameter(L"x"sv);
-        const int y = GetIntParameter(L"y"sv);
-        child = new AnimationWidget(name, x, y, GetBoolParameterOr(L"remove"sv, true));
-        child->m_zOrder = GetIntParameter(L"depth"sv);
-    }
-    m_runningIds[child->m_id] = child;
-    AnimationListener::AttachWidget(child);
-    if (spawn) {
-        child->SetLayer(GetLayer());
-        child->m_variables = m_variables;
-        child->DefineSelf();
-        SetParametersOf(*child, {L"id", L"animation", L"remove"});
-    } else {
-        SetParametersOf(*child, {L"id", L"animation", L"x", L"y", L"depth", L"remove"});
-    }
-    AddNamedChild(GetStringParameter(L"id"sv), child);
-    return Outcome::kNext;
-}
-
-AnimationWidget::Outcome AnimationWidget::Overlay() {
-    const std::wstring name = GetStringParameter(L"animation"sv);
-    if (!AnimationStats::HasAnimation(name) || !MayMakeWidget()) return Outcome::kNext;
-    auto* overlay = new OverlayAnimation(name);
-    RemovalListener::AttachWidget(overlay);
-    m_runningIds[overlay->m_id] = overlay;
-    AnimationListener::AttachWidget(overlay);
-    SetParametersOf(*overlay, {L"id", L"animation"});
-    if (HasParameter(L"id"sv)) SetVariable(GetStringParameter(L"id"sv), PropertyValue(static_cast<DynamicWidget*>(overlay)));
-    m_spawned[overlay->m_id] = overlay;
-    // Above the menu this widget belongs to; without one, above everything.
-    WidgetContainer* owner = GetPauseOwner();
-    if (!owner) owner = GetManager();
-    if (!owner) owner = GetLayer();
-    owner->AddWidget(overlay);
-    return Outcome::kNext;
-}
-
-AnimationWidget::Outcome AnimationWidget::Call() {
-    const ScriptCommand* command = GetCurrentCommand();
-    for (const auto& [name, expression] : command->GetAttributes()) {
-        if (name != L"animation") SetVariable(name, Evaluate(expression));
-    }
-    const std::wstring name = GetStringParameter(L"animation"sv);
-    if (m_calls.size() >= kMaxCallDepth) {
-        WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationWidget: \"call\" of '" + name + L"' in " +
-                                                          Describe(*this, m_script.get()) + L" is nested " +
-                                                          std::to_wstring(kMaxCallDepth) + L" deep; it is refused");
-        return Outcome::kNext;
-    }
-    std::shared_ptr<AnimationScript> script = gAnimationRegistry.Find(name);
-    Pin(script);
-    m_calls.push_back(CallFrame{m_list, m_index + 1});
-    m_list = &script->commands;
-    m_index = 0;
-    return Outcome::kNoAdvance;
-}
-
-AnimationWidget::Outcome AnimationWidget::Loop() {
-    const ScriptCommand& command = *GetCurrentCommand();
-    const int count = GetIntParameterOr(L"count"sv, -1);
-    const ScriptExpression* condition = command.Find(L"cond"sv);
-    if (count == 0 || !EvaluateCondition(condition ? *condition : ScriptExpression(), true)) {
-        return Outcome::kSkipChildren;
-    }
-    LoopFrame* frame = PushLoopFrame(count);
-    if (frame && condition) frame->condition = *condition;
-    return Outcome::kNext;
 }
 
 AnimationWidget::LoopFrame* AnimationWidget::PushLoopFrame(int count) {
@@ -657,103 +355,7 @@ AnimationWidget::LoopFrame* AnimationWidget::PushLoopFrame(int count) {
 
 void AnimationWidget::EnterLoop(int count) { PushLoopFrame(count); }
 
-AnimationWidget::Outcome AnimationWidget::For() {
-    const ScriptCommand& command = *GetCurrentCommand();
-    const std::wstring& variable = GetParameterText(L"name"sv);
-    const ScriptExpression* condition = command.Find(L"cond"sv);
-    SetVariable(variable, EvaluateParameter(L"from"sv));
-    if (!EvaluateCondition(condition ? *condition : ScriptExpression(), true)) return Outcome::kSkipChildren;
-    const bool hasTo = HasParameter(L"to"sv);
-    if (hasTo && GetIntParameter(L"to"sv) == GetIntParameter(L"from"sv)) return Outcome::kSkipChildren;
-    LoopFrame frame;
-    frame.list = m_list;
-    frame.index = m_index;
-    frame.depth = m_calls.size();
-    frame.variable = variable;
-    if (condition) frame.condition = *condition;
-    if (hasTo) {
-        const int from = GetIntParameter(L"from"sv);
-        const int to = GetIntParameter(L"to"sv);
-        const int inc = GetIntParameterOr(L"inc"sv, from < to ? 1 : -1);
-        if (inc == 0) {
-            WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationWidget: \"for\" of '" + variable + L"' in " +
-                                                              Describe(*this, m_script.get()) +
-                                                              L" has an increment of 0; its body is skipped");
-            return Outcome::kSkipChildren;
-        }
-        frame.step = ScriptExpression(WideFormat(L"%s%+d", variable.c_str(), inc));
-        // Counted in 64 bits: the ends may lie a whole int range apart.
-        const int64_t span = std::llabs(int64_t(to) - int64_t(from));
-        const int64_t step = std::llabs(int64_t(inc));
-        frame.remaining = static_cast<int>(std::min<int64_t>((span + step - 1) / step, INT32_MAX));
-    } else if (const ScriptExpression* step = command.Find(L"step"sv)) {
-        frame.step = *step;
-    }
-    if (command.GetChildren().empty()) return Outcome::kNext;
-    m_loops.push_back(std::move(frame));
-    return Outcome::kNext;
-}
-
-AnimationWidget::Outcome AnimationWidget::BreakOrContinue(bool isBreak) {
-    if (m_loops.empty()) return Outcome::kNext;
-    LoopFrame& loop = m_loops.back();
-    while (m_calls.size() > loop.depth + 1) {
-        m_list = m_calls.back().list;
-        m_index = m_calls.back().index;
-        m_calls.pop_back();
-    }
-    m_index = static_cast<int>(ListSize());
-    if (isBreak) loop.remaining = 0;
-    return Outcome::kNoAdvance;
-}
-
-AnimationWidget::Outcome AnimationWidget::Signal() {
-    const bool stop = GetBoolParameter(L"stop"sv);
-    if (GetAnimationListener()) {
-        const std::wstring message = GetStringParameter(L"message"sv);
-        if (AnimationListener* listener = GetAnimationListener()) listener->OnSignal(m_id, message);
-        if (message == L"complete") {
-            if (AnimationListener* listener = GetAnimationListener()) listener->AnimationFinished(m_id);
-        }
-    }
-    return stop ? Outcome::kSuspend : Outcome::kNext;
-}
-
-AnimationWidget::Outcome AnimationWidget::SetProperties(DynamicWidget& target) {
-    const std::vector<PropertyValue> names = GetValueListParameter(L"property"sv, true);
-    const std::vector<PropertyValue> values = GetValueListParameter(L"value"sv, false);
-    const std::vector<PropertyValue> offsets = values.empty() ? GetValueListParameter(L"offset"sv, false)
-                                                              : std::vector<PropertyValue>();
-    const std::vector<PropertyValue> align = values.empty() ? std::vector<PropertyValue>()
-                                                            : GetValueListParameter(L"align"sv, false);
-    int bits = 0;
-    std::vector<float*> properties;
-    for (const PropertyValue& name : names) properties.push_back(target.FindAnimatableProperty(name.ToString(), bits));
-    auto number = [](const PropertyValue& value) { return StringToFloat(value.ToString()); };
-    target.UnapplyFilters();
-    for (size_t i = 0; i < properties.size(); ++i) {
-        float* property = properties[i];
-        if (!property) continue;
-        if (!values.empty()) {
-            *property = number(values[std::min(i, values.size() - 1)]);
-            if (i < align.size()) {
-                const std::wstring how = align[i].ToString();
-                if (property == &target.m_x) {
-                    if (how == L"center") *property -= float(target.m_width / 2);
-                    if (how == L"right") *property -= float(target.m_width);
-                } else if (property == &target.m_y) {
-                    if (how == L"center") *property -= float(target.m_height / 2);
-                    if (how == L"bottom") *property -= float(target.m_height);
-                }
-            }
-        } else if (!offsets.empty()) {
-            *property += number(offsets[std::min(i, offsets.size() - 1)]);
-        }
-    }
-    target.ApplyFilters(0);
-    target.NotifyChanged(bits);
-    return Outcome::kNext;
-}
+void AnimationWidget::AddButtonAction(const ButtonAction& action) { m_buttonActions[action.button->m_id] = action; }
 
 // ---- Waits ----
 
@@ -923,12 +525,16 @@ void AnimationWidget::OnWidgetRemoved(RemovalWidget* removed) {
 }
 
 void AnimationWidget::AddNamedChild(const std::wstring& name, DynamicWidget* child) {
+    AddNamedChildTo(*GetLayer(), name, child);
+}
+
+void AnimationWidget::AddNamedChildTo(Widget& parent, const std::wstring& name, DynamicWidget* child) {
     child->m_idName = name;
     if (!child->GetListener()) child->SetListener(this);
     RemovalListener::AttachWidget(child);
     SetVariable(name, PropertyValue(child));
     m_spawned[child->m_id] = child;
-    GetLayer()->AddWidget(child);
+    parent.AddWidget(child);
 }
 
 Widget* AnimationWidget::GetLayer() { return IsLiveWidget(m_layer) ? m_layer : this; }
@@ -1004,8 +610,6 @@ const ScriptExpression* AnimationWidget::FindParameter(std::wstring_view name) c
     return command ? command->Find(name) : nullptr;
 }
 
-bool AnimationWidget::HasParameter(std::wstring_view name) const { return FindParameter(name) != nullptr; }
-
 const std::wstring& AnimationWidget::GetParameterText(std::wstring_view name) const {
     const ScriptExpression* p = FindParameter(name);
     return p ? p->text : kEmptyText;
@@ -1019,102 +623,8 @@ PropertyValue AnimationWidget::Evaluate(const ScriptExpression& expression) {
     return m_evaluator.Evaluate(expression.text);
 }
 
-std::wstring AnimationWidget::GetStringParameter(std::wstring_view name) {
-    const ScriptExpression* p = FindParameter(name);
-    return p ? Evaluate(*p).ToString() : std::wstring();
-}
-
-// An absent attribute reads as the empty text, whose value is the empty string: no number, false.
-int AnimationWidget::GetIntParameter(std::wstring_view name) {
-    const ScriptExpression* p = FindParameter(name);
-    return p ? Evaluate(*p).ToInt() : 0;
-}
-
-float AnimationWidget::GetRealParameter(std::wstring_view name) {
-    const ScriptExpression* p = FindParameter(name);
-    return p ? Evaluate(*p).ToReal() : 0.0f;
-}
-
-bool AnimationWidget::GetBoolParameter(std::wstring_view name) {
-    const ScriptExpression* p = FindParameter(name);
-    return p && Evaluate(*p).ToBool();
-}
-
-PropertyValue AnimationWidget::EvaluateParameter(std::wstring_view name) {
-    const ScriptExpression* p = FindParameter(name);
-    return p ? Evaluate(*p) : m_evaluator.Evaluate(kEmptyText);
-}
-
-int AnimationWidget::GetIntParameterOr(std::wstring_view name, int fallback) {
-    const ScriptExpression* p = FindParameter(name);
-    return p ? Evaluate(*p).ToInt() : fallback;
-}
-
-float AnimationWidget::GetRealParameterOr(std::wstring_view name, float fallback) {
-    const ScriptExpression* p = FindParameter(name);
-    return p ? Evaluate(*p).ToReal() : fallback;
-}
-
-bool AnimationWidget::GetBoolParameterOr(std::wstring_view name, bool fallback) {
-    const ScriptExpression* p = FindParameter(name);
-    return p ? Evaluate(*p).ToBool() : fallback;
-}
-
 bool AnimationWidget::EvaluateCondition(const ScriptExpression& condition, bool fallback) {
     return condition.empty() ? fallback : Evaluate(condition).ToBool();
-}
-
-Image* AnimationWidget::GetImageParameter(std::wstring_view name) {
-    const PropertyValue value = EvaluateParameter(name);
-    if (Image* image = value.ToImage()) return image;
-    const std::wstring text = value.ToString();
-    return text.empty() ? nullptr : GetAssetService().GetImage(text);
-}
-
-DynamicWidget* AnimationWidget::GetWidgetParameter(std::wstring_view name) {
-    const PropertyValue value = EvaluateParameter(name);
-    if (value.GetTag() == PropertyValue::kWidget) {
-        DynamicWidget* widget = value.ToWidget();
-        return IsLiveWidget(widget) ? widget : nullptr;
-    }
-    const PropertyValue* variable = FindVariable(value.ToString());
-    DynamicWidget* widget = variable ? variable->ToWidget() : nullptr;
-    return IsLiveWidget(widget) ? widget : nullptr;
-}
-
-int AnimationWidget::GetSoundParameter(std::wstring_view name) {
-    return GetAssetService().GetSoundId(GetStringParameter(name));
-}
-
-int AnimationWidget::GetTrackParameter(std::wstring_view name) {
-    return GetAssetService().GetTrackId(GetStringParameter(name));
-}
-
-Font* AnimationWidget::GetFontParameter(std::wstring_view name) { return gFontRegistry.Find(GetStringParameter(name)); }
-
-std::vector<PropertyValue> AnimationWidget::GetValueListParameter(std::wstring_view name, bool splitOnly) {
-    const ScriptExpression* p = FindParameter(name);
-    if (!p) return {};
-    if (splitOnly || m_evaluator.IsCollecting()) return m_evaluator.SplitArgumentList(p->text);
-    return m_evaluator.EvaluateList(p->text);
-}
-
-std::unique_ptr<EasingCurve> AnimationWidget::GetCurveParameter() {
-    // The curve's own parameters are attributes of the same command.
-    class CommandParameters final : public CurveParameters {
-    public:
-        explicit CommandParameters(AnimationWidget& widget) : m_widget(widget) {}
-        float GetReal(const std::wstring& name, float fallback) const override {
-            return m_widget.GetRealParameterOr(name, fallback);
-        }
-        int GetInt(const std::wstring& name, int fallback) const override {
-            return m_widget.GetIntParameterOr(name, fallback);
-        }
-
-    private:
-        AnimationWidget& m_widget;
-    };
-    return ::GetCurveParameter(GetParameterText(L"curve"sv), m_variables, CommandParameters(*this));
 }
 
 OverlayAnimation::OverlayAnimation(const std::wstring& script) : AnimationWidget(script, 0, 0, true) {

@@ -11,22 +11,28 @@
 #include "ui/widgets/ClickListener.h"
 #include "ui/widgets/DynamicWidget.h"
 #include "ui/widgets/RemovalListener.h"
+#include "ui/script/ScriptCall.h"
 #include "ui/script/ScriptCommand.h"
 #include "ui/script/ScriptHost.h"
+#include "ui/script/ScriptVocabulary.h"
 
 class EasingCurve;
 class Font;
 class AnimationWidget;
 class ButtonWidget;
 
-// What a button made by "add-button" does: scripts launched on enter and leave, and the action
-// run on press (or on release with depress): 1 "launch", 2 "call", 3 "action", 0 none.
+// What a button made by "add-button" does on press (or on release with depress): "launch" plays
+// the target script, "call" runs it and then the current command again, "action" sends the target
+// up the tree as a named action.
+enum class ButtonActionKind { kNone, kLaunch, kCall, kAction };
+
+// What a button made by "add-button" does: scripts launched on enter and leave, and its action.
 struct ButtonAction {
     ButtonWidget* button = nullptr;
     std::wstring hover;
     std::wstring leave;
     std::wstring target;
-    int kind = 0;
+    ButtonActionKind kind = ButtonActionKind::kNone;
     std::wstring parameter;
     PropertyValue object;
     bool depress = false;
@@ -138,7 +144,8 @@ public:
     virtual void StopAnimation();
     // The default removes a widget made to go when its script ends.
     virtual void OnAnimationFinished();
-    // Asked first for every command: kNotHandled, kHandledSuspend or kHandledGoOn.
+    // Asked first for every command: kNotHandled, kHandledSuspend or kHandledGoOn. The default
+    // answers from the vocabulary registered under the class's vocabulary name, if it has one.
     virtual int ExecuteCustomCommand(const ScriptCommand& command);
     virtual void OnScriptEmpty() {}
     virtual bool AnySpawnedObjectBusy() const;
@@ -166,63 +173,66 @@ public:
 
     // Children the script made: named, heard of when removed, added to the layer.
     void AddNamedChild(const std::wstring& name, DynamicWidget* child);
+    // As AddNamedChild, into that parent instead of the layer.
+    void AddNamedChildTo(Widget& parent, const std::wstring& name, DynamicWidget* child);
     // The widget new children go into; the widget itself when the layer is gone.
     Widget* GetLayer();
     void SetLayer(Widget* layer) { m_layer = layer; }
     size_t GetSpawnedCount() const { return m_spawned.size(); }
     bool IsRunning(int id) const { return m_runningIds.contains(id); }
 
-    // The attributes of the current command, each evaluated at every read.
+    // The attributes of the current command (the readers of ScriptCall), each evaluated at every
+    // read.
     const ScriptCommand* GetCurrentCommand() const;
-    bool HasParameter(std::wstring_view name) const;
-    // The raw text; empty when absent.
+    ScriptCall CurrentCall() { return ScriptCall(*this, GetCurrentCommand()); }
+    bool HasParameter(std::wstring_view name) const { return FindParameter(name) != nullptr; }
     const std::wstring& GetParameterText(std::wstring_view name) const;
-    // An absent attribute evaluates the empty text.
-    PropertyValue EvaluateParameter(std::wstring_view name);
-    std::wstring GetStringParameter(std::wstring_view name);
-    int GetIntParameter(std::wstring_view name);
-    int GetIntParameterOr(std::wstring_view name, int fallback);
-    float GetRealParameter(std::wstring_view name);
-    float GetRealParameterOr(std::wstring_view name, float fallback);
-    bool GetBoolParameter(std::wstring_view name);
-    bool GetBoolParameterOr(std::wstring_view name, bool fallback);
-    Image* GetImageParameter(std::wstring_view name);
-    // A live widget value, or the live widget held by the variable the value names; else null.
-    DynamicWidget* GetWidgetParameter(std::wstring_view name);
-    int GetSoundParameter(std::wstring_view name);
-    int GetTrackParameter(std::wstring_view name);
-    // A font of the registry; null for a name that is not registered.
-    Font* GetFontParameter(std::wstring_view name);
-    // Empty when absent; split without evaluation with the flag or while collecting assets.
-    std::vector<PropertyValue> GetValueListParameter(std::wstring_view name, bool splitOnly);
+    PropertyValue EvaluateParameter(std::wstring_view name) { return CurrentCall().EvaluateParameter(name); }
+    std::wstring GetStringParameter(std::wstring_view name) { return CurrentCall().GetStringParameter(name); }
+    int GetIntParameter(std::wstring_view name) { return CurrentCall().GetIntParameter(name); }
+    int GetIntParameterOr(std::wstring_view name, int fallback) { return CurrentCall().GetIntParameterOr(name, fallback); }
+    float GetRealParameter(std::wstring_view name) { return CurrentCall().GetRealParameter(name); }
+    float GetRealParameterOr(std::wstring_view name, float fallback) { return CurrentCall().GetRealParameterOr(name, fallback); }
+    bool GetBoolParameter(std::wstring_view name) { return CurrentCall().GetBoolParameter(name); }
+    bool GetBoolParameterOr(std::wstring_view name, bool fallback) { return CurrentCall().GetBoolParameterOr(name, fallback); }
+    Image* GetImageParameter(std::wstring_view name) { return CurrentCall().GetImageParameter(name); }
+    DynamicWidget* GetWidgetParameter(std::wstring_view name) { return CurrentCall().GetWidgetParameter(name); }
+    int GetSoundParameter(std::wstring_view name) { return CurrentCall().GetSoundParameter(name); }
+    int GetTrackParameter(std::wstring_view name) { return CurrentCall().GetTrackParameter(name); }
+    Font* GetFontParameter(std::wstring_view name) { return CurrentCall().GetFontParameter(name); }
+    std::vector<PropertyValue> GetValueListParameter(std::wstring_view name, bool splitOnly) {
+        return CurrentCall().GetValueListParameter(name, splitOnly);
+    }
+    std::unique_ptr<EasingCurve> GetCurveParameter() { return CurrentCall().GetCurveParameter(); }
     // The fallback for an empty text.
     bool EvaluateCondition(const ScriptExpression& condition, bool fallback);
     PropertyValue Evaluate(const ScriptExpression& expression);
-    std::unique_ptr<EasingCurve> GetCurveParameter();
 
-    // The widget builders of the "add" commands.
-    // A text label or nine-slice text box: a new image widget, or drawn into the "to" widget.
-    DynamicWidget* AddTextWidget(int textDY, int extraHeight);
-    // Opaque white, with each of "red", "green", "blue", "alpha" given x 255, truncated.
-    Color GetColorParameters();
-    // Fonts, sounds, offsets and flags of the current command applied to the button.
-    void ConfigureButton(ButtonWidget& button);
+    // Widgets a script makes count against the widget bound; false (told once) past it.
+    bool MayMakeWidget();
+    // Keeps what a button made by "add-button" does, under the button's id.
+    void AddButtonAction(const ButtonAction& action);
     virtual void OnButtonAdded(const ButtonAction& action) {}
     void OnButtonAction(const ButtonAction& action);
     // Null when the widget made no such button or it is gone.
     const ButtonAction* FindButtonAction(int buttonId) const;
+    // Starts or stops a looping sound through the pause owner's count (a menu) or the sound
+    // player, and keeps this widget's own count, so that the loops it holds stop when it leaves.
+    void ChangeLoopingSound(int soundId, float fade, bool start);
 
 protected:
-    // How a built-in command ends.
-    enum class Outcome { kNext, kSkipChildren, kNoAdvance, kWait, kSuspend, kLeave };
-
-    // The built-in commands; the hooks have answered 0.
-    Outcome ExecuteBuiltIn(const ScriptCommand& command);
     // For a hook that answers 2: the current command's body runs `count` times; 0 runs it once and
     // a negative count until a "break".
     void EnterLoop(int count);
+    // The vocabulary the default ExecuteCustomCommand answers from: a name with static storage,
+    // registered at start-up (ScriptVocabularies).
+    void SetScriptVocabulary(std::wstring_view name) { m_vocabularyName = name; }
 
 private:
+    // The interpreter's own commands (ScriptFlowCommands.cpp): waits, calls, loops, layers and
+    // what "play", "spawn" and "overlay" make.
+    friend struct ScriptFlow;
+
     struct CallFrame {
         const std::vector<ScriptCommand>* list;
         int index;
@@ -237,7 +247,6 @@ private:
         ScriptExpression step;
     };
 
-    void Construct();
     size_t ListSize() const { return m_list ? m_list->size() : 0; }
     // Keeps a record alive while a list of it may be current or on a stack.
     void Pin(const std::shared_ptr<AnimationScript>& script);
@@ -247,61 +256,16 @@ private:
     bool TestWaitEnd();
     void EndWait(bool timedOut);
     void EndButtonWait(int state, int id, int generation);
-    void SetWait(int state) { m_waitState = state; }
+    // Every attribute of the current command but the skipped ones, evaluated here, becomes a
+    // variable of the target.
     void SetParametersOf(AnimationWidget& target, std::initializer_list<std::wstring_view> skipped);
+    // "'script' on the widget 'name'", for the notes on cut runs.
+    std::wstring DescribeRun() const;
 
     // A loop over the current command's body; null when it has none.
     LoopFrame* PushLoopFrame(int count);
-    bool MayMakeWidget();
-    Outcome WaitFor();
-    Outcome NoticeMenu();
-    Outcome PlayChild(bool spawn);
-    Outcome Overlay();
-    Outcome Call();
-    Outcome Loop();
-    Outcome For();
-    Outcome BreakOrContinue(bool isBreak);
-    Outcome Signal();
-    Outcome SetProperties(DynamicWidget& target);
-    Outcome ExecuteTargeted(ScriptKeyword keyword, DynamicWidget& target);
-    Outcome ExecuteUntargeted(ScriptKeyword keyword);
-    // AnimationWidgetBuilders.cpp
-    Outcome Add();
-    Outcome AddImage();
-    Outcome AddButton();
-    Outcome AddTextEnds();
-    // A new widget at (x, y) showing a new, empty image of its own, with the command's "opacity",
-    // "depth", "z" and "id"; the image to draw on is returned.
-    ImageSurface* AddDrawnWidget(int x, int y, int width, int height, DynamicWidget** widget);
-    Outcome AddLabel();
-    Outcome AddRect();
-    Outcome AddCounter();
-    Outcome AddVideo();
-    Outcome ConfigLabel(DynamicWidget& target);
-    // The families of ScriptWidgetCommands.cpp and ScriptSoundCommands.cpp.
-    Outcome ExecuteWidgetCommand(ScriptKeyword keyword, DynamicWidget& target);
-    Outcome ExecuteSoundCommand(ScriptKeyword keyword);
-    std::vector<float*> FindProperties(DynamicWidget& target, int& bits);
-    Outcome Change(DynamicWidget& target);
-    Outcome Propel(DynamicWidget& target);
-    Outcome Bind(DynamicWidget& target);
-    Outcome Oscillate(DynamicWidget& target);
-    Outcome Clamp(DynamicWidget& target);
-    Outcome Arc(DynamicWidget& target);
-    Outcome Shear(DynamicWidget& target);
-    Outcome Cycle(DynamicWidget& target, int index);
-    Outcome SetShaderConstant(DynamicWidget& target);
-    Outcome WhenDone(DynamicWidget& target);
-    Outcome PassFlag(DynamicWidget& target, uint32_t bit);
-    Outcome Attach(DynamicWidget& target);
-    Outcome Replace(DynamicWidget& target);
-    Outcome Merge(DynamicWidget& target);
-    Outcome GetPoint(DynamicWidget& target);
-    Outcome Pick(DynamicWidget& target);
-    Outcome PutAgainst(bool inFront);
-    Outcome Analyze();
-    Outcome PlayTrack();
-    void ChangeSoundLoop(bool start);
+    // The hooks have answered 0.
+    ScriptOutcome RunBuiltIn(const ScriptCommand& command);
     // Stops the loops this widget still holds.
     void SilenceLoops();
 
@@ -345,6 +309,7 @@ private:
     std::map<int, ButtonAction> m_buttonActions;
     // Sound id to the loops this widget started and has not stopped.
     std::map<int, int> m_loopingSounds;
+    std::wstring_view m_vocabularyName;
 };
 
 // An animation widget that covers the screen above the widget's menu (its pause owner) and plays

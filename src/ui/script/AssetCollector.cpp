@@ -111,54 +111,30 @@ void AssetCollector::CollectChild(std::initializer_list<std::wstring_view> exclu
 }
 
 int AssetCollector::ExecuteCustomCommand(const ScriptCommand& command) {
-    using K = ScriptKeyword;
-    switch (command.GetKeyword()) {
-        case K::kDefine:
-        case K::kAssign:
-        case K::kUndefine:
-        case K::kIf:
-        case K::kUnless:
-        case K::kCall:
-        case K::kBreak:
-        case K::kContinue:
-            return kNotHandled;
-        case K::kStop:
-            // With an "id" it is the motion command, which would act on a live widget.
-            return command.Has(L"id"sv) ? kHandledGoOn : kNotHandled;
-        case K::kLoop:
-            // Counted loops only: a condition or an endless count could depend on time passing.
-            EnterLoop(std::max(0, GetIntParameterOr(L"count"sv, 1)));
-            return kHandledGoOn;
-        default:
-            break;
+    const ScriptVerbs* verbs = command.GetBuiltIns();
+    const ScriptVerb* row = verbs ? verbs->ForDryRun(command.Has(L"id"sv)) : nullptr;
+    const DryRun dryRun = row ? row->dryRun : DryRun::kRecord;
+    if (dryRun == DryRun::kRun) return kNotHandled;
+    if (dryRun == DryRun::kSkip) return kHandledGoOn;
+    if (dryRun == DryRun::kCountedLoop) {
+        // Counted loops only: a condition or an endless count could depend on time passing.
+        EnterLoop(std::max(0, GetIntParameterOr(L"count"sv, 1)));
+        return kHandledGoOn;
     }
     AddName(m_target.m_images, L"image"sv);
-    switch (command.GetKeyword()) {
-        case K::kAddButton:
-            AddName(m_target.m_images, L"type"sv);
-            break;
-        case K::kSound:
-        case K::kStartSoundloop:
-            AddName(m_target.m_sounds, L"name"sv);
-            break;
-        case K::kPlayTrack:
-            AddName(m_target.m_tracks, L"name"sv);
-            break;
-        case K::kPlay:
-        case K::kOverlay:
-            CollectChild({L"id"sv, L"animation"sv, L"x"sv, L"y"sv, L"depth"sv, L"remove"sv});
-            break;
-        case K::kSpawn:
-            CollectChild({L"id"sv, L"animation"sv});
-            break;
-        default:
-            if (command.GetName() == L"requires") {
-                AddName(m_target.m_sounds, L"sound"sv);
-                AddName(m_target.m_tracks, L"track"sv);
-                const std::wstring pattern = GetStringParameter(L"pattern"sv);
-                if (!pattern.empty()) AssetManager::CollectAssetsMatching(m_target, pattern);
-            }
-            break;
+    if (!row) return kHandledGoOn;
+    const ScriptAssetNames& names = row->assets;
+    if (names.image) AddName(m_target.m_images, names.image);
+    if (names.sound) AddName(m_target.m_sounds, names.sound);
+    if (names.track) AddName(m_target.m_tracks, names.track);
+    if (names.pattern) {
+        const std::wstring pattern = GetStringParameter(names.pattern);
+        if (!pattern.empty()) AssetManager::CollectAssetsMatching(m_target, pattern);
+    }
+    if (names.animation == ChildAnimation::kPlaced) {
+        CollectChild({L"id"sv, L"animation"sv, L"x"sv, L"y"sv, L"depth"sv, L"remove"sv});
+    } else if (names.animation == ChildAnimation::kSpawned) {
+        CollectChild({L"id"sv, L"animation"sv});
     }
     return kHandledGoOn;
 }

@@ -12,7 +12,8 @@
 
 // Finds the images, sounds and music tracks an animation names without playing it: a dry-run
 // widget walks the commands through the interpreter and records names where playing would make
-// widgets, wait or sound. Variables, conditions, "call" and loop control work as when playing, so
+// widgets, wait or sound. Which commands run and which attributes name assets, the rows of the
+// built-in commands tell. Variables, conditions, "call" and loop control work as when playing, so
 // names built from variables come out as the script would build them. It lives for one walk, which
 // runs whole inside its constructor.
 class AssetCollector final : public AnimationWidget {

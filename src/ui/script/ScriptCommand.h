@@ -10,6 +10,7 @@
 #include "data/AssetSet.h"
 
 class ExpressionProgram;
+struct ScriptVerbs;
 
 // An attribute's text and the compiled form made from it once, at load; every read still
 // evaluates, through the compiled form when the text has one.
@@ -23,38 +24,9 @@ struct ScriptExpression {
     bool empty() const { return text.empty(); }
 };
 
-// The built-in commands the interpreter knows, found once from the keyword at load. The group a
-// command belongs to decides whether its "id" names a target.
-enum class ScriptKeyword : uint8_t {
-    kUnknown,
-    // Tested for every command.
-    kWaitFor, kPersist, kNoticeMenu, kStop, kPlay, kSpawn, kOverlay, kCall, kLoadAfter,
-    kDefine, kDefineGlobal, kAssign, kAssignGlobal,
-    kAdd, kAddButton, kAddLabel, kAddRect,
-    // Only with a target.
-    kSet, kConfigButton, kConfigLabel, kDefineIn, kUndefineIn, kAssignIn, kPlayIn,
-    // Controllers, filters, drawing state, cels and the widget tree.
-    kChange, kPropel, kBind, kStopController, kOscillate, kStopOscillation, kStopOscillations, kClamp, kStopClamp,
-    kStopClamps, kArc, kRotationAxis, kSetCenter, kFlip, kBlend, kCull, kTesselate, kTileTexture, kShader,
-    kSetShaderConstant, kCircle, kFlash, kCycle, kCycleMask, kSetFrame, kFadeToFrame, kSetMaskFrame, kMaskRect,
-    kRecursive, kShear, kSetMask, kAttach, kResize, kReplace, kChildImage, kCache, kCheckPixels, kUseHandCursor,
-    kWhenDone, kRemove, kRemoveChildren, kShow, kHide, kEnable, kDisable, kSetDepth, kBringToFront, kBringToBack,
-    kMerge, kGetPoint, kPick, kBatch, kBatchByDepth, kCrossfade, kAllowMouse, kUpdate, kMouseVisible,
-    kSetLayer,
-    // Only without one.
-    kDo, kPushLayer, kPopLayer, kLoop, kFor, kBreak, kContinue, kIf, kUnless, kPrint,
-    kUndefine, kUndefineGlobal, kSignal, kBreakpoint,
-    // Order among siblings, text measurement, sound and music.
-    kPutInFront, kPutBehind, kAnalyze, kSound, kStopSound, kStopSounds, kPlayTrack, kStopTrack, kStopTracks, kPauseTracks,
-    kResumeTracks, kStartSoundloop, kStopSoundloop,
-};
-
-ScriptKeyword FindScriptKeyword(std::wstring_view name);
-inline bool IsTargetedKeyword(ScriptKeyword k) { return k >= ScriptKeyword::kSet && k <= ScriptKeyword::kSetLayer; }
-inline bool IsUntargetedKeyword(ScriptKeyword k) { return k >= ScriptKeyword::kDo; }
-
-// One command element of a script: its keyword, its attributes (raw texts, ordered by name,
-// without "if" and "unless"), the "if" and "unless" conditions and the nested commands.
+// One command element of a script: its name, the built-in rows found for the name at load (null
+// for a name the built-ins lack), its attributes (raw texts, ordered by name, without "if" and
+// "unless"), the "if" and "unless" conditions and the nested commands.
 class ScriptCommand {
 public:
     using Attribute = std::pair<std::wstring, ScriptExpression>;
@@ -63,7 +35,7 @@ public:
     ScriptCommand(std::wstring name, std::vector<std::pair<std::wstring, std::wstring>> attributes);
 
     const std::wstring& GetName() const { return m_name; }
-    ScriptKeyword GetKeyword() const { return m_keyword; }
+    const ScriptVerbs* GetBuiltIns() const { return m_builtIns; }
     // Null when absent.
     const ScriptExpression* Find(std::wstring_view name) const {
         // A handful of short names, read by every command: compared here rather than in a
@@ -84,7 +56,7 @@ public:
 
 private:
     std::wstring m_name;
-    ScriptKeyword m_keyword = ScriptKeyword::kUnknown;
+    const ScriptVerbs* m_builtIns = nullptr;
     std::vector<Attribute> m_attributes;
     ScriptExpression m_if;
     ScriptExpression m_unless;

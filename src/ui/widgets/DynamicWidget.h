@@ -150,6 +150,16 @@ public:
     // the straight line at half time.
     void StartArc(int x, int y, int minDy, int maxDy, float time);
 
+    // Writes animatable properties under the oscillations and clamps: they are taken off around the
+    // write and put back after it, so the next update neither undoes the write nor adds an offset
+    // twice. The caller notifies the change.
+    template <class Write>
+    void WriteUnfiltered(Write&& write) {
+        UnapplyFilters();
+        write();
+        ApplyFilters(0);
+    }
+
     // Acts at once on an idle widget, else once it becomes idle.
     void RemoveWhenDone(bool on);
     void HideWhenDone(bool on);
@@ -203,8 +213,6 @@ public:
 
 private:
     friend class Controller;
-    // "set" writes a target's properties under its oscillations and clamps.
-    friend class AnimationWidget;
 
     struct CelAnimator {
         int current = 0;
