@@ -9,6 +9,7 @@
 #include "core/StringUtil.h"
 #include "data/AssetManager.h"
 #include "support/Files.h"
+#include "support/ScriptTables.h"
 #include "support/TempFolder.h"
 #include "support/WorkingFolder.h"
 #include "ui/script/AnimationLibrary.h"
@@ -30,27 +31,20 @@ const char* const kAssetList = R"x(<assets><dynamic path="dyn"/><game/>
 </assets>)x";
 
 struct CollectorTest : testing::Test {
+    SavedScriptTables tables;
     TempFolder folder;
     std::vector<std::wstring> warnings;
-    ScriptOutputSink previousSink;
-    ScriptLimits defaults = GetScriptLimits();
 
     CollectorTest() {
-        gAnimationRegistry.Clear();
         AssetManager::ForgetAll();
         WriteFile(folder / "properties/assets.xml", kAssetList);
         WorkingFolder here(folder.path());
         AssetManager(false).Load();
-        previousSink = SetScriptOutputSink([this](ScriptOutputKind kind, const std::wstring& text) {
+        tables.SetOutputSink([this](ScriptOutputKind kind, const std::wstring& text) {
             if (kind == ScriptOutputKind::kWarning) warnings.push_back(text);
         });
     }
-    ~CollectorTest() override {
-        SetScriptOutputSink(previousSink);
-        SetScriptLimits(defaults);
-        gAnimationRegistry.Clear();
-        AssetManager::ForgetAll();
-    }
+    ~CollectorTest() override { AssetManager::ForgetAll(); }
     void Load(const std::string& animations) {
         WriteFile(folder / "a.xml", "<animations>" + animations + "</animations>");
         AnimationStats(false, nullptr, "a.xml", folder.str());
@@ -212,12 +206,12 @@ TEST_F(CollectorTest, CallersVariablesReachTheWalk) {
 // has no next update, so it goes on at once, up to its own bound.
 TEST_F(CollectorTest, ALongWalkIsNotCutByTheUpdateBudget) {
     Load(R"x(<animation name="main"><loop count="200"><add image="frame"/></loop><sound name="after"/></animation>)x");
-    SetScriptLimits({.commandsPerRun = 50});
+    tables.SetLimits({.commandsPerRun = 50});
     EXPECT_EQ(Collect().m_sounds, Names{L"after"});
     EXPECT_TRUE(warnings.empty());
 
     gAnimationRegistry.Find(L"main")->assets = AssetSet();
-    SetScriptLimits({.commandsPerRun = 50, .dryRunCommands = 100});
+    tables.SetLimits({.commandsPerRun = 50, .dryRunCommands = 100});
     EXPECT_TRUE(Collect().m_sounds.empty());
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0],
@@ -229,7 +223,7 @@ TEST_F(CollectorTest, ALongWalkIsNotCutByTheUpdateBudget) {
 TEST_F(CollectorTest, AWalkInsideARunningScriptKeepsItsOwnBudget) {
     Load(R"x(<animation name="long"><loop count="200"><add image="frame"/></loop><sound name="after"/></animation>
         <animation name="asker"><loop count="30"><print message="busy"/></loop><collect/><print message="done"/></animation>)x");
-    SetScriptLimits({.commandsPerRun = 100});
+    tables.SetLimits({.commandsPerRun = 100});
     struct Asker final : AnimationWidget {
         AssetSet set;
         Asker() : AnimationWidget(L"asker", 0, 0, false) {}

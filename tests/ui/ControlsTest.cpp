@@ -16,6 +16,7 @@
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
 #include "support/Files.h"
+#include "support/ScriptTables.h"
 #include "support/TempFolder.h"
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/ButtonWidget.h"
@@ -30,18 +31,12 @@
 namespace {
 
 struct ControlsTest : testing::Test {
+    SavedScriptTables tables;
     TempFolder folder;
     WidgetManager manager{nullptr};
 
-    ControlsTest() {
-        gAnimationRegistry.Clear();
-        gFontRegistry.Set(L"fixed", new FixedFont());
-    }
-    ~ControlsTest() override {
-        manager.RemoveAllWidgets(false, false);
-        gAnimationRegistry.Clear();
-        gFontRegistry.Clear();
-    }
+    ControlsTest() { gFontRegistry.Set(L"fixed", new FixedFont()); }
+    ~ControlsTest() override { manager.RemoveAllWidgets(false, false); }
     void Load(const std::string& animations) {
         WriteFile(folder / "a.xml", "<animations>" + animations + "</animations>");
         AnimationStats(false, nullptr, "a.xml", folder.str());
@@ -350,6 +345,7 @@ class EditClipboardTest : public testing::TestWithParam<ClipboardCase> {};
 
 TEST_P(EditClipboardTest, KeysAndClipboard) {
     const ClipboardCase& c = GetParam();
+    SavedScriptTables tables;
     AppRig rig;  // the application that holds the clipboard
     rig.app.SetClipboard(platform::MakeMemoryClipboard());
     rig.app.SetClipboardText(c.clipboardBefore);
@@ -375,7 +371,6 @@ TEST_P(EditClipboardTest, KeysAndClipboard) {
     EXPECT_EQ(rig.app.GetClipboardText(), c.clipboardAfter);
     rig.widgets->RemoveWidget(edit);
     delete edit;
-    gFontRegistry.Clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EditClipboardTest, testing::ValuesIn(kClipboardCases),
@@ -406,7 +401,6 @@ struct DrawingTest : ControlsTest {
     D3DInterface device{host};
     SolidImages images;
     std::vector<std::string> warnings;
-    ScriptOutputSink previous;
     AnimationWidget* widget = nullptr;
 
     DrawingTest() {
@@ -423,7 +417,7 @@ struct DrawingTest : ControlsTest {
         images.Add(L"tag_left", 5, 30, kCorner);
         images.Add(L"tag_center", 2, 30, kMiddle);
         images.Add(L"tag_right", 7, 30, kEdge);
-        previous = SetScriptOutputSink(
+        tables.SetOutputSink(
             [this](ScriptOutputKind, const std::wstring& text) { warnings.push_back(WideToNarrow(text)); });
     }
     ~DrawingTest() override {
@@ -431,7 +425,7 @@ struct DrawingTest : ControlsTest {
             manager.RemoveWidget(widget);
             delete widget;
         }
-        SetScriptOutputSink(previous);
+        tables.SetOutputSink(nullptr);
     }
     void Play(const std::string& commands) {
         Load("<animation name=\"main\">" + commands + "<persist/></animation>");

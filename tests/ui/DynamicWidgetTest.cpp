@@ -12,6 +12,7 @@
 #include "data/ScriptServices.h"
 #include "render/ImageSurface.h"
 #include "render/DrawBatchTable.h"
+#include "support/DataTables.h"
 #include "ui/widgets/DynamicWidget.h"
 #include "ui/widgets/RemovalListener.h"
 #include "ui/widgets/WidgetManager.h"
@@ -126,8 +127,9 @@ TEST_F(DynamicWidgetPropertiesTest, PointerPropertiesArePublishedHandlesWithdraw
 }
 
 TEST_F(DynamicWidgetPropertiesTest, ExpressionsReachWidgetsThroughTheScriptObjectService) {
+    SavedDataTables tables;
     WidgetScriptObjects objects;
-    SetScriptObjectService(&objects);
+    tables.SetScriptObjects(&objects);
     auto* w = new DynamicWidget(12, 0, nullptr, 1.0f);
     w->m_idName = L"panel";
     VariableMap variables{{L"w", PropertyValue(w)}};
@@ -136,7 +138,7 @@ TEST_F(DynamicWidgetPropertiesTest, ExpressionsReachWidgetsThroughTheScriptObjec
     EXPECT_EQ(PropertyValue(w).ToString(), L"panel");
     delete w;
     EXPECT_EQ(PropertyValue(w).ToString(), L"") << "a dead widget has no name";
-    SetScriptObjectService(nullptr);
+    tables.SetScriptObjects(nullptr);
 }
 
 TEST_F(DynamicWidgetPropertiesTest, WritesApplyTheirChangeCategory) {

@@ -12,6 +12,7 @@
 #include "data/AssetManager.h"
 #include "render/ImageSurface.h"
 #include "support/Files.h"
+#include "support/ScriptTables.h"
 #include "support/TempFolder.h"
 #include "ui/script/AnimationLibrary.h"
 #include "ui/GameApp.h"
@@ -32,6 +33,7 @@ public:
 };
 
 struct MenuFixture : testing::Test {
+    SavedScriptTables tables;
     SoundLog log;
     MenuGame game;
     WidgetManager& manager = *game.GetWidgetManager();
@@ -98,7 +100,6 @@ TEST_F(MenuFixture, ScriptLoopsOfAMenuAndItsWidgetsAreStoppedOnceEach) {
               "<animations><animation name=\"menu\"><start-soundloop name=\"hum\" fade=\"0.5\"/>"
               "<play animation=\"child\" id=\"child\" remove=\"false\"/><persist/></animation>"
               "<animation name=\"child\"><start-soundloop name=\"hum\" fade=\"0\"/><persist/></animation></animations>");
-    gAnimationRegistry.Clear();
     AnimationStats(false, nullptr, "a.xml", folder.str());
     Menu* menu = Menu::MenuFromAnimation(L"menu");
     Menu::Show(menu);
@@ -116,7 +117,6 @@ TEST_F(MenuFixture, ScriptLoopsOfAMenuAndItsWidgetsAreStoppedOnceEach) {
     EXPECT_EQ(menu->GetPauseOwner(), menu);
     menu->RemoveSelf();
     game.FlushDeferredDeletes();
-    gAnimationRegistry.Clear();
 }
 
 // The first menu pauses when the second comes: no mouse input for its subtree, silent loops. When

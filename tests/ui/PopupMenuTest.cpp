@@ -15,6 +15,7 @@
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
 #include "support/GoldenImage.h"
+#include "support/ScriptTables.h"
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/ButtonWidget.h"
 #include "ui/PopupMenu.h"
@@ -28,18 +29,14 @@ namespace {
 // deletions.
 struct PopupRig {
     // Gone after the application: the next test finds no texts, scripts or data folder of this one.
+    SavedScriptTables tables;
     struct Leftovers {
-        ~Leftovers() {
-            gLocalizedText.Clear();
-            gAnimationRegistry.Clear();
-            SetAppDataFolder("");
-        }
+        ~Leftovers() { SetAppDataFolder(""); }
     } leftovers;
     TempFolder home;
     WorkingFolder cwd{CORVANE_SOURCE_DIR "/content"};
     AppRig rig;
     std::vector<std::string> printed;
-    ScriptOutputSink previousSink;
 
     PopupRig() {
         setenv("HOME", home.path().c_str(), 1);
@@ -47,11 +44,11 @@ struct PopupRig {
         rig.app.LoadResources();
         gLocalizedText.Clear();
         Localization().LoadPropertiesFile("localization.xml");
-        previousSink = SetScriptOutputSink(
+        tables.SetOutputSink(
             [this](ScriptOutputKind, const std::wstring& text) { printed.push_back(WideToNarrow(text)); });
     }
     // The application takes what is still shown with it.
-    ~PopupRig() { SetScriptOutputSink(previousSink); }
+    ~PopupRig() { tables.SetOutputSink(nullptr); }
 
     void Tick(int ticks = 1) {
         for (int i = 0; i < ticks; ++i) {

@@ -12,6 +12,7 @@
 
 #include "core/StringUtil.h"
 #include "data/GlobalValues.h"
+#include "support/ScriptTables.h"
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/AnimationWidget.h"
 #include "ui/GameApp.h"
@@ -135,15 +136,15 @@ TEST_P(ScriptGolden, MatchesExpected) {
     const ScriptCase& c = GetParam();
     Transcript transcript;
     gTranscript = &transcript;
-    const ScriptOutputSink previous = SetScriptOutputSink([&](ScriptOutputKind kind, const std::wstring& text) {
+    SavedScriptTables tables;
+    tables.SetOutputSink([&](ScriptOutputKind kind, const std::wstring& text) {
         transcript.Add((kind == ScriptOutputKind::kPrint ? "print " : "warn ") + Narrow(text));
     });
-    gAnimationRegistry.Clear();
     {
         ScriptGame game;
         // Installed by the application's Init, which a headless run skips.
         WidgetScriptObjects objects;
-        SetScriptObjectService(&objects);
+        tables.SetScriptObjects(&objects);
         WidgetManager& manager = *game.GetWidgetManager();
         AnimationStats library(false, nullptr, std::string(c.name) + ".xml", kFixtures);
         auto* probe = new ScriptProbe();
@@ -170,12 +171,8 @@ TEST_P(ScriptGolden, MatchesExpected) {
         }
         manager.RemoveAllWidgets(true, false);
         game.FlushDeferredDeletes();
-        SetScriptObjectService(nullptr);
+        tables.SetScriptObjects(nullptr);
     }
-    gGlobalValues.Erase(L"g_total");
-    gGlobalValues.Erase(L"g_flag");
-    gAnimationRegistry.Clear();
-    SetScriptOutputSink(previous);
     gTranscript = nullptr;
 
     std::string actual;

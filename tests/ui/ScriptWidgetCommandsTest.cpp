@@ -9,6 +9,7 @@
 #include "data/HandleTable.h"
 #include "render/ImageSurface.h"
 #include "support/Files.h"
+#include "support/ScriptTables.h"
 #include "support/TempFolder.h"
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/AnimationWidget.h"
@@ -170,8 +171,8 @@ class WidgetCommands : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(WidgetCommands, ChangeTheTarget) {
     const CommandCase& c = GetParam();
+    SavedScriptTables tables;
     TempFolder folder;
-    gAnimationRegistry.Clear();
     WriteFile(folder / "a.xml",
               std::string("<animations><animation name=\"main\">") +
                   R"(<play animation="idle" id="w" x="10" y="20" remove="false"/>
@@ -183,7 +184,7 @@ TEST_P(WidgetCommands, ChangeTheTarget) {
     CommandGame game;
     // Installed by the application's Init, which a headless run skips.
     WidgetScriptObjects objects;
-    SetScriptObjectService(&objects);
+    tables.SetScriptObjects(&objects);
     WidgetManager& manager = *game.GetWidgetManager();
     auto* main = new AnimationWidget(L"main", 0, 0, false);
     main->SetVariable(L"cels", PropertyValue(static_cast<Image*>(cels.get())));
@@ -199,8 +200,7 @@ TEST_P(WidgetCommands, ChangeTheTarget) {
     c.check(scene);
     manager.RemoveAllWidgets(true, true);
     game.FlushDeferredDeletes();
-    SetScriptObjectService(nullptr);
-    gAnimationRegistry.Clear();
+    tables.SetScriptObjects(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, WidgetCommands, testing::ValuesIn(kCommandCases),
@@ -209,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, WidgetCommands, testing::ValuesIn(kCommandCase
 // A shader constant bound to a published property follows it at every draw and reads 0 once the
 // publisher is gone; a number that no publisher handed out reads 0 as well.
 TEST(ShaderConstants, ReadThroughTheHandleTable) {
+    SavedScriptTables tables;
     TempFolder folder;
-    gAnimationRegistry.Clear();
     WriteFile(folder / "a.xml", R"(<animations><animation name="main">
         <play animation="idle" id="src" remove="false"/>
         <play animation="idle" id="w" remove="false"/>
@@ -222,7 +222,7 @@ TEST(ShaderConstants, ReadThroughTheHandleTable) {
     CommandGame game;
     // Installed by the application's Init, which a headless run skips.
     WidgetScriptObjects objects;
-    SetScriptObjectService(&objects);
+    tables.SetScriptObjects(&objects);
     WidgetManager& manager = *game.GetWidgetManager();
     auto* main = new AnimationWidget(L"main", 0, 0, false);
     manager.AddWidget(main);
@@ -238,8 +238,7 @@ TEST(ShaderConstants, ReadThroughTheHandleTable) {
     EXPECT_FLOAT_EQ(GetHandleTable().ReadReal(pulse), 0.0f);
     manager.RemoveAllWidgets(true, true);
     game.FlushDeferredDeletes();
-    SetScriptObjectService(nullptr);
-    gAnimationRegistry.Clear();
+    tables.SetScriptObjects(nullptr);
 }
 
 }  // namespace
