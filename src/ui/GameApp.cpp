@@ -194,9 +194,8 @@ void GameApp::OnLoadingCompleted() {
 
 void GameApp::OnDeviceInitialized() {
     m_blendShaders.clear();
-    for (const auto& [mode, name] : {std::pair{DrawMode::Multiply, "multiply"}, std::pair{DrawMode::Overlay, "overlay"},
-                                     std::pair{DrawMode::SoftLight, "softlight"}})
-        m_blendShaders[mode].reset(LoadShader(name));
+    for (const DrawMode mode : {DrawMode::Multiply, DrawMode::Overlay, DrawMode::SoftLight})
+        m_blendShaders[mode].reset(LoadShader(std::string(NameOfDrawMode(mode))));
 }
 
 int GameApp::HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) {

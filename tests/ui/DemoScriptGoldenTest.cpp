@@ -57,7 +57,7 @@ TEST(DemoScriptGolden, SlideBobAndFadeAtTicks0_50_100) {
     auto* demo = new AnimationWidget(L"demo_motion", 0, 0, false);
     scene.manager.AddWidget(demo);
     ASSERT_EQ(demo->GetChildCount(), 3u) << "the script made its three parts";
-    ASSERT_NE(demo->FindVariable(L"box")->ToWidget()->m_image, nullptr);
+    ASSERT_NE(demo->FindVariable(L"box")->ToWidget()->GetImage(), nullptr);
 
     struct Expected {
         int tick;

@@ -113,13 +113,13 @@ TEST(PopupMenuTest, IntroOutroAndDeferredDeletionTickByTick) {
     ASSERT_NE(background->FindVariable(L"dim"), nullptr);
     const Widget* dim = background->FindVariable(L"dim")->ToWidget();
     ASSERT_NE(dim, nullptr);
-    EXPECT_EQ(dim->m_width, gAppBase->GetWidth()) << "the dimming covers the screen";
-    EXPECT_EQ(dim->m_height, gAppBase->GetHeight());
-    EXPECT_LT(popup->m_opacity, 1.0f) << "the intro fades the popup in";
+    EXPECT_EQ(dim->GetWidth(), gAppBase->GetWidth()) << "the dimming covers the screen";
+    EXPECT_EQ(dim->GetHeight(), gAppBase->GetHeight());
+    EXPECT_LT(popup->GetOpacity(), 1.0f) << "the intro fades the popup in";
 
     p.Tick(30);
     EXPECT_EQ(CountOverlays(*popup), 0) << "the intro has ended and gone";
-    EXPECT_FLOAT_EQ(popup->m_opacity, 1.0f);
+    EXPECT_FLOAT_EQ(popup->GetOpacity(), 1.0f);
     ASSERT_TRUE(IsLiveWidget(background));
 
     popup->RemoveSelf();
@@ -128,7 +128,7 @@ TEST(PopupMenuTest, IntroOutroAndDeferredDeletionTickByTick) {
     EXPECT_EQ(background->GetCurrentScript()->name, L"popup_background_outro");
     p.Tick(5);
     EXPECT_TRUE(p.Shown(popup));
-    EXPECT_LT(popup->m_opacity, 1.0f);
+    EXPECT_LT(popup->GetOpacity(), 1.0f);
 
     ASSERT_TRUE(p.TickUntilGone(popup, 40));
     EXPECT_FALSE(IsLiveWidget(background));
@@ -181,9 +181,9 @@ TEST(PopupMenuTest, DialogWithOwnerCrossFadesThroughItsStates) {
     Menu::Show(dialog);
     EXPECT_EQ(dialog->GetFadeState(), DialogMenu::kFadingIn);
     EXPECT_EQ(CountOverlays(*dialog), 0) << "no intro";
-    EXPECT_TRUE(owner->m_removeMask & kPassDraw);
-    EXPECT_TRUE(dialog->m_removeMask & kPassDraw);
-    EXPECT_TRUE(dialog->m_removeMask & kPassMouse) << "no input while fading";
+    EXPECT_TRUE(owner->GetRemoveMask() & kPassDraw);
+    EXPECT_TRUE(dialog->GetRemoveMask() & kPassDraw);
+    EXPECT_TRUE(dialog->GetRemoveMask() & kPassMouse) << "no input while fading";
 
     std::vector<int> states;
     auto record = [&] {
@@ -194,8 +194,8 @@ TEST(PopupMenuTest, DialogWithOwnerCrossFadesThroughItsStates) {
         record();
     }
     EXPECT_EQ(states, (std::vector<int>{1, 2}));
-    EXPECT_FALSE(dialog->m_removeMask & (kPassDraw | kPassMouse)) << "the dialog draws and takes input";
-    EXPECT_TRUE(owner->m_removeMask & kPassDraw) << "the dialog stands in for its owner";
+    EXPECT_FALSE(dialog->GetRemoveMask() & (kPassDraw | kPassMouse)) << "the dialog draws and takes input";
+    EXPECT_TRUE(owner->GetRemoveMask() & kPassDraw) << "the dialog stands in for its owner";
 
     dialog->HandleAction(L"close", L"", PropertyValue());
     for (int i = 0; i < 40 && IsLiveWidget(dialog); ++i) {
@@ -204,7 +204,7 @@ TEST(PopupMenuTest, DialogWithOwnerCrossFadesThroughItsStates) {
     }
     EXPECT_EQ(states, (std::vector<int>{1, 2, 3}));
     EXPECT_FALSE(IsLiveWidget(dialog));
-    EXPECT_FALSE(owner->m_removeMask & kPassDraw) << "the owner draws again";
+    EXPECT_FALSE(owner->GetRemoveMask() & kPassDraw) << "the owner draws again";
     EXPECT_TRUE(p.Shown(owner));
 }
 
@@ -220,10 +220,10 @@ TEST(PopupMenuTest, ADialogTakenDownWithoutClosingLetsItsOwnerDrawAgain) {
         auto* dialog = new DialogMenu(owner);
         Menu::Show(dialog);
         p.Tick(ticks);
-        ASSERT_TRUE(owner->m_removeMask & kPassDraw);
+        ASSERT_TRUE(owner->GetRemoveMask() & kPassDraw);
         dialog->RemoveSelf();
         EXPECT_FALSE(p.Shown(dialog));
-        EXPECT_FALSE(owner->m_removeMask & kPassDraw) << "the owner draws again";
+        EXPECT_FALSE(owner->GetRemoveMask() & kPassDraw) << "the owner draws again";
         EXPECT_TRUE(p.TickUntilGone(dialog, 5));
     }
 }
@@ -285,7 +285,7 @@ TEST(PopupMenuTest, PressesDuringTheOutroReachNoButton) {
     ButtonWidget* ok = Button(*menu, L"ok_button");
     ASSERT_NE(ok, nullptr);
     const FPoint at = ok->GetScreenPosition();
-    const int x = static_cast<int>(at.x) + ok->m_width / 2, y = static_cast<int>(at.y) + ok->m_height / 2;
+    const int x = static_cast<int>(at.x) + ok->GetWidth() / 2, y = static_cast<int>(at.y) + ok->GetHeight() / 2;
     auto click = [&] {
         p.rig.widgets->MouseMove(x, y);
         p.rig.widgets->MouseDown(x, y, 1);
@@ -435,8 +435,8 @@ TEST(PopupMenuTest, ConfirmMenuOverAPlainScreenMatchesTheFixture) {
     auto* quit = new ConfirmQuitMenu();
     Menu::Show(quit);
     p.Tick(30);
-    EXPECT_EQ(quit->m_x, 200.0f) << "centred";
-    EXPECT_EQ(quit->m_y, 190.0f);
+    EXPECT_EQ(quit->GetX(), 200.0f) << "centred";
+    EXPECT_EQ(quit->GetY(), 190.0f);
 
     ImageSurface surface(false);
     surface.Create(kScreenWidth, kScreenHeight);

@@ -38,7 +38,7 @@ std::string Narrow(const std::wstring& text) { return WideToNarrow(text); }
 std::string Describe(const PropertyValue& value) {
     static const char* const kTags[] = {"bool", "int", "real", "string", "color", "widget", "image", "object"};
     std::string text = value.GetTag() == PropertyValue::kWidget
-                           ? (value.ToWidget() && IsLiveWidget(value.ToWidget()) ? "'" + Narrow(value.ToWidget()->m_idName) + "'"
+                           ? (value.ToWidget() && IsLiveWidget(value.ToWidget()) ? "'" + Narrow(value.ToWidget()->GetIdName()) + "'"
                                                                                  : "dead")
                            : Narrow(value.ToString());
     return text + " (" + kTags[value.GetTag()] + ")";
@@ -52,7 +52,7 @@ public:
     TitleScreen* CreateLoadingScreen() override { return new TitleScreen(nullptr); }
     int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override {
         if (command.GetName() == L"remove-self") {
-            gTranscript->Add("app removes '" + Narrow(widget->m_idName) + "'");
+            gTranscript->Add("app removes '" + Narrow(widget->GetIdName()) + "'");
             widget->RemoveSelf();
             return AnimationWidget::kHandledGoOn;
         }
@@ -67,7 +67,7 @@ public:
 // children tell it as a listener.
 class ScriptProbe final : public AnimationWidget {
 public:
-    ScriptProbe() : AnimationWidget(L"main", 0, 0, false) { m_idName = L"main"; }
+    ScriptProbe() : AnimationWidget(L"main", 0, 0, false) { SetIdName(L"main"); }
     int ExecuteCustomCommand(const ScriptCommand& command) override {
         if (!command.Has(L"widget_answer")) return kNotHandled;
         const int answer = GetIntParameter(L"widget_answer");
@@ -91,7 +91,7 @@ private:
     static std::string NameOf(int id) {
         for (Widget* widget : LiveWidgets().Snapshot()) {
             if (widget->m_id == id) {
-                if (auto* dynamic = dynamic_cast<DynamicWidget*>(widget)) return "'" + Narrow(dynamic->m_idName) + "'";
+                if (auto* dynamic = dynamic_cast<DynamicWidget*>(widget)) return "'" + Narrow(dynamic->GetIdName()) + "'";
             }
         }
         return "a widget gone";

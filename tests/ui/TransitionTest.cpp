@@ -82,7 +82,7 @@ TEST(TransitionTest, ItBringsTheNextMenuAndRemovesItselfWhenItsScriptEnds) {
     auto* next = new Menu(nullptr, false, false);
     auto* transition = new Transition(L"fade", next, true);
     Menu::Show(transition);
-    EXPECT_EQ(transition->m_zOrder, Transition::kZOrder);
+    EXPECT_EQ(transition->GetZOrder(), Transition::kZOrder);
     EXPECT_EQ(manager.GetLastChild(), transition);
     EXPECT_EQ(next->GetManager(), &manager);
     ASSERT_NE(transition->FindVariable(L"menu"), nullptr);

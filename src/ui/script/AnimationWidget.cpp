@@ -317,7 +317,7 @@ ScriptOutcome AnimationWidget::RunBuiltIn(const ScriptCommand& command) {
 }
 
 std::wstring AnimationWidget::DescribeRun() const {
-    return L"'" + (m_script ? m_script->name : std::wstring()) + L"' on the widget '" + m_idName + L"'";
+    return L"'" + (m_script ? m_script->name : std::wstring()) + L"' on the widget '" + GetIdName() + L"'";
 }
 
 void AnimationWidget::SetParametersOf(AnimationWidget& target, std::initializer_list<std::wstring_view> skipped) {
@@ -478,7 +478,7 @@ void AnimationWidget::OnButtonEnter(int id) {
     if (const ButtonAction* action = FindButtonAction(id); action && !action->hover.empty()) {
         const ButtonAction copy = *action;
         LaunchAnimationByName(copy.leave);
-        SetVariable(L"button_id", PropertyValue(copy.button->m_idName));
+        SetVariable(L"button_id", PropertyValue(copy.button->GetIdName()));
         LaunchAnimationByName(copy.hover);
     }
     EndButtonWait(kWaitMouseHover, id, generation);
@@ -529,7 +529,7 @@ void AnimationWidget::AddNamedChild(const std::wstring& name, DynamicWidget* chi
 }
 
 void AnimationWidget::AddNamedChildTo(Widget& parent, const std::wstring& name, DynamicWidget* child) {
-    child->m_idName = name;
+    child->SetIdName(name);
     if (!child->GetListener()) child->SetListener(this);
     RemovalListener::AttachWidget(child);
     SetVariable(name, PropertyValue(child));
@@ -628,8 +628,8 @@ bool AnimationWidget::EvaluateCondition(const ScriptExpression& condition, bool 
 }
 
 OverlayAnimation::OverlayAnimation(const std::wstring& script) : AnimationWidget(script, 0, 0, true) {
-    m_zOrder = kZOrder;
-    m_mouseVisible = true;
+    SetZOrder(kZOrder);
+    SetMouseVisible(true);
 }
 
 void OverlayAnimation::OnAddedToManager(WidgetManager* manager) {
@@ -637,8 +637,8 @@ void OverlayAnimation::OnAddedToManager(WidgetManager* manager) {
     const FPoint screen = GetScreenPosition();
     // The application's screen; without one, the manager's.
     const UiHost& host = GetUiHost();
-    const int width = host.GetScreenWidth() > 0 ? host.GetScreenWidth() : manager->m_width;
-    const int height = host.GetScreenHeight() > 0 ? host.GetScreenHeight() : manager->m_height;
+    const int width = host.GetScreenWidth() > 0 ? host.GetScreenWidth() : manager->GetWidth();
+    const int height = host.GetScreenHeight() > 0 ? host.GetScreenHeight() : manager->GetHeight();
     Resize(-screen.x, -screen.y, width, height);
 }
 

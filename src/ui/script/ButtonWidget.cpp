@@ -20,16 +20,16 @@ void PlayInterfaceSound(int id) {
 ButtonWidget::ButtonWidget(int x, int y, const std::wstring& imageName, const std::wstring& label, bool translate)
     : AnimationWidget(std::wstring(), x, y, false), m_prefix(imageName) {
     if (Image* image = GetAssetService().GetImage(imageName)) SetImage(image);
-    m_alphaHitTest = false;
-    m_mouseVisible = true;
-    m_wantsHandCursor = true;
+    SetAlphaHitTest(false);
+    SetMouseVisible(true);
+    SetWantsHandCursor(true);
     m_highlightSound = GetAssetService().GetSoundId(L"Highlight");
     m_pressSound = GetAssetService().GetSoundId(L"Button");
     m_stateFonts[kNormal].reset(gFontRegistry.Duplicate(L"button"));
     m_font = m_stateFonts[kNormal].get();
     m_label = translate ? gLocalizedText.Get(label) : label;
-    if (!m_image && m_font && !m_label.empty()) {
-        Resize(m_x, m_y, static_cast<int>(m_font->GetStringWidth(m_label)), static_cast<int>(m_font->GetHeight()));
+    if (!GetImage() && m_font && !m_label.empty()) {
+        Resize(GetX(), GetY(), static_cast<int>(m_font->GetStringWidth(m_label)), static_cast<int>(m_font->GetHeight()));
     }
     SetVariable(L"disabled", PropertyValue(false));
     SetVariable(L"mouse_over", PropertyValue(false));
@@ -51,7 +51,7 @@ void ButtonWidget::SetStateFont(int state, Font* font) {
 
 void ButtonWidget::UpdateState() {
     int target = kNormal;
-    if (m_disabled) {
+    if (IsDisabled()) {
         target = kDisabled;
     } else if (m_isDown && m_isOver) {
         target = kDown;
@@ -73,7 +73,7 @@ void ButtonWidget::LaunchStateAnimation(const std::wstring& state) {
 }
 
 void ButtonWidget::MouseEnter() {
-    if (m_playSounds && !m_disabled) PlayInterfaceSound(m_highlightSound);
+    if (m_playSounds && !IsDisabled()) PlayInterfaceSound(m_highlightSound);
     SetVariable(L"mouse_over", PropertyValue(m_isOver));
     LaunchStateAnimation(L"hover");
     UpdateState();
@@ -94,7 +94,7 @@ void ButtonWidget::MouseDown(int x, int y, int count) {
         UpdateState();
         return;
     }
-    if (m_playSounds && !m_disabled) PlayInterfaceSound(m_pressSound);
+    if (m_playSounds && !IsDisabled()) PlayInterfaceSound(m_pressSound);
     SetVariable(L"mouse_down", PropertyValue(true));
     LaunchStateAnimation(L"down");
     UpdateState();
@@ -111,14 +111,14 @@ void ButtonWidget::MouseReleased(int x, int y) {
 void ButtonWidget::SetDisabled(bool disabled) {
     SetVariable(L"disabled", PropertyValue(disabled));
     LaunchStateAnimation(disabled ? L"disabled" : L"enabled");
-    m_disabled = disabled;
+    SetDisabledFlag(disabled);
     UpdateState();
     AnimationWidget::SetDisabled(disabled);
 }
 
 int ButtonWidget::WrapWidth() const {
     if (m_wrapWidth < 0) return 4096;
-    return m_wrapWidth == 0 ? m_width : m_wrapWidth;
+    return m_wrapWidth == 0 ? GetWidth() : m_wrapWidth;
 }
 
 void ButtonWidget::Draw(Graphics* g) {
@@ -131,13 +131,13 @@ void ButtonWidget::Draw(Graphics* g) {
     g->SetFont(m_font);
     g->SetColor(Color::White);
     const int w = WrapWidth();
-    int x = m_justification == 0 ? (m_width - w) / 2 : m_justification == 1 ? m_width - w : 0;
+    int x = m_justification == 0 ? (GetWidth() - w) / 2 : m_justification == 1 ? GetWidth() - w : 0;
     x += m_labelOffsetX;
     const float ascent = m_font->GetAscent();
     const int textHeight = GetWordWrappedHeight(m_font, w, m_label);
-    int y = static_cast<int>(((ascent + float(m_height)) - ascent / 6 - 1) * 0.5f + float(m_labelOffsetY) -
+    int y = static_cast<int>(((ascent + float(GetHeight())) - ascent / 6 - 1) * 0.5f + float(m_labelOffsetY) -
                              (float(textHeight) - (m_font->GetHeight() - m_font->GetAscentPadding())) * 0.5f);
-    if (m_isDown && m_isOver && !m_disabled) {
+    if (m_isDown && m_isOver && !IsDisabled()) {
         x += m_pressOffsetX;
         y += m_pressOffsetY;
     }

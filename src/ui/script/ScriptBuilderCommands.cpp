@@ -45,7 +45,7 @@ struct NineSlice {
 // image that could not be copied is never drawn on, since every widget showing it would change.
 ImageSurface* SurfaceToDrawOn(DynamicWidget* target, const std::wstring& name) {
     ImageSurface* surface = target ? target->GetImageSurface() : nullptr;
-    if (!target || (target->m_image && !target->m_ownsImage)) {
+    if (!target || (target->GetImage() && !target->OwnsImage())) {
         Warn(L"AnimationWidget: no widget '" + name + L"' with an image of its own to draw the text into");
         return nullptr;
     }
@@ -112,9 +112,9 @@ ImageSurface* AddDrawnWidget(ScriptCall& call, int x, int y, int width, int heig
     auto* surface = new ImageSurface();
     surface->Create(std::max(width, 0), std::max(height, 0));
     auto* drawn = new DynamicWidget(x, y, surface, call.GetRealParameterOr(L"opacity"sv, 1.0f));
-    drawn->m_ownsImage = true;
-    drawn->m_zOrder = call.GetIntParameter(L"depth"sv);
-    drawn->m_z = call.GetRealParameter(L"z"sv);
+    drawn->SetOwnedImage(surface);
+    drawn->SetZOrder(call.GetIntParameter(L"depth"sv));
+    drawn->SetZ(call.GetRealParameter(L"z"sv));
     call.GetWidget().AddNamedChild(call.GetStringParameter(L"id"sv), drawn);
     *widget = drawn;
     return surface;
@@ -204,12 +204,12 @@ void ConfigureButton(ScriptCall& call, ButtonWidget& button) {
         if (call.HasParameter(name)) button.SetStateFont(state, call.GetFontParameter(name));
     }
     if (call.HasParameter(L"width"sv)) button.m_wrapWidth = call.GetIntParameter(L"width"sv);
-    if (call.HasParameter(L"check_pixels"sv)) button.m_alphaHitTest = call.GetBoolParameter(L"check_pixels"sv);
+    if (call.HasParameter(L"check_pixels"sv)) button.SetAlphaHitTest(call.GetBoolParameter(L"check_pixels"sv));
     if (call.HasParameter(L"text_offset_x"sv)) button.m_labelOffsetX = call.GetIntParameter(L"text_offset_x"sv);
     if (call.HasParameter(L"text_offset_y"sv)) button.m_labelOffsetY = call.GetIntParameter(L"text_offset_y"sv);
     if (call.HasParameter(L"down_text_offset_x"sv)) button.m_pressOffsetX = call.GetIntParameter(L"down_text_offset_x"sv);
     if (call.HasParameter(L"down_text_offset_y"sv)) button.m_pressOffsetY = call.GetIntParameter(L"down_text_offset_y"sv);
-    if (call.HasParameter(L"use_hand_cursor"sv)) button.m_wantsHandCursor = call.GetBoolParameter(L"use_hand_cursor"sv);
+    if (call.HasParameter(L"use_hand_cursor"sv)) button.SetWantsHandCursor(call.GetBoolParameter(L"use_hand_cursor"sv));
     if (call.HasParameter(L"sound"sv)) button.m_playSounds = call.GetBoolParameter(L"sound"sv);
     if (call.HasParameter(L"sound_down"sv)) button.m_pressSound = call.GetSoundParameter(L"sound_down"sv);
     if (call.HasParameter(L"sound_over"sv)) button.m_highlightSound = call.GetSoundParameter(L"sound_over"sv);
@@ -229,14 +229,14 @@ ScriptOutcome AddImage(ScriptCall& call) {
     } else {
         widget = new DynamicWidget(x, y, image, opacity);
     }
-    widget->m_zOrder = call.GetIntParameter(L"depth"sv);
-    widget->m_z = call.GetRealParameter(L"z"sv);
+    widget->SetZOrder(call.GetIntParameter(L"depth"sv));
+    widget->SetZ(call.GetRealParameter(L"z"sv));
     call.GetWidget().AddNamedChild(call.GetStringParameter(L"id"sv), widget);
     if (call.HasParameter(L"align"sv) || call.HasParameter(L"valign"sv)) {
         const int h = MoveFactor(call.GetStringParameter(L"align"sv), L"right");
         const int v = MoveFactor(call.GetStringParameter(L"valign"sv), L"bottom");
-        const int ax = call.GetIntParameter(L"x"sv) - (widget->m_width * h) / 2;
-        const int ay = call.GetIntParameter(L"y"sv) - (widget->m_height * v) / 2;
+        const int ax = call.GetIntParameter(L"x"sv) - (widget->GetWidth() * h) / 2;
+        const int ay = call.GetIntParameter(L"y"sv) - (widget->GetHeight() * v) / 2;
         widget->Move(float(ax), float(ay));
     }
     return ScriptOutcome::kNext;
@@ -246,19 +246,19 @@ ScriptOutcome AddButton(ScriptCall& call) {
     if (!call.GetWidget().MayMakeWidget()) return ScriptOutcome::kNext;
     auto* button = new ButtonWidget(call.GetIntParameter(L"x"sv), call.GetIntParameter(L"y"sv), call.GetStringParameter(L"type"sv),
                                     call.GetStringParameter(L"text"sv), call.GetBoolParameterOr(L"lookup"sv, true));
-    button->m_zOrder = call.GetIntParameter(L"depth"sv);
+    button->SetZOrder(call.GetIntParameter(L"depth"sv));
     const std::wstring justification = call.GetStringParameter(L"justification"sv);
     if (justification == L"left") button->m_justification = -1;
     if (justification == L"right") button->m_justification = 1;
     if (call.HasParameter(L"image"sv)) button->SetImage(call.GetImageParameter(L"image"sv));
     // Sheets of three cels or more hold the pressed look: such buttons act on release.
-    const bool celStates = button->m_image && button->m_image->CelCount() >= 3;
+    const bool celStates = button->GetImage() && button->GetImage()->CelCount() >= 3;
     ConfigureButton(call, *button);
-    if (!button->m_image && button->GetCurrentFont()) {
+    if (!button->GetImage() && button->GetCurrentFont()) {
         int widest = 0;
         const int limit = button->m_wrapWidth > 0 ? button->m_wrapWidth : (1 << 30);
         const int height = GetWordWrappedHeight(button->GetCurrentFont(), limit, button->m_label, &widest);
-        button->Resize(button->m_x, button->m_y, widest, height);
+        button->Resize(button->GetX(), button->GetY(), widest, height);
     }
     button->SetListener(&call.GetWidget());
     ButtonAction action;
@@ -280,12 +280,12 @@ ScriptOutcome AddButton(ScriptCall& call) {
     action.depress = call.GetBoolParameterOr(L"depress"sv, celStates);
     call.GetWidget().AddButtonAction(action);
     call.GetWidget().AddNamedChild(call.GetStringParameter(L"id"sv), button);
-    float x = button->m_x, y = button->m_y;
+    float x = button->GetX(), y = button->GetY();
     const std::wstring align = call.GetStringParameter(L"align"sv), valign = call.GetStringParameter(L"valign"sv);
-    if (align == L"center") x -= float(button->m_width / 2);
-    if (valign == L"center") y -= float(button->m_height / 2);
-    if (align == L"right") x -= float(button->m_width);
-    if (valign == L"bottom") y -= float(button->m_height);
+    if (align == L"center") x -= float(button->GetWidth() / 2);
+    if (valign == L"center") y -= float(button->GetHeight() / 2);
+    if (align == L"right") x -= float(button->GetWidth());
+    if (valign == L"bottom") y -= float(button->GetHeight());
     button->Move(x, y);
     call.GetWidget().OnButtonAdded(action);
     return ScriptOutcome::kNext;
@@ -375,7 +375,7 @@ ScriptOutcome AddLabel(ScriptCall& call) {
         label = new ExpressionTextWidget(call.GetWidget().GetVariables(), x, y, call.GetParameterText(L"expression"sv), width, font,
                                          justification, align, valign);
     }
-    label->m_zOrder = call.GetIntParameterOr(L"depth"sv, label->m_zOrder);
+    label->SetZOrder(call.GetIntParameterOr(L"depth"sv, label->GetZOrder()));
     if (call.HasParameter(L"opacity"sv)) label->SetFloatProperty(L"opacity", call.GetRealParameter(L"opacity"sv), false);
     call.GetWidget().AddNamedChild(call.GetStringParameter(L"id"sv), label);
     return ScriptOutcome::kNext;
@@ -396,7 +396,7 @@ ScriptOutcome AddRect(ScriptCall& call) {
                       static_cast<int>(call.GetRealParameterOr(L"alpha"sv, 1.0f) * 255.0f));
     auto* rect = new RectWidget(color, x, y, width, height);
     if (call.HasParameter(L"opacity"sv)) rect->SetFloatProperty(L"opacity", call.GetRealParameter(L"opacity"sv), false);
-    rect->m_zOrder = call.GetIntParameter(L"depth"sv);
+    rect->SetZOrder(call.GetIntParameter(L"depth"sv));
     call.GetWidget().AddNamedChild(call.GetStringParameter(L"id"sv), rect);
     return ScriptOutcome::kNext;
 }
@@ -410,13 +410,13 @@ ScriptOutcome AddCounter(ScriptCall& call) {
     auto* counter = new NumericalTextWidget(call.GetIntParameter(L"x"sv), call.GetIntParameter(L"y"sv), align,
                                             call.GetStringParameter(L"font"sv), format, watched,
                                             call.GetIntParameterOr(L"speed"sv, 1), call.GetIntParameterOr(L"delay"sv, 1));
-    counter->m_zOrder = call.GetIntParameter(L"depth"sv);
+    counter->SetZOrder(call.GetIntParameter(L"depth"sv));
     if (call.HasParameter(L"up_sound"sv)) counter->m_upSound = call.GetSoundParameter(L"up_sound"sv);
     if (call.HasParameter(L"down_sound"sv)) counter->m_downSound = call.GetSoundParameter(L"down_sound"sv);
     call.GetWidget().AddNamedChild(call.GetStringParameter(L"id"sv), counter);
     const std::wstring valign = call.GetStringParameter(L"valign"sv);
-    if (valign == L"bottom") counter->Move(counter->m_x, counter->m_y - float(counter->m_height));
-    if (valign == L"center") counter->Move(counter->m_x, counter->m_y - float(counter->m_height / 2));
+    if (valign == L"bottom") counter->Move(counter->GetX(), counter->GetY() - float(counter->GetHeight()));
+    if (valign == L"center") counter->Move(counter->GetX(), counter->GetY() - float(counter->GetHeight() / 2));
     return ScriptOutcome::kNext;
 }
 
@@ -425,13 +425,13 @@ ScriptOutcome AddVideo(ScriptCall& call) {
     auto* video = new FlashWidget(call.GetIntParameter(L"x"sv), call.GetIntParameter(L"y"sv),
                                   WideToNarrow(call.GetStringParameter(L"video"sv)), call.GetIntParameter(L"width"sv),
                                   call.GetIntParameter(L"height"sv), call.GetBoolParameter(L"loop"sv));
-    video->m_zOrder = call.GetIntParameter(L"depth"sv);
+    video->SetZOrder(call.GetIntParameter(L"depth"sv));
     call.GetWidget().AddNamedChild(call.GetStringParameter(L"id"sv), video);
     if (call.HasParameter(L"align"sv) || call.HasParameter(L"valign"sv)) {
         const int h = MoveFactor(call.GetStringParameter(L"align"sv), L"right");
         const int v = MoveFactor(call.GetStringParameter(L"valign"sv), L"bottom");
-        video->Move(float(call.GetIntParameter(L"x"sv) - (video->m_width * h) / 2),
-                    float(call.GetIntParameter(L"y"sv) - (video->m_height * v) / 2));
+        video->Move(float(call.GetIntParameter(L"x"sv) - (video->GetWidth() * h) / 2),
+                    float(call.GetIntParameter(L"y"sv) - (video->GetHeight() * v) / 2));
     }
     return ScriptOutcome::kNext;
 }
@@ -491,7 +491,7 @@ const ButtonAction* AnimationWidget::FindButtonAction(int buttonId) const {
 }
 
 void AnimationWidget::OnButtonAction(const ButtonAction& action) {
-    SetVariable(L"button_id", PropertyValue(action.button->m_idName));
+    SetVariable(L"button_id", PropertyValue(action.button->GetIdName()));
     switch (action.kind) {
         case ButtonActionKind::kLaunch:
             PlayAnimationByName(action.target);

@@ -238,7 +238,7 @@ struct ScriptFlow {
             const int x = call.GetIntParameter(L"x"sv);
             const int y = call.GetIntParameter(L"y"sv);
             child = new AnimationWidget(name, x, y, call.GetBoolParameterOr(L"remove"sv, true));
-            child->m_zOrder = call.GetIntParameter(L"depth"sv);
+            child->SetZOrder(call.GetIntParameter(L"depth"sv));
         }
         self.m_runningIds[child->m_id] = child;
         self.AnimationListener::AttachWidget(child);

@@ -25,13 +25,14 @@ float Padded(const std::vector<PropertyValue>& list, size_t i) {
     return list.empty() ? 0.0f : Number(list[std::min(i, list.size() - 1)]);
 }
 
-float AlignOffset(const DynamicWidget& target, const float* property, const std::wstring& how) {
-    if (property == &target.m_x) {
-        if (how == L"center") return float(target.m_width / 2);
-        if (how == L"right") return float(target.m_width);
-    } else if (property == &target.m_y) {
-        if (how == L"center") return float(target.m_height / 2);
-        if (how == L"bottom") return float(target.m_height);
+// How far an aligned "x" or "y" moves back from the value given: by half or all of the size.
+float AlignOffset(const DynamicWidget& target, const std::wstring& property, const std::wstring& how) {
+    if (property == L"x") {
+        if (how == L"center") return float(target.GetWidth() / 2);
+        if (how == L"right") return float(target.GetWidth());
+    } else if (property == L"y") {
+        if (how == L"center") return float(target.GetHeight() / 2);
+        if (how == L"bottom") return float(target.GetHeight());
     }
     return 0;
 }
@@ -51,6 +52,7 @@ ScriptOutcome SetProperties(ScriptCall& call) {
     DynamicWidget& target = call.GetTarget();
     int bits = 0;
     const std::vector<float*> properties = FindProperties(call, bits);
+    const std::vector<PropertyValue> names = call.GetValueListParameter(L"property"sv, true);
     const std::vector<PropertyValue> values = call.GetValueListParameter(L"value"sv, false);
     const std::vector<PropertyValue> offsets = values.empty() ? call.GetValueListParameter(L"offset"sv, false)
                                                               : std::vector<PropertyValue>();
@@ -63,7 +65,7 @@ ScriptOutcome SetProperties(ScriptCall& call) {
             if (!property) continue;
             if (!values.empty()) {
                 *property = Padded(values, i);
-                if (i < align.size()) *property -= AlignOffset(target, property, align[i].ToString());
+                if (i < align.size()) *property -= AlignOffset(target, names[i].ToString(), align[i].ToString());
             } else if (!offsets.empty()) {
                 *property += Padded(offsets, i);
             }
@@ -77,6 +79,7 @@ ScriptOutcome Change(ScriptCall& call) {
     DynamicWidget& target = call.GetTarget();
     int bits = 0;
     const std::vector<float*> properties = FindProperties(call, bits);
+    const std::vector<PropertyValue> names = call.GetValueListParameter(L"property"sv, true);
     const std::vector<PropertyValue> start = call.GetValueListParameter(L"start"sv, false);
     const std::vector<PropertyValue> end = call.GetValueListParameter(L"end"sv, false);
     const std::vector<PropertyValue> offset = end.empty() ? call.GetValueListParameter(L"offset"sv, false)
@@ -94,7 +97,7 @@ ScriptOutcome Change(ScriptCall& call) {
             float to;
             if (!end.empty()) {
                 to = Padded(end, i);
-                if (i < align.size()) to -= AlignOffset(target, property, align[i].ToString());
+                if (i < align.size()) to -= AlignOffset(target, names[i].ToString(), align[i].ToString());
             } else {
                 to = *property + Padded(offset, i);
             }
@@ -263,13 +266,13 @@ ScriptOutcome StopControllers(ScriptCall& call) {
 
 ScriptOutcome Arc(ScriptCall& call) {
     DynamicWidget& target = call.GetTarget();
-    float x = call.GetRealParameterOr(L"x"sv, target.m_x);
-    float y = call.GetRealParameterOr(L"y"sv, target.m_y);
+    float x = call.GetRealParameterOr(L"x"sv, target.GetX());
+    float y = call.GetRealParameterOr(L"y"sv, target.GetY());
     const std::wstring align = call.GetStringParameter(L"align"sv), valign = call.GetStringParameter(L"valign"sv);
-    if (align == L"right") x -= float(target.m_width);
-    if (align == L"center") x -= float(target.m_width / 2);
-    if (valign == L"bottom") y -= float(target.m_height);
-    if (valign == L"center") y -= float(target.m_height / 2);
+    if (align == L"right") x -= float(target.GetWidth());
+    if (align == L"center") x -= float(target.GetWidth() / 2);
+    if (valign == L"bottom") y -= float(target.GetHeight());
+    if (valign == L"center") y -= float(target.GetHeight() / 2);
     x += call.GetRealParameter(L"dx"sv);
     y += call.GetRealParameter(L"dy"sv);
     const int minDy = call.GetIntParameter(L"min_dy"sv), maxDy = call.GetIntParameter(L"max_dy"sv);
@@ -303,7 +306,7 @@ ScriptOutcome Circle(ScriptCall& call) {
 ScriptOutcome Shear(ScriptCall& call) {
     DynamicWidget& target = call.GetTarget();
     const std::wstring name = call.GetStringParameter(L"controller"sv);
-    const float halfWidth = float(target.m_width) / 2, halfHeight = float(target.m_height) / 2;
+    const float halfWidth = float(target.GetWidth()) / 2, halfHeight = float(target.GetHeight()) / 2;
     float xOffset = 0, yOffset = 0;
     if (call.HasParameter(L"x_offset"sv)) {
         xOffset = call.GetRealParameter(L"x_offset"sv) - halfWidth;
@@ -332,22 +335,12 @@ ScriptOutcome Flip(ScriptCall& call) {
 }
 
 ScriptOutcome Blend(ScriptCall& call) {
-    DynamicWidget& target = call.GetTarget();
-    static const std::pair<const wchar_t*, int> kModes[] = {
-        {L"additive", 1}, {L"multiply", 2}, {L"overlay", 3}, {L"softlight", 4}, {L"subtractive", 5}, {L"none", 10}};
-    const std::wstring mode = call.GetStringParameter(L"mode"sv);
-    target.m_drawMode = 0;
-    for (const auto& [name, value] : kModes) {
-        if (mode == name) target.m_drawMode = value;
-    }
-    target.RequestRedraw();
+    call.GetTarget().SetDrawMode(DrawModeFromName(call.GetStringParameter(L"mode"sv)));
     return ScriptOutcome::kNext;
 }
 
 ScriptOutcome Cull(ScriptCall& call) {
-    DynamicWidget& target = call.GetTarget();
-    target.m_cull = call.GetBoolParameterOr(L"enable"sv, true);
-    target.RequestRedraw();
+    call.GetTarget().SetCulled(call.GetBoolParameterOr(L"enable"sv, true));
     return ScriptOutcome::kNext;
 }
 
@@ -359,7 +352,7 @@ ScriptOutcome Tesselate(ScriptCall& call) {
 
 ScriptOutcome TileTexture(ScriptCall& call) {
     DynamicWidget& target = call.GetTarget();
-    if (target.m_image) target.SetStretch(call.GetBoolParameter(L"enable"sv));
+    if (target.GetImage()) target.SetStretch(call.GetBoolParameter(L"enable"sv));
     return ScriptOutcome::kNext;
 }
 
@@ -375,8 +368,8 @@ ScriptOutcome SetShaderConstant(ScriptCall& call) {
     if (call.HasParameter(L"real_ptr"sv)) {
         // A handle of the published addresses, read at every draw; never an address itself.
         target.BindShaderConstant(name, call.GetIntParameter(L"real_ptr"sv));
-    } else if (call.HasParameter(L"real"sv) && target.m_shader) {
-        target.m_shader->SetFloat(name, call.GetRealParameter(L"real"sv));
+    } else if (call.HasParameter(L"real"sv) && target.GetShader()) {
+        target.GetShader()->SetFloat(name, call.GetRealParameter(L"real"sv));
     }
     return ScriptOutcome::kNext;
 }
@@ -391,8 +384,7 @@ ScriptOutcome MaskRect(ScriptCall& call) {
     const bool enable = call.GetBoolParameterOr(L"enable"sv, true);
     const int x = call.GetIntParameter(L"x"sv), y = call.GetIntParameter(L"y"sv);
     const int w = call.GetIntParameter(L"width"sv), h = call.GetIntParameter(L"height"sv);
-    target.SetMaskRect(FRect(float(x), float(y), float(w), float(h)));
-    target.m_maskRectSet = enable;
+    target.SetMaskRect(FRect(float(x), float(y), float(w), float(h)), enable);
     return ScriptOutcome::kNext;
 }
 
@@ -400,8 +392,14 @@ ScriptOutcome Recursive(ScriptCall& call) {
     DynamicWidget& target = call.GetTarget();
     if (call.HasParameter(L"transform"sv)) target.SetTransformEnabled(call.GetBoolParameter(L"transform"sv));
     if (call.HasParameter(L"color"sv)) {
+        static constexpr std::pair<std::wstring_view, ColorMode> kModes[] = {{L"inherit", ColorMode::kInherit},
+                                                                              {L"postrender", ColorMode::kGroupOpacity}};
         const std::wstring mode = call.GetStringParameter(L"color"sv);
-        target.SetColorMode(mode == L"inherit" ? 2 : mode == L"postrender" ? 1 : 0);
+        ColorMode chosen = ColorMode::kPlain;
+        for (const auto& [name, value] : kModes) {
+            if (mode == name) chosen = value;
+        }
+        target.SetColorMode(chosen);
     }
     if (call.HasParameter(L"clipping"sv)) target.SetClipping(call.GetBoolParameter(L"clipping"sv));
     return ScriptOutcome::kNext;
@@ -429,29 +427,27 @@ ScriptOutcome Cache(ScriptCall& call) {
 }
 
 ScriptOutcome CheckPixels(ScriptCall& call) {
-    call.GetTarget().m_alphaHitTest = call.GetBoolParameter(L"enable"sv);
+    call.GetTarget().SetAlphaHitTest(call.GetBoolParameter(L"enable"sv));
     return ScriptOutcome::kNext;
 }
 
 ScriptOutcome UseHandCursor(ScriptCall& call) {
-    call.GetTarget().m_wantsHandCursor = call.GetBoolParameter(L"enable"sv);
+    call.GetTarget().SetWantsHandCursor(call.GetBoolParameter(L"enable"sv));
     return ScriptOutcome::kNext;
 }
 
 ScriptOutcome MouseVisible(ScriptCall& call) {
-    call.GetTarget().m_mouseVisible = call.GetBoolParameterOr(L"enable"sv, true);
+    call.GetTarget().SetMouseVisible(call.GetBoolParameterOr(L"enable"sv, true));
     return ScriptOutcome::kNext;
 }
 
 ScriptOutcome PassFlag(ScriptCall& call, uint32_t bit) {
     DynamicWidget& target = call.GetTarget();
     if (call.HasParameter(L"enable"sv)) {
-        if (call.GetBoolParameter(L"enable"sv)) target.m_addMask |= bit;
-        else target.m_addMask &= ~bit;
+        target.SetAddBits(bit, call.GetBoolParameter(L"enable"sv));
     }
     if (call.HasParameter(L"disable"sv)) {
-        if (call.GetBoolParameter(L"disable"sv)) target.m_removeMask |= bit;
-        else target.m_removeMask &= ~bit;
+        target.SetRemoveBits(bit, call.GetBoolParameter(L"disable"sv));
     }
     target.RequestRedraw();
     return ScriptOutcome::kNext;
@@ -482,21 +478,23 @@ ScriptOutcome FadeToFrame(ScriptCall& call) {
     return ScriptOutcome::kNext;
 }
 
-ScriptOutcome Cycle(ScriptCall& call, int index) {
+ScriptOutcome Cycle(ScriptCall& call, CelTrack track) {
     DynamicWidget& target = call.GetTarget();
     if (call.HasParameter(L"frame"sv)) {
         const int frame = call.GetIntParameter(L"frame"sv);
-        if (index == 0) target.SetFrame(frame);
+        if (track == CelTrack::kImage) target.SetFrame(frame);
         else target.SetMaskFrame(frame);
     }
+    static constexpr std::pair<std::wstring_view, CelDirection> kDirections[] = {
+        {L"back", CelDirection::kBackward}, {L"both", CelDirection::kBackAndForth}, {L"random", CelDirection::kRandom}};
     const std::wstring dir = call.GetStringParameter(L"dir"sv);
-    const int mode = dir == L"back"     ? DynamicWidget::kBackward
-                     : dir == L"both"   ? DynamicWidget::kBackAndForth
-                     : dir == L"random" ? DynamicWidget::kRandom
-                                        : DynamicWidget::kForward;
+    CelDirection direction = CelDirection::kForward;
+    for (const auto& [name, value] : kDirections) {
+        if (dir == name) direction = value;
+    }
     std::vector<int> sequence;
     float timer = 0, crossfade = 0;
-    if (index == 0) {
+    if (track == CelTrack::kImage) {
         for (const PropertyValue& item : call.GetValueListParameter(L"sequence"sv, false)) sequence.push_back(item.ToInt());
         timer = call.GetRealParameter(L"timer"sv);
         crossfade = call.GetRealParameter(L"crossfade"sv);
@@ -504,12 +502,12 @@ ScriptOutcome Cycle(ScriptCall& call, int index) {
     const float rate = call.GetRealParameter(L"rate"sv);
     const int cycles = call.GetIntParameter(L"cycles"sv), first = call.GetIntParameter(L"min"sv);
     const int last = call.GetIntParameterOr(L"max"sv, -1);
-    target.SetFrameAnimation(index, first, last, mode, rate, cycles, timer, crossfade, std::move(sequence));
+    target.SetFrameAnimation(track, first, last, direction, rate, cycles, timer, crossfade, std::move(sequence));
     return ScriptOutcome::kNext;
 }
 
-ScriptOutcome CycleImage(ScriptCall& call) { return Cycle(call, 0); }
-ScriptOutcome CycleMask(ScriptCall& call) { return Cycle(call, 1); }
+ScriptOutcome CycleImage(ScriptCall& call) { return Cycle(call, CelTrack::kImage); }
+ScriptOutcome CycleMask(ScriptCall& call) { return Cycle(call, CelTrack::kMask); }
 
 ScriptOutcome Flash(ScriptCall& call) {
     const int cycles = call.GetIntParameter(L"cycles"sv), interval = call.GetIntParameter(L"interval"sv);

@@ -31,10 +31,10 @@ ScriptOutcome Attach(ScriptCall& call) {
     const FPoint from = target.GetParent() ? target.GetParent()->GetScreenPosition() : FPoint{0, 0};
     const FPoint to = parent->GetScreenPosition();
     const std::wstring name = call.GetStringParameter(L"id"sv);
-    const bool deleteWhenRemoved = target.m_deleteWhenRemoved;
-    target.m_deleteWhenRemoved = false;
+    const bool deleteWhenRemoved = target.IsDeletedWhenRemoved();
+    target.SetDeleteWhenRemoved(false);
     if (target.GetParent()) target.GetParent()->RemoveWidget(&target);
-    target.m_deleteWhenRemoved = deleteWhenRemoved;
+    target.SetDeleteWhenRemoved(deleteWhenRemoved);
     call.GetWidget().AddNamedChildTo(*parent, name, &target);
     target.OffsetProperties(L"x", L"y", from.x - to.x, from.y - to.y);
     return ScriptOutcome::kNext;
@@ -42,9 +42,8 @@ ScriptOutcome Attach(ScriptCall& call) {
 
 ScriptOutcome Resize(ScriptCall& call) {
     DynamicWidget& target = call.GetTarget();
-    target.m_width = call.GetIntParameterOr(L"width"sv, target.m_width);
-    target.m_height = call.GetIntParameterOr(L"height"sv, target.m_height);
-    target.NotifyChanged(kChangePosition);
+    const int width = call.GetIntParameterOr(L"width"sv, target.GetWidth());
+    target.SetSize(width, call.GetIntParameterOr(L"height"sv, target.GetHeight()));
     target.RequestRedraw();
     return ScriptOutcome::kNext;
 }
@@ -65,8 +64,7 @@ ScriptOutcome Replace(ScriptCall& call) {
     auto surface = std::make_unique<ImageSurface>();
     const std::vector<uint32_t> pixels(size_t(width) * size_t(height), color.ToPackedArgb());
     surface->SetBits(pixels.data(), width, height, true);
-    target.SetImage(surface.release());
-    target.m_ownsImage = true;
+    target.SetOwnedImage(surface.release());
     return ScriptOutcome::kNext;
 }
 
@@ -109,7 +107,7 @@ ScriptOutcome SetDepth(ScriptCall& call) {
     DynamicWidget& target = call.GetTarget();
     // A widget without a parent has no siblings to be sorted among.
     if (WidgetContainer* parent = target.GetParent()) {
-        target.m_zOrder = call.GetIntParameter(L"depth"sv);
+        target.SetZOrder(call.GetIntParameter(L"depth"sv));
         parent->SortByZOrder();
     }
     return ScriptOutcome::kNext;
@@ -135,28 +133,27 @@ ScriptOutcome Merge(ScriptCall& call) {
     const FPoint targetAt = target.GetScreenPosition();
     FPoint withAt = with->GetScreenPosition();
     if (call.GetBoolParameter(L"expand"sv)) {
-        const Rect own(0, 0, with->m_width, with->m_height);
+        const Rect own(0, 0, with->GetWidth(), with->GetHeight());
         const int64_t ox = TruncateScriptNumber(targetAt.x - withAt.x), oy = TruncateScriptNumber(targetAt.y - withAt.y);
         const int64_t left = std::min<int64_t>(0, ox), top = std::min<int64_t>(0, oy);
-        const int64_t right = std::max<int64_t>(own.width, ox + target.m_width);
-        const int64_t bottom = std::max<int64_t>(own.height, oy + target.m_height);
+        const int64_t right = std::max<int64_t>(own.width, ox + target.GetWidth());
+        const int64_t bottom = std::max<int64_t>(own.height, oy + target.GetHeight());
         // A union no surface can hold leaves the image as it is.
         const bool fits = right - left <= ImageSurface::kMaxDimension && bottom - top <= ImageSurface::kMaxDimension;
         const Rect u = fits ? Rect(int(left), int(top), int(right - left), int(bottom - top)) : own;
         if (!(u == own)) {
             const int dx = u.x - own.x, dy = u.y - own.y;
             auto surface = std::make_unique<ImageSurface>();
-            if (auto* old = dynamic_cast<ImageSurface*>(with->m_image)) surface->m_flags = old->m_flags;
+            if (auto* old = dynamic_cast<ImageSurface*>(with->GetImage())) surface->m_flags = old->m_flags;
             surface->Create(u.width, u.height);
             {
                 Graphics g(surface.get());
                 g.Translate(float(-dx), float(-dy));
                 with->Draw(&g);
             }
-            with->SetImage(surface.release());
-            with->m_ownsImage = true;
-            with->Resize(with->m_x + float(dx), with->m_y + float(dy), u.width, u.height);
-            for (Widget* child : with->GetChildren()) child->Move(child->m_x - float(dx), child->m_y - float(dy));
+            with->SetOwnedImage(surface.release());
+            with->Resize(with->GetX() + float(dx), with->GetY() + float(dy), u.width, u.height);
+            for (Widget* child : with->GetChildren()) child->Move(child->GetX() - float(dx), child->GetY() - float(dy));
             withAt = with->GetScreenPosition();
         }
     }
@@ -174,7 +171,7 @@ ScriptOutcome Merge(ScriptCall& call) {
 ScriptOutcome GetPoint(ScriptCall& call) {
     DynamicWidget& target = call.GetTarget();
     const int tries = call.GetIntParameterOr(L"tries"sv, 100);
-    const int width = std::max(target.m_width, 0), height = std::max(target.m_height, 0);
+    const int width = std::max(target.GetWidth(), 0), height = std::max(target.GetHeight(), 0);
     bool found = false;
     for (int i = 0; i < tries && !found; ++i) {
         const int px = RandomInt(width), py = RandomInt(height);
@@ -196,7 +193,7 @@ ScriptOutcome Pick(ScriptCall& call) {
                            target.GetScreenPosition().y - into->GetScreenPosition().y};
     const std::wstring name = call.GetStringParameter(L"animation"sv);
     const int points = call.GetIntParameterOr(L"points"sv, 1), tries = call.GetIntParameterOr(L"tries"sv, 100);
-    const int width = std::max(target.m_width, 0), height = std::max(target.m_height, 0);
+    const int width = std::max(target.GetWidth(), 0), height = std::max(target.GetHeight(), 0);
     for (int p = 0; p < points && call.GetWidget().MayMakeWidget(); ++p) {
         for (int i = 0; i < tries; ++i) {
             const int px = RandomInt(width), py = RandomInt(height);

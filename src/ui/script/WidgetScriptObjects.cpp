@@ -4,7 +4,7 @@
 #include "ui/script/AnimationWidget.h"
 
 std::wstring WidgetScriptObjects::GetWidgetName(DynamicWidget* widget) {
-    return IsLiveWidget(widget) ? widget->m_idName : std::wstring();
+    return IsLiveWidget(widget) ? widget->GetIdName() : std::wstring();
 }
 
 ExtendedPropertyInterface* WidgetScriptObjects::GetWidgetProperties(DynamicWidget* widget) {

@@ -28,8 +28,8 @@ Checkbox::Checkbox(Image* unchecked, Image* uncheckedOver, Image* checked, Image
       m_checkedImage(checked),
       m_uncheckedOver(uncheckedOver),
       m_checkedOver(checkedOver) {
-    m_mouseVisible = true;
-    m_wantsHandCursor = true;
+    SetMouseVisible(true);
+    SetWantsHandCursor(true);
 }
 
 void Checkbox::SetChecked(bool checked, bool notify) {
@@ -48,7 +48,7 @@ Image* Checkbox::GetStateImage() const {
     Image* plain = m_checked ? m_checkedImage : m_unchecked;
     Image* disabled = m_checked ? m_checkedDisabled : m_uncheckedDisabled;
     Image* over = m_checked ? m_checkedOver : m_uncheckedOver;
-    if (m_disabled && disabled) return disabled;
+    if (IsDisabled() && disabled) return disabled;
     if (m_isOver && over) return over;
     return plain;
 }
@@ -73,7 +73,7 @@ void Checkbox::MouseLeave() { RequestRedraw(); }
 
 Slider::Slider(Image* track, Image* thumb, SliderListener* listener)
     : DynamicWidget(0, 0, nullptr, 1.0f), m_sliderListener(listener), m_track(track), m_thumb(thumb) {
-    m_mouseVisible = true;
+    SetMouseVisible(true);
 }
 
 void Slider::SetValue(double value) {
@@ -98,15 +98,15 @@ void Slider::SetCursor(int number) {
 
 void Slider::Draw(Graphics* g) {
     if (m_track) {
-        g->DrawImageCel(m_track, 0, float((m_width - m_track->GetCelWidth()) / 2),
-                        float((m_height - m_track->GetCelHeight()) / 2));
+        g->DrawImageCel(m_track, 0, float((GetWidth() - m_track->GetCelWidth()) / 2),
+                        float((GetHeight() - m_track->GetCelHeight()) / 2));
     }
     if (!m_thumb) return;
     const int tw = m_thumb->GetCelWidth(), th = m_thumb->GetCelHeight();
     if (m_horizontal) {
-        g->DrawImageCel(m_thumb, 0, float(double(m_width - tw) * m_value), float(double(m_height - th) * 0.5));
+        g->DrawImageCel(m_thumb, 0, float(double(GetWidth() - tw) * m_value), float(double(GetHeight() - th) * 0.5));
     } else {
-        g->DrawImageCel(m_thumb, 0, float((m_width - tw) / 2), float(double(m_height - th) * m_value));
+        g->DrawImageCel(m_thumb, 0, float((GetWidth() - tw) / 2), float(double(GetHeight() - th) * m_value));
     }
 }
 

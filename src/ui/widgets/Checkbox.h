@@ -60,7 +60,7 @@ public:
 
 private:
     int Along(int x, int y) const { return m_horizontal ? x : y; }
-    int Length() const { return m_horizontal ? m_width : m_height; }
+    int Length() const { return m_horizontal ? GetWidth() : GetHeight(); }
     int ThumbLength() const;
     int ThumbStart() const;
     void SetCursor(int number);

@@ -147,18 +147,20 @@ bool TerminalPropeller::Update(float f) {
 Shearer::Shearer(std::wstring name, DynamicWidget* widget, int changeFlags, float targetX, float targetY,
                  float offsetX, float offsetY, float speed, float acceleration, float decay)
     : Controller(std::move(name), widget, nullptr, changeFlags, true), m_decay(decay) {
-    m_axisX.property = &widget->m_shearX;
-    m_axisY.property = &widget->m_shearY;
-    m_axisX.target = targetX == kUnchanged ? widget->m_shearX : targetX;
-    m_axisY.target = targetY == kUnchanged ? widget->m_shearY : targetY;
-    widget->m_shearXOffset = offsetX;
-    widget->m_shearYOffset = offsetY;
+    // The shear is animated through its named properties, as every controller moves a widget.
+    int bits = 0;
+    m_axisX.property = widget->FindAnimatableProperty(L"shear_x", bits);
+    m_axisY.property = widget->FindAnimatableProperty(L"shear_y", bits);
+    m_axisX.target = targetX == kUnchanged ? *m_axisX.property : targetX;
+    m_axisY.target = targetY == kUnchanged ? *m_axisY.property : targetY;
+    *widget->FindAnimatableProperty(L"shear_x_offset", bits) = offsetX;
+    *widget->FindAnimatableProperty(L"shear_y_offset", bits) = offsetY;
     if (speed == 0) {
-        widget->m_shearX = m_axisX.target;
-        widget->m_shearY = m_axisY.target;
+        *m_axisX.property = m_axisX.target;
+        *m_axisY.property = m_axisY.target;
         return;
     }
-    const float dx = m_axisX.target - widget->m_shearX, dy = m_axisY.target - widget->m_shearY;
+    const float dx = m_axisX.target - *m_axisX.property, dy = m_axisY.target - *m_axisY.property;
     const float d = std::sqrt(dx * dx + dy * dy);
     if (d == 0) return;
     if (speed < 0) speed = 0.01f;

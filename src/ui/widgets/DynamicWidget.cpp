@@ -12,33 +12,6 @@
 
 namespace {
 
-struct AnimatableName {
-    const wchar_t* name;
-    float DynamicWidget::*member;
-    int category;
-};
-
-// The clip corners live in arrays; they are looked up apart from the named members.
-constexpr AnimatableName kAnimatable[] = {
-    {L"x", &DynamicWidget::m_x, kChangePosition},
-    {L"y", &DynamicWidget::m_y, kChangePosition},
-    {L"z", &DynamicWidget::m_z, kChangeTransform},
-    {L"angle", &DynamicWidget::m_angle, kChangeTransform},
-    {L"scale_x", &DynamicWidget::m_scaleX, kChangeTransform},
-    {L"scale_y", &DynamicWidget::m_scaleY, kChangeTransform},
-    {L"shear_x", &DynamicWidget::m_shearX, kChangeTransform},
-    {L"shear_y", &DynamicWidget::m_shearY, kChangeTransform},
-    {L"shear_x_offset", &DynamicWidget::m_shearXOffset, kChangeTransform},
-    {L"shear_y_offset", &DynamicWidget::m_shearYOffset, kChangeTransform},
-    {L"opacity", &DynamicWidget::m_opacity, kChangeColor},
-    {L"alpha", &DynamicWidget::m_alpha, kChangeColor},
-    {L"red", &DynamicWidget::m_red, kChangeColor},
-    {L"green", &DynamicWidget::m_green, kChangeColor},
-    {L"blue", &DynamicWidget::m_blue, kChangeColor},
-    {L"clock", &DynamicWidget::m_clock, 0},
-    {L"timer", &DynamicWidget::m_timer, 0},
-};
-
 constexpr const wchar_t* kClipNames[] = {L"abs_clip_x1", L"abs_clip_y1", L"abs_clip_x2", L"abs_clip_y2",
                                          L"rel_clip_x1", L"rel_clip_y1", L"rel_clip_x2", L"rel_clip_y2"};
 
@@ -99,7 +72,7 @@ void DynamicWidget::NotifyChanged(int bits) {
         return;
     }
     if (bits & kChangeTransform) m_transformDirty = true;
-    if (bits && m_visible && (m_opacity > 0 || (bits & kChangeColor))) RequestRedraw();
+    if (bits && IsVisible() && (m_opacity > 0 || (bits & kChangeColor))) RequestRedraw();
 }
 
 void DynamicWidget::RequestRedraw() {
@@ -111,6 +84,31 @@ void DynamicWidget::RequestRedraw() {
 }
 
 float* DynamicWidget::FindAnimatableProperty(const std::wstring& name, int& bits) {
+    struct AnimatableName {
+        const wchar_t* name;
+        float DynamicWidget::*member;
+        int category;
+    };
+    // The clip corners live in arrays; they are looked up apart from the named members.
+    static constexpr AnimatableName kAnimatable[] = {
+        {L"x", &DynamicWidget::m_x, kChangePosition},
+        {L"y", &DynamicWidget::m_y, kChangePosition},
+        {L"z", &DynamicWidget::m_z, kChangeTransform},
+        {L"angle", &DynamicWidget::m_angle, kChangeTransform},
+        {L"scale_x", &DynamicWidget::m_scaleX, kChangeTransform},
+        {L"scale_y", &DynamicWidget::m_scaleY, kChangeTransform},
+        {L"shear_x", &DynamicWidget::m_shearX, kChangeTransform},
+        {L"shear_y", &DynamicWidget::m_shearY, kChangeTransform},
+        {L"shear_x_offset", &DynamicWidget::m_shearXOffset, kChangeTransform},
+        {L"shear_y_offset", &DynamicWidget::m_shearYOffset, kChangeTransform},
+        {L"opacity", &DynamicWidget::m_opacity, kChangeColor},
+        {L"alpha", &DynamicWidget::m_alpha, kChangeColor},
+        {L"red", &DynamicWidget::m_red, kChangeColor},
+        {L"green", &DynamicWidget::m_green, kChangeColor},
+        {L"blue", &DynamicWidget::m_blue, kChangeColor},
+        {L"clock", &DynamicWidget::m_clock, 0},
+        {L"timer", &DynamicWidget::m_timer, 0},
+    };
     for (const AnimatableName& a : kAnimatable) {
         if (name == a.name) {
             bits |= a.category;
@@ -132,13 +130,65 @@ void DynamicWidget::SetFloatProperty(const std::wstring& name, float value, bool
     int bits = 0;
     float* p = FindAnimatableProperty(name, bits);
     if (!p) return;
-    // Written under the oscillations and clamps: written over them, the next update's restore
-    // would put the old value back and the write would be lost.
-    const bool filtered = !m_oscillations.empty() || !m_clamps.empty();
-    if (filtered) UnapplyFilters();
-    *p = relative ? *p + value : value;
-    if (filtered) ApplyFilters(0);
-    NotifyChanged(bits);
+    WriteProperties(bits, [&] { *p = relative ? *p + value : value; });
+}
+
+void DynamicWidget::SetPosition(float x, float y) {
+    WriteProperties(kChangePosition, [&] {
+        m_x = x;
+        m_y = y;
+    });
+}
+
+void DynamicWidget::SetSize(int width, int height) {
+    m_width = width;
+    m_height = height;
+    NotifyChanged(kChangePosition);
+}
+
+void DynamicWidget::SetZ(float z) {
+    WriteProperties(kChangeTransform, [&] { m_z = z; });
+}
+
+void DynamicWidget::SetRotation(float degrees) {
+    WriteProperties(kChangeTransform, [&] { m_angle = degrees; });
+}
+
+void DynamicWidget::SetScale(float x, float y) {
+    WriteProperties(kChangeTransform, [&] {
+        m_scaleX = x;
+        m_scaleY = y;
+    });
+}
+
+void DynamicWidget::SetShear(float x, float y) {
+    WriteProperties(kChangeTransform, [&] {
+        m_shearX = x;
+        m_shearY = y;
+    });
+}
+
+void DynamicWidget::SetOpacity(float opacity) {
+    WriteProperties(kChangeColor, [&] { m_opacity = opacity; });
+}
+
+void DynamicWidget::SetColor(float red, float green, float blue, float alpha) {
+    WriteProperties(kChangeColor, [&] {
+        m_red = red;
+        m_green = green;
+        m_blue = blue;
+        m_alpha = alpha;
+    });
+}
+
+void DynamicWidget::SetDrawMode(DrawMode mode) {
+    m_drawMode = mode;
+    RequestRedraw();
+}
+
+void DynamicWidget::SetCulled(bool cull) {
+    m_cull = cull;
+    RequestRedraw();
 }
 
 void DynamicWidget::OffsetProperties(const std::wstring& a, const std::wstring& b, float da, float db) {
@@ -180,7 +230,7 @@ void DynamicWidget::SetClipping(bool clipSubtree) {
     RequestRedraw();
 }
 
-void DynamicWidget::SetColorMode(int mode) {
+void DynamicWidget::SetColorMode(ColorMode mode) {
     m_colorMode = mode;
     RequestRedraw();
 }
@@ -212,6 +262,11 @@ void DynamicWidget::SetImageCopy(Image* image) {
         m_ownsImage = false;
     }
     SetImage(child);
+    m_ownsImage = true;
+}
+
+void DynamicWidget::SetOwnedImage(Image* image) {
+    SetImage(image);
     m_ownsImage = true;
 }
 
@@ -267,9 +322,9 @@ void DynamicWidget::SetMask(Image* mask) {
     RequestRedraw();
 }
 
-void DynamicWidget::SetMaskRect(const FRect& rect) {
+void DynamicWidget::SetMaskRect(const FRect& rect, bool use) {
     m_maskRect = rect;
-    m_maskRectSet = true;
+    m_maskRectSet = use;
     RequestRedraw();
 }
 
@@ -370,7 +425,7 @@ PropertyValue DynamicWidget::GetProperty(const std::wstring& name) {
     }
     if (name == L"image") return PropertyValue(m_image);
     if (name == L"id") return PropertyValue(m_idName);
-    if (name == L"mouse_visible") return PropertyValue(m_mouseVisible);
+    if (name == L"mouse_visible") return PropertyValue(IsMouseVisible());
     return ExtendedPropertyInterface::GetProperty(name);
 }
 
@@ -523,7 +578,7 @@ void DynamicWidget::OnAddedToParent(WidgetContainer* parent) {
 }
 
 void DynamicWidget::OnRemovedFromParent(WidgetContainer* parent) {
-    if (m_deleteWhenRemoved) {
+    if (IsDeletedWhenRemoved()) {
         if (AnimationListener* listener = m_animationListener) {
             SetAnimationListener(nullptr);
             listener->AnimationFinished(m_id);

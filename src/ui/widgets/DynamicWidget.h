@@ -13,8 +13,9 @@
 #include "ui/widgets/Controller.h"
 #include "ui/widgets/EasingCurve.h"
 #include "ui/widgets/Oscillation.h"
-#include "ui/widgets/RemovalWidget.h"
+#include "render/DrawMode.h"
 #include "render/Image.h"
+#include "ui/widgets/RemovalWidget.h"
 #include "ui/widgets/Widget.h"
 
 class ImageSurface;
@@ -28,6 +29,15 @@ enum ChangeCategory : int {
     kChangeClip = 8,
 };
 
+// How a widget's colour reaches its subtree: plain (each widget its own colour), as group opacity
+// (the subtree composed, then faded as one) or passed down (children take the widget's colour).
+enum class ColorMode : int32_t { kPlain, kGroupOpacity, kInherit };
+
+// The two cel animations of a widget: its image's and its mask's.
+enum class CelTrack : int { kImage, kMask };
+// Which way a cel animation steps through its range.
+enum class CelDirection : int { kBackAndForth, kForward, kBackward, kRandom };
+
 // The animatable widget: one cel of an image with a scale, rotation, shear and depth transform,
 // colour factors and opacity, two clip rectangles, a mask, an offscreen cache, cel animation,
 // crossfades, blinking and controllers, all published to scripts as named properties.
@@ -39,8 +49,6 @@ class DynamicWidget : public Widget,
 public:
     // Stands for "not given" in the centre and shear arguments.
     static constexpr float kNotGiven = 268435456.0f;
-    // Cel animator modes.
-    enum CelMode : int { kBackAndForth = 0, kForward = 1, kBackward = -1, kRandom = 2 };
 
     DynamicWidget(int x, int y, Image* image, float opacity);
     ~DynamicWidget() override;
@@ -76,6 +84,66 @@ public:
     // that is not animatable.
     virtual float* FindAnimatableProperty(const std::wstring& name, int& bits);
 
+    // The look. Each setter applies its change category (NotifyChanged) or requests the redraw
+    // its change needs; the animatable ones write past the oscillations and clamps, as scripts'
+    // writes do.
+    Image* GetImage() const { return m_image; }
+    bool OwnsImage() const { return m_ownsImage; }
+    // As SetImage; the widget deletes the image when it shows another or goes.
+    void SetOwnedImage(Image* image);
+    void SetPosition(float x, float y);
+    // As scripts' "resize": the size alone, the position kept, with no new look for the pointer.
+    void SetSize(int width, int height);
+    float GetZ() const { return m_z; }
+    void SetZ(float z);
+    float GetRotation() const { return m_angle; }
+    void SetRotation(float degrees);
+    float GetScaleX() const { return m_scaleX; }
+    float GetScaleY() const { return m_scaleY; }
+    void SetScale(float x, float y);
+    float GetShearX() const { return m_shearX; }
+    float GetShearY() const { return m_shearY; }
+    float GetShearXOffset() const { return m_shearXOffset; }
+    float GetShearYOffset() const { return m_shearYOffset; }
+    void SetShear(float x, float y);
+    float GetOpacity() const { return m_opacity; }
+    void SetOpacity(float opacity);
+    // The colour factors, 1 each for the image's own colours.
+    float GetRed() const { return m_red; }
+    float GetGreen() const { return m_green; }
+    float GetBlue() const { return m_blue; }
+    float GetAlpha() const { return m_alpha; }
+    void SetColor(float red, float green, float blue, float alpha);
+    DrawMode GetDrawMode() const { return m_drawMode; }
+    void SetDrawMode(DrawMode mode);
+    ColorMode GetColorMode() const { return m_colorMode; }
+    bool IsCulled() const { return m_cull; }
+    void SetCulled(bool cull);
+    bool IsFlippedHorizontally() const { return m_flipX != 1; }
+    bool IsFlippedVertically() const { return m_flipY != 1; }
+    // The offset SetCenter leaves between the widget's middle and the point it turns about.
+    const float* GetCenterOffset() const { return m_centerOffset; }
+    Image* GetMask() const { return m_maskImage; }
+    bool HasMaskRect() const { return m_maskRectSet; }
+    const FRect& GetMaskRect() const { return m_maskRect; }
+    ShaderProgram* GetShader() const { return m_shader; }
+    bool IsTiled() const { return m_tiled; }
+    bool IsStretched() const { return m_stretch; }
+    bool IsTransformEnabled() const { return m_transformEnabled; }
+    bool IsClipping() const { return m_clipSubtree; }
+    // The absolute and relative clip corners: x1, y1, x2, y2.
+    const float* GetAbsoluteClip() const { return m_absClip; }
+    const float* GetRelativeClip() const { return m_relClip; }
+    // Hits only where the image's pixel is opaque (when its pixels can be read).
+    bool HasAlphaHitTest() const { return m_alphaHitTest; }
+    void SetAlphaHitTest(bool on) { m_alphaHitTest = on; }
+    // The hit test passes through the widget (its children still take part).
+    bool TakesNoMouseInput() const { return m_noMouseInput; }
+    void SetNoMouseInput(bool on) { m_noMouseInput = on; }
+    // The name scripts know the widget by.
+    const std::wstring& GetIdName() const { return m_idName; }
+    void SetIdName(std::wstring name) { m_idName = std::move(name); }
+
     // Property writes.
     void NotifyChanged(int bits);
     void SetFloatProperty(const std::wstring& name, float value, bool relative);
@@ -85,7 +153,7 @@ public:
     void Flip(bool vertical);
     void SetTransformEnabled(bool enabled);
     void SetClipping(bool clipSubtree);
-    void SetColorMode(int mode);
+    void SetColorMode(ColorMode mode);
     void SetImage(Image* image);
     void SetImageCopy(Image* image);
     void SetTiling(int columns, int rows);
@@ -98,7 +166,8 @@ public:
     void BindShaderConstant(const std::string& name, int handle);
     int GetShaderConstantHandle(const std::string& name) const;
     void SetMask(Image* mask);
-    void SetMaskRect(const FRect& rect);
+    // The part of the mask image laid over the widget; unused, the whole mask is.
+    void SetMaskRect(const FRect& rect, bool use = true);
     void EnableOffscreenCache(bool enable, bool immediate, ImageSurface* surface);
     void SetAnimationListener(AnimationListener* listener);
     AnimationListener* GetAnimationListener() const { return m_animationListener; }
@@ -117,8 +186,8 @@ public:
     int GetFrame() const { return m_cels[0].current; }
     void SetFrame(int cel);
     void SetMaskFrame(int cel);
-    void SetFrameAnimation(int index, int first, int last, int mode, float rate, int repeat, float timer,
-                           float crossfadeTime, std::vector<int> sequence);
+    void SetFrameAnimation(CelTrack track, int first, int last, CelDirection direction, float rate, int repeat,
+                           float timer, float crossfadeTime, std::vector<int> sequence);
     // Restarts the image's cel animation at first, rate ticks per cel, count repeats (0 endless).
     void PlayFrames(int first, float rate, int count);
     void FadeToFrame(int cel, float time, std::unique_ptr<EasingCurve> curve);
@@ -173,6 +242,9 @@ public:
     // relative one.
     FRect GetClipRect() const;
 
+private:
+    friend class Controller;
+
     Image* m_image = nullptr;
     float m_z = 0;
     float m_angle = 0;
@@ -182,7 +254,7 @@ public:
     Image* m_maskImage = nullptr;
     FRect m_maskRect;
     bool m_maskRectSet = false;
-    int32_t m_drawMode = 0;
+    DrawMode m_drawMode = DrawMode::Normal;
     bool m_cull = false;
     bool m_wrap = false;
     // Constant name to a handle of the published addresses.
@@ -206,19 +278,14 @@ public:
     bool m_transformEnabled = false;
     bool m_clipSubtree = false;
     bool m_stretch = false;
-    // 0 plain, 1 group opacity (the subtree composed, then faded), 2 the colour passed down.
-    int32_t m_colorMode = 0;
-    // Takes no mouse input: the hit test passes through it (its children still take part).
+    ColorMode m_colorMode = ColorMode::kPlain;
     bool m_noMouseInput = false;
-
-private:
-    friend class Controller;
 
     struct CelAnimator {
         int current = 0;
         int repeat = 0;
         int step = 1;
-        int mode = kForward;
+        CelDirection mode = CelDirection::kForward;
         int first = 0;
         int last = 0;
         int position = 0;
@@ -239,6 +306,16 @@ private:
     void RunIdleActions();
     void UnapplyFilters();
     void ApplyFilters(float f);
+    // A write under the oscillations and clamps, when there are any (written over them, the next
+    // update's restore would put the old value back), then the change's category.
+    template <class Write>
+    void WriteProperties(int bits, Write&& write) {
+        const bool filtered = !m_oscillations.empty() || !m_clamps.empty();
+        if (filtered) UnapplyFilters();
+        write();
+        if (filtered) ApplyFilters(0);
+        NotifyChanged(bits);
+    }
     // Changes the oscillations or clamps with every filter withdrawn when undo is asked, so that
     // the properties keep no offset of a filter that goes and the rest apply again at once.
     template <class Change>

@@ -37,16 +37,16 @@ void DynamicWidget::SetMaskFrame(int cel) {
     }
 }
 
-void DynamicWidget::SetFrameAnimation(int index, int first, int last, int mode, float rate, int repeat, float timer,
-                                      float crossfadeTime, std::vector<int> sequence) {
-    if (index != kImageCels && index != kMaskCels) return;
+void DynamicWidget::SetFrameAnimation(CelTrack track, int first, int last, CelDirection direction, float rate,
+                                      int repeat, float timer, float crossfadeTime, std::vector<int> sequence) {
+    const int index = track == CelTrack::kImage ? kImageCels : kMaskCels;
     Image* image = index == kImageCels ? m_image : m_maskImage;
     if (last < 0 && image) last = static_cast<int>(std::clamp<int64_t>(int64_t{last} + image->CelCount(), INT_MIN, INT_MAX));
     CelAnimator& a = m_cels[index];
     a.first = first;
     a.last = last;
-    a.mode = mode;
-    a.step = mode == kBackward ? -1 : 1;
+    a.mode = direction;
+    a.step = direction == CelDirection::kBackward ? -1 : 1;
     a.rate = rate;
     a.repeat = repeat;
     a.timer = timer;
@@ -62,7 +62,7 @@ void DynamicWidget::PlayFrames(int first, float rate, int count) {
     if (a.sequence.empty() && a.last <= a.first && m_image) {
         a.first = 0;
         a.last = std::max(m_image->CelCount() - 1, 0);
-        a.mode = kForward;
+        a.mode = CelDirection::kForward;
         a.step = 1;
     }
     SetFrame(first);
@@ -84,7 +84,7 @@ void DynamicWidget::AdvanceCel(int index) {
         } else {
             a.position = (a.position + 1) % static_cast<int>(a.sequence.size());
         }
-    } else if (a.mode == kRandom) {
+    } else if (a.mode == CelDirection::kRandom) {
         // A range of one cel has nothing else to pick: drawing until it differs would never end.
         if (a.last > a.first) {
             const int end = a.last == INT_MAX ? INT_MAX : a.last + 1;
@@ -95,17 +95,17 @@ void DynamicWidget::AdvanceCel(int index) {
     } else {
         cel += a.step;
         bool spend = false;
-        if (a.mode == kBackAndForth) {
+        if (a.mode == CelDirection::kBackAndForth) {
             if ((a.step > 0 && cel >= a.last) || (a.step < 0 && cel <= a.first)) {
                 a.step = -a.step;
                 spend = true;
             }
-        } else if ((a.mode == kForward && cel > a.last) || (a.mode == kBackward && cel < a.first)) {
+        } else if ((a.mode == CelDirection::kForward && cel > a.last) || (a.mode == CelDirection::kBackward && cel < a.first)) {
             spend = true;
         }
         if (spend && a.repeat != 0 && --a.repeat == 0) {
             a.rate = 0;
-            if (a.mode != kBackAndForth) cel = old;
+            if (a.mode != CelDirection::kBackAndForth) cel = old;
         }
         if (cel < a.first) cel = a.last;
         if (cel > a.last) cel = a.first;
@@ -287,7 +287,7 @@ void DynamicWidget::DropLayerWhenDone(bool on) {
     m_dropLayerWhenDone = on;
     if (on && !IsAnimating()) {
         m_dropLayerWhenDone = false;
-        m_addMask &= ~uint32_t{kPassOffscreen};
+        SetAddBits(kPassOffscreen, false);
         RequestRedraw();
     }
 }
@@ -297,14 +297,14 @@ void DynamicWidget::FlattenWhenDone(bool on) {
     if (on && !IsAnimating()) {
         m_flattenWhenDone = false;
         m_transformEnabled = false;
-        m_colorMode = 0;
+        m_colorMode = ColorMode::kPlain;
         m_clipSubtree = false;
         RequestRedraw();
     }
 }
 
 void DynamicWidget::RunIdleActions() {
-    if (m_shader && m_visible) RequestRedraw();  // shader effects follow the clock
+    if (m_shader && IsVisible()) RequestRedraw();  // shader effects follow the clock
     if (m_removeWhenDone) {
         m_removeWhenDone = false;
         RemoveSelf();

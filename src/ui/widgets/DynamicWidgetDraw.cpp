@@ -31,7 +31,7 @@ Color FactorColor(const Factors& f) {
 
 void DynamicWidget::DrawAll(PassFlags& flags, Graphics* g) {
     if (m_clipSubtree) g->ClipRectF(GetClipRect());
-    if (m_colorMode == 2) {
+    if (m_colorMode == ColorMode::kInherit) {
         if (m_opacity <= 0) return;
         g->ModulateColor(FactorColor({m_red * m_opacity, m_green * m_opacity, m_blue * m_opacity, m_alpha * m_opacity}));
     }
@@ -55,7 +55,7 @@ void DynamicWidget::DrawAll(PassFlags& flags, Graphics* g) {
 void DynamicWidget::DrawSubtree(PassFlags& flags, Graphics* g) {
     const float o = m_opacity;
     const bool whole = m_red * o == 1.0f && m_green * o == 1.0f && m_blue * o == 1.0f && m_alpha * o == 1.0f;
-    if (m_colorMode == 1 && !whole) {
+    if (m_colorMode == ColorMode::kGroupOpacity && !whole) {
         DrawGroupFaded(flags, g);
     } else {
         WidgetContainer::DrawAll(flags, g);
@@ -120,7 +120,7 @@ void DynamicWidget::DrawThroughCache(PassFlags& flags, Graphics* g) {
     }
     const GraphicsState saved = g->GetState();
     g->translateX = g->translateY = 0;
-    if (m_colorMode == 1) {
+    if (m_colorMode == ColorMode::kGroupOpacity) {
         const float o = m_opacity;
         const Factors f{m_red * o, m_green * o, m_blue * o, m_alpha * o};
         if (f.red < 1 || f.green < 1 || f.blue < 1 || f.alpha < 1) {
@@ -136,7 +136,7 @@ void DynamicWidget::Draw(Graphics* g) {
     if (!m_image || m_opacity <= 0) return;
     const GraphicsState saved = g->GetState();
     if (!m_clipSubtree) g->ClipRectF(GetClipRect());
-    g->SetDrawMode(DrawModeFromNumber(m_drawMode));
+    g->SetDrawMode(m_drawMode);
     g->SetCulling(m_cull);
     g->SetTextureWrap(m_wrap);
     if (m_shader) {
@@ -171,7 +171,7 @@ void DynamicWidget::Draw(Graphics* g) {
     }
 
     Factors f{m_red * m_opacity, m_green * m_opacity, m_blue * m_opacity, m_alpha * m_opacity};
-    if (m_colorMode == 1 || m_colorMode == 2) f = {1, 1, 1, 1};
+    if (m_colorMode != ColorMode::kPlain) f = {1, 1, 1, 1};
     const bool overBright = f.red > 1 || f.green > 1 || f.blue > 1;
     if (overBright) g->SetBatching(true);
     for (int pass = 0; pass < kMaxOverBrightPasses; ++pass) {

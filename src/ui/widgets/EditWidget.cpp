@@ -23,7 +23,7 @@ void SetAppCursor(int number) { GetUiHost().SetPointerCursor(number); }
 }  // namespace
 
 EditWidget::EditWidget(EditListener* listener) : m_listener(listener) {
-    m_mouseVisible = true;
+    SetMouseVisible(true);
     ResetColors();
 }
 
@@ -99,7 +99,7 @@ void EditWidget::ScrollToCursor(bool fast) {
         RequestRedraw();
     }
     if (!m_font) return;
-    const int room = m_width - kScrollMargin;
+    const int room = GetWidth() - kScrollMargin;
     const int last = std::max(0, static_cast<int>(m_text.size()) - 1);
     while (room >= 1 && TextWidth(0, m_cursor) - TextWidth(0, m_firstVisible) > room) {
         const int next = std::min(last, m_firstVisible + step);
@@ -352,19 +352,19 @@ void EditWidget::Update() {
 void EditWidget::Draw(Graphics* g) {
     if (!m_font) m_font = std::make_unique<SysFont>("Arial Unicode MS", 10);
     g->SetColor(GetColor(kBackgroundColor));
-    g->FillRect(0, 0, m_width, m_height);
+    g->FillRect(0, 0, GetWidth(), GetHeight());
     g->SetFont(m_font.get());
     const GraphicsState saved = g->GetState();
     const std::wstring& shown = GetDisplayText();
     const std::wstring visible = shown.substr(size_t(std::min<int>(m_firstVisible, int(shown.size()))));
     const float fontHeight = m_font->GetHeight();
-    const int baseline = static_cast<int>((float(m_height) - fontHeight) * 0.5f + m_font->GetAscent());
+    const int baseline = static_cast<int>((float(GetHeight()) - fontHeight) * 0.5f + m_font->GetAscent());
 
-    g->ClipRect(0, 0, m_width, m_height);
+    g->ClipRect(0, 0, GetWidth(), GetHeight());
     g->SetColor(GetColor(kTextColor));
     g->DrawString(visible, kInset, baseline);
 
-    const int room = m_width - kScrollMargin;
+    const int room = GetWidth() - kScrollMargin;
     const int cursorX = TextWidth(m_firstVisible, m_cursor);
     int left = cursorX, right = cursorX;
     if (HasSelection()) {
@@ -377,7 +377,7 @@ void EditWidget::Draw(Graphics* g) {
     }
     left = std::clamp(left, 0, std::max(0, room)) + kInset;
     right = std::clamp(right, 0, std::max(0, room)) + kInset;
-    const int boxTop = static_cast<int>((float(m_height) - fontHeight) * 0.5f);
+    const int boxTop = static_cast<int>((float(GetHeight()) - fontHeight) * 0.5f);
     if (right > left) {
         g->SetState(saved);
         g->ClipRect(float(left), float(boxTop), right - left, static_cast<int>(fontHeight));
@@ -392,5 +392,5 @@ void EditWidget::Draw(Graphics* g) {
     }
     g->SetState(saved);
     g->SetColor(GetColor(kOutlineColor));
-    g->DrawRectFrame(m_width, m_height);
+    g->DrawRectFrame(GetWidth(), GetHeight());
 }

@@ -31,28 +31,27 @@ RectWidget::RectWidget(const Color& color, int x, int y, int width, int height)
 }
 
 void RectWidget::Draw(Graphics* g) {
-    if (m_image) {
+    if (GetImage()) {
         DynamicWidget::Draw(g);
         return;
     }
     DrawOverBright(*this, g, false, [&](const Color& c) {
         g->SetColor(c * m_color);
-        g->FillRect(0, 0, m_width, m_height);
+        g->FillRect(0, 0, GetWidth(), GetHeight());
     });
 }
 
 ImageSurface* RectWidget::GetImageSurface() {
-    if (!m_image && m_width > 0 && m_height > 0) {
+    if (!GetImage() && GetWidth() > 0 && GetHeight() > 0) {
         auto* surface = new ImageSurface();
-        surface->Create(m_width, m_height);
+        surface->Create(GetWidth(), GetHeight());
         {
             Graphics g(surface);
             g.SetDrawMode(DrawMode::Copy);
             g.SetColor(m_color);
-            g.FillRect(0, 0, m_width, m_height);
+            g.FillRect(0, 0, GetWidth(), GetHeight());
         }
-        SetImage(surface);
-        m_ownsImage = true;
+        SetOwnedImage(surface);
     }
     return DynamicWidget::GetImageSurface();
 }

@@ -18,7 +18,7 @@ bool IsBreak(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 TextArea::TextArea(Font* font, bool readOnly, bool framed) : m_font(font), m_readOnly(readOnly), m_framed(framed) {
     ResetColors();
-    m_mouseVisible = true;
+    SetMouseVisible(true);
 }
 
 void TextArea::SetText(const std::wstring& text) {
@@ -43,9 +43,9 @@ int TextArea::LineHeight() const {
     return m_font ? std::max(1, static_cast<int>(m_font->GetLineSpacing())) : 1;
 }
 
-int TextArea::TextWidth() const { return std::max(1, m_width - 2 * kInsetX - (m_framed ? kScrollBarWidth : 0)); }
+int TextArea::TextWidth() const { return std::max(1, GetWidth() - 2 * kInsetX - (m_framed ? kScrollBarWidth : 0)); }
 
-int TextArea::GetVisibleLineCount() const { return std::max(1, (m_height - 2 * kInsetY) / LineHeight()); }
+int TextArea::GetVisibleLineCount() const { return std::max(1, (GetHeight() - 2 * kInsetY) / LineHeight()); }
 
 int TextArea::WidthOf(size_t from, size_t to) const {
     if (!m_font) return 0;
@@ -195,7 +195,7 @@ void TextArea::KeyDown(int key) {
 }
 
 void TextArea::ThumbBounds(int& top, int& height) {
-    const int track = std::max(0, m_height - 2 * kScrollBarWidth);
+    const int track = std::max(0, GetHeight() - 2 * kScrollBarWidth);
     const int lines = std::max(1, GetLineCount());
     height = std::clamp(track * GetVisibleLineCount() / lines, std::min(track, 8), track);
     const int maxFirst = MaxFirstLine();
@@ -205,7 +205,7 @@ void TextArea::ThumbBounds(int& top, int& height) {
 void TextArea::ScrollToThumb(int y) {
     int top = 0, height = 0;
     ThumbBounds(top, height);
-    const int room = m_height - 2 * kScrollBarWidth - height;
+    const int room = GetHeight() - 2 * kScrollBarWidth - height;
     if (room <= 0) return;
     const int at = std::clamp(y - m_dragOffset - kScrollBarWidth, 0, room);
     ScrollTo((at * MaxFirstLine() + room / 2) / room);
@@ -213,12 +213,12 @@ void TextArea::ScrollToThumb(int y) {
 
 void TextArea::MouseButtonDown(int x, int y, int button, int) {
     if (button != 0) return;
-    if (m_framed && x >= m_width - kScrollBarWidth) {
+    if (m_framed && x >= GetWidth() - kScrollBarWidth) {
         int top = 0, height = 0;
         ThumbBounds(top, height);
         if (y < kScrollBarWidth) {
             ScrollTo(m_firstLine - 1);
-        } else if (y >= m_height - kScrollBarWidth) {
+        } else if (y >= GetHeight() - kScrollBarWidth) {
             ScrollTo(m_firstLine + 1);
         } else if (y < top) {
             ScrollTo(m_firstLine - GetVisibleLineCount());
@@ -247,11 +247,11 @@ void TextArea::MouseWheel(int notches) { ScrollTo(m_firstLine - notches * kWheel
 void TextArea::Draw(Graphics* g) {
     Layout();
     g->SetColor(GetColor(kBackgroundColor));
-    g->FillRect(0, 0, m_width, m_height);
+    g->FillRect(0, 0, GetWidth(), GetHeight());
     if (m_font) {
         const GraphicsState saved = g->GetState();
         const int lineHeight = LineHeight();
-        g->ClipRect(0, 0, m_width - (m_framed ? kScrollBarWidth : 0), m_height - kInsetY);
+        g->ClipRect(0, 0, GetWidth() - (m_framed ? kScrollBarWidth : 0), GetHeight() - kInsetY);
         g->SetFont(m_font);
         g->SetColor(GetColor(kTextColor));
         const int last = std::min(static_cast<int>(m_lines.size()), m_firstLine + GetVisibleLineCount() + 1);
@@ -273,13 +273,13 @@ void TextArea::Draw(Graphics* g) {
     if (!m_framed) return;
 
     // The scroll bar: two arrow boxes and the thumb on a lighter track.
-    const int bar = m_width - kScrollBarWidth;
+    const int bar = GetWidth() - kScrollBarWidth;
     const Color face(212, 208, 200, 255);
     g->SetColor(Color(236, 234, 230, 255));
-    g->FillRect(bar, 0, kScrollBarWidth, m_height);
+    g->FillRect(bar, 0, kScrollBarWidth, GetHeight());
     int top = 0, height = 0;
     ThumbBounds(top, height);
-    const int boxes[3][2] = {{0, kScrollBarWidth}, {m_height - kScrollBarWidth, kScrollBarWidth}, {top, height}};
+    const int boxes[3][2] = {{0, kScrollBarWidth}, {GetHeight() - kScrollBarWidth, kScrollBarWidth}, {top, height}};
     for (const auto& box : boxes) {
         g->SetColor(face);
         g->FillRect(bar + 1, box[0] + 1, kScrollBarWidth - 2, box[1] - 2);
@@ -294,8 +294,8 @@ void TextArea::Draw(Graphics* g) {
     for (int row = 0; row < 4; ++row) {
         const int half = row;
         g->FillRect(bar + 8 - half - 1, 6 + row, 2 * half + 2, 1);
-        g->FillRect(bar + 8 - half - 1, m_height - 7 - row, 2 * half + 2, 1);
+        g->FillRect(bar + 8 - half - 1, GetHeight() - 7 - row, 2 * half + 2, 1);
     }
     g->SetColor(GetColor(kOutlineColor));
-    g->DrawRectFrame(m_width, m_height);
+    g->DrawRectFrame(GetWidth(), GetHeight());
 }

@@ -17,8 +17,8 @@ constexpr int kMaxPasses = 256;
 }  // namespace
 
 void DrawOverBright(DynamicWidget& widget, Graphics* g, bool batch, const std::function<void(const Color&)>& pass) {
-    const float o = widget.m_opacity;
-    float r = widget.m_red * o, gr = widget.m_green * o, b = widget.m_blue * o, a = widget.m_alpha * o;
+    const float o = widget.GetOpacity();
+    float r = widget.GetRed() * o, gr = widget.GetGreen() * o, b = widget.GetBlue() * o, a = widget.GetAlpha() * o;
     const bool wasBatching = g->IsBatching();
     const bool over = r > 1 || gr > 1 || b > 1;
     if (batch && over) g->SetBatching(true);
@@ -115,7 +115,7 @@ NumericalTextWidget::NumericalTextWidget(int x, int y, int justification, const 
       m_step(step),
       m_period(period) {
     UpdateText();
-    if (m_font) Resize(m_x, m_y, m_width, static_cast<int>(m_font->GetHeight()));
+    if (m_font) Resize(GetX(), GetY(), GetWidth(), static_cast<int>(m_font->GetHeight()));
 }
 
 void NumericalTextWidget::UpdateText() {

@@ -65,27 +65,44 @@ public:
     virtual void DetachSelf();
     virtual bool Contains(int x, int y) const;
 
+    bool IsVisible() const { return m_visible; }
+    bool IsDisabled() const { return m_disabled; }
+    // Only a mouse-visible widget takes part in hit tests.
+    bool IsMouseVisible() const { return m_mouseVisible; }
+    void SetMouseVisible(bool visible) { m_mouseVisible = visible; }
+    // The hand cursor shows while the pointer is over the widget.
+    bool WantsHandCursor() const { return m_wantsHandCursor; }
+    void SetWantsHandCursor(bool wants) { m_wantsHandCursor = wants; }
+    // Removed from its parent, the widget goes to the deferred deletion; cleared, its owner keeps it.
+    bool IsDeletedWhenRemoved() const { return m_deleteWhenRemoved; }
+    void SetDeleteWhenRemoved(bool on) { m_deleteWhenRemoved = on; }
+
     // From a process-wide counter: the first widget gets 1.
     int m_id;
-    bool m_visible = true;
-    // Only a mouse-visible widget takes part in hit tests.
-    bool m_mouseVisible = false;
-    bool m_disabled = false;
     bool m_hasFocus = false;
     bool m_isDown = false;
     bool m_isOver = false;
-    bool m_wantsHandCursor = false;
     bool m_wantsFocus = false;
-    bool m_deleteWhenRemoved = true;
     bool m_removalRequested = false;
     // The manager's pointer record that serves this widget; 0 is the mouse.
     int m_pointerId = 0;
     Widget* m_tabPrevious = nullptr;
     Widget* m_tabNext = nullptr;
 
+protected:
+    // The flag alone, without what SetDisabled does around it.
+    void SetDisabledFlag(bool disabled) { m_disabled = disabled; }
+
 private:
     friend class WidgetContainer;
+    friend class WidgetManager;
+    friend class PointerState;
 
+    bool m_visible = true;
+    bool m_mouseVisible = false;
+    bool m_disabled = false;
+    bool m_wantsHandCursor = false;
+    bool m_deleteWhenRemoved = true;
     Widget* m_previousSibling = nullptr;
     Widget* m_nextSibling = nullptr;
 };

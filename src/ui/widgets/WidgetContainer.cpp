@@ -169,6 +169,16 @@ std::vector<Widget*> WidgetContainer::GetChildren() const {
     return children;
 }
 
+void WidgetContainer::SetZOrder(int zOrder) {
+    m_zOrder = zOrder;
+    RequestRedraw();
+}
+
+void WidgetContainer::SetClipChildren(bool clip) {
+    m_clipChildren = clip;
+    RequestRedraw();
+}
+
 void WidgetContainer::SetPauseOwner(WidgetContainer* owner, bool force) {
     if (owner == m_pauseOwner || (!owner && !force)) return;
     m_pauseOwner = owner;

@@ -87,20 +87,41 @@ public:
     WidgetContainer* GetParent() const { return m_parent; }
     WidgetContainer* GetPauseOwner() const { return m_pauseOwner; }
 
-    float m_x = 0;
-    float m_y = 0;
-    int m_width = 0;
-    int m_height = 0;
+    // The place in the parent's coordinates and the size; widgets move with Move and Resize.
+    float GetX() const { return m_x; }
+    float GetY() const { return m_y; }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    // Higher on top among siblings; a child in a list is placed anew by its parent's SortByZOrder.
+    int GetZOrder() const { return m_zOrder; }
+    void SetZOrder(int zOrder);
     // Drawing is clipped to (0, 0, width, height), and the hit test looks at no child outside it.
-    bool m_clipChildren = false;
-    // Applied to the pass flags on the way down: (flags | add) & ~remove.
-    uint32_t m_addMask = 0;
-    uint32_t m_removeMask = 0;
-    int m_zOrder = 0;
+    bool ClipsChildren() const { return m_clipChildren; }
+    void SetClipChildren(bool clip);
+    // Applied to the pass flags on the way down: (flags | add) & ~remove. The caller asks for the
+    // redraw a change of the draw bits needs.
+    uint32_t GetAddMask() const { return m_addMask; }
+    uint32_t GetRemoveMask() const { return m_removeMask; }
+    void SetAddMask(uint32_t mask) { m_addMask = mask; }
+    void SetRemoveMask(uint32_t mask) { m_removeMask = mask; }
+    // Sets or clears the bits in one mask, the others kept.
+    void SetAddBits(uint32_t bits, bool on) { m_addMask = on ? m_addMask | bits : m_addMask & ~bits; }
+    void SetRemoveBits(uint32_t bits, bool on) { m_removeMask = on ? m_removeMask | bits : m_removeMask & ~bits; }
 
 private:
     friend class Widget;
     friend class WidgetManager;
+    // Publishes the position as animatable floats.
+    friend class DynamicWidget;
+
+    float m_x = 0;
+    float m_y = 0;
+    int m_width = 0;
+    int m_height = 0;
+    bool m_clipChildren = false;
+    uint32_t m_addMask = 0;
+    uint32_t m_removeMask = 0;
+    int m_zOrder = 0;
 
     void InsertFromBack(Widget* widget);
     void InsertFromFront(Widget* widget);
