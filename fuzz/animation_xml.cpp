@@ -9,14 +9,14 @@
 
 #include "data/GlobalValues.h"
 #include "fuzz/FuzzSupport.h"
+#include "ui/GameApp.h"
+#include "ui/TitleScreen.h"
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/AnimationWidget.h"
 #include "ui/script/AssetCollector.h"
-#include "ui/GameApp.h"
-#include "ui/TitleScreen.h"
 #include "ui/script/ScriptOutput.h"
-#include "ui/widgets/WidgetManager.h"
 #include "ui/script/WidgetScriptObjects.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 

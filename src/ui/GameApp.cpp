@@ -16,16 +16,16 @@
 #include "render/D3DInterface.h"
 #include "render/FontRegistry.h"
 #include "render/ShaderProgram.h"
-#include "ui/script/AnimationLibrary.h"
 #include "ui/Board.h"
-#include "ui/script/ButtonWidget.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LogoScreen.h"
 #include "ui/Menu.h"
 #include "ui/PopupMenu.h"
 #include "ui/TitleScreen.h"
-#include "ui/widgets/WidgetManager.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/ButtonWidget.h"
 #include "ui/script/WidgetScriptObjects.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 

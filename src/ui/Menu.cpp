@@ -6,8 +6,8 @@
 #include "render/D3DInterface.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
-#include "ui/script/ButtonWidget.h"
 #include "ui/GameApp.h"
+#include "ui/script/ButtonWidget.h"
 #include "ui/widgets/WidgetManager.h"
 
 namespace {

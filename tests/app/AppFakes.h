@@ -14,7 +14,6 @@
 
 #include "AppTestAccess.h"
 #include "app/AppDevice.h"
-#include "ui/GameApp.h"
 #include "platform/Clock.h"
 #include "platform/FakeCursors.h"
 #include "platform/FakeMessageBox.h"
@@ -22,6 +21,7 @@
 #include "support/Files.h"
 #include "support/TempFolder.h"
 #include "support/WorkingFolder.h"
+#include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
 #include "ui/widgets/WidgetManager.h"
 

@@ -5,21 +5,21 @@
 
 #include "../app/AppTestAccess.h"
 #include "core/StringUtil.h"
-#include "data/LocalizedText.h"
 #include "data/ExpressionEvaluator.h"
+#include "data/LocalizedText.h"
 #include "data/VariableMap.h"
 #include "game/LoadingMenu.h"
 #include "game/MyGameApp.h"
 #include "platform/Clock.h"
 #include "support/ScriptTables.h"
 #include "support/WorkingFolder.h"
-#include "ui/script/AnimationLibrary.h"
-#include "ui/script/AnimationWidget.h"
 #include "ui/Board.h"
 #include "ui/Menu.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
 #include "ui/script/ScriptOutput.h"
-#include "ui/widgets/WidgetManager.h"
 #include "ui/script/WidgetScriptObjects.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 

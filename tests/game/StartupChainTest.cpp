@@ -18,10 +18,10 @@
 #include "game/MyGameApp.h"
 #include "support/GoldenImage.h"
 #include "support/ScriptTables.h"
-#include "ui/script/AnimationLibrary.h"
 #include "ui/Board.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LogoScreen.h"
+#include "ui/script/AnimationLibrary.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "support/ScriptTables.h"
 #include "support/TempFolder.h"
 #include "ui/script/AnimationLibrary.h"
-#include "ui/script/ScriptVocabulary.h"
 #include "ui/script/AnimationWidget.h"
 #include "ui/script/ScriptOutput.h"
+#include "ui/script/ScriptVocabulary.h"
 #include "ui/widgets/WidgetManager.h"
 
 namespace {

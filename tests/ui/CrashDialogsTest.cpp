@@ -17,8 +17,8 @@
 #include "support/GoldenImage.h"
 #include "support/LoopbackServer.h"
 #include "support/WidgetShot.h"
-#include "ui/script/ButtonWidget.h"
 #include "ui/CrashDialogs.h"
+#include "ui/script/ButtonWidget.h"
 #include "ui/widgets/TextArea.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "render/FakeDeviceHost.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
-#include "ui/script/AnimationLibrary.h"
-#include "ui/script/AnimationWidget.h"
 #include "support/GoldenImage.h"
 #include "support/ScriptTables.h"
 #include "support/WidgetShot.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
 #include "ui/widgets/WidgetManager.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include "data/ExpressionEvaluator.h"
 #include "data/HandleTable.h"
 #include "data/ScriptServices.h"
-#include "render/ImageSurface.h"
 #include "render/DrawBatchTable.h"
+#include "render/ImageSurface.h"
 #include "support/DataTables.h"
+#include "ui/script/WidgetScriptObjects.h"
 #include "ui/widgets/DynamicWidget.h"
 #include "ui/widgets/RemovalListener.h"
 #include "ui/widgets/WidgetManager.h"
-#include "ui/script/WidgetScriptObjects.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "support/Files.h"
 #include "support/ScriptTables.h"
 #include "support/TempFolder.h"
-#include "ui/script/AnimationLibrary.h"
 #include "ui/GameApp.h"
-#include "ui/TitleScreen.h"
 #include "ui/Menu.h"
+#include "ui/TitleScreen.h"
+#include "ui/script/AnimationLibrary.h"
 #include "ui/widgets/WidgetManager.h"
 #include "SoundFakes.h"
 

@@ -16,9 +16,9 @@
 #include "render/ImageSurface.h"
 #include "support/GoldenImage.h"
 #include "support/ScriptTables.h"
+#include "ui/PopupMenu.h"
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/ButtonWidget.h"
-#include "ui/PopupMenu.h"
 #include "ui/script/ScriptOutput.h"
 #include "ui/widgets/TextWidgets.h"
 

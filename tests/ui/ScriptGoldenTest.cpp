@@ -13,13 +13,13 @@
 #include "core/StringUtil.h"
 #include "data/GlobalValues.h"
 #include "support/ScriptTables.h"
-#include "ui/script/AnimationLibrary.h"
-#include "ui/script/AnimationWidget.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
 #include "ui/script/ScriptOutput.h"
-#include "ui/widgets/WidgetManager.h"
 #include "ui/script/WidgetScriptObjects.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "support/Files.h"
 #include "support/ScriptTables.h"
 #include "support/TempFolder.h"
-#include "ui/script/AnimationLibrary.h"
-#include "ui/script/AnimationWidget.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
-#include "ui/widgets/WidgetManager.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
 #include "ui/script/WidgetScriptObjects.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 

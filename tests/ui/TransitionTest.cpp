@@ -12,10 +12,10 @@
 #include "support/Files.h"
 #include "support/ScriptTables.h"
 #include "support/TempFolder.h"
-#include "ui/script/AnimationLibrary.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
 #include "ui/Transition.h"
+#include "ui/script/AnimationLibrary.h"
 #include "ui/widgets/WidgetManager.h"
 #include "UiFakes.h"
 

@@ -8,13 +8,13 @@
 
 #include "data/ExpressionEvaluator.h"
 #include "data/VariableMap.h"
-#include "ui/widgets/ClickListener.h"
-#include "ui/widgets/DynamicWidget.h"
-#include "ui/widgets/RemovalListener.h"
 #include "ui/script/ScriptCall.h"
 #include "ui/script/ScriptCommand.h"
 #include "ui/script/ScriptHost.h"
 #include "ui/script/ScriptVocabulary.h"
+#include "ui/widgets/ClickListener.h"
+#include "ui/widgets/DynamicWidget.h"
+#include "ui/widgets/RemovalListener.h"
 
 class EasingCurve;
 class Font;

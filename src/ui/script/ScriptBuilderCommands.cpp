@@ -9,11 +9,11 @@
 #include "render/ImageSurface.h"
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/AnimationWidget.h"
-#include "ui/script/ButtonWidget.h"
 #include "ui/script/BuiltInCommands.h"
+#include "ui/script/ButtonWidget.h"
+#include "ui/script/ScriptOutput.h"
 #include "ui/widgets/FlashWidget.h"
 #include "ui/widgets/RectWidget.h"
-#include "ui/script/ScriptOutput.h"
 #include "ui/widgets/TextWidgets.h"
 #include "ui/widgets/WidgetText.h"
 
