@@ -90,8 +90,9 @@ TEST(ScriptVocabularyTest, EveryNameFindsOneHandlerPerGroup) {
     EXPECT_EQ(twice.Find(L"twice")->always, &kTwice[0]);
 }
 
-// The built-ins are the interpreter's three groups, and "requires", which only names assets.
-TEST(ScriptVocabularyTest, TheBuiltInsAreTheThreeGroups) {
+// Every command of the interpreter's three groups has its row in its group ("requires" only names
+// assets); a name stands in one group, but for "stop".
+TEST(ScriptVocabularyTest, TheBuiltInsHoldTheThreeGroups) {
     const Names always = {L"wait-for", L"persist", L"notice-menu", L"stop", L"play", L"spawn", L"overlay",
                           L"call", L"load-after", L"define", L"define-global", L"assign", L"assign-global",
                           L"add", L"add-button", L"add-label", L"add-rect"};
@@ -111,11 +112,23 @@ TEST(ScriptVocabularyTest, TheBuiltInsAreTheThreeGroups) {
                               L"stop-sound", L"stop-sounds", L"play-track", L"stop-track", L"stop-tracks",
                               L"pause-tracks", L"resume-tracks", L"start-soundloop", L"stop-soundloop",
                               L"undefine", L"undefine-global", L"signal", L"breakpoint", L"requires"};
-    Names found[3];
-    for (const ScriptVerb* row : BuiltInScriptVocabulary().GetRows()) found[size_t(row->group)].insert(row->name);
-    EXPECT_EQ(found[size_t(kAlways)], always);
-    EXPECT_EQ(found[size_t(kTargeted)], targeted);
-    EXPECT_EQ(found[size_t(kUntargeted)], untargeted);
+    struct Group {
+        ScriptGroup group;
+        const char* name;
+        const Names* names;
+    };
+    for (const Group& g : {Group{kAlways, "always", &always}, Group{kTargeted, "targeted", &targeted},
+                           Group{kUntargeted, "untargeted", &untargeted}}) {
+        for (const std::wstring& name : *g.names) {
+            const ScriptVerbs* verbs = BuiltInScriptVocabulary().Find(name);
+            EXPECT_TRUE(verbs && RowOf(*verbs, g.group)) << WideToNarrow(name) << " in the " << g.name << " group";
+        }
+    }
+    for (const ScriptVerb* row : BuiltInScriptVocabulary().GetRows()) {
+        const ScriptVerbs& verbs = *BuiltInScriptVocabulary().Find(row->name);
+        const int groups = (verbs.always != nullptr) + (verbs.targeted != nullptr) + (verbs.untargeted != nullptr);
+        EXPECT_EQ(groups, std::wstring(row->name) == L"stop" ? 2 : 1) << WideToNarrow(row->name);
+    }
 }
 
 class VocabularyGame final : public GameApp {
