@@ -243,6 +243,7 @@ public:
     FRect GetClipRect() const;
 
 private:
+    // A counted controller keeps the widget busy while it lives.
     friend class Controller;
 
     Image* m_image = nullptr;
