@@ -86,8 +86,8 @@ public:
     // Null once the loading screen is gone, however it went.
     TitleScreen* GetLoadingScreen() const;
     int GetSplashCounter() const { return m_splashCounter; }
-    // Above 0 the widgets without a pause owner stand still, and so do every menu and the board.
-    int GetPauseCount() const override { return m_pauseCount; }
+    // UiHost's pause count: above 0 the widgets without a pause owner stand still, and so do
+    // every menu and the board.
     // The pause count follows the window's focus, unless pause-when-inactive is off or the game
     // runs as a screen saver's preview.
     void OnFocusLost() override;
@@ -137,7 +137,6 @@ private:
     bool m_showLogo;
     bool m_saveOnExit = true;
     bool m_pauseWhenInactive = true;
-    int m_pauseCount = 0;
     Board* m_scriptRoot = nullptr;
     int m_splashCounter = 0;
     TitleScreen* m_loadingScreen = nullptr;

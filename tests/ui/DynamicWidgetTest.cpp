@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,6 +169,41 @@ TEST_F(DynamicWidgetPropertiesTest, WritesApplyTheirChangeCategory) {
     EXPECT_EQ(w.GetAbsoluteClip()[3], 9.0f);
     EXPECT_EQ(w.FindAnimatableProperty(L"frame_rate", bits) != nullptr, true);
     EXPECT_EQ(bits, kChangeTransform | kChangeClip);
+}
+
+// The setters are the named writes: each applies its change category as a script's write of the
+// property does, and writes under the oscillations and clamps.
+TEST_F(DynamicWidgetPropertiesTest, SettersApplyTheirChangeCategory) {
+    DynamicWidget w(0, 0, nullptr, 0.0f);
+    manager.AddWidget(&w);
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        bool redrawsAtOpacity0;
+    };
+    const Case cases[] = {
+        {"SetPosition", [&] { w.SetPosition(4, 5); }, false},
+        {"SetZ", [&] { w.SetZ(2); }, false},
+        {"SetRotation", [&] { w.SetRotation(30); }, false},
+        {"SetScale", [&] { w.SetScale(2, 3); }, false},
+        {"SetColor", [&] { w.SetColor(0.5f, 0.5f, 0.5f, 1); }, true},
+        {"SetOpacity", [&] { w.SetOpacity(0.25f); }, true},
+    };
+    for (const Case& c : cases) {
+        Draw();
+        c.set();
+        EXPECT_EQ(manager.IsDirty(), c.redrawsAtOpacity0) << c.name;
+    }
+    EXPECT_EQ(w.GetProperty(L"x").ToReal(), 4.0f);
+    EXPECT_EQ(w.GetProperty(L"scale_y").ToReal(), 3.0f);
+    EXPECT_TRUE(w.HasTransform()) << "the turn and the scale rebuilt the matrix";
+    int bits = 0;
+    float* angle = w.FindAnimatableProperty(L"angle", bits);
+    w.AddClamp(std::make_unique<ClampSet>(L"limit", &w, std::vector<PropertyLimits>{{angle, 0, 90}}, bits));
+    w.SetRotation(120);
+    EXPECT_EQ(w.GetRotation(), 90.0f) << "shown clamped";
+    w.StopClamp(L"limit", true);
+    EXPECT_EQ(w.GetRotation(), 120.0f) << "the write itself was kept";
 }
 
 TEST_F(DynamicWidgetPropertiesTest, CentreArgumentsNotGivenStayAsTheyWere) {

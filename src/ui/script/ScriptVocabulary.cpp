@@ -4,27 +4,12 @@
 #include "ui/script/BuiltInCommands.h"
 #include "ui/script/ScriptCall.h"
 
-using namespace std::literals;
-
 namespace {
 
 // By ScriptGroup.
 constexpr const wchar_t* kGroupNames[] = {L"always", L"targeted", L"untargeted"};
 
 }  // namespace
-
-ScriptOutcome ScriptVerbs::Run(ScriptCall& call) const {
-    if (always) {
-        const ScriptOutcome outcome = always->handler(call);
-        if (outcome != ScriptOutcome::kNotHandled) return outcome;
-    }
-    if (!targeted && !untargeted) return ScriptOutcome::kNotHandled;
-    DynamicWidget* target = call.HasParameter(L"id"sv) ? call.GetWidgetParameter(L"id"sv) : nullptr;
-    const ScriptVerb* row = target ? targeted : untargeted;
-    if (!row) return ScriptOutcome::kNotHandled;
-    call.SetTarget(target);
-    return row->handler(call);
-}
 
 const ScriptVerb* ScriptVerbs::ForDryRun(bool hasId) const {
     if (hasId && targeted) return targeted;

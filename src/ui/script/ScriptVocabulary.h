@@ -7,8 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/script/ScriptCall.h"
+
 class AnimationWidget;
-class ScriptCall;
 class ScriptCommand;
 
 // Which commands of a name a row answers: every one, those whose "id" names a widget (the
@@ -65,7 +66,18 @@ struct ScriptVerbs {
 
     // The always row first; when it leaves the command, the targeted row if the command's "id"
     // names a widget, else the untargeted one. kNotHandled when no row took the command.
-    ScriptOutcome Run(ScriptCall& call) const;
+    ScriptOutcome Run(ScriptCall& call) const {
+        if (always) {
+            const ScriptOutcome outcome = always->handler(call);
+            if (outcome != ScriptOutcome::kNotHandled) return outcome;
+        }
+        if (!targeted && !untargeted) return ScriptOutcome::kNotHandled;
+        DynamicWidget* target = call.HasParameter(L"id") ? call.GetWidgetParameter(L"id") : nullptr;
+        const ScriptVerb* row = target ? targeted : untargeted;
+        if (!row) return ScriptOutcome::kNotHandled;
+        call.SetTarget(target);
+        return row->handler(call);
+    }
     // The row the collector goes by: the targeted one when the command has an "id" and the name
     // has one, else the always row, else the untargeted one, else the targeted one.
     const ScriptVerb* ForDryRun(bool hasId) const;

@@ -28,10 +28,14 @@ public:
     // A surface of its own with the image's pixels, for a widget that draws on its image; null
     // when none can be made.
     virtual ImageSurface* CopyImage(Image* image) { return nullptr; }
-    // Above 0 the widgets without a pause owner stand still.
-    virtual int GetPauseCount() const { return 0; }
+    // Above 0 the widgets without a pause owner stand still. Every widget asks at every update,
+    // so the application keeps the count here.
+    int GetPauseCount() const { return m_pauseCount; }
     // What "[player]" in a display text becomes.
     virtual const std::wstring& GetPlayerName() const;
+
+protected:
+    int m_pauseCount = 0;
 };
 
 UiHost& GetUiHost();

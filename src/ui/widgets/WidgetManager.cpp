@@ -8,7 +8,9 @@
 #include "ui/widgets/UiHost.h"
 #include "ui/widgets/Widget.h"
 
-WidgetManager::WidgetManager(ToviAppBase* app) : m_app(app) {
+// The host is the application's, installed before it makes its manager; a manager without an
+// application has none, and nothing pauses it.
+WidgetManager::WidgetManager(ToviAppBase* app) : m_app(app), m_host(app ? &GetUiHost() : nullptr) {
     m_manager = this;
     m_modalLayers.push_back({nullptr, nullptr, 0, 0});
 }
@@ -296,7 +298,7 @@ Widget* WidgetManager::GetEnabledWidgetAt(float x, float y, float* outX, float* 
     return found && !found->m_disabled ? found : nullptr;
 }
 
-bool WidgetManager::IsAppPaused() const { return GetUiHost().GetPauseCount() > 0; }
+bool WidgetManager::IsAppPaused() const { return m_host && m_host->GetPauseCount() > 0; }
 
 int WidgetManager::GetWidgetId(const Widget* widget) const { return widget->m_id; }
 bool WidgetManager::IsModal(const Widget* widget) const { return widget->IsModal(); }

@@ -13,6 +13,7 @@ class ClickListener;
 class Graphics;
 class ImageSurface;
 class ToviAppBase;
+class UiHost;
 class Widget;
 
 // The root of the live widget tree: the application feeds it input already taken off its queue,
@@ -154,6 +155,8 @@ private:
     Graphics* m_currentGraphics = nullptr;
     bool m_dirty = false;
     ToviAppBase* m_app;
+    // Asked at every widget's update whether the application pauses it.
+    const UiHost* m_host;
     ImageSurface* m_drawImage = nullptr;
     bool m_appHasFocus = true;
     Widget* m_focus = nullptr;
