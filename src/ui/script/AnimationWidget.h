@@ -312,6 +312,39 @@ private:
     std::wstring_view m_vocabularyName;
 };
 
+// ---- ScriptCall's evaluating readers ----
+
+inline PropertyValue ScriptCall::EvaluateParameter(std::wstring_view name) {
+    const ScriptExpression* p = Find(name);
+    return p ? m_widget.Evaluate(*p) : m_widget.Evaluate(ScriptExpression());
+}
+
+inline std::wstring ScriptCall::GetStringParameter(std::wstring_view name) {
+    const ScriptExpression* p = Find(name);
+    return p ? m_widget.Evaluate(*p).ToString() : std::wstring();
+}
+
+inline int ScriptCall::GetIntParameter(std::wstring_view name) { return GetIntParameterOr(name, 0); }
+
+inline int ScriptCall::GetIntParameterOr(std::wstring_view name, int fallback) {
+    const ScriptExpression* p = Find(name);
+    return p ? m_widget.Evaluate(*p).ToInt() : fallback;
+}
+
+inline float ScriptCall::GetRealParameter(std::wstring_view name) { return GetRealParameterOr(name, 0.0f); }
+
+inline float ScriptCall::GetRealParameterOr(std::wstring_view name, float fallback) {
+    const ScriptExpression* p = Find(name);
+    return p ? m_widget.Evaluate(*p).ToReal() : fallback;
+}
+
+inline bool ScriptCall::GetBoolParameter(std::wstring_view name) { return GetBoolParameterOr(name, false); }
+
+inline bool ScriptCall::GetBoolParameterOr(std::wstring_view name, bool fallback) {
+    const ScriptExpression* p = Find(name);
+    return p ? m_widget.Evaluate(*p).ToBool() : fallback;
+}
+
 // An animation widget that covers the screen above the widget's menu (its pause owner) and plays
 // the named script there; it goes when its script ends.
 // While it runs it covers exactly the screen, wherever its parent is, and takes the mouse.

@@ -16,53 +16,9 @@ const std::wstring kEmptyText;
 
 }  // namespace
 
-const ScriptExpression* ScriptCall::Find(std::wstring_view name) const {
-    return m_command ? m_command->Find(name) : nullptr;
-}
-
 const std::wstring& ScriptCall::GetParameterText(std::wstring_view name) const {
     const ScriptExpression* p = Find(name);
     return p ? p->text : kEmptyText;
-}
-
-PropertyValue ScriptCall::EvaluateParameter(std::wstring_view name) {
-    const ScriptExpression* p = Find(name);
-    return p ? m_widget.Evaluate(*p) : m_widget.GetEvaluator().Evaluate(kEmptyText);
-}
-
-std::wstring ScriptCall::GetStringParameter(std::wstring_view name) {
-    const ScriptExpression* p = Find(name);
-    return p ? m_widget.Evaluate(*p).ToString() : std::wstring();
-}
-
-int ScriptCall::GetIntParameter(std::wstring_view name) {
-    const ScriptExpression* p = Find(name);
-    return p ? m_widget.Evaluate(*p).ToInt() : 0;
-}
-
-int ScriptCall::GetIntParameterOr(std::wstring_view name, int fallback) {
-    const ScriptExpression* p = Find(name);
-    return p ? m_widget.Evaluate(*p).ToInt() : fallback;
-}
-
-float ScriptCall::GetRealParameter(std::wstring_view name) {
-    const ScriptExpression* p = Find(name);
-    return p ? m_widget.Evaluate(*p).ToReal() : 0.0f;
-}
-
-float ScriptCall::GetRealParameterOr(std::wstring_view name, float fallback) {
-    const ScriptExpression* p = Find(name);
-    return p ? m_widget.Evaluate(*p).ToReal() : fallback;
-}
-
-bool ScriptCall::GetBoolParameter(std::wstring_view name) {
-    const ScriptExpression* p = Find(name);
-    return p && m_widget.Evaluate(*p).ToBool();
-}
-
-bool ScriptCall::GetBoolParameterOr(std::wstring_view name, bool fallback) {
-    const ScriptExpression* p = Find(name);
-    return p ? m_widget.Evaluate(*p).ToBool() : fallback;
 }
 
 Image* ScriptCall::GetImageParameter(std::wstring_view name) {

@@ -6,14 +6,13 @@
 
 #include "core/Color.h"
 #include "data/PropertyValue.h"
+#include "ui/script/ScriptCommand.h"
 
 class AnimationWidget;
 class DynamicWidget;
 class EasingCurve;
 class Font;
 class Image;
-class ScriptCommand;
-struct ScriptExpression;
 
 // One command as it runs: the widget whose script runs it, the command, the widget its "id" names
 // when a targeted row runs, and the readers of its attributes. Every read evaluates the attribute
@@ -33,14 +32,15 @@ public:
     bool HasParameter(std::wstring_view name) const { return Find(name) != nullptr; }
     // The raw text; empty when absent.
     const std::wstring& GetParameterText(std::wstring_view name) const;
-    PropertyValue EvaluateParameter(std::wstring_view name);
-    std::wstring GetStringParameter(std::wstring_view name);
-    int GetIntParameter(std::wstring_view name);
-    int GetIntParameterOr(std::wstring_view name, int fallback);
-    float GetRealParameter(std::wstring_view name);
-    float GetRealParameterOr(std::wstring_view name, float fallback);
-    bool GetBoolParameter(std::wstring_view name);
-    bool GetBoolParameterOr(std::wstring_view name, bool fallback);
+    // Every command reads through these: they are inline, after AnimationWidget (AnimationWidget.h).
+    inline PropertyValue EvaluateParameter(std::wstring_view name);
+    inline std::wstring GetStringParameter(std::wstring_view name);
+    inline int GetIntParameter(std::wstring_view name);
+    inline int GetIntParameterOr(std::wstring_view name, int fallback);
+    inline float GetRealParameter(std::wstring_view name);
+    inline float GetRealParameterOr(std::wstring_view name, float fallback);
+    inline bool GetBoolParameter(std::wstring_view name);
+    inline bool GetBoolParameterOr(std::wstring_view name, bool fallback);
     // An image value, or the image registered under the value's text; null for none.
     Image* GetImageParameter(std::wstring_view name);
     // A live widget value, or the live widget held by the variable the value names; else null.
@@ -58,7 +58,7 @@ public:
     Color GetColorParameters();
 
 private:
-    const ScriptExpression* Find(std::wstring_view name) const;
+    const ScriptExpression* Find(std::wstring_view name) const { return m_command ? m_command->Find(name) : nullptr; }
 
     AnimationWidget& m_widget;
     const ScriptCommand* m_command;
