@@ -49,9 +49,16 @@ void ReportParserError(const std::wstring& text) { ReportFatalError(text); }
 
 void Parser::OnParseError(const std::wstring& text) { ReportFatalError(text); }
 
+int Parser::GetLineNumber() const { return m_reader ? m_reader->GetLineNumber() : 0; }
+
 bool Parser::ParseElements(XMLParser& reader) {
     if (reader.HasError()) return false;
     m_stop = false;
+    m_reader = &reader;
+    struct Forget {
+        const XMLParser*& reader;
+        ~Forget() { reader = nullptr; }
+    } forget{m_reader};
     while (reader.NextElement(m_element)) {
         switch (m_element.type) {
             case XMLElement::kStart: OnStartElement(m_element.name); break;

@@ -51,8 +51,13 @@ protected:
     // (the reader itself accepts that). A reader that needs a whole file sets m_errorText here.
     virtual void OnEndOfInput(const std::wstring& openElements) {}
     bool ParseElements(XMLParser& reader);
+    // The line the reader stands on while a callback runs; 0 outside a parse.
+    int GetLineNumber() const;
 
     XMLElement m_element;
     bool m_stop = false;       // set by a handler to end the parse
     std::wstring m_errorText;  // set by a handler; shown after the parse
+
+private:
+    const XMLParser* m_reader = nullptr;  // while ParseElements runs
 };

@@ -5,7 +5,7 @@
 #include "gamedata/BasicPlayerState.h"
 #include "ui/Board.h"
 #include "ui/Transition.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/WidgetManager.h"
 
 MyGameApp::MyGameApp() : GameApp(kProductName, kVersion, 1024, 768) {}
 

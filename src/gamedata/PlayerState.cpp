@@ -1,7 +1,7 @@
 #include "gamedata/PlayerState.h"
 
 #include "data/AssetManager.h"
-#include "ui/AssetCollector.h"
+#include "ui/script/AssetCollector.h"
 
 // ---- PlayerState ----
 

@@ -12,7 +12,8 @@
 #include "data/ExpressionEvaluator.h"
 #include "render/ImageAssets.h"
 #include "render/ImageSurface.h"
-#include "ui/AnimationLibrary.h"
+#include "support/ScriptTables.h"
+#include "ui/script/AnimationLibrary.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ const char kAssets[] = R"(<assets><dynamic path="levels"/><game/>
 
 class LevelAssetsTest : public testing::Test {
 protected:
+    SavedScriptTables tables;  // the animation library this test fills
     LevelAssetsTest() {
         m_previousKinds = GetAssetImageKinds();
         SetAssetImageKinds(&ImageAssetKinds());
@@ -100,7 +102,6 @@ protected:
         };
         m_previousLoaders = SetAssetLoaders(loaders);
         AssetManager::ForgetAll();
-        gAnimationRegistry.Clear();
         WriteScratchFile("properties/assets.xml", kAssets);
         WriteScratchFile("a.xml", R"(<animations><animation name="beta_start"><add image="poster"/></animation>
             </animations>)");
@@ -110,7 +111,6 @@ protected:
     }
     ~LevelAssetsTest() override {
         AssetManager::ForgetAll();
-        gAnimationRegistry.Clear();
         SetAssetLoaders(m_previousLoaders);
         SetAssetImageKinds(m_previousKinds);
     }

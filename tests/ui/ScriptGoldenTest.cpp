@@ -12,13 +12,14 @@
 
 #include "core/StringUtil.h"
 #include "data/GlobalValues.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/AnimationWidget.h"
+#include "support/ScriptTables.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
-#include "ui/ScriptOutput.h"
-#include "ui/WidgetManager.h"
-#include "ui/WidgetScriptObjects.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/script/ScriptOutput.h"
+#include "ui/script/WidgetScriptObjects.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::string Narrow(const std::wstring& text) { return WideToNarrow(text); }
 std::string Describe(const PropertyValue& value) {
     static const char* const kTags[] = {"bool", "int", "real", "string", "color", "widget", "image", "object"};
     std::string text = value.GetTag() == PropertyValue::kWidget
-                           ? (value.ToWidget() && IsLiveWidget(value.ToWidget()) ? "'" + Narrow(value.ToWidget()->m_idName) + "'"
+                           ? (value.ToWidget() && IsLiveWidget(value.ToWidget()) ? "'" + Narrow(value.ToWidget()->GetIdName()) + "'"
                                                                                  : "dead")
                            : Narrow(value.ToString());
     return text + " (" + kTags[value.GetTag()] + ")";
@@ -51,7 +52,7 @@ public:
     TitleScreen* CreateLoadingScreen() override { return new TitleScreen(nullptr); }
     int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override {
         if (command.GetName() == L"remove-self") {
-            gTranscript->Add("app removes '" + Narrow(widget->m_idName) + "'");
+            gTranscript->Add("app removes '" + Narrow(widget->GetIdName()) + "'");
             widget->RemoveSelf();
             return AnimationWidget::kHandledGoOn;
         }
@@ -66,7 +67,7 @@ public:
 // children tell it as a listener.
 class ScriptProbe final : public AnimationWidget {
 public:
-    ScriptProbe() : AnimationWidget(L"main", 0, 0, false) { m_idName = L"main"; }
+    ScriptProbe() : AnimationWidget(L"main", 0, 0, false) { SetIdName(L"main"); }
     int ExecuteCustomCommand(const ScriptCommand& command) override {
         if (!command.Has(L"widget_answer")) return kNotHandled;
         const int answer = GetIntParameter(L"widget_answer");
@@ -90,7 +91,7 @@ private:
     static std::string NameOf(int id) {
         for (Widget* widget : LiveWidgets().Snapshot()) {
             if (widget->m_id == id) {
-                if (auto* dynamic = dynamic_cast<DynamicWidget*>(widget)) return "'" + Narrow(dynamic->m_idName) + "'";
+                if (auto* dynamic = dynamic_cast<DynamicWidget*>(widget)) return "'" + Narrow(dynamic->GetIdName()) + "'";
             }
         }
         return "a widget gone";
@@ -135,15 +136,15 @@ TEST_P(ScriptGolden, MatchesExpected) {
     const ScriptCase& c = GetParam();
     Transcript transcript;
     gTranscript = &transcript;
-    const ScriptOutputSink previous = SetScriptOutputSink([&](ScriptOutputKind kind, const std::wstring& text) {
+    SavedScriptTables tables;
+    tables.SetOutputSink([&](ScriptOutputKind kind, const std::wstring& text) {
         transcript.Add((kind == ScriptOutputKind::kPrint ? "print " : "warn ") + Narrow(text));
     });
-    gAnimationRegistry.Clear();
     {
         ScriptGame game;
         // Installed by the application's Init, which a headless run skips.
         WidgetScriptObjects objects;
-        SetScriptObjectService(&objects);
+        tables.SetScriptObjects(&objects);
         WidgetManager& manager = *game.GetWidgetManager();
         AnimationStats library(false, nullptr, std::string(c.name) + ".xml", kFixtures);
         auto* probe = new ScriptProbe();
@@ -170,12 +171,8 @@ TEST_P(ScriptGolden, MatchesExpected) {
         }
         manager.RemoveAllWidgets(true, false);
         game.FlushDeferredDeletes();
-        SetScriptObjectService(nullptr);
+        tables.SetScriptObjects(nullptr);
     }
-    gGlobalValues.Erase(L"g_total");
-    gGlobalValues.Erase(L"g_flag");
-    gAnimationRegistry.Clear();
-    SetScriptOutputSink(previous);
     gTranscript = nullptr;
 
     std::string actual;
