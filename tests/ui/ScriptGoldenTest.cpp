@@ -4,15 +4,12 @@
 // listeners, and the widget's variables at the end with <name>.expected.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "core/StringUtil.h"
 #include "data/GlobalValues.h"
 #include "support/ScriptTables.h"
+#include "support/ScriptTranscript.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
 #include "ui/script/AnimationLibrary.h"
@@ -25,24 +22,9 @@ namespace {
 
 const std::string kFixtures = std::string(CORVANE_FIXTURES) + "/ui/scripts/";
 
-struct Transcript {
-    int tick = 0;
-    std::vector<std::string> lines;
-    void Add(const std::string& text) { lines.push_back(std::to_string(tick) + ": " + text); }
-};
-
-Transcript* gTranscript = nullptr;
+ScriptTranscript* gTranscript = nullptr;
 
 std::string Narrow(const std::wstring& text) { return WideToNarrow(text); }
-
-std::string Describe(const PropertyValue& value) {
-    static const char* const kTags[] = {"bool", "int", "real", "string", "color", "widget", "image", "object"};
-    std::string text = value.GetTag() == PropertyValue::kWidget
-                           ? (value.ToWidget() && IsLiveWidget(value.ToWidget()) ? "'" + Narrow(value.ToWidget()->GetIdName()) + "'"
-                                                                                 : "dead")
-                           : Narrow(value.ToString());
-    return text + " (" + kTags[value.GetTag()] + ")";
-}
 
 // The game's hook: a command with "app_answer" is answered with that value; "remove-self" removes
 // the widget that runs it.
@@ -123,23 +105,14 @@ const ScriptCase kScriptCases[] = {
     {"motion", 400},
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class ScriptGolden : public testing::TestWithParam<ScriptCase> {};
 
 TEST_P(ScriptGolden, MatchesExpected) {
     const ScriptCase& c = GetParam();
-    Transcript transcript;
+    ScriptTranscript transcript;
     gTranscript = &transcript;
     SavedScriptTables tables;
-    tables.SetOutputSink([&](ScriptOutputKind kind, const std::wstring& text) {
-        transcript.Add((kind == ScriptOutputKind::kPrint ? "print " : "warn ") + Narrow(text));
-    });
+    transcript.CaptureOutput(tables);
     {
         ScriptGame game;
         // Installed by the application's Init, which a headless run skips.
@@ -158,13 +131,11 @@ TEST_P(ScriptGolden, MatchesExpected) {
         }
         transcript.tick = c.ticks;
         if (IsLiveWidget(probe) && probe->m_id == probeId) {
-            for (const auto& [name, value] : probe->GetVariables()) {
-                if (name != L"self") transcript.lines.push_back("var " + Narrow(name) + " = " + Describe(value));
-            }
+            AddVariableLines(transcript, probe->GetVariables());
             for (const char* global : {"g_total", "g_flag"}) {
                 if (gGlobalValues.IsDefined(NarrowToWide(global)))
                     transcript.lines.push_back(std::string("global ") + global + " = " +
-                                               Describe(gGlobalValues.Get(NarrowToWide(global))));
+                                               DescribeScriptValue(gGlobalValues.Get(NarrowToWide(global))));
             }
         } else {
             transcript.lines.push_back("main widget gone");
@@ -175,12 +146,7 @@ TEST_P(ScriptGolden, MatchesExpected) {
     }
     gTranscript = nullptr;
 
-    std::string actual;
-    for (const std::string& line : transcript.lines) actual += line + "\n";
-    const std::string expectedPath = kFixtures + c.name + ".expected";
-    // Set to write the transcripts as the new expectations (read each one before committing it).
-    if (std::getenv("CORVANE_UPDATE_GOLDEN")) std::ofstream(expectedPath, std::ios::binary) << actual;
-    EXPECT_EQ(actual, ReadFile(expectedPath)) << "actual:\n" << actual;
+    ExpectTranscript(transcript, kFixtures + c.name + ".expected");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptGolden, testing::ValuesIn(kScriptCases),
