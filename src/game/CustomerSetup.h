@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct CustomerRules {
 struct CustomerSetupResult {
     std::vector<std::wstring> outfits;  // the chosen outfits, in choosing order
     std::vector<std::wstring> types;    // the customer types kept, in drawing order
+    std::map<std::wstring, std::wstring> outfitOfType;  // the outfit a type's first desire came from
     int rejectionsLeft = 0;             // while above 0, the chosen outfits share no clothing
 };
 
