@@ -11,6 +11,7 @@
 #include "core/StringUtil.h"
 #include "data/GlobalValues.h"
 #include "data/Parser.h"
+#include "game/CustomerSetup.h"
 #include "game/GameRandom.h"
 #include "game/MyGameApp.h"
 #include "gamedata/CorvaneLevelStats.h"
@@ -325,6 +326,11 @@ ScriptOutcome ResetCustomers(ScriptCall&) {
     return kDone;
 }
 
+ScriptOutcome SetupCustomersOfDay(ScriptCall&) {
+    if (CORVANE_LEVEL* level = CurrentLevel()) SetupCustomers(*level, gOutfits, ReadCustomerRules(*level));
+    return kDone;
+}
+
 ScriptOutcome SetupCustomer(ScriptCall& call) {
     CORVANE_LEVEL* level = CurrentLevel();
     if (!level) return kDone;
@@ -474,6 +480,7 @@ constexpr ScriptVerb kGameCommands[] = {
     {L"buy-prop", kAlways, BuyProp},
     {L"sell-prop", kAlways, SellProp},
     {L"reset-customers", kAlways, ResetCustomers},
+    {L"setup-customers", kAlways, SetupCustomersOfDay},
     {L"setup-customer", kAlways, SetupCustomer},
     {L"get-training-cost", kAlways, GetTrainingCost},
     {L"deduct-salary", kAlways, DeductSalary},

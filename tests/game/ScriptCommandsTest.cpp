@@ -95,6 +95,7 @@ const CommandCase kCommandCases[] = {
     {"use_hint"},
     {"props"},
     {"customers"},
+    {"setup_customers"},
     {"hire"},
     {"train"},
     {"fire"},
