@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,10 +86,19 @@ Entry* FindEntry(const ExtendedPropertyVector<std::unique_ptr<Entry>>& entries, 
     return nullptr;
 }
 
-// The employee "index" selects; null for an index outside the list.
-LEVEL_EMPLOYEE* EmployeeAt(CORVANE_LEVEL& level, int index) {
-    if (index < 0 || static_cast<size_t>(index) >= level.employees.size()) return nullptr;
-    return level.employees[static_cast<size_t>(index)].get();
+// The current level and the employee its "index" selects; the employee is null without a level
+// or for an index outside the list.
+struct Staff {
+    CORVANE_LEVEL* level = nullptr;
+    LEVEL_EMPLOYEE* employee = nullptr;
+    int index = 0;
+};
+
+Staff IndexedEmployee(ScriptCall& call) {
+    Staff staff{CurrentLevel(), nullptr, call.GetIntParameter(L"index"sv)};
+    if (staff.level && staff.index >= 0 && static_cast<size_t>(staff.index) < staff.level->employees.size())
+        staff.employee = staff.level->employees[static_cast<size_t>(staff.index)].get();
+    return staff;
 }
 
 int SkillLevel(const LEVEL_EMPLOYEE& employee, const std::wstring& skill) {
@@ -102,13 +112,14 @@ bool FullyTrained(const LEVEL_EMPLOYEE& employee) {
            std::all_of(employee.skill.begin(), employee.skill.end(), [top](const auto& entry) { return entry.second >= top; });
 }
 
-// Style and skill keys become attribute names in profiles.xml: a key that cannot be one would
-// make the file unreadable at the next start.
-bool AcceptKey(std::wstring_view command, const wchar_t* what, const std::wstring& key) {
-    if (IsSavableKey(key)) return true;
-    WriteScriptOutput(ScriptOutputKind::kWarning, std::wstring(command) + L": the " + what + L" '" + key +
+// The style or skill key an attribute names. Keys become attribute names in profiles.xml: one
+// that cannot be would make the file unreadable at the next start, so it is refused (nullopt).
+std::optional<std::wstring> SavableKey(ScriptCall& call, std::wstring_view attribute, const wchar_t* what) {
+    std::wstring key = call.GetStringParameter(attribute);
+    if (IsSavableKey(key)) return key;
+    WriteScriptOutput(ScriptOutputKind::kWarning, call.GetCommand()->GetName() + L": the " + what + L" '" + key +
                                                       L"' cannot be saved with the employee; nothing changed");
-    return false;
+    return std::nullopt;
 }
 
 PROP_TYPE* FindPropType(const std::wstring& type) {
@@ -284,6 +295,15 @@ ScriptOutcome UseHint(ScriptCall& call) {
 
 // ---- props ----
 
+// One of a prop type's counts ("owned" or "bought"): by category and number of slots (as
+// shelf4_owned), then by category, then by type.
+void CountProp(const PROP_TYPE& type, const wchar_t* count, int delta, bool bySlots) {
+    const int slots = static_cast<int>(type.slots.size());
+    if (bySlots) AddMetric(WideFormat(L"%s%d_%s", type.category.c_str(), slots, count), delta);
+    AddMetric(WideFormat(L"%s_%s", type.category.c_str(), count), delta);
+    AddMetric(WideFormat(L"%s_%s", type.type.c_str(), count), delta);
+}
+
 ScriptOutcome BuyProp(ScriptCall& call) {
     const PROP_TYPE* type = FindPropType(call.GetStringParameter(L"type"sv));
     CORVANE_LEVEL* level = CurrentLevel();
@@ -292,27 +312,20 @@ ScriptOutcome BuyProp(ScriptCall& call) {
     if (bought) {
         ChangeMoney(*level, -int64_t{type->cost});
         const bool shelf = type->category == L"shelf";
-        const int slots = static_cast<int>(type->slots.size());
-        if (shelf) AddMetric(WideFormat(L"%s%d_owned", type->category.c_str(), slots), 1);
-        AddMetric(WideFormat(L"%s_owned", type->category.c_str()), 1);
-        AddMetric(WideFormat(L"%s_owned", type->type.c_str()), 1);
-        if (shelf) AddMetric(WideFormat(L"%s%d_bought", type->category.c_str(), slots), 1);
-        AddMetric(WideFormat(L"%s_bought", type->category.c_str()), 1);
-        AddMetric(WideFormat(L"%s_bought", type->type.c_str()), 1);
+        CountProp(*type, L"owned", 1, shelf);
+        CountProp(*type, L"bought", 1, shelf);
     }
     WriteResultIfAsked(call, L"_owned"sv, bought);
     return kDone;
 }
 
+// Lowers the slot count of any slotted type, though buying raises it for shelves only.
 ScriptOutcome SellProp(ScriptCall& call) {
     const PROP_TYPE* type = FindPropType(call.GetStringParameter(L"type"sv));
     CORVANE_LEVEL* level = CurrentLevel();
     if (!type || !level) return kDone;
     ChangeMoney(*level, type->cost);
-    if (!type->slots.empty())
-        AddMetric(WideFormat(L"%s%d_owned", type->category.c_str(), static_cast<int>(type->slots.size())), -1);
-    AddMetric(WideFormat(L"%s_owned", type->category.c_str()), -1);
-    AddMetric(WideFormat(L"%s_owned", type->type.c_str()), -1);
+    CountProp(*type, L"owned", -1, !type->slots.empty());
     WriteResultIfAsked(call, L"_profit"sv, type->cost);
     return kDone;
 }
@@ -347,31 +360,28 @@ ScriptOutcome SetupCustomer(ScriptCall& call) {
 // ---- employees ----
 
 ScriptOutcome GetTrainingCost(ScriptCall& call) {
-    CORVANE_LEVEL* level = CurrentLevel();
-    LEVEL_EMPLOYEE* employee = level ? EmployeeAt(*level, call.GetIntParameter(L"index"sv)) : nullptr;
+    const auto [level, employee, index] = IndexedEmployee(call);
     if (!employee) return kDone;
-    const std::wstring skill = call.GetStringParameter(L"skill"sv);
-    if (!AcceptKey(L"get-training-cost", L"skill", skill)) return kDone;
+    const std::optional<std::wstring> skill = SavableKey(call, L"skill"sv, L"skill");
+    if (!skill) return kDone;
     // Asking creates the skill at level 0.
-    const int skillLevel = employee->skill[skill];
+    const int skillLevel = employee->skill[*skill];
     if (skillLevel >= GetGlobalInt(L"employee_max_skill")) {
         call.GetWidget().EraseVariable(call.GetParameterText(L"_cost"sv));
     } else {
-        WriteResult(call, L"_cost"sv, employee->GetTrainingCost(skill));
+        WriteResult(call, L"_cost"sv, employee->GetTrainingCost(*skill));
     }
     return kDone;
 }
 
 ScriptOutcome DeductSalary(ScriptCall& call) {
-    CORVANE_LEVEL* level = CurrentLevel();
-    LEVEL_EMPLOYEE* employee = level ? EmployeeAt(*level, call.GetIntParameter(L"index"sv)) : nullptr;
+    const auto [level, employee, index] = IndexedEmployee(call);
     if (employee) ChangeMoney(*level, -int64_t{employee->GetSalary()});
     return kDone;
 }
 
 ScriptOutcome HireEmployee(ScriptCall& call) {
-    CORVANE_LEVEL* level = CurrentLevel();
-    LEVEL_EMPLOYEE* employee = level ? EmployeeAt(*level, call.GetIntParameter(L"index"sv)) : nullptr;
+    const auto [level, employee, index] = IndexedEmployee(call);
     // Hiring one already hired would charge and count a second time.
     if (!employee || employee->hired) return kDone;
     const int cost = employee->GetHiringCost();
@@ -383,16 +393,15 @@ ScriptOutcome HireEmployee(ScriptCall& call) {
 }
 
 ScriptOutcome TrainEmployee(ScriptCall& call) {
-    CORVANE_LEVEL* level = CurrentLevel();
-    LEVEL_EMPLOYEE* employee = level ? EmployeeAt(*level, call.GetIntParameter(L"index"sv)) : nullptr;
+    const auto [level, employee, index] = IndexedEmployee(call);
     if (!employee) return kDone;
-    const std::wstring skill = call.GetStringParameter(L"skill"sv);
-    if (!AcceptKey(L"train-employee", L"skill", skill)) return kDone;
-    const int skillLevel = SkillLevel(*employee, skill);
+    const std::optional<std::wstring> skill = SavableKey(call, L"skill"sv, L"skill");
+    if (!skill) return kDone;
+    const int skillLevel = SkillLevel(*employee, *skill);
     if (skillLevel >= GetGlobalInt(L"employee_max_skill")) return kDone;
-    const int cost = employee->GetTrainingCost(skill);
+    const int cost = employee->GetTrainingCost(*skill);
     if (level->money < cost) return kDone;
-    employee->skill[skill] = skillLevel + 1;
+    employee->skill[*skill] = skillLevel + 1;
     ChangeMoney(*level, -int64_t{cost});
     AddMetric(L"skills_trained", 1);
     if (FullyTrained(*employee)) AddMetric(L"employees_trained", 1);
@@ -400,9 +409,7 @@ ScriptOutcome TrainEmployee(ScriptCall& call) {
 }
 
 ScriptOutcome FireEmployee(ScriptCall& call) {
-    CORVANE_LEVEL* level = CurrentLevel();
-    const int index = call.GetIntParameter(L"index"sv);
-    LEVEL_EMPLOYEE* employee = level ? EmployeeAt(*level, index) : nullptr;
+    const auto [level, employee, index] = IndexedEmployee(call);
     // Firing one not hired would count the hired below zero.
     if (!employee || !employee->hired) return kDone;
     employee->hired = false;
@@ -454,12 +461,11 @@ ScriptOutcome ResetEmployee(ScriptCall& call) {
 }
 
 ScriptOutcome SetStyle(ScriptCall& call) {
-    CORVANE_LEVEL* level = CurrentLevel();
-    LEVEL_EMPLOYEE* employee = level ? EmployeeAt(*level, call.GetIntParameter(L"index"sv)) : nullptr;
+    const auto [level, employee, index] = IndexedEmployee(call);
     if (!employee) return kDone;
-    const std::wstring name = call.GetStringParameter(L"name"sv);
-    if (!AcceptKey(L"set-style", L"style", name)) return kDone;
-    employee->style[name] = call.GetIntParameter(L"value"sv);
+    const std::optional<std::wstring> name = SavableKey(call, L"name"sv, L"style");
+    if (!name) return kDone;
+    employee->style[*name] = call.GetIntParameter(L"value"sv);
     return kDone;
 }
 
