@@ -156,11 +156,18 @@ TEST_P(ScriptCommands, MatchesExpected) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, ScriptCommands, testing::ValuesIn(kCommandCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every command of the game is a row of its vocabulary, and the library knows their names.
-TEST(ScriptCommandsTest, TheGameRegistersItsVocabulary) {
+// The game registers its vocabulary before any library loads, one row for each of its commands.
+TEST(ScriptCommandsTest, TheGameRegistersEveryCommand) {
     MyGameApp game;
     EXPECT_EQ(game.GetScriptVocabularies().Find(kGameVocabularyName), &GameScriptVocabulary());
-    EXPECT_TRUE(game.GetScriptVocabularies().Knows(L"hire-employee"));
+    const wchar_t* const names[] = {
+        L"get-metric-total", L"unlock-level", L"set-metric", L"earn-money", L"get-clothing", L"get-outfit",
+        L"has-clothing", L"get-item", L"unlock-clothing", L"unlock-outfit", L"sell-outfit", L"use-hint",
+        L"buy-prop", L"sell-prop", L"reset-customers", L"setup-customers", L"setup-customer",
+        L"get-training-cost", L"deduct-salary", L"hire-employee", L"train-employee", L"fire-employee",
+        L"reset-employee", L"set-style", L"deduct-rent"};
+    for (const wchar_t* name : names) EXPECT_TRUE(game.GetScriptVocabularies().Knows(name)) << WideToNarrow(name);
+    EXPECT_EQ(GameScriptVocabulary().GetRows().size(), std::size(names));
     EXPECT_TRUE(GameScriptVocabulary().GetDuplicates().empty());
 }
 
