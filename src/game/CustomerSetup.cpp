@@ -27,9 +27,9 @@ constexpr int kRejectionBudget = 100;
 // Draws per candidate a random search may spend: a name with a chance of one in n is missed after
 // 1000 n draws with a probability of about e^-1000, so only content that cannot succeed meets it.
 constexpr int64_t kDrawsPerCandidate = 1000;
-// Single steps of a frequency towards a total; constants in the millions would otherwise take
-// that many rounds.
-constexpr int64_t kFrequencySteps = 1000000;
+// Rounds of single steps of the frequencies towards a total: a day's totals are tens, but constants
+// in the millions would take millions of rounds.
+constexpr int64_t kFrequencyRounds = 100000;
 
 using ClothingSet = std::set<std::wstring>;
 
@@ -71,7 +71,10 @@ private:
         return it == m_outfits.end() ? nullptr : it->second.get();
     }
 
-    void Log(const std::wstring& text) const { WriteLogLine(L"Customers of level '" + m_level.name + L"': " + text, true); }
+    void Log(const std::wstring& text) {
+        WriteLogLine(L"Customers of level '" + m_level.name + L"': " + text, true);
+        m_result.stops.push_back(text);
+    }
 
     // Locked outfits stand twice in the pool, so they are shown more often.
     void ChooseOutfits() {
@@ -112,7 +115,8 @@ private:
     }
 
     void ChooseTypes() {
-        m_count = int64_t{m_level.shelf_limit} + std::min(2, m_rules.randomDays);
+        // Below zero it asks for no customer; it must not turn negative constants into bounds.
+        m_count = std::max<int64_t>(0, int64_t{m_level.shelf_limit} + std::min(2, m_rules.randomDays));
         auto group = m_level.buildables.find(L"customer");
         if (group == m_level.buildables.end()) {
             if (m_count > 0) Log(L"no \"customer\" list, so no customers");
@@ -120,7 +124,7 @@ private:
         }
         const BuildableGroup& words = group->second;
         const std::set<std::wstring> distinct(words.begin(), words.end());
-        size_t wanted = m_count > 0 ? static_cast<size_t>(m_count) : 0;
+        size_t wanted = static_cast<size_t>(m_count);
         if (wanted > distinct.size()) {
             Log(L"only " + std::to_wstring(distinct.size()) + L" customer types for " + std::to_wstring(wanted));
             wanted = distinct.size();
@@ -194,13 +198,13 @@ private:
         auto& customers = m_level.customers;
         size_t belowMax = std::count_if(customers.begin(), customers.end(),
                                         [&](const auto& c) { return c->frequency < m_rules.frequencyMax; });
-        for (int64_t steps = 0; m_total < minimum; ++steps) {
+        for (int64_t rounds = 0; m_total < minimum; ++rounds) {
             if (belowMax == 0) {
                 Log(L"every customer stands at the highest frequency, short of the total " + std::to_wstring(minimum));
                 return;
             }
-            if (steps == kFrequencySteps) {
-                Log(L"frequencies raised for " + std::to_wstring(steps) + L" steps, short of the total " +
+            if (rounds == kFrequencyRounds) {
+                Log(L"frequencies raised for " + std::to_wstring(rounds) + L" rounds, short of the total " +
                     std::to_wstring(minimum));
                 return;
             }
@@ -218,13 +222,13 @@ private:
         maximum = std::max(maximum, int64_t{m_rules.frequencyMin} * static_cast<int64_t>(customers.size()));
         size_t aboveMin = std::count_if(customers.begin(), customers.end(),
                                         [&](const auto& c) { return c->frequency > m_rules.frequencyMin; });
-        for (int64_t steps = 0; m_total > maximum; ++steps) {
+        for (int64_t rounds = 0; m_total > maximum; ++rounds) {
             if (aboveMin == 0) {
                 Log(L"every customer stands at the lowest frequency, above the total " + std::to_wstring(maximum));
                 return;
             }
-            if (steps == kFrequencySteps) {
-                Log(L"frequencies lowered for " + std::to_wstring(steps) + L" steps, above the total " +
+            if (rounds == kFrequencyRounds) {
+                Log(L"frequencies lowered for " + std::to_wstring(rounds) + L" rounds, above the total " +
                     std::to_wstring(maximum));
                 return;
             }
