@@ -219,6 +219,27 @@ TEST_F(CustomerSetupTest, DistinctTypesFromTheCustomerListEachDesiringAGarmentOf
     }
 }
 
+TEST_F(CustomerSetupTest, APoolWhoseGarmentsAreAllDesiredStartsAgain) {
+    // When the first customer takes x from "pair", the pool keeps only "lone", whose one garment is
+    // taken: drawing from it alone would never end, while z is still free.
+    const OutfitTable table = MakeOutfits({{L"lone", L"x", L"", L""}, {L"pair", L"x", L"z", L""}});
+    for (uint32_t seed = 1; seed <= 50; ++seed) {
+        RandomReseed(seed);
+        auto level = MakeLevel(2, {L"lone", L"pair"}, &kTypes);
+        const CustomerRules rules{1, 3, 0, 0, 0};
+        const CustomerSetupResult result = SetupCustomers(*level, table, rules);
+        ASSERT_EQ(level->customers.size(), 2u);
+        std::set<std::wstring> firsts;
+        for (const auto& customer : level->customers) {
+            ASSERT_FALSE(customer->desires.empty()) << "seed " << seed;
+            firsts.insert(customer->desires[0]);
+        }
+        EXPECT_EQ(firsts, (std::set<std::wstring>{L"x", L"z"}));
+        EXPECT_TRUE(result.stops.empty());
+        ASSERT_EQ(CheckRun(*level, table, rules, result), "") << "seed " << seed;
+    }
+}
+
 TEST_F(CustomerSetupTest, TotalsLandInsideTheBounds) {
     const OutfitTable table = MakeOutfits({{L"a", L"x", L"y", L""}, {L"b", L"p", L"q", L"r"}});
     struct Bounds {
