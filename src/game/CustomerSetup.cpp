@@ -20,6 +20,13 @@ CustomerRules ReadCustomerRules(const CORVANE_LEVEL& level) {
     return rules;
 }
 
+std::vector<std::wstring> NamedClothing(const OUTFIT& outfit) {
+    std::vector<std::wstring> named;
+    for (const std::wstring& piece : outfit.clothing)
+        if (!piece.empty()) named.push_back(piece);
+    return named;
+}
+
 namespace {
 
 // Rejections of outfits that share clothing with those already chosen, before sharing is allowed.
@@ -32,14 +39,6 @@ constexpr int64_t kDrawsPerCandidate = 1000;
 constexpr int64_t kFrequencyRounds = 100000;
 
 using ClothingSet = std::set<std::wstring>;
-
-// The outfit's garments; the "" of a missing piece is none.
-std::vector<std::wstring> NamedClothing(const OUTFIT& outfit) {
-    std::vector<std::wstring> named;
-    for (const std::wstring& piece : outfit.clothing)
-        if (!piece.empty()) named.push_back(piece);
-    return named;
-}
 
 bool Contains(const std::vector<std::wstring>& list, const std::wstring& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
@@ -194,49 +193,39 @@ private:
     }
 
     void RaiseToMinimum(int64_t minimum) {
-        if (minimum < 1) return;
-        auto& customers = m_level.customers;
-        size_t belowMax = std::count_if(customers.begin(), customers.end(),
-                                        [&](const auto& c) { return c->frequency < m_rules.frequencyMax; });
-        for (int64_t rounds = 0; m_total < minimum; ++rounds) {
-            if (belowMax == 0) {
-                Log(L"every customer stands at the highest frequency, short of the total " + std::to_wstring(minimum));
-                return;
-            }
-            if (rounds == kFrequencyRounds) {
-                Log(L"frequencies raised for " + std::to_wstring(rounds) + L" rounds, short of the total " +
-                    std::to_wstring(minimum));
-                return;
-            }
-            LEVEL_CUSTOMER& customer = *customers[RandomIndex(customers.size())];
-            if (customer.frequency >= m_rules.frequencyMax) continue;
-            ++customer.frequency;
-            ++m_total;
-            if (customer.frequency == m_rules.frequencyMax) --belowMax;
-        }
+        if (minimum >= 1) StepTowards(minimum, +1);
     }
 
     void LowerToMaximum(int64_t maximum) {
         if (maximum <= 0) return;
+        const int64_t lowest = int64_t{m_rules.frequencyMin} * static_cast<int64_t>(m_level.customers.size());
+        StepTowards(std::max(maximum, lowest), -1);
+    }
+
+    // Moves frequencies of customers picked at random by one (up to the highest frequency, or down
+    // to the lowest) until the total reaches the bound.
+    void StepTowards(int64_t bound, int step) {
+        const int limit = step > 0 ? m_rules.frequencyMax : m_rules.frequencyMin;
+        auto movable = [&](const LEVEL_CUSTOMER& c) { return step > 0 ? c.frequency < limit : c.frequency > limit; };
         auto& customers = m_level.customers;
-        maximum = std::max(maximum, int64_t{m_rules.frequencyMin} * static_cast<int64_t>(customers.size()));
-        size_t aboveMin = std::count_if(customers.begin(), customers.end(),
-                                        [&](const auto& c) { return c->frequency > m_rules.frequencyMin; });
-        for (int64_t rounds = 0; m_total > maximum; ++rounds) {
-            if (aboveMin == 0) {
-                Log(L"every customer stands at the lowest frequency, above the total " + std::to_wstring(maximum));
+        size_t free = std::count_if(customers.begin(), customers.end(), [&](const auto& c) { return movable(*c); });
+        const std::wstring side = step > 0 ? L"short of the total " : L"above the total ";
+        for (int64_t rounds = 0; step > 0 ? m_total < bound : m_total > bound; ++rounds) {
+            if (free == 0) {
+                Log(std::wstring(L"every customer stands at the ") + (step > 0 ? L"highest" : L"lowest") +
+                    L" frequency, " + side + std::to_wstring(bound));
                 return;
             }
             if (rounds == kFrequencyRounds) {
-                Log(L"frequencies lowered for " + std::to_wstring(rounds) + L" rounds, above the total " +
-                    std::to_wstring(maximum));
+                Log(std::wstring(L"frequencies ") + (step > 0 ? L"raised" : L"lowered") + L" for " +
+                    std::to_wstring(rounds) + L" rounds, " + side + std::to_wstring(bound));
                 return;
             }
             LEVEL_CUSTOMER& customer = *customers[RandomIndex(customers.size())];
-            if (customer.frequency <= m_rules.frequencyMin) continue;
-            --customer.frequency;
-            --m_total;
-            if (customer.frequency == m_rules.frequencyMin) --aboveMin;
+            if (!movable(customer)) continue;
+            customer.frequency += step;
+            m_total += step;
+            if (customer.frequency == limit) --free;
         }
     }
 

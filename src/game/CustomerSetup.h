@@ -24,6 +24,9 @@ struct CustomerSetupResult {
     int rejectionsLeft = 0;             // while above 0, the chosen outfits share no clothing
 };
 
+// The outfit's garments in order; the "" of a missing piece is no garment.
+std::vector<std::wstring> NamedClothing(const OUTFIT& outfit);
+
 // The rules from the global constants and the level's own metric.
 CustomerRules ReadCustomerRules(const CORVANE_LEVEL& level);
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data/GlobalValues.h"
 #include "support/CapturedLog.h"
 #include "support/DataTables.h"
 #include "support/SeededRandom.h"
@@ -52,13 +53,6 @@ std::unique_ptr<CORVANE_LEVEL> MakeLevel(int shelfLimit, const std::vector<std::
     return level;
 }
 
-std::vector<std::wstring> Named(const OUTFIT& outfit) {
-    std::vector<std::wstring> named;
-    for (const std::wstring& piece : outfit.clothing)
-        if (!piece.empty()) named.push_back(piece);
-    return named;
-}
-
 bool Has(const std::vector<std::wstring>& list, const std::wstring& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
@@ -86,7 +80,7 @@ std::string CheckRun(const CORVANE_LEVEL& level, const OutfitTable& table, const
     bool disjoint = true;
     for (const std::wstring& name : result.outfits) {
         if (!known.count(name)) return "an outfit that is not the level's or not known";
-        for (const std::wstring& piece : Named(*table.at(name))) {
+        for (const std::wstring& piece : NamedClothing(*table.at(name))) {
             if (!seen.insert(piece).second) disjoint = false;
             if (!Has(offered, piece)) offered.push_back(piece);
         }
@@ -114,7 +108,7 @@ std::string CheckRun(const CORVANE_LEVEL& level, const OutfitTable& table, const
         if (!firsts.insert(customer.desires[0]).second) return "two customers given the same first desire";
         auto recorded = result.outfitOfType.find(customer.type);
         if (recorded == result.outfitOfType.end() || !chosen.count(recorded->second)) return "no chosen outfit recorded";
-        if (!Has(Named(*table.at(recorded->second)), customer.desires[0])) return "first desire not of its outfit";
+        if (!Has(NamedClothing(*table.at(recorded->second)), customer.desires[0])) return "first desire not of its outfit";
     }
 
     // Second desires: from the customer's own outfit, at most one per other outfit, and only where
@@ -129,13 +123,13 @@ std::string CheckRun(const CORVANE_LEVEL& level, const OutfitTable& table, const
         if (std::set<std::wstring>(desires.begin(), desires.end()).size() != desires.size()) return "a desire twice";
         if (desires.empty()) continue;
         const std::wstring& own = result.outfitOfType.at(customer->type);
-        const std::vector<std::wstring> ownClothing = Named(*table.at(own));
+        const std::vector<std::wstring> ownClothing = NamedClothing(*table.at(own));
         if (desires.size() > examined.size()) return "more than one added desire for an outfit";
         for (size_t d = 1; d < desires.size(); ++d)
             if (firsts.count(desires[d]) || !Has(ownClothing, desires[d])) return "an added desire not free or not its own";
         for (const std::wstring& other : examined) {
             if (other == own) continue;
-            const std::vector<std::wstring> its = Named(*table.at(other));
+            const std::vector<std::wstring> its = NamedClothing(*table.at(other));
             if (!std::all_of(desires.begin(), desires.end(), [&](const std::wstring& d) { return Has(its, d); })) continue;
             for (const std::wstring& piece : ownClothing)
                 if (!Has(desires, piece) && !firsts.count(piece) && !Has(its, piece))
@@ -172,6 +166,24 @@ protected:
 };
 
 const std::vector<std::wstring> kTypes = {L"teen", L"teen", L"granny", L"punk", L"clerk", L"punk"};
+
+TEST_F(CustomerSetupTest, RulesComeFromTheConstantsNamedAfterTheLevelAndItsRandomDays) {
+    gGlobalValues.Set(L"customer_frequency_min", PropertyValue(2));
+    gGlobalValues.Set(L"customer_frequency_max", PropertyValue(7));
+    gGlobalValues.Set(L"mall_customer_spawn_total_min", PropertyValue(12));
+    gGlobalValues.Set(L"mall_customer_spawn_total_max", PropertyValue(30));
+    gGlobalValues.Set(L"park_customer_spawn_total_min", PropertyValue(99));
+    auto level = MakeLevel(1, {}, nullptr);
+    level->metric[L"random_days"] = 3;
+    const CustomerRules rules = ReadCustomerRules(*level);
+    EXPECT_EQ(rules.frequencyMin, 2);
+    EXPECT_EQ(rules.frequencyMax, 7);
+    EXPECT_EQ(rules.spawnTotalMin, 12);
+    EXPECT_EQ(rules.spawnTotalMax, 30);
+    EXPECT_EQ(rules.randomDays, 3);
+    level->metric.clear();
+    EXPECT_EQ(ReadCustomerRules(*level).randomDays, 0);
+}
 
 TEST_F(CustomerSetupTest, ChosenOutfitsShareNoClothingWhileRejectionsLast) {
     // Overlapping outfits, with a disjoint choice of three among them.
