@@ -20,6 +20,13 @@ CustomerRules ReadCustomerRules(const CORVANE_LEVEL& level) {
     return rules;
 }
 
+std::vector<std::wstring> NamedClothing(const OUTFIT& outfit) {
+    std::vector<std::wstring> named;
+    for (const std::wstring& piece : outfit.clothing)
+        if (!piece.empty()) named.push_back(piece);
+    return named;
+}
+
 namespace {
 
 // Rejections of outfits that share clothing with those already chosen, before sharing is allowed.
@@ -27,19 +34,11 @@ constexpr int kRejectionBudget = 100;
 // Draws per candidate a random search may spend: a name with a chance of one in n is missed after
 // 1000 n draws with a probability of about e^-1000, so only content that cannot succeed meets it.
 constexpr int64_t kDrawsPerCandidate = 1000;
-// Single steps of a frequency towards a total; constants in the millions would otherwise take
-// that many rounds.
-constexpr int64_t kFrequencySteps = 1000000;
+// Rounds of single steps of the frequencies towards a total: a day's totals are tens, but constants
+// in the millions would take millions of rounds.
+constexpr int64_t kFrequencyRounds = 100000;
 
 using ClothingSet = std::set<std::wstring>;
-
-// The outfit's garments; the "" of a missing piece is none.
-std::vector<std::wstring> NamedClothing(const OUTFIT& outfit) {
-    std::vector<std::wstring> named;
-    for (const std::wstring& piece : outfit.clothing)
-        if (!piece.empty()) named.push_back(piece);
-    return named;
-}
 
 bool Contains(const std::vector<std::wstring>& list, const std::wstring& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
@@ -71,7 +70,10 @@ private:
         return it == m_outfits.end() ? nullptr : it->second.get();
     }
 
-    void Log(const std::wstring& text) const { WriteLogLine(L"Customers of level '" + m_level.name + L"': " + text, true); }
+    void Log(const std::wstring& text) {
+        WriteLogLine(L"Customers of level '" + m_level.name + L"': " + text, true);
+        m_result.stops.push_back(text);
+    }
 
     // Locked outfits stand twice in the pool, so they are shown more often.
     void ChooseOutfits() {
@@ -112,7 +114,8 @@ private:
     }
 
     void ChooseTypes() {
-        m_count = int64_t{m_level.shelf_limit} + std::min(2, m_rules.randomDays);
+        // Below zero it asks for no customer; it must not turn negative constants into bounds.
+        m_count = std::max<int64_t>(0, int64_t{m_level.shelf_limit} + std::min(2, m_rules.randomDays));
         auto group = m_level.buildables.find(L"customer");
         if (group == m_level.buildables.end()) {
             if (m_count > 0) Log(L"no \"customer\" list, so no customers");
@@ -120,7 +123,7 @@ private:
         }
         const BuildableGroup& words = group->second;
         const std::set<std::wstring> distinct(words.begin(), words.end());
-        size_t wanted = m_count > 0 ? static_cast<size_t>(m_count) : 0;
+        size_t wanted = static_cast<size_t>(m_count);
         if (wanted > distinct.size()) {
             Log(L"only " + std::to_wstring(distinct.size()) + L" customer types for " + std::to_wstring(wanted));
             wanted = distinct.size();
@@ -190,49 +193,39 @@ private:
     }
 
     void RaiseToMinimum(int64_t minimum) {
-        if (minimum < 1) return;
-        auto& customers = m_level.customers;
-        size_t belowMax = std::count_if(customers.begin(), customers.end(),
-                                        [&](const auto& c) { return c->frequency < m_rules.frequencyMax; });
-        for (int64_t steps = 0; m_total < minimum; ++steps) {
-            if (belowMax == 0) {
-                Log(L"every customer stands at the highest frequency, short of the total " + std::to_wstring(minimum));
-                return;
-            }
-            if (steps == kFrequencySteps) {
-                Log(L"frequencies raised for " + std::to_wstring(steps) + L" steps, short of the total " +
-                    std::to_wstring(minimum));
-                return;
-            }
-            LEVEL_CUSTOMER& customer = *customers[RandomIndex(customers.size())];
-            if (customer.frequency >= m_rules.frequencyMax) continue;
-            ++customer.frequency;
-            ++m_total;
-            if (customer.frequency == m_rules.frequencyMax) --belowMax;
-        }
+        if (minimum >= 1) StepTowards(minimum, +1);
     }
 
     void LowerToMaximum(int64_t maximum) {
         if (maximum <= 0) return;
+        const int64_t lowest = int64_t{m_rules.frequencyMin} * static_cast<int64_t>(m_level.customers.size());
+        StepTowards(std::max(maximum, lowest), -1);
+    }
+
+    // Moves frequencies of customers picked at random by one (up to the highest frequency, or down
+    // to the lowest) until the total reaches the bound.
+    void StepTowards(int64_t bound, int step) {
+        const int limit = step > 0 ? m_rules.frequencyMax : m_rules.frequencyMin;
+        auto movable = [&](const LEVEL_CUSTOMER& c) { return step > 0 ? c.frequency < limit : c.frequency > limit; };
         auto& customers = m_level.customers;
-        maximum = std::max(maximum, int64_t{m_rules.frequencyMin} * static_cast<int64_t>(customers.size()));
-        size_t aboveMin = std::count_if(customers.begin(), customers.end(),
-                                        [&](const auto& c) { return c->frequency > m_rules.frequencyMin; });
-        for (int64_t steps = 0; m_total > maximum; ++steps) {
-            if (aboveMin == 0) {
-                Log(L"every customer stands at the lowest frequency, above the total " + std::to_wstring(maximum));
+        size_t free = std::count_if(customers.begin(), customers.end(), [&](const auto& c) { return movable(*c); });
+        const std::wstring side = step > 0 ? L"short of the total " : L"above the total ";
+        for (int64_t rounds = 0; step > 0 ? m_total < bound : m_total > bound; ++rounds) {
+            if (free == 0) {
+                Log(std::wstring(L"every customer stands at the ") + (step > 0 ? L"highest" : L"lowest") +
+                    L" frequency, " + side + std::to_wstring(bound));
                 return;
             }
-            if (steps == kFrequencySteps) {
-                Log(L"frequencies lowered for " + std::to_wstring(steps) + L" steps, above the total " +
-                    std::to_wstring(maximum));
+            if (rounds == kFrequencyRounds) {
+                Log(std::wstring(L"frequencies ") + (step > 0 ? L"raised" : L"lowered") + L" for " +
+                    std::to_wstring(rounds) + L" rounds, " + side + std::to_wstring(bound));
                 return;
             }
             LEVEL_CUSTOMER& customer = *customers[RandomIndex(customers.size())];
-            if (customer.frequency <= m_rules.frequencyMin) continue;
-            --customer.frequency;
-            --m_total;
-            if (customer.frequency == m_rules.frequencyMin) --aboveMin;
+            if (!movable(customer)) continue;
+            customer.frequency += step;
+            m_total += step;
+            if (customer.frequency == limit) --free;
         }
     }
 

@@ -20,8 +20,12 @@ struct CustomerSetupResult {
     std::vector<std::wstring> outfits;  // the chosen outfits, in choosing order
     std::vector<std::wstring> types;    // the customer types kept, in drawing order
     std::map<std::wstring, std::wstring> outfitOfType;  // the outfit a type's first desire came from
+    std::vector<std::wstring> stops;    // why a step gave less than asked, as logged
     int rejectionsLeft = 0;             // while above 0, the chosen outfits share no clothing
 };
+
+// The outfit's garments in order; the "" of a missing piece is no garment.
+std::vector<std::wstring> NamedClothing(const OUTFIT& outfit);
 
 // The rules from the global constants and the level's own metric.
 CustomerRules ReadCustomerRules(const CORVANE_LEVEL& level);
