@@ -54,15 +54,6 @@ void WriteResultIfAsked(ScriptCall& call, std::wstring_view attribute, PropertyV
     if (call.HasParameter(attribute)) WriteResult(call, attribute, std::move(value));
 }
 
-// The named pieces of an outfit: a two-piece outfit's third entry is "", which is no clothing.
-std::vector<std::wstring> NamedClothing(const OUTFIT& outfit) {
-    std::vector<std::wstring> names;
-    for (const std::wstring& name : outfit.clothing) {
-        if (!name.empty()) names.push_back(name);
-    }
-    return names;
-}
-
 bool Contains(const std::vector<std::wstring>& names, const std::wstring& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
