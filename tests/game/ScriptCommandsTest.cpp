@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "core/Random.h"
 #include "core/StringUtil.h"
 #include "data/Constants.h"
 #include "game/GameScriptCommands.h"
 #include "game/MyGameApp.h"
 #include "gamedata/PlayerState.h"
 #include "support/ScriptTables.h"
+#include "support/SeededRandom.h"
 #include "support/ScriptTranscript.h"
 #include "support/WorkingFolder.h"
 #include "ui/script/AnimationLibrary.h"
@@ -113,9 +113,8 @@ TEST_P(ScriptCommands, MatchesExpected) {
     ScriptTranscript transcript;
     SavedScriptTables tables;
     transcript.CaptureOutput(tables);
-    const RandomGenerator savedRandom = gRandom;
-    gRandom.Seed(4357);
     {
+        SeededRandom seeded(4357);
         WorkingFolder folder(kFixtures);
         TranscribedGame game(transcript);
         Constants constants;
@@ -149,7 +148,6 @@ TEST_P(ScriptCommands, MatchesExpected) {
         game.FlushDeferredDeletes();
         tables.SetScriptObjects(nullptr);
     }
-    gRandom = savedRandom;
     ExpectTranscript(transcript, kFixtures + c.name + ".expected");
 }
 
