@@ -8,10 +8,12 @@
 #include "ui/script/ScriptCommand.h"
 #include "ui/Transition.h"
 #include "ui/widgets/WidgetManager.h"
+#include "world/TaskCommands.h"
 
 MyGameApp::MyGameApp() : GameApp(kProductName, kVersion, 1024, 768) {
     // Before the animation library loads: it reports the command names no vocabulary knows.
     GetScriptVocabularies().Register(GameScriptVocabulary());
+    GetScriptVocabularies().Register(TaskScriptVocabulary());
 }
 
 MyGameApp::~MyGameApp() {
