@@ -208,6 +208,7 @@ private:
         const int limit = step > 0 ? m_rules.frequencyMax : m_rules.frequencyMin;
         auto movable = [&](const LEVEL_CUSTOMER& c) { return step > 0 ? c.frequency < limit : c.frequency > limit; };
         auto& customers = m_level.customers;
+        if (customers.empty()) return;  // the missing types were logged already
         size_t free = std::count_if(customers.begin(), customers.end(), [&](const auto& c) { return movable(*c); });
         const std::wstring side = step > 0 ? L"short of the total " : L"above the total ";
         for (int64_t rounds = 0; step > 0 ? m_total < bound : m_total > bound; ++rounds) {

@@ -165,6 +165,13 @@ protected:
     CapturedLog m_log;
 };
 
+// Without the log: the stops of each run are in its result.
+class CustomerSetupRandomTest : public testing::Test {
+protected:
+    SavedDataTables m_tables;
+    SeededRandom m_random{1};
+};
+
 const std::vector<std::wstring> kTypes = {L"teen", L"teen", L"granny", L"punk", L"clerk", L"punk"};
 
 TEST_F(CustomerSetupTest, RulesComeFromTheConstantsNamedAfterTheLevelAndItsRandomDays) {
@@ -361,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CustomerSetupDegenerateTest, testing::ValuesIn(k
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Any level and any constants: nothing hangs and every rule holds.
-TEST_F(CustomerSetupTest, TenThousandRandomLevelsKeepEveryRule) {
+TEST_F(CustomerSetupRandomTest, TenThousandLevelsKeepEveryRule) {
     std::mt19937 content(7);  // the content's own generator; the shared one draws the customers
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(content); };
     auto constant = [&](int lo, int hi) {
