@@ -47,6 +47,7 @@ struct CommandCase {
     const char* name;
     Start start = Start::kOnLevel;
     const char* script = nullptr;  // <name>.xml when null
+    bool texts = true;             // the game's texts (and their people) are read
 };
 
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
@@ -104,6 +105,8 @@ const CommandCase kCommandCases[] = {
     {"bad_index"},
     {"no_level", Start::kNoLevel},
     {"no_player", Start::kNoPlayer, "no_level"},
+    // Without people in the texts there is no candidate: nothing changes.
+    {"no_people", Start::kOnLevel, "reset_employee", false},
 };
 
 class ScriptCommands : public testing::TestWithParam<CommandCase> {};
@@ -121,7 +124,9 @@ TEST_P(ScriptCommands, MatchesExpected) {
         ASSERT_TRUE(game.GetGameStats().Load());
         ASSERT_TRUE(game.GetItemStats().Load());
         ASSERT_TRUE(game.GetLevelStats().Load());
-        ASSERT_TRUE(game.GetLocalization().Load());
+        if (c.texts) {
+            ASSERT_TRUE(game.GetLocalization().Load());
+        }
         if (c.start != Start::kNoPlayer) {
             ASSERT_EQ(game.GetProfileManager().CreateProfile(L"Tess", -1, true), 0);
             if (c.start == Start::kOnLevel) CurrentPlayerState()->SetCurrentLevel(kLevel);
