@@ -101,6 +101,7 @@ const CommandCase kCommandCases[] = {
     {"train"},
     {"fire"},
     {"reset_employee"},
+    {"reset_bounds"},
     {"refused_keys"},
     {"bad_index"},
     {"no_level", Start::kNoLevel},
