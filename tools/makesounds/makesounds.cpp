@@ -7,6 +7,7 @@
 #include <lame/lame.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -316,21 +317,30 @@ std::string Ogg(const Sound& s) {
     ogg_stream_packetin(&stream, &codeHeader);
     while (ogg_stream_flush(&stream, &page) != 0) putPage();
 
-    const int frames = s.Frames();
-    float** buffer = vorbis_analysis_buffer(&dsp, frames);
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < s.channels; ++c) buffer[c][i] = float(s.samples[size_t(i) * s.channels + c]);
-    vorbis_analysis_wrote(&dsp, frames);
-    vorbis_analysis_wrote(&dsp, 0);
     ogg_packet packet;
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-        vorbis_analysis(&block, nullptr);
-        vorbis_bitrate_addblock(&block);
-        while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
-            ogg_stream_packetin(&stream, &packet);
-            while (ogg_stream_pageout(&stream, &page) != 0) putPage();
+    auto putBlocks = [&] {
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page) != 0) putPage();
+            }
         }
+    };
+    // In pieces: the encoder takes room on the stack for what it is given at once.
+    constexpr int kPiece = 65536;
+    const int frames = s.Frames();
+    for (int first = 0; first < frames; first += kPiece) {
+        const int count = std::min(kPiece, frames - first);
+        float** buffer = vorbis_analysis_buffer(&dsp, count);
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < s.channels; ++c) buffer[c][i] = float(s.samples[size_t(first + i) * s.channels + c]);
+        vorbis_analysis_wrote(&dsp, count);
+        putBlocks();
     }
+    vorbis_analysis_wrote(&dsp, 0);
+    putBlocks();
     while (ogg_stream_flush(&stream, &page) != 0) putPage();
 
     ogg_stream_clear(&stream);
