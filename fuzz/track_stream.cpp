@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::ManualAudioOutput* speaker = output.get();
     platform::AudioMixer mixer(std::move(output));
     const auto stream = mixer.CreateStream(std::move(source));
-    if (stream == 0) __builtin_trap();
+    if (stream == 0) {
+        if (frames <= platform::kMaxStreamFrames) __builtin_trap();
+        return 0;
+    }
     mixer.SetStreamLoop(stream, (data[0] & 0x80) != 0);
     mixer.PlayStream(stream, true);
     constexpr int kChunk = 4096;

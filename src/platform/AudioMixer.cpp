@@ -289,7 +289,9 @@ void AudioMixer::MixVoice(Voice& voice, float* mix, int frames) {
 AudioMixer::StreamId AudioMixer::CreateStream(std::unique_ptr<AudioStreamSource> source) {
     if (!source) return 0;
     const AudioFormat format = source->Format();
-    if (!CheckAudioFormat(format).empty() || format.bits != 16 || source->Frames() <= 0) return 0;
+    if (!CheckAudioFormat(format).empty() || format.bits != 16 || source->Frames() <= 0 ||
+        source->Frames() > kMaxStreamFrames)
+        return 0;
     m_output->CatchUp();
     std::lock_guard guard(m_lock);
     Stream stream;

@@ -16,6 +16,9 @@ constexpr int kMaxPan = 10000;
 constexpr int kMinVoiceFrequency = 100;
 constexpr int kMaxVoiceFrequency = 100000;
 constexpr int kMaxMasterGain = 65535;
+// The longest stream played, in frames: over 13 hours at 44100 Hz. A longer length told by a file
+// would overflow the stream's position.
+constexpr int64_t kMaxStreamFrames = (int64_t{1} << 31) - 1;
 
 // The factor of an attenuation: 10^(mB / 2000), and exactly 0 at -10000 and below.
 float MillibelsToGain(int millibels);
@@ -66,7 +69,8 @@ public:
     int GetVoiceCount();
 
     // Streams decode as they play, on the output's thread, and are resampled to the output rate.
-    // A stopped stream at its start, at full volume, not looping; 0 for a null source.
+    // A stopped stream at its start, at full volume, not looping; 0 for a null source or one of
+    // more than kMaxStreamFrames frames.
     using StreamId = uint32_t;  // 0 is never a stream
     StreamId CreateStream(std::unique_ptr<AudioStreamSource> source);
     // The source goes with it, on the calling thread.

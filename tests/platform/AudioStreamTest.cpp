@@ -313,6 +313,7 @@ TEST(AudioStreamTest, RefusedSourcesMakeNoStream) {
     EXPECT_EQ(rig.mixer->CreateStream(nullptr), 0u);
     EXPECT_EQ(rig.Add({}, 44100, 1, 0), 0u) << "no frames";
     EXPECT_EQ(rig.Add({1, 2}, 50), 0u) << "rate below 100 Hz";
+    EXPECT_EQ(rig.Add({1, 2}, 44100, 1, platform::kMaxStreamFrames + 1), 0u) << "a length past the position's range";
     EXPECT_FALSE(rig.mixer->PlayStream(12345, true));
     EXPECT_EQ(rig.mixer->GetStreamState(12345), StreamState::Stopped);
     const auto stream = rig.Add(Ramp(100), 44100);
