@@ -30,7 +30,7 @@ private:
 };
 
 // The samples stay as the file has them; each read unscrambles and widens only what it returns.
-class WavStreamSource final : public platform::AudioStreamSource {
+class WavStreamSource final : public platform::FileStreamSource {
 public:
     explicit WavStreamSource(std::vector<uint8_t> file) : m_file(std::move(file)) {}
 
@@ -39,17 +39,12 @@ public:
         error = ReadWavLayout(in, m_layout);
         if (!error.empty()) return false;
         m_data = size_t(in.Position());
-        m_frames = m_layout.dataLength / uint32_t(m_layout.format.BlockAlign());
-        return true;
+        return Accept({m_layout.format.channels, m_layout.format.rate, 16},
+                      m_layout.dataLength / uint32_t(m_layout.format.BlockAlign()), error);
     }
-
-    platform::AudioFormat Format() const override {
-        return {m_layout.format.channels, m_layout.format.rate, 16};
-    }
-    int64_t Frames() const override { return m_frames; }
 
     int Read(int16_t* samples, int frames) override {
-        const int n = int(std::clamp<int64_t>(m_frames - m_next, 0, std::max(frames, 0)));
+        const int n = int(std::clamp<int64_t>(Frames() - m_next, 0, std::max(frames, 0)));
         const int bytesPerSample = m_layout.format.bits / 8;
         const size_t count = size_t(n) * size_t(m_layout.format.channels);
         size_t offset = size_t(m_next) * size_t(m_layout.format.BlockAlign());
@@ -67,7 +62,7 @@ public:
     }
 
     bool Seek(int64_t frame) override {
-        if (frame < 0 || frame >= m_frames) return false;
+        if (frame < 0 || frame >= Frames()) return false;
         m_next = frame;
         return true;
     }
@@ -76,7 +71,6 @@ private:
     std::vector<uint8_t> m_file;
     WavLayout m_layout;
     size_t m_data = 0;  // where the samples start
-    int64_t m_frames = 0;
     int64_t m_next = 0;
 };
 

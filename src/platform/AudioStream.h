@@ -24,6 +24,33 @@ public:
     [[nodiscard]] virtual bool Seek(int64_t frame) = 0;
 };
 
+// What the sources over files share: the format and length they found, checked once.
+class FileStreamSource : public AudioStreamSource {
+public:
+    AudioFormat Format() const override { return m_format; }
+    int64_t Frames() const override { return m_frames; }
+
+protected:
+    // Kept when a stream can play them; otherwise false, with the reason in `error`.
+    bool Accept(const AudioFormat& format, int64_t frames, std::string& error) {
+        if (std::string why = CheckAudioFormat(format); !why.empty() || format.bits != 16) {
+            error = "has " + (why.empty() ? std::to_string(format.bits) + "-bit output" : why);
+            return false;
+        }
+        if (frames <= 0) {
+            error = "tells a length of " + std::to_string(frames) + " frames";
+            return false;
+        }
+        m_format = format;
+        m_frames = frames;
+        return true;
+    }
+
+private:
+    AudioFormat m_format;
+    int64_t m_frames = 0;
+};
+
 // Makes a source of type `Source` over the bytes and opens it (`bool Open(std::string& why)`); null,
 // with the reason in `error`, when it does not open.
 template <class Source>

@@ -6,7 +6,7 @@
 namespace platform {
 namespace {
 
-class Mp3StreamSource final : public AudioStreamSource {
+class Mp3StreamSource final : public FileStreamSource {
 public:
     explicit Mp3StreamSource(std::vector<uint8_t> file) { m_file.bytes = std::move(file); }
     ~Mp3StreamSource() override {
@@ -34,9 +34,8 @@ public:
             error = "holds no MPEG audio frame";
             return false;
         }
-        m_format = AudioFormat{channels, int(rate), 16};
-        if (std::string why = CheckAudioFormat(m_format); !why.empty() || encoding != MPG123_ENC_SIGNED_16) {
-            error = "has " + (why.empty() ? "an output encoding other than signed 16-bit" : why);
+        if (encoding != MPG123_ENC_SIGNED_16) {
+            error = "has an output encoding other than signed 16-bit";
             return false;
         }
         // Later frames of another rate or channel count cannot change what comes out.
@@ -47,19 +46,11 @@ public:
             error = "cannot be scanned: " + std::string(mpg123_strerror(m_handle));
             return false;
         }
-        m_frames = mpg123_length(m_handle);
-        if (m_frames <= 0) {
-            error = "tells a length of " + std::to_string(m_frames) + " frames";
-            return false;
-        }
-        return true;
+        return Accept(AudioFormat{channels, int(rate), 16}, mpg123_length(m_handle), error);
     }
 
-    AudioFormat Format() const override { return m_format; }
-    int64_t Frames() const override { return m_frames; }
-
     int Read(int16_t* samples, int frames) override {
-        const size_t frameBytes = size_t(m_format.BlockAlign());
+        const size_t frameBytes = size_t(Format().BlockAlign());
         unsigned char* out = reinterpret_cast<unsigned char*>(samples);
         const size_t wanted = size_t(frames) * frameBytes;
         size_t got = 0;
@@ -73,14 +64,14 @@ public:
         return int(got / frameBytes);
     }
 
-    bool Seek(int64_t frame) override { return frame < m_frames && mpg123_seek(m_handle, off_t(frame), SEEK_SET) >= 0; }
+    bool Seek(int64_t frame) override { return frame < Frames() && mpg123_seek(m_handle, off_t(frame), SEEK_SET) >= 0; }
 
 private:
     bool SameFormat() {
         long rate = 0;
         int channels = 0, encoding = 0;
-        return mpg123_getformat(m_handle, &rate, &channels, &encoding) == MPG123_OK && rate == m_format.rate &&
-               channels == m_format.channels && encoding == MPG123_ENC_SIGNED_16;
+        return mpg123_getformat(m_handle, &rate, &channels, &encoding) == MPG123_OK && rate == Format().rate &&
+               channels == Format().channels && encoding == MPG123_ENC_SIGNED_16;
     }
 
     static mpg123_ssize_t ReadFile(void* source, void* buffer, size_t count) {
@@ -92,8 +83,6 @@ private:
 
     MemoryFile m_file;
     mpg123_handle* m_handle = nullptr;
-    AudioFormat m_format;
-    int64_t m_frames = 0;
 };
 
 }  // namespace

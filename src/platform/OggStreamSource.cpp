@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-class OggStreamSource final : public AudioStreamSource {
+class OggStreamSource final : public FileStreamSource {
 public:
     explicit OggStreamSource(std::vector<uint8_t> file) { m_file.bytes = std::move(file); }
 
@@ -17,24 +17,11 @@ public:
             error = "holds no Ogg Vorbis stream";
             return false;
         }
-        m_format = AudioFormat{m_vorbis.Channels(), m_vorbis.Rate(), 16};
-        m_frames = m_vorbis.TotalFrames();
-        if (std::string why = CheckAudioFormat(m_format); !why.empty()) {
-            error = "has " + why;
-            return false;
-        }
-        if (m_frames <= 0) {
-            error = "tells a length of " + std::to_string(m_frames) + " frames";
-            return false;
-        }
-        return true;
+        return Accept(AudioFormat{m_vorbis.Channels(), m_vorbis.Rate(), 16}, m_vorbis.TotalFrames(), error);
     }
 
-    AudioFormat Format() const override { return m_format; }
-    int64_t Frames() const override { return m_frames; }
-
     int Read(int16_t* samples, int frames) override {
-        const int frameBytes = m_format.BlockAlign();
+        const int frameBytes = Format().BlockAlign();
         char* out = reinterpret_cast<char*>(samples);
         const int wanted = frames * frameBytes;
         int got = 0;
@@ -52,7 +39,7 @@ public:
         return got / frameBytes;
     }
 
-    bool Seek(int64_t frame) override { return frame < m_frames && m_vorbis.SeekFrame(frame); }
+    bool Seek(int64_t frame) override { return frame < Frames() && m_vorbis.SeekFrame(frame); }
 
 private:
     static size_t ReadFile(void* buffer, size_t size, size_t count, void* source) {
@@ -66,8 +53,6 @@ private:
 
     MemoryFile m_file;
     VorbisFile m_vorbis;  // declared after the bytes it reads, so it goes first
-    AudioFormat m_format;
-    int64_t m_frames = 0;
 };
 
 }  // namespace
