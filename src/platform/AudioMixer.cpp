@@ -492,8 +492,10 @@ void AudioMixer::Render(int16_t* samples, int frames) {
             if (stream.state == StreamState::Playing) MixStream(stream, mix, n);
         int16_t* out = samples + 2 * offset;
         for (int i = 0; i < 2 * n; ++i) {
-            const float x = std::clamp(mix[i] * master, -32768.0f, 32767.0f);
-            out[i] = static_cast<int16_t>(x >= 0.0f ? x + 0.5f : x - 0.5f);
+            // Rounded half away from zero, then clamped as an integer: no branch, so the loop
+            // vectorises. A sum of voices stays far inside int's range.
+            const float x = mix[i] * master;
+            out[i] = static_cast<int16_t>(std::clamp(static_cast<int>(x + std::copysign(0.5f, x)), -32768, 32767));
         }
     }
 }
