@@ -23,3 +23,6 @@ add_custom_command(OUTPUT ${_stream_music}/minute.ogg ${_stream_music}/minute.mp
 add_custom_target(stream_bench_music DEPENDS ${_stream_music}/minute.ogg ${_stream_music}/minute.mp3)
 add_dependencies(stream_bench stream_bench_music)
 target_compile_definitions(stream_bench PRIVATE CORVANE_BENCH_MUSIC="${_stream_music}")
+corvane_bench(profile_bench gamedata)
+# The demo's levels and items make the saved profiles.
+target_compile_definitions(profile_bench PRIVATE CORVANE_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")

@@ -363,6 +363,10 @@ bool WriteAppRegistryString(const std::string& valuePath, const std::string& tex
     return gAppBase && gAppBase->WriteRegistryString(valuePath, text);
 }
 
+void QueueWidgetDeleteInFrame(Widget* widget) {
+    if (gAppBase) gAppBase->QueueWidgetDelete(widget);
+}
+
 void ToviAppBase::OnSecondInstance() {
     if (!m_singleInstanceOnly) return;
     if (m_singleInstance) m_singleInstance->WakeRunning();

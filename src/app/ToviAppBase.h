@@ -381,4 +381,6 @@ extern ToviAppBase* gAppBase;
 
 // WriteRegistryString of the running application; false when there is none.
 [[nodiscard]] bool WriteAppRegistryString(const std::string& valuePath, const std::string& text);
+// QueueWidgetDelete of the running application; without one the widget's owner frees it.
+void QueueWidgetDeleteInFrame(Widget* widget);
 

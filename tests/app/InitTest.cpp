@@ -14,7 +14,7 @@
 #include "media/SoundManager.h"
 #include "platform/AudioOutput.h"
 #include "platform/SingleInstance.h"
-#include "ui/DynamicWidget.h"
+#include "ui/widgets/DynamicWidget.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ TEST(InitTest, StartUpGivesExpressionsNoiseAndWidgets) {
         rig.app.Init();
         ASSERT_TRUE(rig.app.IsInitialized());
         DynamicWidget panel(7, 0, nullptr, 1.0f);
-        panel.m_idName = L"panel";
+        panel.SetIdName(L"panel");
         VariableMap variables{{L"w", PropertyValue(&panel)}};
         ExpressionEvaluator e(variables);
         const float a = e.Evaluate(L"noise(0.3)").ToReal(), b = e.Evaluate(L"noise(1.6)").ToReal(),
@@ -93,7 +93,7 @@ TEST(InitTest, StartUpGivesExpressionsNoiseAndWidgets) {
         EXPECT_EQ(e.Evaluate(L"w").ToString(), L"panel");
     }
     DynamicWidget gone(0, 0, nullptr, 1.0f);
-    gone.m_idName = L"gone";
+    gone.SetIdName(L"gone");
     EXPECT_EQ(PropertyValue(&gone).ToString(), L"") << "no service once the game is over";
 }
 

@@ -22,10 +22,11 @@
 #include "media/TrackInterface.h"
 #include "platform/AudioOutput.h"
 #include "support/GoldenImage.h"
-#include "ui/AnimationLibrary.h"
+#include "support/ScriptTables.h"
 #include "ui/Board.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LogoScreen.h"
+#include "ui/script/AnimationLibrary.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ const Shot kShots[] = {
 // The game as a player starts it: its own Init over the build's main.pak, the real software
 // device, a window and clock of our own, and the loop's steps run one by one.
 struct StartupChain {
+    // The game's loading fills the global tables; the next test starts without them.
+    SavedScriptTables tables;
     FakeClock clock;
     ClockScope clockScope{&clock};
     TempFolder temp;
@@ -78,9 +81,6 @@ struct StartupChain {
     }
     ~StartupChain() {
         app.reset();
-        // The game's loading filled the global tables; the next test starts without them.
-        gAnimationRegistry.Clear();
-        gLocalizedText.Clear();
         SetAppDataFolder("");
         ToviAppBase::SetExitFunction(nullptr);
     }

@@ -1,4 +1,4 @@
-#include "ui/FlashWidget.h"
+#include "ui/widgets/FlashWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,13 @@
 #include "render/D3DInterface.h"
 #include "render/FakeDeviceHost.h"
 #include "support/Files.h"
+#include "support/ScriptTables.h"
 #include "support/TempFolder.h"
 #include "support/WidgetShot.h"
 #include "support/WorkingFolder.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/AnimationWidget.h"
-#include "ui/WidgetManager.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
@@ -22,17 +23,14 @@ constexpr int kWidth = 64, kHeight = 48;
 constexpr uint32_t kBackground = 0xFF336699u;
 
 struct FlashRig {
+    SavedScriptTables tables;
     TempFolder folder;
     WorkingFolder cwd{folder.path()};
     FakeDeviceHost host{kWidth, kHeight};
     D3DInterface di{host};
     WidgetManager manager{nullptr};
 
-    FlashRig() { gAnimationRegistry.Clear(); }
-    ~FlashRig() {
-        manager.RemoveAllWidgets(false, false);
-        gAnimationRegistry.Clear();
-    }
+    ~FlashRig() { manager.RemoveAllWidgets(false, false); }
     void Load(const std::string& animations) {
         WriteFile(folder / "a.xml", "<animations>" + animations + "</animations>");
         AnimationStats(false, nullptr, "a.xml", folder.str());
