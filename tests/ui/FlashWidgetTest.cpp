@@ -55,8 +55,8 @@ TEST(FlashWidgetTest, AVideoTakesItsSizeShowsNothingAndKeepsNoScriptWaiting) {
     ASSERT_NE(script->FindVariable(L"waited"), nullptr) << "the wait ended at once";
     auto* movie = dynamic_cast<FlashWidget*>(script->FindVariable(L"movie")->ToWidget());
     ASSERT_NE(movie, nullptr);
-    EXPECT_EQ(movie->m_width, 640);
-    EXPECT_EQ(movie->m_height, 480);
+    EXPECT_EQ(movie->GetWidth(), 640);
+    EXPECT_EQ(movie->GetHeight(), 480);
     EXPECT_TRUE(movie->IsLooping());
     EXPECT_FALSE(movie->IsAnimating());
     const std::string cwd = std::filesystem::current_path().string();
@@ -78,8 +78,8 @@ TEST(FlashWidgetTest, ASizeOfNothingMakesOnePixel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         FlashWidget movie(0, 0, "none", c.width, c.height, false);
-        EXPECT_EQ(movie.m_width, std::max(c.width, 1));
-        EXPECT_EQ(movie.m_height, std::max(c.height, 1));
+        EXPECT_EQ(movie.GetWidth(), std::max(c.width, 1));
+        EXPECT_EQ(movie.GetHeight(), std::max(c.height, 1));
         EXPECT_FALSE(movie.GetPlayer().LoadMovie("flash/none.swf"));
         EXPECT_TRUE(movie.GetPlayer().Draw()) << "the surface is there, left as it is";
     }
