@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "FrontImages.h"
 #include "LogoImages.h"
 #include "render/ImageData.h"
 #include "render/ImageFile.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
         return shade ? 0xFF505050u : light ? 0xFFE8E8E8u : 0xFFA0A0A0u;
     });
     ok &= WriteLogoImages(out);
+    ok &= WriteFrontImages(out);
     ok &= WriteSplashImages(content);
     return ok ? 0 : 1;
 }
