@@ -572,7 +572,7 @@ int main(int argc, char** argv) {
     Register("pixman", cores, pixmanBands);
     RegisterBlends("ours", cores, oursBands);
     RegisterBlends("pixman", cores, pixmanBands);
-    MedianReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nmedian ms (ratio to pixman; below 1 is faster than pixman)\n");

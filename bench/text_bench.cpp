@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
         });
         Register("T1/sdl2_ttf", [ttf] { ttf->T1(); });
         Register("T2/layout", [layout] { layout->T2(); });
-        MedianReporter reporter;
+        RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
 
         const double ours1 = reporter.Median("T1/ours"), ttf1 = reporter.Median("T1/sdl2_ttf");
