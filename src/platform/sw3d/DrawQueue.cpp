@@ -63,8 +63,6 @@ DrawQueue::DrawQueue(int threads) : m_workers(threads), m_lanes(static_cast<size
 
 void DrawQueue::Add(const RasterState& s, PrimitiveType type, uint32_t count, const RasterVertex* verts,
                     uint32_t vertexCount, const uint16_t* indices) {
-    // The threads wake while the frame is queued rather than when it is flushed.
-    if (m_draws.empty()) m_workers.Wake();
     RasterState shared = s;
     for (Surface*& t : shared.texture) t = nullptr;
     if (m_states.empty() || !(m_states.back() == shared)) m_states.push_back(shared);
