@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/AnimationLibrary.h"
-#include "ui/AnimationWidget.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
-#include "ui/WidgetManager.h"
-#include "ui/WidgetScriptObjects.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/script/WidgetScriptObjects.h"
+#include "ui/widgets/WidgetManager.h"
 
 #include "RatioReporter.h"
 

@@ -13,3 +13,8 @@ corvane_bench(text_bench render SDL2::SDL2 PkgConfig::SDL2TTF)
 target_compile_definitions(text_bench PRIVATE CORVANE_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
 pkg_check_modules(LUA54 REQUIRED IMPORTED_TARGET lua5.4)
 corvane_bench(script_bench ui PkgConfig::LUA54)
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+corvane_bench(mixer_bench platform PkgConfig::OPENAL)
+corvane_bench(profile_bench gamedata)
+# The demo's levels and items make the saved profiles.
+target_compile_definitions(profile_bench PRIVATE CORVANE_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")

@@ -19,9 +19,9 @@
 #include "render/DeviceHost.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
-#include "ui/DynamicWidget.h"
-#include "ui/Widget.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/DynamicWidget.h"
+#include "ui/widgets/Widget.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
@@ -41,12 +41,10 @@ public:
 class Tile final : public Widget {
 public:
     Tile(float x, float y) {
-        m_x = x;
-        m_y = y;
-        m_width = m_height = kWidgetSize;
-        m_mouseVisible = true;
+        Resize(x, y, kWidgetSize, kWidgetSize);
+        SetMouseVisible(true);
     }
-    void Draw(Graphics* g) override { g->FillRect(0, 0, m_width, m_height); }
+    void Draw(Graphics* g) override { g->FillRect(0, 0, GetWidth(), GetHeight()); }
 };
 
 struct Tree {
@@ -127,13 +125,11 @@ struct DynamicScene {
         for (int i = 0; i < count; ++i) {
             auto w = std::make_unique<DynamicWidget>(i % columns * 32, i / columns % (kScreenHeight / 32) * 32, &sprite,
                                                      1.0f);
-            w->m_angle = float(i % 90);
-            w->m_scaleX = w->m_scaleY = 0.8f;
-            w->m_red = 0.9f;
-            w->m_green = 0.7f;
-            w->m_blue = 0.5f;
+            w->SetRotation(float(i % 90));
+            w->SetScale(0.8f, 0.8f);
+            w->SetColor(0.9f, 0.7f, 0.5f, 1.0f);
             // A turn that outlasts any run: the tween is still going at every frame measured.
-            w->TweenProperty(L"spin", L"angle", L"scale_x", w->m_angle + 360.0f, 1.2f, 1e7f,
+            w->TweenProperty(L"spin", L"angle", L"scale_x", w->GetRotation() + 360.0f, 1.2f, 1e7f,
                              std::make_unique<InOutCurve>(std::make_unique<InSine>()), false);
             manager.AddWidget(w.get());
             widgets.push_back(std::move(w));

@@ -9,14 +9,14 @@
 
 #include "data/GlobalValues.h"
 #include "fuzz/FuzzSupport.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/AnimationWidget.h"
-#include "ui/AssetCollector.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
-#include "ui/ScriptOutput.h"
-#include "ui/WidgetManager.h"
-#include "ui/WidgetScriptObjects.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/script/AssetCollector.h"
+#include "ui/script/ScriptOutput.h"
+#include "ui/script/WidgetScriptObjects.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 

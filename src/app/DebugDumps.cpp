@@ -56,11 +56,11 @@ bool DebugDumps::DumpImageList() {
     return ImageListDump::Write(folder + "_dump", images, std::time(nullptr));
 }
 
-std::string DebugDumps::GetVideoStatsText(AppDevice* device, const SoundManager* sounds) {
+std::string DebugDumps::GetVideoStatsText(AppDevice* device, SoundManager* sounds) {
     VideoStats stats;
     if (device) device->GetVideoStats(stats);
     stats.images = static_cast<int>(LiveImages().Size());
-    stats.sounds = sounds ? sounds->GetSoundCount() : 0;
+    stats.sounds = sounds ? sounds->GetLoadedSoundCount() : 0;
     return stats.Format();
 }
 

@@ -16,7 +16,7 @@ public:
     // Writes "_dump/imagelist.html" in the data folder over the live images; false when it could
     // not. Call it only while no loading thread builds images.
     [[nodiscard]] static bool DumpImageList();
-    static std::string GetVideoStatsText(AppDevice* device, const SoundManager* sounds);
+    static std::string GetVideoStatsText(AppDevice* device, SoundManager* sounds);
     // Images are made and destroyed on the loading thread too: a copy of the set at one moment.
     static std::vector<Image*> GetLiveImages();
 };

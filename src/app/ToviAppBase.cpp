@@ -15,6 +15,7 @@
 #include "data/PakInterface.h"
 #include "media/SoundManager.h"
 #include "media/TrackInterface.h"
+#include "platform/AudioMixer.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
@@ -80,7 +81,7 @@ void ToviAppBase::InstallAssetLoaders() {
                                    definition.rows, definition.flags, ToAtlasPieces(definition.pieces));
     };
     loaders.loadSound = [this](int id, const SoundDefinition& definition) {
-        return GetSoundManager() && GetSoundManager()->LoadSound(id, definition);
+        return GetSoundManager() && GetSoundManager()->LoadSound(id, definition.path);
     };
     loaders.releaseSound = [this](int id) {
         if (GetSoundManager()) GetSoundManager()->ReleaseSound(id);
@@ -111,6 +112,8 @@ ToviAppBase::~ToviAppBase() {
     m_loop.GetFpsOverlay().Release();
     m_device.reset();
     m_sound.ReleaseDevices();
+    // After the sound manager, whose instances are voices of it.
+    m_audioMixer.reset();
     m_pakInterface.reset();
     if (m_window) m_window->Destroy();
     WaitForLoadingThread();
@@ -219,7 +222,10 @@ void ToviAppBase::Init() {
     CreateMainWindow();
     if (IsShuttingDown()) return;
 
-    if (!GetSoundManager()) m_sound.SetSoundManager(MakeSoundManager(m_soundOff ? 0 : m_window->Handle()));
+    if (!m_soundOff && !m_audioMixer)
+        m_audioMixer = std::make_unique<platform::AudioMixer>(m_audioOutput ? std::move(m_audioOutput)
+                                                                             : platform::MakeAudioOutput());
+    if (!GetSoundManager()) m_sound.SetSoundManager(MakeSoundManager(m_audioMixer.get()));
     SetSfxVolume(m_sound.GetSfxVolume());
 
     if (!GetTrackInterface()) m_sound.SetTrackInterface(CreateTrackInterface(kInvisibleWindow));
@@ -356,6 +362,10 @@ bool WriteAppRegistryString(const std::string& valuePath, const std::string& tex
     return gAppBase && gAppBase->WriteRegistryString(valuePath, text);
 }
 
+void QueueWidgetDeleteInFrame(Widget* widget) {
+    if (gAppBase) gAppBase->QueueWidgetDelete(widget);
+}
+
 void ToviAppBase::OnSecondInstance() {
     if (!m_singleInstanceOnly) return;
     if (m_singleInstance) m_singleInstance->WakeRunning();
@@ -430,6 +440,7 @@ void ToviAppBase::HandleSwitch(const std::string& name, const std::string& value
 void ToviAppBase::SetSoundManager(std::unique_ptr<SoundManager> manager) {
     m_sound.SetSoundManager(std::move(manager));
 }
+void ToviAppBase::SetAudioOutput(std::unique_ptr<platform::AudioOutput> output) { m_audioOutput = std::move(output); }
 void ToviAppBase::SetTrackInterface(std::unique_ptr<TrackInterface> tracks) {
     m_sound.SetTrackInterface(std::move(tracks));
 }

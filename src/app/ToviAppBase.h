@@ -32,6 +32,8 @@ class SingleInstance;
 class UrlOpener;
 class Registry;
 class Clipboard;
+class AudioOutput;
+class AudioMixer;
 }  // namespace platform
 class SoundManager;
 class TrackInterface;
@@ -58,6 +60,8 @@ public:
     void SetWidgetManager(std::unique_ptr<WidgetRoot> manager);
     void SetCursors(std::unique_ptr<platform::Cursors> cursors);
     void SetSoundManager(std::unique_ptr<SoundManager> manager);
+    // The output the mixer plays into, instead of SDL's device (tests, rigs).
+    void SetAudioOutput(std::unique_ptr<platform::AudioOutput> output);
     void SetTrackInterface(std::unique_ptr<TrackInterface> tracks);
     void SetUrlOpener(std::unique_ptr<platform::UrlOpener> opener);
     void SetRegistry(std::unique_ptr<platform::Registry> registry);
@@ -239,6 +243,8 @@ public:
     platform::Window* GetWindow() const { return m_window.get(); }
     TrackInterface* GetTrackInterface() const { return m_sound.GetTrackInterface(); }
     SoundManager* GetSoundManager() const { return m_sound.GetSoundManager(); }
+    // Null with sound off. Effects and music play in it.
+    platform::AudioMixer* GetAudioMixer() const { return m_audioMixer.get(); }
     std::map<std::wstring, double> GetNamedVolumes() const { return m_sound.GetNamedVolumes(); }
     int GetExitCode() const { return m_exitCode; }
     const std::string& GetProductName() const { return m_productName; }
@@ -351,6 +357,8 @@ private:
 
     std::unique_ptr<WidgetRoot> m_widgetManager;
     std::unique_ptr<AppDevice> m_device;
+    std::unique_ptr<platform::AudioOutput> m_audioOutput;  // until Init gives it to the mixer
+    std::unique_ptr<platform::AudioMixer> m_audioMixer;
     SoundFacade m_sound;
     std::unique_ptr<PakInterface> m_pakInterface;
     std::unique_ptr<platform::Window> m_window;
@@ -372,4 +380,6 @@ extern ToviAppBase* gAppBase;
 
 // WriteRegistryString of the running application; false when there is none.
 [[nodiscard]] bool WriteAppRegistryString(const std::string& valuePath, const std::string& text);
+// QueueWidgetDelete of the running application; without one the widget's owner frees it.
+void QueueWidgetDeleteInFrame(Widget* widget);
 

@@ -130,10 +130,10 @@ bool DeleteDirectoryTree(const std::string& rawPath) {
     return fs::remove(target, ec) && !ec;
 }
 
-bool WriteBufferToFile(const std::string& path, const void* bytes, size_t size) {
+bool WriteBufferToFile(const std::string& path, const void* bytes, size_t size, std::string* reason) {
     std::string directory = GetDirectoryPart(path);
     if (!directory.empty()) CreateDirectories(directory);
-    return platform::WriteFileAtomic(path, bytes, size);
+    return platform::WriteFileAtomic(path, bytes, size, reason);
 }
 
 bool WriteWideTextFile(const std::string& path, const std::wstring& text) {

@@ -31,8 +31,10 @@ void CreateDirectories(const std::string& path);
 [[nodiscard]] bool DeleteDirectoryTree(const std::string& path);
 
 // Writes to a temporary file beside the target and renames it over the old one, so a crash never
-// leaves a half-written file. Creates the missing folders first.
-[[nodiscard]] bool WriteBufferToFile(const std::string& path, const void* bytes, size_t size);
+// leaves a half-written file. Creates the missing folders first. On failure the old file stays and
+// `reason` (when given) says why, in the system's words.
+[[nodiscard]] bool WriteBufferToFile(const std::string& path, const void* bytes, size_t size,
+                                     std::string* reason = nullptr);
 // U+FEFF and the text as UTF-16 little-endian.
 [[nodiscard]] bool WriteWideTextFile(const std::string& path, const std::wstring& text);
 // Whole file into bytes; false when it cannot be read.

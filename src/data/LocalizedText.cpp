@@ -24,6 +24,12 @@ void LocalizedText::Clear() {
     m_texts.clear();
 }
 
+LocalizedText::Texts LocalizedText::Exchange(Texts texts) {
+    CriticalSectionGuard guard(m_lock);
+    m_texts.swap(texts);
+    return texts;
+}
+
 size_t LocalizedText::Size() const {
     CriticalSectionGuard guard(m_lock);
     return m_texts.size();

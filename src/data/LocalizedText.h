@@ -10,6 +10,8 @@ class LocalizedTextService;
 // thread reads it, so every access takes the table's lock.
 class LocalizedText {
 public:
+    using Texts = std::map<std::wstring, std::wstring>;
+
     LocalizedText() = default;
     LocalizedText(const LocalizedText&) = delete;
     LocalizedText& operator=(const LocalizedText&) = delete;
@@ -22,10 +24,12 @@ public:
     bool IsDefined(const std::wstring& key) const;
     void Clear();
     size_t Size() const;
+    // The whole table at once: these texts take its place, and it gives back what it held.
+    Texts Exchange(Texts texts);
 
 private:
     mutable CriticalSection m_lock;
-    std::map<std::wstring, std::wstring> m_texts;
+    Texts m_texts;
 };
 
 extern LocalizedText gLocalizedText;

@@ -49,6 +49,13 @@ private:
     size_t m_pos = 0;
 };
 
+bool LooseFileTime(const std::string& name, uint64_t& fileTime) {
+    platform::FileInfo info;
+    if (!platform::GetFileInfo(name, info) || info.isDirectory) return false;
+    fileTime = info.fileTime;
+    return true;
+}
+
 bool ArchivedModeAllowed(const char* mode) {
     return std::strcmp(mode, "r") == 0 || std::strcmp(mode, "rb") == 0 || std::strcmp(mode, "rt") == 0;
 }
@@ -383,6 +390,23 @@ int PakUngetChar(int c, PakFileHandle* handle) {
 char* PakGetLine(char* buffer, int count, PakFileHandle* handle) {
     if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->GetLine(buffer, count, handle);
     return handle && handle->file ? std::fgets(buffer, count, handle->file) : nullptr;
+}
+
+bool PakInterfaceBase::GetFileTime(const std::string& name, uint64_t& fileTime) { return LooseFileTime(name, fileTime); }
+
+bool PakInterface::GetFileTime(const std::string& name, uint64_t& fileTime) {
+    if (PakInterfaceBase::GetFileTime(name, fileTime)) return true;
+    std::string key;
+    NormalizeName(name, key);
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) return false;
+    fileTime = it->second.fileTime;
+    return true;
+}
+
+bool PakGetFileTime(const std::string& name, uint64_t& fileTime) {
+    if (PakInterfaceBase* pak = GetSharedPakInterface()) return pak->GetFileTime(name, fileTime);
+    return LooseFileTime(name, fileTime);
 }
 
 int PakAtEnd(PakFileHandle* handle) {

@@ -73,6 +73,9 @@ public:
     virtual PakFindData* FindFirst(const std::string& pattern, PakFindFileData* data) = 0;
     virtual bool FindNext(PakFindData* search, PakFindFileData* data) = 0;
     virtual bool FindClose(PakFindData* search) = 0;
+    // When the file was last written, in 100 ns units since 1601: a loose file's time; false when
+    // there is no such file. An archive adds its entries' stored times.
+    virtual bool GetFileTime(const std::string& name, uint64_t& fileTime);
 };
 
 // Loose files first, then the mounted archives. The first instance constructed becomes the
@@ -104,6 +107,7 @@ public:
     PakFindData* FindFirst(const std::string& pattern, PakFindFileData* data) override;
     bool FindNext(PakFindData* search, PakFindFileData* data) override;
     bool FindClose(PakFindData* search) override;
+    bool GetFileTime(const std::string& name, uint64_t& fileTime) override;
 
 private:
     bool SearchArchive(PakFindData* search, std::map<std::string, PakEntry>::const_iterator from,
@@ -132,3 +136,4 @@ int PakGetChar(PakFileHandle* handle);
 int PakUngetChar(int c, PakFileHandle* handle);
 char* PakGetLine(char* buffer, int count, PakFileHandle* handle);
 int PakAtEnd(PakFileHandle* handle);
+bool PakGetFileTime(const std::string& name, uint64_t& fileTime);

@@ -49,9 +49,16 @@ void ReportParserError(const std::wstring& text) { ReportFatalError(text); }
 
 void Parser::OnParseError(const std::wstring& text) { ReportFatalError(text); }
 
+int Parser::GetLineNumber() const { return m_reader ? m_reader->GetLineNumber() : 0; }
+
 bool Parser::ParseElements(XMLParser& reader) {
     if (reader.HasError()) return false;
     m_stop = false;
+    m_reader = &reader;
+    struct Forget {
+        const XMLParser*& reader;
+        ~Forget() { reader = nullptr; }
+    } forget{m_reader};
     while (reader.NextElement(m_element)) {
         switch (m_element.type) {
             case XMLElement::kStart: OnStartElement(m_element.name); break;
@@ -61,6 +68,7 @@ bool Parser::ParseElements(XMLParser& reader) {
         }
         if (m_stop) break;
     }
+    if (!m_stop && !reader.HasError() && m_errorText.empty()) OnEndOfInput(reader.GetPath());
     if (!reader.HasError() && m_errorText.empty()) return true;
     std::wstring message = m_errorText.empty() ? reader.GetErrorText() : m_errorText;
     if (reader.GetLineNumber() > 0) message += L" on Line " + std::to_wstring(reader.GetLineNumber());

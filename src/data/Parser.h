@@ -47,9 +47,17 @@ protected:
     // Shows the error through the error handler; a reader whose file may be damaged by accident
     // (the user's own settings) reports it its own way.
     virtual void OnParseError(const std::wstring& text);
+    // The input ended without an error; `openElements` are the elements still open, joined by '/'
+    // (the reader itself accepts that). A reader that needs a whole file sets m_errorText here.
+    virtual void OnEndOfInput(const std::wstring& openElements) {}
     bool ParseElements(XMLParser& reader);
+    // The line the reader stands on while a callback runs; 0 outside a parse.
+    int GetLineNumber() const;
 
     XMLElement m_element;
     bool m_stop = false;       // set by a handler to end the parse
     std::wstring m_errorText;  // set by a handler; shown after the parse
+
+private:
+    const XMLParser* m_reader = nullptr;  // while ParseElements runs
 };

@@ -3,9 +3,10 @@
 #include "core/StringUtil.h"
 #include "data/Localization.h"
 #include "game/LoadingMenu.h"
+#include "gamedata/BasicPlayerState.h"
 #include "ui/Board.h"
 #include "ui/Transition.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/WidgetManager.h"
 
 MyGameApp::MyGameApp() : GameApp(kProductName, kVersion, 1024, 768) {}
 
@@ -43,6 +44,8 @@ Widget* MyGameApp::WrapScreenChange(Widget* screen) {
     if (!menu) return screen;
     return new Transition(L"transition", menu, false);
 }
+
+PlayTime* MyGameApp::GetPlayTime() { return gPlayerState ? &gPlayerState->playTime : nullptr; }
 
 PropertyValue MyGameApp::GetSystemValue(const std::wstring& name) {
     if (name == L"survey") return PropertyValue(false);

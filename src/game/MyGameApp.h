@@ -18,4 +18,6 @@ public:
     PropertyValue GetSystemValue(const std::wstring& name) override;
     int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override { return 0; }
     void HandleTypedCode(const std::wstring& text) override { GameApp::HandleTypedCode(text); }
+    // The current player state's clock; null while no player state is current.
+    PlayTime* GetPlayTime() override;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/VariableMap.h"
+#include "ui/PlayTime.h"
 
 // The part of a player's state that scripts reach: persistent script globals and play time.
 // One player state at a time is current.
@@ -11,10 +12,10 @@ public:
     virtual ~BasicPlayerState();
     virtual void MakeCurrent();
 
+    // Whether the player has seen the intro.
     bool started = false;
-    int hours = 0;
-    int minutes = 0;
-    int centiseconds = 0;
+    // Hours, minutes and centiseconds (the record's ticks): the board's clock is this record.
+    PlayTime playTime;
     VariableMap symbols;
 };
 

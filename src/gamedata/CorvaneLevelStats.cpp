@@ -43,10 +43,6 @@ bool IsSavableGroupName(const std::wstring& name) {
                                            [&](const wchar_t* reserved) { return name == reserved; });
 }
 
-int ClampToInt(int64_t value) {
-    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 // An element holding one `<child attribute="value"/>` per value, one step further in.
 void WriteList(std::wstring& out, const std::wstring& indent, const std::wstring& tag, const std::wstring& attributes,
                const wchar_t* child, const wchar_t* attribute, const std::vector<std::wstring>& values) {
@@ -60,6 +56,10 @@ void WriteList(std::wstring& out, const std::wstring& indent, const std::wstring
 }
 
 }  // namespace
+
+int ClampToInt(int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 bool IsSavableKey(const std::wstring& key) {
     return IsXmlName(key) && key != L"hired" && key != L"type" && key != L"name";

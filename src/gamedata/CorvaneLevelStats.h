@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,9 @@ public:
     PublishedAddress money_ptr{&money};
     PublishedAddress hints_ptr{&hints};
 };
+
+// A sum of counters or costs, held to the int range rather than wrapping into a wrong sign.
+int ClampToInt(int64_t value);
 
 // Whether a style or skill key can be saved as an attribute of an employee: an XML name other
 // than "hired", "type" and "name". Scripts must refuse other keys; the writer leaves them out.

@@ -1,37 +1,57 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "platform/Messages.h"
 
-class SoundInstance;
-struct SoundDefinition;
+namespace platform {
+class AudioMixer;
+}
 
-// The sound-effect mixer as the frame uses it. This form plays nothing: it keeps the volumes so
-// that what the user set survives until the mixer exists.
+class SoundInstance;
+
+// The sound effects of the program by id (0 to 1023), and their playing instances. Paths carry
+// no extension: the manager finds the file.
 class SoundManager {
 public:
-    virtual ~SoundManager() = default;
-    virtual void SetVolume(double volume) { m_volume = volume; }
-    double GetVolume() const { return m_volume; }
-    virtual double GetMixerVolume() const { return m_mixerVolume; }
-    virtual void SetMixerVolume(double volume) { m_mixerVolume = volume; }
-    virtual void SetWindow(platform::WindowHandle window, bool windowed) {}
-    virtual void StopSound(int soundId) {}
-    virtual void StopAllSounds() {}
-    virtual int GetSoundCount() const { return 0; }
-    // True when the sound is loaded under the id. The silent mixer loads nothing, so every sound
-    // registers as not loaded and is never asked to play.
-    virtual bool LoadSound(int soundId, const SoundDefinition& definition) { return false; }
-    virtual void ReleaseSound(int soundId) {}
-    // A new instance of the sound, or null when there is no such sound (the silent mixer has none).
-    virtual SoundInstance* GetSoundInstance(int soundId) { return nullptr; }
-    // True while an instance of the sound plays (a script may wait for it to end).
-    virtual bool IsSoundPlaying(int soundId) const { return false; }
+    static constexpr int kSoundIds = 1024;
+    static constexpr int kInstanceSlots = 32;
 
-private:
-    double m_volume = 1.0;
-    double m_mixerVolume = 1.0;
+    virtual ~SoundManager() = default;
+    // True when there is a device to play on.
+    virtual bool IsInitialized() = 0;
+    // The id loaded from the path, else a newly loaded one; -1 when no id is free or the load fails.
+    virtual int FindSoundId(const std::string& path) = 0;
+    // Frees the id first. Without a device, true with nothing loaded.
+    virtual bool LoadSound(int id, const std::string& path) = 0;
+    // Ids outside 0-1023 are ignored.
+    virtual void ReleaseSound(int id) = 0;
+    // The master volume over every instance.
+    virtual void SetVolume(double volume) = 0;
+    // What every new instance of the id starts with.
+    virtual bool SetBaseVolume(int id, double volume) = 0;
+    virtual bool SetBasePan(int id, int pan) = 0;
+    // A new instance owned by the manager (end its use with Release), or null when the id has no
+    // sound or all 32 slots are busy.
+    virtual SoundInstance* GetSoundInstance(int id) = 0;
+    // The first instance of the id that plays; null once the sound has finished.
+    virtual SoundInstance* GetPlayingInstance(int id) = 0;
+    // Frees every sound; the names stay recorded.
+    virtual void ReleaseAllSounds() = 0;
+    // Deletes every instance at once: pointers callers still hold become invalid.
+    virtual void ReleaseAllInstances() = 0;
+    // The output's master level, 0 to 1: the stand-in for the system's wave-out volume.
+    virtual double GetMixerVolume() = 0;
+    virtual void SetMixerVolume(double volume) = 0;
+    virtual void SetWindow(platform::WindowHandle window, bool windowed) = 0;
+    // Stops instances but leaves their auto-release as it was, so they are still recycled.
+    virtual void StopAllSounds() = 0;
+    virtual void StopSound(int id) = 0;
+    // The lowest id without a sound; -1 when all are in use.
+    virtual int GetFreeSoundId() = 0;
+    virtual int GetLoadedSoundCount() = 0;
 };
 
-// Made with the main window, or with none when sound is off.
-std::unique_ptr<SoundManager> MakeSoundManager(platform::WindowHandle window);
+// Over the application's mixer; with none, sounds "load" without loading and every instance is
+// silent.
+std::unique_ptr<SoundManager> MakeSoundManager(platform::AudioMixer* mixer);

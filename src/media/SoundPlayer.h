@@ -1,28 +1,51 @@
 #pragma once
+#include <functional>
+#include <map>
 #include <set>
 
-class GameApp;
+class SoundInstance;
+class SoundManager;
 
-// The game's sound-effect player; its timers and fades advance once per tick. This form plays
-// nothing; the mixer's own comes with real audio.
+// One-shot effects with a least gap between repeats of a sound, and loops by sound id with a
+// reference count, so that several owners can ask for one loop and it ends with the last. Loops
+// fade in and out by a step per update and can be silenced without losing their place. Main
+// thread only.
 class SoundPlayer {
 public:
-    explicit SoundPlayer(GameApp* app) : m_app(app) {}
-    virtual ~SoundPlayer() = default;
-    virtual void Update() { ++m_updates; }
-    // Plays the sound once unless it played within the last minimumGap updates, its volume scaled.
-    virtual void PlayOnce(int soundId, int minimumGap, double volume) {}
-    // A loop already running gains a reference; a new one starts silent and rises by fade per
-    // update, or at full volume when fade is 0.
-    virtual void StartLoop(int soundId, double fade) {}
-    // Drops one reference; the last fades out by fade per update, or stops at once when fade is 0.
-    virtual void StopLoop(int soundId, double fade) {}
-    virtual void StopAllLooping() {}
-    // The loops of these ids go silent, or get their volume back; silenced loops keep their place.
-    virtual void SilenceLoops(bool silence, const std::set<int>& soundIds) {}
-    int GetUpdateCount() const { return m_updates; }
+    // The sound-effect volume, read whenever a fade or silencing sets a loop's volume.
+    using VolumeSource = std::function<double()>;
+
+    SoundPlayer(SoundManager* sounds, VolumeSource sfxVolume);
+    // Loops still running are left to the sound manager, which deletes their instances.
+    virtual ~SoundPlayer();
+
+    // Nothing when the sound played within the last `minimumGap` updates (0: within this one).
+    virtual void PlayOnce(int soundId, int minimumGap, double volume);
+    // A loop already running gains a reference; a new one starts silent and rises by `fadeIn`
+    // each update, or at full volume when it is 0.
+    virtual void StartLoop(int soundId, float fadeIn);
+    // Drops a reference; the last falls by `fadeOut` each update until it ends, or ends at once
+    // when it is 0.
+    virtual void StopLoop(int soundId, float fadeOut);
+    virtual void StopAllLoops();
+    // The listed loops go silent, or get their volume back; either way they keep playing.
+    virtual void SilenceLoops(bool silence, const std::set<int>& soundIds);
+    // Once per update step, before the widgets.
+    virtual void Update();
 
 private:
-    GameApp* m_app;
-    int m_updates = 0;
+    struct Loop {
+        SoundInstance* instance = nullptr;  // the manager's; released when the loop ends
+        float fadeStep = 0.0f;
+        float fadeVolume = 1.0f;
+        int count = 0;
+    };
+
+    double SfxVolume() const { return m_sfxVolume ? m_sfxVolume() : 1.0; }
+
+    SoundManager* m_sounds;
+    VolumeSource m_sfxVolume;
+    std::map<int, int> m_lastPlayed;  // sound id -> frame of its last one-shot
+    std::map<int, Loop> m_loops;
+    int m_frame = 0;
 };

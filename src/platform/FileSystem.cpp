@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <strings.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +23,13 @@ std::string ToPosixPath(const std::string& path) {
 }
 
 namespace {
+
+// Between the target's name and "<pid>.<counter>" in the name of a temporary file.
+constexpr const char* kTemporaryMark = ".tmp";
+
+bool IsNumber(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -65,33 +74,62 @@ std::string FindPathCaseInsensitive(const std::string& rawPath) {
     return resolved;
 }
 
-bool WriteFileAtomic(const std::string& rawPath, const void* bytes, size_t size) {
+bool WriteFileAtomic(const std::string& rawPath, const void* bytes, size_t size, std::string* reason) {
     static std::atomic<unsigned> counter{0};
     std::string path = ToPosixPath(rawPath);
-    if (path.empty()) return false;
+    if (path.empty()) {
+        if (reason) *reason = std::generic_category().message(ENOENT);
+        return false;
+    }
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".tmp%d.%u", static_cast<int>(::getpid()), counter++);
+    std::snprintf(suffix, sizeof suffix, "%s%d.%u", kTemporaryMark, static_cast<int>(::getpid()), counter++);
     std::string temp = path + suffix;
+    int error = 0;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (reason) *reason = std::generic_category().message(errno);
+        return false;
+    }
     const auto* p = static_cast<const char*>(bytes);
     size_t left = size;
-    bool ok = true;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
+            error = errno;
             break;
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (!error) return true;
+    ::unlink(temp.c_str());
+    if (reason) *reason = std::generic_category().message(error);
+    return false;
+}
+
+void RemoveLeftoverTemporaries(const std::string& rawPath) {
+    const std::string path = ToPosixPath(rawPath);
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + kTemporaryMark;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> leftovers;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        // Only names WriteFileAtomic makes: the target, the mark, then "<pid>.<counter>".
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t dot = rest.find('.');
+        if (dot != std::string::npos && IsNumber(rest.substr(0, dot)) && IsNumber(rest.substr(dot + 1)))
+            leftovers.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : leftovers) ::unlink((folder + name).c_str());
 }
 
 }  // namespace platform

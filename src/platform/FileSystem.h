@@ -12,7 +12,11 @@ std::string ToPosixPath(const std::string& path);
 std::string FindPathCaseInsensitive(const std::string& path);
 
 // Writes the bytes to a temporary file in the same folder, flushes it to disk and renames it over
-// the target: readers see the old file or the new one, never a torn one.
-[[nodiscard]] bool WriteFileAtomic(const std::string& path, const void* bytes, size_t size);
+// the target: readers see the old file or the new one, never a torn one. On failure the old file
+// is untouched and `reason` (when given) gets the system's text for what went wrong.
+[[nodiscard]] bool WriteFileAtomic(const std::string& path, const void* bytes, size_t size,
+                                   std::string* reason = nullptr);
+// Removes the temporary files that writes of `path` killed before their rename left beside it.
+void RemoveLeftoverTemporaries(const std::string& path);
 
 }  // namespace platform

@@ -1,6 +1,24 @@
 #include "render/DrawMode.h"
 
+#include <algorithm>
+#include <string>
+
 namespace d3d = platform::sw3d;
+
+DrawMode DrawModeFromName(std::wstring_view name) {
+    for (const DrawModeName& entry : kDrawModeNames) {
+        if (std::equal(name.begin(), name.end(), entry.name, entry.name + std::char_traits<char>::length(entry.name)))
+            return entry.mode;
+    }
+    return DrawMode::Normal;
+}
+
+std::string_view NameOfDrawMode(DrawMode mode) {
+    for (const DrawModeName& entry : kDrawModeNames) {
+        if (entry.mode == mode) return entry.name;
+    }
+    return {};
+}
 
 BlendState BlendFor(DrawMode mode, bool hasShader) {
     constexpr BlendFactors kPremultipliedOver{d3d::kBlendOne, d3d::kBlendInvSrcAlpha};

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "platform/sw3d/Types.h"
 
@@ -24,6 +25,20 @@ enum class DrawMode : int32_t {
 // Where content gives a mode as a number. Any other number is kept as it is and draws as Normal
 // over premultiplied pixels, as it always has.
 constexpr DrawMode DrawModeFromNumber(int32_t number) { return static_cast<DrawMode>(number); }
+
+// The modes content names: scripts' "blend" and the blend shaders' files ("multiply.hlsl").
+struct DrawModeName {
+    const char* name;
+    DrawMode mode;
+};
+inline constexpr DrawModeName kDrawModeNames[] = {
+    {"additive", DrawMode::Additive}, {"multiply", DrawMode::Multiply},       {"overlay", DrawMode::Overlay},
+    {"softlight", DrawMode::SoftLight}, {"subtractive", DrawMode::Subtractive}, {"none", DrawMode::Copy},
+};
+// Normal for a name the table lacks.
+DrawMode DrawModeFromName(std::wstring_view name);
+// The table's name of the mode; empty for a mode content does not name.
+std::string_view NameOfDrawMode(DrawMode mode);
 
 struct BlendFactors {
     platform::sw3d::Blend src, dst;

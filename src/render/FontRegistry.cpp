@@ -64,6 +64,12 @@ void FontRegistry::Clear() {
     }
 }
 
+FontRegistry::Fonts FontRegistry::Exchange(Fonts fonts) {
+    CriticalSectionGuard guard(m_lock);
+    m_fonts.swap(fonts);
+    return fonts;
+}
+
 void ReleaseFonts() { gFontRegistry.Clear(); }
 
 Fonts::Fonts(bool countOnly, Progress progress) : m_countOnly(countOnly), m_progress(std::move(progress)) {

@@ -16,6 +16,8 @@ class ImageFont;
 // its name is defined again or the fonts are released.
 class FontRegistry {
 public:
+    using Fonts = std::map<std::wstring, std::unique_ptr<Font>>;
+
     FontRegistry() = default;
     FontRegistry(const FontRegistry&) = delete;
     FontRegistry& operator=(const FontRegistry&) = delete;
@@ -32,12 +34,14 @@ public:
     std::vector<std::wstring> Names() const;
     // Deletes every font.
     void Clear();
+    // The whole registry at once: these fonts take its place, and it gives back what it held.
+    Fonts Exchange(Fonts fonts);
 
     CriticalSection& Lock() const { return m_lock; }
 
 private:
     mutable CriticalSection m_lock;
-    std::map<std::wstring, std::unique_ptr<Font>> m_fonts;
+    Fonts m_fonts;
 };
 
 extern FontRegistry gFontRegistry;

@@ -25,10 +25,10 @@ void Board::SetPaused(bool paused) {
     m_paused = paused;
     WidgetContainer* parent = GetParent();
     if (paused) {
-        m_zOrder = kPausedZOrder;
+        SetZOrder(kPausedZOrder);
         if (parent) parent->BringToFront(this);
     } else {
-        m_zOrder = 0;
+        SetZOrder(0);
         if (parent) parent->SendToBack(this);
     }
     RequestRedraw();
@@ -42,10 +42,10 @@ void Board::Update() {
 void Board::Draw(Graphics* g) {
     if (!m_paused) return;
     g->SetColor(Color(0, 0, 0, 128));
-    g->FillRect(0, 0, m_width, m_height);
+    g->FillRect(0, 0, GetWidth(), GetHeight());
     g->SetFont(gFontRegistry.Find(L"large"));
     g->SetColor(Color(255, 255, 255, 255));
-    g->WriteString(gLocalizedText.Get(L"paused"), m_width / 2, m_height / 2, 0, 0);
+    g->WriteString(gLocalizedText.Get(L"paused"), GetWidth() / 2, GetHeight() / 2, 0, 0);
 }
 
 void Board::OnRemovedFromManager(WidgetManager* manager) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/Widget.h"
+#include "ui/widgets/Widget.h"
 
 // The full-screen widget under all menus: it counts the player's play time while it updates, draws
 // the paused overlay while the application's pause count is above 0, and sends the application to

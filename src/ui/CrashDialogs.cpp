@@ -9,9 +9,9 @@
 #include "platform/MessageBox.h"
 #include "render/Graphics.h"
 #include "render/SysFont.h"
-#include "ui/ButtonWidget.h"
-#include "ui/RectWidget.h"
-#include "ui/TextArea.h"
+#include "ui/script/ButtonWidget.h"
+#include "ui/widgets/RectWidget.h"
+#include "ui/widgets/TextArea.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ class CrashButton final : public ButtonWidget {
 public:
     CrashButton(const std::wstring& label, Font* font) : ButtonWidget(0, 0, std::wstring(), label, false) {
         m_playSounds = false;
-        m_wantsHandCursor = false;
+        SetWantsHandCursor(false);
         std::unique_ptr<Font> ink(font->Duplicate());
         ink->SetColor(Color::Black);
         for (int state : {kOver, kDown, kNormal}) SetStateFont(state, ink.get());
@@ -35,9 +35,9 @@ public:
     void Draw(Graphics* g) override {
         const int state = GetState();
         g->SetColor(state == kDown ? Color(190, 186, 178, 255) : state == kOver ? Color(226, 223, 216, 255) : kWindowColor);
-        g->FillRect(0, 0, m_width, m_height);
+        g->FillRect(0, 0, GetWidth(), GetHeight());
         g->SetColor(state == kDown ? kShadowColor : Color(64, 64, 64, 255));
-        g->DrawRectFrame(m_width, m_height);
+        g->DrawRectFrame(GetWidth(), GetHeight());
         ButtonWidget::Draw(g);
     }
 };
@@ -87,7 +87,7 @@ void CrashDialogs::Open(const wchar_t* title, int x, int y, int width, int heigh
 
 void CrashDialogs::Add(Widget* widget) {
     // The dialogs own their widgets: no application frees them.
-    widget->m_deleteWhenRemoved = false;
+    widget->SetDeleteWhenRemoved(false);
     m_shown.emplace_back(widget);
     m_widgets.AddWidget(widget);
 }

@@ -7,7 +7,7 @@
 
 #include "app/ButtonListener.h"
 #include "app/CrashWindows.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/WidgetManager.h"
 
 struct CrashReportState;
 class ButtonWidget;

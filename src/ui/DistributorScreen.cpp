@@ -29,10 +29,10 @@ Image* Decode(const std::string& fileName) {
 
 DistributorScreen::DistributorScreen(const std::string& fileName)
     : Menu(Decode(fileName), false, false), m_fileName(fileName) {
-    if (!m_image) return;
-    m_ownsImage = true;
+    if (!GetImage()) return;
+    SetOwnedImage(GetImage());
     Resize(0, 0, ScreenWidth(), ScreenHeight());
-    m_destination = Fit(m_image->GetWidth(), m_image->GetHeight(), ScreenWidth(), ScreenHeight());
+    m_destination = Fit(GetImage()->GetWidth(), GetImage()->GetHeight(), ScreenWidth(), ScreenHeight());
 }
 
 Rect DistributorScreen::Fit(int imageWidth, int imageHeight, int screenWidth, int screenHeight) {
@@ -75,7 +75,7 @@ void DistributorScreen::OnAddedToManager(WidgetManager* manager) {
     Menu::OnAddedToManager(manager);
     // Handing over from the constructor would show the next screen before this one is even added,
     // below it; shown, it can leave in order.
-    if (!m_image) Finish();
+    if (!GetImage()) Finish();
 }
 
 void DistributorScreen::Update() {
@@ -84,17 +84,17 @@ void DistributorScreen::Update() {
 }
 
 void DistributorScreen::Draw(Graphics* g) {
-    if (!m_image) return;
+    if (!GetImage()) return;
     const int screenWidth = ScreenWidth(), screenHeight = ScreenHeight();
     // The bars beside a fitted picture are white too when the picture is larger than the screen,
     // or they would show whatever was drawn there before.
     const bool bars = m_destination.x > 0 || m_destination.y > 0;
-    if (bars || m_image->GetWidth() < screenWidth || m_image->GetHeight() < screenHeight) {
+    if (bars || GetImage()->GetWidth() < screenWidth || GetImage()->GetHeight() < screenHeight) {
         g->SetColor(Color::White);
         g->FillRect(0, 0, screenWidth, screenHeight);
     }
-    const Rect cel = m_image->GetCelRect(0, 0);
-    g->DrawImageStretched(m_image, FRect(float(cel.x), float(cel.y), float(cel.width), float(cel.height)),
+    const Rect cel = GetImage()->GetCelRect(0, 0);
+    g->DrawImageStretched(GetImage(), FRect(float(cel.x), float(cel.y), float(cel.width), float(cel.height)),
                           FRect(float(m_destination.x), float(m_destination.y), float(m_destination.width),
                                 float(m_destination.height)));
 }

@@ -16,16 +16,16 @@
 #include "render/D3DInterface.h"
 #include "render/FontRegistry.h"
 #include "render/ShaderProgram.h"
-#include "ui/AnimationLibrary.h"
 #include "ui/Board.h"
-#include "ui/ButtonWidget.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LogoScreen.h"
 #include "ui/Menu.h"
 #include "ui/PopupMenu.h"
 #include "ui/TitleScreen.h"
-#include "ui/WidgetManager.h"
-#include "ui/WidgetScriptObjects.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/ButtonWidget.h"
+#include "ui/script/WidgetScriptObjects.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
@@ -45,13 +45,12 @@ constexpr int kPastTheSplashes = 100;
 
 }  // namespace
 
-GameApp* gGameApp = nullptr;
-
-GameApp* GetGameApp() { return gGameApp; }
+GameApp* GetGameApp() { return dynamic_cast<GameApp*>(gAppBase); }
 
 GameApp::GameApp(const std::string& productName, const std::string& version, int width, int height)
     : m_showLogo(!IsScreenSaverMode()) {
-    gGameApp = this;
+    SetUiHost(this);
+    SetScriptHost(this);
     SetProductName(productName);
     SetProductVersion(version);
     SetTitle(NarrowToWide(productName));
@@ -65,18 +64,14 @@ GameApp::GameApp(const std::string& productName, const std::string& version, int
     loaders.advanceProgress = [this] { AdvanceLoadingProgress(); };
     SetAssetLoaders(std::move(loaders));
     SetSystemValueService(this);
-    // "notice-menu" shows its notices through the menu family.
-    SetNoticeMenuMaker(&GetMenuNoticeMaker());
 }
 
 GameApp::~GameApp() {
     // The loading thread runs this object's loading procedure: it must be over before the game's
     // parts of the object go.
     WaitForLoadingThread();
-    if (gGameApp == this) {
-        gGameApp = nullptr;
-        SetNoticeMenuMaker(nullptr);
-    }
+    if (&GetUiHost() == static_cast<UiHost*>(this)) SetUiHost(nullptr);
+    if (&GetScriptHost() == static_cast<ScriptHost*>(this)) SetScriptHost(nullptr);
     WriteLogLine(L"Stopped Game", true);
     WriteLogLine(L"", false);
     CloseLog();
@@ -99,7 +94,7 @@ GameApp::~GameApp() {
 void GameApp::Init() {
     ToviAppBase::Init();
     if (IsShuttingDown()) return;
-    m_soundPlayer = std::make_unique<SoundPlayer>(this);
+    m_soundPlayer = std::make_unique<SoundPlayer>(GetSoundManager(), [this] { return GetSfxVolume(); });
     // Widget and image values in expressions get their names and properties from here on.
     m_scriptObjects = std::make_unique<WidgetScriptObjects>();
     SetScriptObjectService(m_scriptObjects.get());
@@ -169,7 +164,8 @@ void GameApp::LoadResources() {
     AdvanceLoadingProgress();
     {
         // The main thread may already play scripts: the library takes each animation whole.
-        AnimationStats animations(false, [this] { AdvanceLoadingProgress(); });
+        AnimationStats animations(false, [this] { AdvanceLoadingProgress(); }, "animations.xml", "properties/",
+                                  &m_scriptVocabularies);
     }
     if (GetGlobalInt(L"logging") > 0) m_logging = true;
     OpenLog();
@@ -198,10 +194,17 @@ void GameApp::OnLoadingCompleted() {
 
 void GameApp::OnDeviceInitialized() {
     m_blendShaders.clear();
-    for (const auto& [mode, name] : {std::pair{DrawMode::Multiply, "multiply"}, std::pair{DrawMode::Overlay, "overlay"},
-                                     std::pair{DrawMode::SoftLight, "softlight"}})
-        m_blendShaders[mode].reset(LoadShader(name));
+    for (const DrawMode mode : {DrawMode::Multiply, DrawMode::Overlay, DrawMode::SoftLight})
+        m_blendShaders[mode].reset(LoadShader(std::string(NameOfDrawMode(mode))));
 }
+
+int GameApp::HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) {
+    const ScriptVocabulary* vocabulary = m_scriptVocabularies.GetApplication();
+    return vocabulary && widget ? vocabulary->Answer(*widget, command) : AnimationWidget::kNotHandled;
+}
+
+// "notice-menu" shows its notices through the menu family.
+NoticeMenuMaker* GameApp::FindNoticeMenuMaker() const { return &GetMenuNoticeMaker(); }
 
 ShaderProgram* GameApp::BlendShader(DrawMode mode) const {
     const auto it = m_blendShaders.find(mode);
@@ -226,7 +229,7 @@ void GameApp::PlaySoundEffectByName(const std::wstring& name) {
 }
 
 void GameApp::StopAllLoopingSounds() {
-    if (m_soundPlayer) m_soundPlayer->StopAllLooping();
+    if (m_soundPlayer) m_soundPlayer->StopAllLoops();
 }
 
 ButtonWidget* GameApp::CreateMenuButtonWidget(int x, int y, const std::wstring& label, bool translate) {

@@ -7,6 +7,9 @@
 #include "app/ToviAppBase.h"
 #include "data/ScriptServices.h"
 #include "render/BlendShaderTable.h"
+#include "ui/script/ScriptHost.h"
+#include "ui/script/ScriptVocabulary.h"
+#include "ui/widgets/UiHost.h"
 
 class AnimationWidget;
 class ScriptCommand;
@@ -21,8 +24,13 @@ class WidgetScriptObjects;
 class ShaderProgram;
 
 // The game-side application: the sound player, the start-up screens and the loading screen, the
-// custom cursor images and the hooks the game's own class fills in.
-class GameApp : public ToviAppBase, public BlendShaderTable, public SystemValueService {
+// custom cursor images and the hooks the game's own class fills in. It is the host the widgets and
+// the interpreter ask for the application's services while it lives.
+class GameApp : public ToviAppBase,
+                public BlendShaderTable,
+                public SystemValueService,
+                public UiHost,
+                public ScriptHost {
 public:
     GameApp(const std::string& productName, const std::string& version, int width, int height);
     ~GameApp() override;
@@ -45,8 +53,12 @@ public:
     // The expression built-in "sysvalue"; an unlisted name gives an empty string.
     PropertyValue GetSystemValue(const std::wstring& name) override;
     // The game's own script commands, asked after the widget's ExecuteCustomCommand: 0 not
-    // handled, 1 handled and the script waits, 2 handled and the script goes on.
-    virtual int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) { return 0; }
+    // handled, 1 handled and the script waits, 2 handled and the script goes on. The default
+    // answers from the vocabulary registered under ScriptVocabularies::kApplication.
+    int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override;
+    // The vocabularies of the game's widget classes and of the application. The start-up code
+    // registers them before the animation library loads, which reports the names none knows.
+    ScriptVocabularies& GetScriptVocabularies() { return m_scriptVocabularies; }
     [[nodiscard]] virtual TitleScreen* CreateLoadingScreen() = 0;
 
     // The debug log on the user's desktop, named after the product; only while logging is on.
@@ -63,7 +75,7 @@ public:
     // Replaces the player Init made (a headless run makes none).
     void SetSoundPlayer(std::unique_ptr<SoundPlayer> player);
     // Once unless the sound played within minimumGap ticks; nothing without a player.
-    void PlaySoundEffect(int soundId, int minimumGap, double volume);
+    void PlaySoundEffect(int soundId, int minimumGap, double volume) override;
     // The sound registered under the name, once.
     void PlaySoundEffectByName(const std::wstring& name);
     void StopAllLoopingSounds();
@@ -74,8 +86,8 @@ public:
     // Null once the loading screen is gone, however it went.
     TitleScreen* GetLoadingScreen() const;
     int GetSplashCounter() const { return m_splashCounter; }
-    // Above 0 the widgets without a pause owner stand still, and so do every menu and the board.
-    int GetPauseCount() const { return m_pauseCount; }
+    // UiHost's pause count: above 0 the widgets without a pause owner stand still, and so do
+    // every menu and the board.
     // The pause count follows the window's focus, unless pause-when-inactive is off or the game
     // runs as a screen saver's preview.
     void OnFocusLost() override;
@@ -96,8 +108,25 @@ public:
     Menu* GetActiveMenu() const { return m_activeMenu; }
     const std::vector<Menu*>& GetMenus() const { return m_menus; }
     // The selected profile's name, which text builders put in place of "[player]"; empty when none.
-    const std::wstring& GetPlayerName() const { return m_playerName; }
+    const std::wstring& GetPlayerName() const override { return m_playerName; }
     void SetPlayerName(std::wstring name) { m_playerName = std::move(name); }
+
+    // UiHost.
+    void PlaySound(int soundId) override { PlaySoundById(soundId); }
+    void SetPointerCursor(int number) override { SetCursor(number); }
+    std::string ReadClipboard() override { return GetClipboardText(); }
+    void WriteClipboard(const std::string& text) override { SetClipboardText(text); }
+    int GetScreenWidth() const override { return GetWidth(); }
+    int GetScreenHeight() const override { return GetHeight(); }
+    ImageSurface* CopyImage(Image* image) override { return CopyImageToNewSurface(image); }
+    // ScriptHost.
+    SoundManager* FindSoundManager() const override { return GetSoundManager(); }
+    TrackInterface* FindTrackInterface() const override { return GetTrackInterface(); }
+    SoundPlayer* FindSoundPlayer() const override { return m_soundPlayer.get(); }
+    NoticeMenuMaker* FindNoticeMenuMaker() const override;
+    const ScriptVocabulary* FindScriptVocabulary(std::wstring_view name) const override {
+        return m_scriptVocabularies.Find(name);
+    }
 
 private:
     friend class AppTestAccess;  // tests/app/AppTestAccess.h
@@ -108,7 +137,6 @@ private:
     bool m_showLogo;
     bool m_saveOnExit = true;
     bool m_pauseWhenInactive = true;
-    int m_pauseCount = 0;
     Board* m_scriptRoot = nullptr;
     int m_splashCounter = 0;
     TitleScreen* m_loadingScreen = nullptr;
@@ -122,10 +150,9 @@ private:
     int m_countedLoadingSteps = 0;
     std::wstring m_playerName;
     std::map<DrawMode, std::unique_ptr<ShaderProgram>> m_blendShaders;
+    ScriptVocabularies m_scriptVocabularies;
 };
 
-// The running application as the widget layer knows it: the same object as gAppBase, set while a
-// GameApp lives (asked once per script command, so no cast each time); null while there is none,
-// or when the application is not a GameApp.
-extern GameApp* gGameApp;
+// The running application as the screens know it; null while there is none, or when it is not a
+// GameApp. Widget and interpreter code ask their hosts instead.
 GameApp* GetGameApp();

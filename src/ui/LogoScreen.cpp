@@ -54,18 +54,18 @@ void LogoLetter::Tilt(DynamicWidget* ball, Image* image, float dx, float dTarget
     if (image) SetImage(image);
     m_falling = true;
     m_carried = ball;
-    m_x += dx;
+    SetPosition(GetX() + dx, GetY());
     m_targetY += dTarget;
     m_vy = vy;
     m_k = 0.04;
-    m_carryOffset = ball ? double(ball->m_y) - m_y : 0.0;
+    m_carryOffset = ball ? double(ball->GetY()) - GetY() : 0.0;
 }
 
 void LogoLetter::UpdateSmooth(float t) {
     DynamicWidget::UpdateSmooth(t);
     if (m_vy == 0) return;
     RequestRedraw();
-    double y = m_y + t * m_vy;
+    double y = GetY() + t * m_vy;
     if (m_falling) {
         if (y < m_targetY) {
             m_vy += kGravity * t;
@@ -82,19 +82,19 @@ void LogoLetter::UpdateSmooth(float t) {
             m_settled = m_carried == nullptr;
         }
     }
-    m_y = float(y);
-    if (m_carried) m_carried->m_y = float(y + m_carryOffset);
+    SetPosition(GetX(), float(y));
+    if (m_carried) m_carried->SetPosition(m_carried->GetX(), float(y + m_carryOffset));
 }
 
 LogoBall::LogoBall()
     : DynamicWidget(ScreenWidth() / 2 - 740, ScreenHeight() / 2 + 350, AssetManager::GetImage(L"Ball"), 1.0f),
       m_floors{ScreenHeight() / 2 - 101, ScreenHeight() / 2 - 102, ScreenHeight() / 2 + 4} {
-    if (!m_image) return;
-    if (m_image->m_columns < kCelColumns) {
+    if (!GetImage()) return;
+    if (GetImage()->m_columns < kCelColumns) {
         if (gAppBase) gAppBase->ShowFatalError(L"Ball aImage needs 3 columns specified");
         return;
     }
-    m_width = m_image->GetCelWidth();
+    Resize(GetX(), GetY(), GetImage()->GetCelWidth(), GetHeight());
     m_drawable = true;
 }
 
@@ -124,11 +124,11 @@ void LogoBall::UpdateSmooth(float t) {
     if (m_vx == 0) return;
     RequestRedraw();
     // Sliding at half speed while squashed on a landing.
-    m_x = float(m_x + t * (m_frameCounter < 0 ? m_vx : m_vx / 2));
+    SetPosition(float(GetX() + t * (m_frameCounter < 0 ? m_vx : m_vx / 2)), GetY());
     if (m_frameCounter >= 0) return;
-    m_y = float(m_y + t * m_vy);
+    SetPosition(GetX(), float(GetY() + t * m_vy));
     m_vy += kGravity * t;
-    if (m_vy <= 0 || m_bounceIndex > 2 || m_y < m_floors[m_bounceIndex]) return;
+    if (m_vy <= 0 || m_bounceIndex > 2 || GetY() < m_floors[m_bounceIndex]) return;
     m_frameCounter = 0;
     m_landed = true;
     if (m_bounceIndex == 0) {
@@ -139,7 +139,7 @@ void LogoBall::UpdateSmooth(float t) {
         PlaySoundNamed(L"bounce");
     } else {
         m_framePeriod = 5;
-        m_y = float(m_floors[2]);
+        SetPosition(GetX(), float(m_floors[2]));
         m_vx = 0;
         m_vy = 0;
         PlaySoundNamed(L"land");
@@ -148,7 +148,7 @@ void LogoBall::UpdateSmooth(float t) {
 }
 
 void LogoBall::Draw(Graphics* g) {
-    if (m_drawable) g->DrawImageCel(m_image, GetCel(), 0, 0);
+    if (m_drawable) g->DrawImageCel(GetImage(), GetCel(), 0, 0);
 }
 
 LogoScreen::LogoScreen()
@@ -193,7 +193,7 @@ void LogoScreen::Draw(Graphics* g) {
     g->FillRect(0, 0, ScreenWidth(), ScreenHeight());
     if (!m_ball) return;
     const double a = 0.5 * ScreenWidth() - kTrailLeft;
-    const double centreX = m_ball->m_x + m_ball->m_width / 2.0;
+    const double centreX = m_ball->GetX() + m_ball->GetWidth() / 2.0;
     if (centreX <= a) return;
     const double b = 0.5 * ScreenHeight() - kTrailTop;
     const double d = a + kTrailLevelWidth;
@@ -202,15 +202,15 @@ void LogoScreen::Draw(Graphics* g) {
         g->DrawImage(m_trail, 0, float(a), float(b), FRect(0, 0, float(revealed), float(m_trail->GetCelHeight())));
     }
     if (centreX <= d) return;
-    const double centreY = m_ball->m_y + m_ball->m_height / 2.0;
+    const double centreY = m_ball->GetY() + m_ball->GetHeight() / 2.0;
     if (m_trail && m_trail->GetCelWidth() > kTrailLevelWidth && centreY > b) {
         const double height = std::min<double>(m_trail->GetCelHeight(), centreY - b);
         g->DrawImage(m_trail, 0, float(d), float(b),
                      FRect(float(kTrailLevelWidth), 0, float(m_trail->GetCelWidth() - kTrailLevelWidth), float(height)));
     }
     if (m_trademark && m_ball->GetVelocityX() == 0) {
-        g->DrawImageCel(m_trademark, 0, m_ball->m_x + m_ball->m_width - 15,
-                        m_ball->m_y + m_ball->m_height - m_trademark->GetCelHeight() - 5);
+        g->DrawImageCel(m_trademark, 0, m_ball->GetX() + m_ball->GetWidth() - 15,
+                        m_ball->GetY() + m_ball->GetHeight() - m_trademark->GetCelHeight() - 5);
     }
 }
 

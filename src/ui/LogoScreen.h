@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "ui/DynamicWidget.h"
 #include "ui/Menu.h"
+#include "ui/widgets/DynamicWidget.h"
 
 class Image;
 

@@ -6,9 +6,9 @@
 #include "render/D3DInterface.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
-#include "ui/ButtonWidget.h"
 #include "ui/GameApp.h"
-#include "ui/WidgetManager.h"
+#include "ui/script/ButtonWidget.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
@@ -28,15 +28,15 @@ std::set<int> SoundIds(const std::map<int, int>& counts) {
 Menu::Menu(Image* image, bool onTop, bool centred) : AnimationWidget(std::wstring(), 0, 0, false) {
     // Every widget of the subtree asks this menu whether it is paused.
     SetPauseOwner(this, true);
-    m_mouseVisible = true;
-    if (onTop) m_zOrder = 2;
+    SetMouseVisible(true);
+    if (onTop) SetZOrder(2);
     const int screenWidth = gAppBase ? gAppBase->GetWidth() : 0;
     const int screenHeight = gAppBase ? gAppBase->GetHeight() : 0;
     if (!image) {
         Resize(0, 0, screenWidth, screenHeight);
     } else {
         SetImage(image);
-        if (centred) Move(float(screenWidth / 2 - m_width / 2), float(screenHeight / 2 - m_height / 2));
+        if (centred) Move(float(screenWidth / 2 - GetWidth() / 2), float(screenHeight / 2 - GetHeight() / 2));
     }
     if (gAppBase) gAppBase->SetCursor(0);
 }
@@ -71,13 +71,13 @@ void Menu::UpdatePauseState() {
         if (m_removedInputMask == 0) {
             // Only what this call takes away is remembered: input removed for another reason
             // stays removed when the menu resumes.
-            m_removedInputMask = ~m_removeMask & kPassMouse;
-            m_removeMask |= m_removedInputMask;
+            m_removedInputMask = ~GetRemoveMask() & kPassMouse;
+            SetRemoveBits(m_removedInputMask, true);
         }
         if (SoundPlayer* player = Player(); player && !m_loopingSounds.empty())
             player->SilenceLoops(true, SoundIds(m_loopingSounds));
     } else {
-        m_removeMask &= ~m_removedInputMask;
+        SetRemoveBits(m_removedInputMask, false);
         m_removedInputMask = 0;
         if (SoundPlayer* player = Player(); player && !m_loopingSounds.empty())
             player->SilenceLoops(false, SoundIds(m_loopingSounds));
@@ -106,7 +106,7 @@ ButtonWidget* Menu::AddButton(int x, int y, const std::wstring& imageName, const
 
 void Menu::RemoveSelf() {
     m_removalRequested = true;
-    if (!m_deleteWhenRemoved) {
+    if (!IsDeletedWhenRemoved()) {
         // Detached, not removed: it leaves the dialogs and the screen but lives on.
         if (gAppBase && gAppBase->RemoveDialogById(m_id, true, false)) return;
     } else if (gAppBase && gAppBase->DeleteDialog(this)) {
@@ -188,7 +188,7 @@ void Menu::CaptureScreenshot(bool drawTree) {
             manager = app ? app->GetWidgetManager() : nullptr;
         }
         auto surface = std::make_unique<ImageSurface>(false);
-        surface->Create(m_width, m_height);
+        surface->Create(GetWidth(), GetHeight());
         if (manager) {
             Graphics g(surface.get());
             manager->DrawTo(&g);

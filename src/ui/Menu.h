@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/AnimationWidget.h"
-#include "ui/LoopingSoundOwner.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/script/LoopingSoundOwner.h"
 
 class ButtonWidget;
 class Image;

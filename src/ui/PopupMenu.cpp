@@ -6,7 +6,7 @@
 #include "data/LocalizedText.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ float DialogFadeTime() { return GetGlobalValue(L"dialog_fade_time").ToReal(); }
 
 PopupMenu::PopupMenu(Image* image) : Menu(image, true, true) {
     // Transparent corners of the frame still belong to the popup.
-    m_alphaHitTest = false;
+    SetAlphaHitTest(false);
 }
 
 void PopupMenu::OnAddedToManager(WidgetManager* manager) {
@@ -38,7 +38,7 @@ void PopupMenu::OnAddedToManager(WidgetManager* manager) {
     if (m_useBackground && !m_background) {
         auto* background = new AnimationWidget(L"popup_background_intro", 0, 0, false);
         background->SetVariable(L"do_popup", PropertyValue(m_playIntro));
-        background->m_zOrder = m_zOrder;
+        background->SetZOrder(GetZOrder());
         AnimationListener::AttachWidget(background);
         m_background = background;
         m_backgroundId = background->m_id;
@@ -57,7 +57,7 @@ void PopupMenu::OnRemovedFromManager(WidgetManager* manager) {
 
 void PopupMenu::RemoveSelf() {
     if (m_deleting) return;
-    if (m_playIntro && !m_outro && m_visible && !(m_removeMask & kPassDraw)) {
+    if (m_playIntro && !m_outro && IsVisible() && !(GetRemoveMask() & kPassDraw)) {
         // The outro must play even when another menu has become the active one meanwhile.
         SetPauseWithPopups(false);
         auto* outro = new OverlayAnimation(L"popup_outro");
@@ -94,19 +94,19 @@ DialogMenu::DialogMenu(Widget* owner)
 
 DynamicWidget* DialogMenu::TakePicture(Widget& widget, WidgetManager& manager) {
     auto* surface = new ImageSurface();
-    surface->Create(gAppBase ? gAppBase->GetWidth() : manager.m_width, gAppBase ? gAppBase->GetHeight() : manager.m_height);
+    surface->Create(gAppBase ? gAppBase->GetWidth() : manager.GetWidth(), gAppBase ? gAppBase->GetHeight() : manager.GetHeight());
     {
         Graphics g(surface);
         g.ClearRect(0, 0, surface->GetWidth(), surface->GetHeight());
         PassFlags flags = manager.InitFlags();
-        g.Translate(widget.m_x, widget.m_y);
+        g.Translate(widget.GetX(), widget.GetY());
         widget.DrawAll(flags, &g);
     }
     auto* picture = new DynamicWidget(0, 0, surface, 1.0f);
-    picture->m_ownsImage = true;
+    picture->SetOwnedImage(surface);
     // Drawn even where the widget it stands in for no longer draws.
-    picture->m_addMask |= kPassDraw;
-    widget.m_removeMask |= kPassDraw;
+    picture->SetAddBits(kPassDraw, true);
+    widget.SetRemoveBits(kPassDraw, true);
     return picture;
 }
 
@@ -114,20 +114,20 @@ void DialogMenu::OnAddedToManager(WidgetManager* manager) {
     PopupMenu::OnAddedToManager(manager);
     if (m_fadeState == kNoFade || !GetManager()) return;
     // No input until the dialog itself is shown.
-    m_removeMask |= kPassMouse;
+    SetRemoveBits(kPassMouse, true);
     manager->RequestMouseRecheck();
     if (!IsLiveWidget(m_owner)) {
         // Nothing to fade with: the dialog simply shows.
         m_owner = nullptr;
-        m_removeMask &= ~kPassMouse;
+        SetRemoveBits(kPassMouse, false);
         m_fadeState = kShown;
         return;
     }
     m_ownerPicture = TakePicture(*m_owner, *manager);
     m_dialogPicture = TakePicture(*this, *manager);
     m_ownerPicture->AddWidget(m_dialogPicture);
-    m_ownerPicture->m_addMask |= kPassOffscreen;
-    m_ownerPicture->Move(-m_x, -m_y);
+    m_ownerPicture->SetAddBits(kPassOffscreen, true);
+    m_ownerPicture->Move(-GetX(), -GetY());
     AddWidget(m_ownerPicture);
     const float time = DialogFadeTime();
     m_ownerPicture->TweenPropertyTo(L"opacity", 0.0f, time);
@@ -137,7 +137,7 @@ void DialogMenu::OnAddedToManager(WidgetManager* manager) {
 }
 
 void DialogMenu::OnRemovedFromManager(WidgetManager* manager) {
-    if (m_fadeState != kNoFade && IsLiveWidget(m_owner)) m_owner->m_removeMask &= ~kPassDraw;
+    if (m_fadeState != kNoFade && IsLiveWidget(m_owner)) m_owner->SetRemoveBits(kPassDraw, false);
     PopupMenu::OnRemovedFromManager(manager);
 }
 
@@ -146,11 +146,11 @@ void DialogMenu::Update() {
     if (m_fadeState == kFadingIn && IsLiveWidget(m_ownerPicture) && !m_ownerPicture->IsAnimating()) {
         // The owner stays undrawn: the dialog stands in for it until it goes.
         m_ownerPicture->SetVisible(false);
-        m_removeMask &= ~(kPassDraw | kPassMouse);
+        SetRemoveBits(kPassDraw | kPassMouse, false);
         if (GetManager()) GetManager()->RequestMouseRecheck();
         m_fadeState = kShown;
     } else if (m_fadeState == kFadingOut && IsLiveWidget(m_dialogPicture) && !m_dialogPicture->IsAnimating()) {
-        if (IsLiveWidget(m_owner)) m_owner->m_removeMask &= ~kPassDraw;
+        if (IsLiveWidget(m_owner)) m_owner->SetRemoveBits(kPassDraw, false);
         RemoveSelf();
     }
 }
@@ -168,7 +168,7 @@ void DialogMenu::Close() {
     if (m_fadeState == kFadingOut) return;
     if (m_fadeState == kNoFade || !IsLiveWidget(m_ownerPicture) || !IsLiveWidget(m_dialogPicture)) {
         // A dialog that never got to fade (closed before it was shown) goes as a plain popup does.
-        if (m_fadeState != kNoFade && IsLiveWidget(m_owner)) m_owner->m_removeMask &= ~kPassDraw;
+        if (m_fadeState != kNoFade && IsLiveWidget(m_owner)) m_owner->SetRemoveBits(kPassDraw, false);
         RemoveSelf();
         return;
     }
@@ -177,7 +177,7 @@ void DialogMenu::Close() {
     m_ownerPicture->TweenPropertyTo(L"opacity", 1.0f, time);
     m_dialogPicture->TweenPropertyTo(L"opacity", 0.0f, time);
     // Its buttons take no more clicks while it fades out.
-    m_removeMask |= kPassDraw | kPassMouse;
+    SetRemoveBits(kPassDraw | kPassMouse, true);
     if (GetManager()) GetManager()->RequestMouseRecheck();
     RequestRedraw();
     m_fadeState = kFadingOut;

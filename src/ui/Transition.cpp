@@ -5,7 +5,7 @@
 
 Transition::Transition(const std::wstring& animation, Menu* next, bool drawTree) : Menu(nullptr, false, false) {
     PlayAnimationByName(animation);
-    m_zOrder = kZOrder;
+    SetZOrder(kZOrder);
     CaptureScreenshot(drawTree);
     AddNamedChild(L"screenshot", new DynamicWidget(0, 0, GetScreenshot(), 1.0f));
     if (!next) return;

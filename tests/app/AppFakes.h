@@ -14,7 +14,6 @@
 
 #include "AppTestAccess.h"
 #include "app/AppDevice.h"
-#include "ui/GameApp.h"
 #include "platform/Clock.h"
 #include "platform/FakeCursors.h"
 #include "platform/FakeMessageBox.h"
@@ -22,8 +21,9 @@
 #include "support/Files.h"
 #include "support/TempFolder.h"
 #include "support/WorkingFolder.h"
+#include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/WidgetManager.h"
 
 class FakeClock final : public platform::Clock {
 public:

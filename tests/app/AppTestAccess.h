@@ -98,6 +98,7 @@ public:
     int64_t& UrlOpenTime() { return m_app.m_services.m_urlOpenTime; }
 
     // Sound.
+    bool& SoundOff() { return m_app.m_soundOff; }
     double& SfxVolume() { return m_app.m_sound.m_sfxVolume; }
     int& MuteCount() { return m_app.m_sound.m_muteCount; }
     std::map<std::wstring, double>& NamedVolumes() { return m_app.m_sound.m_namedVolumes; }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "AppFakes.h"
-#include "ui/Widget.h"
+#include "ui/widgets/Widget.h"
 
 namespace {
 

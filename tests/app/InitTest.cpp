@@ -10,8 +10,10 @@
 #include "core/FileUtil.h"
 #include "data/ExpressionEvaluator.h"
 #include "data/ScriptServices.h"
+#include "media/SoundManager.h"
+#include "platform/AudioOutput.h"
 #include "platform/SingleInstance.h"
-#include "ui/DynamicWidget.h"
+#include "ui/widgets/DynamicWidget.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ TEST(InitTest, StartUpGivesExpressionsNoiseAndWidgets) {
         rig.app.Init();
         ASSERT_TRUE(rig.app.IsInitialized());
         DynamicWidget panel(7, 0, nullptr, 1.0f);
-        panel.m_idName = L"panel";
+        panel.SetIdName(L"panel");
         VariableMap variables{{L"w", PropertyValue(&panel)}};
         ExpressionEvaluator e(variables);
         const float a = e.Evaluate(L"noise(0.3)").ToReal(), b = e.Evaluate(L"noise(1.6)").ToReal(),
@@ -90,7 +92,7 @@ TEST(InitTest, StartUpGivesExpressionsNoiseAndWidgets) {
         EXPECT_EQ(e.Evaluate(L"w").ToString(), L"panel");
     }
     DynamicWidget gone(0, 0, nullptr, 1.0f);
-    gone.m_idName = L"gone";
+    gone.SetIdName(L"gone");
     EXPECT_EQ(PropertyValue(&gone).ToString(), L"") << "no service once the game is over";
 }
 
@@ -121,6 +123,33 @@ TEST(InitTest, DesktopTooSmallIsFatal) {
     EXPECT_TRUE(rig.app.IsShuttingDown());
     EXPECT_FALSE(rig.app.IsInitialized());
     EXPECT_EQ(rig.app.GetExitCode(), ToviAppBase::kExitNoWindow) << "a refused start is no success";
+}
+
+// The sound manager plays in the application's mixer, over the output a test gave; with sound
+// off there is no mixer and the manager is the silent one.
+TEST(InitTest, EffectsPlayInTheApplicationsMixer) {
+    for (const bool soundOff : {false, true}) {
+        SCOPED_TRACE(soundOff ? "sound off" : "sound on");
+        StartRig rig;
+        WriteFile(rig.temp.str() + "game/sounds/tick.wav", std::string("RIFF\x2C\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0"
+                                                                      "\x44\xAC\0\0\x88\x58\x01\0\x02\0\x10\0"
+                                                                      "data\x08\0\0\0\x10\x27\x10\x27\x10\x27\x10\x27",
+                                                                      52));
+        auto output = std::make_unique<platform::ManualAudioOutput>();
+        platform::ManualAudioOutput* speaker = output.get();
+        rig.app.SetAudioOutput(std::move(output));
+        rig.state.SoundOff() = soundOff;
+        rig.app.Init();
+        ASSERT_TRUE(rig.app.IsInitialized());
+        SoundManager* sounds = rig.app.GetSoundManager();
+        EXPECT_EQ(rig.app.GetAudioMixer() != nullptr, !soundOff);
+        EXPECT_EQ(sounds->IsInitialized(), !soundOff);
+        ASSERT_TRUE(sounds->LoadSound(4, "sounds/tick"));
+        sounds->SetVolume(1.0);
+        rig.app.PlaySoundById(4, 0);
+        const std::vector<int16_t> heard = speaker->Render(4);
+        EXPECT_EQ(heard, soundOff ? std::vector<int16_t>(8, 0) : std::vector<int16_t>(8, 10000));
+    }
 }
 
 TEST(InitTest, DesktopBarelyBiggerForcesFullScreen) {

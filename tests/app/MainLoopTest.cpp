@@ -4,7 +4,7 @@
 
 #include "AppFakes.h"
 #include "support/InputEvents.h"
-#include "ui/Widget.h"
+#include "ui/widgets/Widget.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "data/AssetDefinitions.h"
 #include "data/AssetManager.h"
 #include "data/ScriptServices.h"
+#include "media/DSoundManager.h"
 #include "media/SoundInstance.h"
-#include "media/SoundManager.h"
 #include "media/TrackInterface.h"
 #include "render/Image.h"
 #include "render/ImageFile.h"
@@ -24,12 +24,24 @@ struct PlayedInstance : SoundInstance {
     std::vector<std::string>* log;
     explicit PlayedInstance(std::vector<std::string>* l) : log(l) {}
     void SetPan(int pan) override { log->push_back("pan " + std::to_string(pan)); }
-    void Play(bool looping, bool autoRelease) override {
+    bool Play(bool looping, bool autoRelease) override {
         log->push_back(std::string("play ") + (looping ? "loop" : "once") + (autoRelease ? " release" : ""));
+        return true;
     }
+    void Release() override {}
+    void SetBaseVolume(double) override {}
+    void SetBasePan(int) override {}
+    void AdjustPitch(double) override {}
+    void SetVolume(double) override {}
+    void Stop() override {}
+    bool IsPlaying() override { return false; }
+    bool IsReleased() override { return false; }
+    double GetVolume() override { return 1.0; }
 };
 
-struct RecordingMixer : SoundManager {
+// Without a mixer: the volumes it is given are what a test reads back.
+struct RecordingMixer : DSoundManager {
+    RecordingMixer() : DSoundManager(nullptr) {}
     std::vector<std::string> log;
     std::vector<std::unique_ptr<PlayedInstance>> instances;
     SoundInstance* GetSoundInstance(int soundId) override {
@@ -38,8 +50,8 @@ struct RecordingMixer : SoundManager {
         instances.push_back(std::make_unique<PlayedInstance>(&log));
         return instances.back().get();
     }
-    bool LoadSound(int soundId, const SoundDefinition& definition) override {
-        log.push_back("load " + std::to_string(soundId) + " " + definition.path);
+    bool LoadSound(int soundId, const std::string& path) override {
+        log.push_back("load " + std::to_string(soundId) + " " + path);
         return true;
     }
     void ReleaseSound(int soundId) override { log.push_back("release " + std::to_string(soundId)); }
@@ -118,7 +130,7 @@ TEST(SoundFacadeTest, NamedVolumesAndMixer) {
     EXPECT_EQ(rig.app.GetNamedVolume(L"voice"), 0.2);
 
     rig.app.SetMixerVolume(0.7);
-    EXPECT_EQ(rig.app.GetMixerVolume(), 0.7);
+    EXPECT_EQ(rig.app.GetMixerVolume(), 45874 / 65535.0) << "a 16-bit level, truncated";
     EXPECT_EQ(rig.app.GetSfxVolume(), 0.7);
 }
 

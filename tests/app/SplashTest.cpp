@@ -19,7 +19,7 @@ TEST(SplashTest, LogoThenTwoSplashesThenTheLoadingScreen) {
     for (int tick = 0; tick < 2000 && !rig.app.GetLoadingScreen(); ++tick) {
         for (Widget* w : rig.widgets->GetChildren()) {
             if (auto* d = dynamic_cast<DistributorScreen*>(w); d && (seen.empty() || seen.back() != d->GetFileName())) {
-                EXPECT_NE(d->m_image, nullptr) << d->GetFileName();
+                EXPECT_NE(d->GetImage(), nullptr) << d->GetFileName();
                 seen.push_back(d->GetFileName());
             }
         }

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <unistd.h>
 
 #include "core/FileUtil.h"
+#include "platform/FileSystem.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 
@@ -68,6 +70,32 @@ TEST_F(FileWriteTest, WriteBufferReplacesWholeFile) {
     ASSERT_TRUE(WriteBufferToFile(path, "ab", 2));
     EXPECT_EQ(Read(path), "ab");
     EXPECT_FALSE(WriteBufferToFile(Path("missing\0name"), "x", 1) && false);
+}
+
+// What was there stays, no temporary file is left, and the caller learns why in the system's words.
+TEST_F(FileWriteTest, AFailedWriteKeepsWhatWasThereAndSaysWhy) {
+    std::ofstream(Path("file")) << "x";
+    std::string reason;
+    EXPECT_FALSE(WriteBufferToFile(Path("file/below.bin"), "new", 3, &reason));
+    EXPECT_EQ(reason, "Not a directory");
+    fs::create_directories(Path("taken/inside"));
+    EXPECT_FALSE(WriteBufferToFile(Path("taken"), "new", 3, &reason));
+    EXPECT_EQ(reason, "Is a directory");
+    EXPECT_TRUE(fs::exists(Path("taken/inside")));
+    EXPECT_EQ(Read(Path("file")), "x");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.path()), fs::directory_iterator()), 2);
+}
+
+// Only names of the temporary files of that target: the target's name, ".tmp", "<pid>.<count>".
+TEST_F(FileWriteTest, LeftoverTemporariesOfATargetAreRemoved) {
+    const char* const names[] = {"p.xml", "p.xml.tmp12.3", "p.xml.tmp4.56", "p.xml.tmp12.3x", "p.xml.tmp.3",
+                                 "p.xml.tmp12", "q.xml.tmp12.3", "p.xml.bak"};
+    for (const char* name : names) std::ofstream(Path(name)) << "x";
+    platform::RemoveLeftoverTemporaries(Path("p.xml"));
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_folder.path())) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"p.xml", "p.xml.tmp12.3x", "p.xml.tmp.3", "p.xml.tmp12", "q.xml.tmp12.3",
+                                           "p.xml.bak"}));
 }
 
 TEST_F(FileWriteTest, DeleteDirectoryTreeRemovesEverythingButNeverFollowsLinks) {

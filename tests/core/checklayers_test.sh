@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
 # The layer check on a small tree of its own: clean, then with an upward include, an upward link
-# and a folder missing from the table; each fault must fail the check and name its line.
+# and a folder missing from the table, and inside a folder with sub-folders an include up the
+# sub-folders, one from a sub-folder into the folder's own files and an unlisted sub-folder; each
+# fault must fail the check and name its line.
 set -uo pipefail
 check=$1
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 
-mkdir -p "$tree/src/core" "$tree/src/data" "$tree/src/app"
+mkdir -p "$tree/src/core" "$tree/src/data" "$tree/src/app/low" "$tree/src/app/high"
 cat > "$tree/README.md" <<'TABLE'
 | folder | what |
 |---|---|
 | src/core | bottom |
 | src/data | middle |
-| src/app | top |
+| src/app/low | top, its lower part |
+| src/app/high | top, above that |
+| src/app | top, its own files |
 TABLE
 printf '#include "core/A.h"\n' > "$tree/src/data/B.h"
-printf '#include <vector>\n#include "data/B.h"\n' > "$tree/src/app/C.cpp"
+printf '#include "data/B.h"\n' > "$tree/src/app/low/L.h"
+printf '#include "app/low/L.h"\n' > "$tree/src/app/high/H.h"
+printf '#include <vector>\n#include "data/B.h"\n#include "app/high/H.h"\n' > "$tree/src/app/C.cpp"
 printf 'corvane_library(data)\ntarget_link_libraries(data PUBLIC core)\n' > "$tree/src/data/CMakeLists.txt"
 
 fail=0
@@ -39,5 +45,24 @@ printf 'corvane_library(data)\ntarget_link_libraries(data PUBLIC core)\n' > "$tr
 
 mkdir -p "$tree/src/extra" && printf '\n' > "$tree/src/extra/D.h"
 expect 1 "src/extra/D.h: folder 'extra' is not in the README's layer table"
+rm -r "$tree/src/extra"
+
+printf '#include "app/high/H.h"\n' >> "$tree/src/app/low/L.h"
+expect 1 "src/app/low/L.h:2 includes app/high/, a layer above app/low/"
+printf '#include "data/B.h"\n' > "$tree/src/app/low/L.h"
+
+printf '#include "app/C.h"\n' >> "$tree/src/app/high/H.h"
+expect 1 "src/app/high/H.h:2 includes app/, a layer above app/high/"
+printf '#include "app/low/L.h"\n' > "$tree/src/app/high/H.h"
+
+printf '#include "app/low/L.h"\n' >> "$tree/src/data/B.h"
+expect 1 "src/data/B.h:2 includes app/low/, a layer above data/"
+printf '#include "core/A.h"\n' > "$tree/src/data/B.h"
+
+mkdir -p "$tree/src/app/side" && printf '\n' > "$tree/src/app/side/S.h"
+expect 1 "src/app/side/S.h: sub-folder 'app/side' is not in the README's layer table"
+rm -r "$tree/src/app/side"
+
+expect 0 "every include and link points down"
 
 exit $fail

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "data/ExpressionEvaluator.h"
 #include "data/GlobalValues.h"
 #include "data/PakInterface.h"
 #include "DataTestFiles.h"
+#include "support/DataTables.h"
 
 namespace {
 
@@ -41,9 +43,11 @@ protected:
     // A first reading: names a definition uses must not exist yet.
     static void SetUpTestSuite() {
         ConnectScriptTables();
-        for (const ConstantCase& c : kFixtureCases) gGlobalValues.Erase(c.key);
+        saved.emplace();
         Constants constants(CORVANE_FIXTURES "/data/properties/constants.xml");
     }
+    static void TearDownTestSuite() { saved.reset(); }
+    static inline std::optional<SavedDataTables> saved;
 };
 
 TEST_P(ConstantsFixtureTest, StoresEvaluatedDefinition) {
@@ -128,7 +132,7 @@ TEST_P(ConstantsContentTest, LoadsDemoConstants) {
         folder = ScratchFolder();  // no loose properties/ here: only the archive can answer
     }
     WorkingFolder here(folder);
-    gGlobalValues.Erase(c.key);
+    SavedDataTables tables;
     CapturedParserErrors shown;
     Constants constants;
     EXPECT_TRUE(shown.texts.empty());

@@ -11,6 +11,7 @@
 #include "data/ExtendedPropertyInterface.h"
 #include "data/HandleTable.h"
 #include "data/ScriptServices.h"
+#include "support/DataTables.h"
 
 namespace {
 
@@ -57,11 +58,10 @@ public:
 class ExpressionTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_previousObjects = &GetScriptObjectService();
         m_previousGlobals = &GetGlobalValueService();
         m_previousAssets = &GetAssetService();
         m_previousSymbols = GetCurrentPlayerSymbols();
-        SetScriptObjectService(&objects);
+        tables.SetScriptObjects(&objects);
         child.properties[L"v"] = PropertyValue(7);
         object.properties[L"name"] = PropertyValue(L"box");
         object.properties[L"child"] = PropertyValue(&child);
@@ -86,18 +86,17 @@ protected:
     }
     // Put back what was installed before, so the real tables stay connected for other suites.
     void TearDown() override {
-        SetScriptObjectService(m_previousObjects);
         SetGlobalValueService(m_previousGlobals);
         SetAssetService(m_previousAssets);
         SetCurrentPlayerSymbols(m_previousSymbols);
     }
 
-    ScriptObjectService* m_previousObjects = nullptr;
     GlobalValueService* m_previousGlobals = nullptr;
     AssetService* m_previousAssets = nullptr;
     VariableMap* m_previousSymbols = nullptr;
 
     FakeObjects objects;
+    SavedDataTables tables;
     FakeObject object, child;
     VariableMap variables;
 };

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "data/LocalizedText.h"
 #include "data/PakInterface.h"
 #include "DataTestFiles.h"
+#include "support/DataTables.h"
 
 namespace {
 
@@ -55,10 +57,12 @@ const TextCase kFixtureTexts[] = {
 class LocalizationFixtureTest : public testing::TestWithParam<TextCase> {
 protected:
     static void SetUpTestSuite() {
-        gLocalizedText.Clear();
+        saved.emplace();
         WorkingFolder here(CORVANE_FIXTURES "/data");
         Localization().LoadPropertiesFile("localization.xml");
     }
+    static void TearDownTestSuite() { saved.reset(); }
+    static inline std::optional<SavedDataTables> saved;
 };
 
 TEST_P(LocalizationFixtureTest, StoresText) {
@@ -70,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LocalizationFixtureTest, testing::ValuesIn(kFixt
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LocalizationTest, StoresNothingElse) {
-    gLocalizedText.Clear();
+    SavedDataTables tables;
     Localization().ParseFile(CORVANE_FIXTURES "/data/properties/localization.xml");
     // greeting, menu, intro_title, intro_text, spaced, first, and the stray text's empty key
     EXPECT_EQ(gLocalizedText.Size(), 7u);
@@ -79,7 +83,7 @@ TEST(LocalizationTest, StoresNothingElse) {
 }
 
 TEST(LocalizationTest, MissingKeyReadsEmptyAndIsAdded) {
-    gLocalizedText.Clear();
+    SavedDataTables tables;
     EXPECT_FALSE(gLocalizedText.IsDefined(L"no_such_text"));
     EXPECT_EQ(gLocalizedText.Get(L"no_such_text"), L"");
     EXPECT_TRUE(gLocalizedText.IsDefined(L"no_such_text"));
@@ -88,7 +92,7 @@ TEST(LocalizationTest, MissingKeyReadsEmptyAndIsAdded) {
 }
 
 TEST(LocalizationTest, LaterEntryOverwrites) {
-    gLocalizedText.Clear();
+    SavedDataTables tables;
     const std::string path = WriteScratchFile(
         "localization.xml", "<t><id tag=\"k\" value=\"one\"/><k>two</k><pair tag=\"k\" title=\"t\" text=\"x\"/>"
                             "<id tag=\"k_text\" value=\"three\"/></t>");
@@ -110,7 +114,7 @@ TEST_P(LocalizationContentTest, LoadsDemoTexts) {
         folder = ScratchFolder();
     }
     WorkingFolder here(folder);
-    gLocalizedText.Clear();
+    SavedDataTables tables;
     CapturedParserErrors shown;
     Localization().LoadPropertiesFile("localization.xml");
     EXPECT_TRUE(shown.texts.empty());

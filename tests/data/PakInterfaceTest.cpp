@@ -323,6 +323,31 @@ TEST(PakWrapperTest, TheSharedInstanceIsTheFirstAndIsWithdrawnWhenItDies) {
     PakClose(handle);
 }
 
+// A loose file tells its write time; an archived one the time its entry stores.
+TEST(PakWrapperTest, FileTimesOfLooseAndArchivedFiles) {
+    ScratchWorkingFolder scratch;
+    PakWriter writer;
+    ASSERT_TRUE(writer.AddFile("sounds\\a.ogg", "x", 130000000000000000ull));
+    ASSERT_TRUE(writer.AddFile("both.txt", "x", 5));
+    WriteFile("main.pak", writer.Build());
+    WriteFile("both.txt", "loose");
+    fs::create_directories("sounds");
+    uint64_t time = 0;
+    ASSERT_TRUE(PakGetFileTime("both.txt", time));
+    const uint64_t looseTime = time;
+    EXPECT_GT(looseTime, 130000000000000000ull) << "written after 2012";
+    EXPECT_FALSE(PakGetFileTime("sounds/a.ogg", time)) << "not mounted yet";
+
+    PakInterface pak;
+    ASSERT_TRUE(pak.MountArchive("main.pak"));
+    ASSERT_TRUE(PakGetFileTime("SOUNDS/A.OGG", time));
+    EXPECT_EQ(time, 130000000000000000ull);
+    ASSERT_TRUE(PakGetFileTime("both.txt", time));
+    EXPECT_EQ(time, looseTime) << "the loose file first";
+    EXPECT_FALSE(PakGetFileTime("missing.txt", time));
+    EXPECT_FALSE(PakGetFileTime("sounds", time)) << "a folder is no file";
+}
+
 TEST(PakWriterTest, RefusesNamesThatDoNotFitTheDirectory) {
     PakWriter writer;
     std::string error;

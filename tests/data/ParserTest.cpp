@@ -16,12 +16,19 @@ public:
     std::vector<std::wstring> starts;
     bool stopAtFirst = false;
     std::wstring failAt;
+    std::vector<std::wstring> endsOfInput;  // the open elements each time the input ended cleanly
 
     void OnStartElement(const std::wstring& name) override {
         starts.push_back(name);
         if (name == L"e" && onE) onE(*this);
         if (stopAtFirst) m_stop = true;
         if (name == failAt) m_errorText = L"bad " + name;
+    }
+
+protected:
+    void OnEndOfInput(const std::wstring& openElements) override {
+        endsOfInput.push_back(openElements);
+        if (!openElements.empty()) m_errorText = L"open " + openElements;
     }
 };
 
@@ -108,6 +115,28 @@ TEST(ParserTest, StopFlagEndsTheParseAndAMissingFileIsSilent) {
     missing.ParseFile("absent.xml");
     EXPECT_TRUE(missing.starts.empty());
     EXPECT_TRUE(errors.texts.empty());
+}
+
+// The reader lets a file end with elements open; a reader that wants a whole file hears of it once
+// the input has ended cleanly, and its error is shown like any other.
+TEST(ParserTest, TheEndOfInputNamesTheElementsStillOpen) {
+    ScratchWorkingFolder scratch;
+    WriteFile("whole.xml", "<a><b/></a>");
+    WriteFile("cut.xml", "<a>\n<b>\n<c/>");
+    WriteFile("broken.xml", "<a>\n</b>");
+    CaptureErrors errors;
+    Probe whole, cut, broken, stopped;
+    whole.ParseFile("whole.xml");
+    cut.ParseFile("cut.xml");
+    broken.ParseFile("broken.xml");
+    stopped.stopAtFirst = true;
+    stopped.ParseFile("cut.xml");
+    EXPECT_EQ(whole.endsOfInput, std::vector<std::wstring>{L""});
+    EXPECT_EQ(cut.endsOfInput, std::vector<std::wstring>{L"a/b"});
+    EXPECT_TRUE(broken.endsOfInput.empty()) << "a syntax error is the error";
+    EXPECT_TRUE(stopped.endsOfInput.empty()) << "a reader that stopped has what it wanted";
+    EXPECT_EQ(errors.texts, (std::vector<std::wstring>{L"open a/b on Line 3 in File 'cut.xml'",
+                                                      L"End 'b' Doesn't Match Start 'a' on Line 2 in File 'broken.xml'"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "data/ExtendedPropertyInterface.h"
 #include "data/PropertyValue.h"
 #include "data/ScriptServices.h"
+#include "support/DataTables.h"
 
 namespace {
 
@@ -67,9 +68,9 @@ const ConversionCase kConversions[] = {
 
 class ConversionTest : public testing::TestWithParam<ConversionCase> {
 protected:
-    void SetUp() override { SetScriptObjectService(&m_objects); }
-    void TearDown() override { SetScriptObjectService(nullptr); }
+    void SetUp() override { m_tables.SetScriptObjects(&m_objects); }
     NamingObjects m_objects;
+    SavedDataTables m_tables;
 };
 
 TEST_P(ConversionTest, Views) {

@@ -5,20 +5,22 @@
 
 #include "../app/AppTestAccess.h"
 #include "core/StringUtil.h"
-#include "data/LocalizedText.h"
 #include "data/ExpressionEvaluator.h"
+#include "data/LocalizedText.h"
 #include "data/VariableMap.h"
 #include "game/LoadingMenu.h"
 #include "game/MyGameApp.h"
+#include "gamedata/PlayerState.h"
 #include "platform/Clock.h"
+#include "support/ScriptTables.h"
 #include "support/WorkingFolder.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/AnimationWidget.h"
 #include "ui/Board.h"
 #include "ui/Menu.h"
-#include "ui/ScriptOutput.h"
-#include "ui/WidgetManager.h"
-#include "ui/WidgetScriptObjects.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/script/ScriptOutput.h"
+#include "ui/script/WidgetScriptObjects.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
@@ -57,10 +59,9 @@ TEST(MyGameAppTest, LoadingFillsTheProgressAndTheMenuHandsOver) {
 // loading procedure, and its scripts play on widgets of the game.
 TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
     WorkingFolder content(std::string(CORVANE_SOURCE_DIR) + "/content");
-    gAnimationRegistry.Clear();
     std::vector<std::string> printed;
-    const ScriptOutputSink previous = SetScriptOutputSink(
-        [&](ScriptOutputKind, const std::wstring& text) { printed.push_back(WideToNarrow(text)); });
+    SavedScriptTables tables;
+    tables.SetOutputSink([&](ScriptOutputKind, const std::wstring& text) { printed.push_back(WideToNarrow(text)); });
     {
         MyGameApp app;
         AppTestAccess state(app);
@@ -75,7 +76,7 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
         EXPECT_EQ(gLocalizedText.Get(L"paused"), L"Paused") << "the game's texts come with its own steps";
 
         WidgetScriptObjects objects;  // installed by Init, which this test skips
-        SetScriptObjectService(&objects);
+        tables.SetScriptObjects(&objects);
         WidgetManager& manager = *app.GetWidgetManager();
         manager.AddWidget(new AnimationWidget(L"demo_counter", 0, 0, false));
         auto* stage = new AnimationWidget(L"demo_stage", 0, 0, false);
@@ -88,11 +89,9 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
         EXPECT_EQ(stage->GetWaitState(), AnimationWidget::kPersisting);
         manager.RemoveAllWidgets(true, false);
         app.FlushDeferredDeletes();
-        SetScriptOutputSink(previous);
-        SetScriptObjectService(nullptr);
+        tables.SetOutputSink(nullptr);
+        tables.SetScriptObjects(nullptr);
     }
-    gAnimationRegistry.Clear();
-    gLocalizedText.Clear();
     EXPECT_EQ(printed, (std::vector<std::string>{
                            "demo_counter: odd numbers below 6 add up to 9",
                            "hello from the stage",
@@ -106,7 +105,7 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
 // transition flag comes in under a transition that goes by itself, even when the content has no
 // "transition" script.
 TEST(MyGameAppTest, SurveyIsFalseAndScreensComeInUnderATransition) {
-    gAnimationRegistry.Clear();
+    SavedScriptTables tables;
     MyGameApp app;
     VariableMap variables;
     ExpressionEvaluator evaluator(variables);
@@ -131,12 +130,12 @@ TEST(MyGameAppTest, SurveyIsFalseAndScreensComeInUnderATransition) {
 // the transition goes and the new screen is the active menu.
 TEST(MyGameAppTest, TheContentsTransitionEndsAndLeavesTheNewScreenActive) {
     WorkingFolder content(std::string(CORVANE_SOURCE_DIR) + "/content");
-    gAnimationRegistry.Clear();
+    SavedScriptTables tables;
     {
         MyGameApp app;
         AnimationStats animations(false);
         WidgetScriptObjects objects;  // installed by Init, which this test skips
-        SetScriptObjectService(&objects);
+        tables.SetScriptObjects(&objects);
         WidgetManager& manager = *app.GetWidgetManager();
         auto* screen = new Menu(nullptr, false, false);
         screen->m_useTransition = true;
@@ -155,9 +154,32 @@ TEST(MyGameAppTest, TheContentsTransitionEndsAndLeavesTheNewScreenActive) {
         EXPECT_EQ(app.GetActiveMenu(), screen);
         manager.RemoveAllWidgets(true, false);
         app.FlushDeferredDeletes();
-        SetScriptObjectService(nullptr);
+        tables.SetScriptObjects(nullptr);
     }
-    gAnimationRegistry.Clear();
+}
+
+// The board's clock is the current player's play time: updates count into the state that is
+// current, and into nothing while none is.
+TEST(MyGameAppTest, BoardUpdatesCountTheCurrentPlayersPlayTime) {
+    MyGameApp app;
+    Board board;
+    board.Update();
+    EXPECT_EQ(app.GetPlayTime(), nullptr);
+    CorvanePlayerState player;
+    player.MakeCurrent();
+    ASSERT_EQ(app.GetPlayTime(), &player.playTime);
+    for (int tick = 0; tick < 6001; ++tick) board.Update();
+    EXPECT_EQ(player.playTime.minutes, 1);
+    EXPECT_EQ(player.playTime.ticks, 1);
+    {
+        CorvanePlayerState other;
+        other.MakeCurrent();
+        board.Update();
+        EXPECT_EQ(other.playTime.ticks, 1);
+    }
+    board.Update();  // the current state is gone
+    EXPECT_EQ(app.GetPlayTime(), nullptr);
+    EXPECT_EQ(player.playTime.ticks, 1);
 }
 
 }  // namespace

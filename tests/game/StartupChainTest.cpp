@@ -13,14 +13,19 @@
 #include "app/AppD3DDevice.h"
 #include "app/CommandLine.h"
 #include "core/FileUtil.h"
+#include "core/StringUtil.h"
+#include "data/AssetManager.h"
 #include "data/LocalizedText.h"
 #include "game/LoadingMenu.h"
 #include "game/MyGameApp.h"
+#include "media/SoundManager.h"
+#include "platform/AudioOutput.h"
 #include "support/GoldenImage.h"
-#include "ui/AnimationLibrary.h"
+#include "support/ScriptTables.h"
 #include "ui/Board.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LogoScreen.h"
+#include "ui/script/AnimationLibrary.h"
 
 namespace {
 
@@ -43,6 +48,8 @@ const Shot kShots[] = {
 // The game as a player starts it: its own Init over the build's main.pak, the real software
 // device, a window and clock of our own, and the loop's steps run one by one.
 struct StartupChain {
+    // The game's loading fills the global tables; the next test starts without them.
+    SavedScriptTables tables;
     FakeClock clock;
     ClockScope clockScope{&clock};
     TempFolder temp;
@@ -73,9 +80,6 @@ struct StartupChain {
     }
     ~StartupChain() {
         app.reset();
-        // The game's loading filled the global tables; the next test starts without them.
-        gAnimationRegistry.Clear();
-        gLocalizedText.Clear();
         SetAppDataFolder("");
         ToviAppBase::SetExitFunction(nullptr);
     }
@@ -142,6 +146,27 @@ TEST(StartupChainTest, TheGameStepsFromTheLogoToTheBoardByItself) {
     }
     EXPECT_EQ(screens, (std::vector<std::string>{"logo", "splash", "splash2", "loading", "board"}));
     EXPECT_EQ(nextShot, std::size(kShots)) << "every screen was seen long enough for its picture";
+}
+
+// Every sound the asset list names loads from the packed content through the real sound
+// manager, Ogg and AU ones leaving their decoded copies in the per-user folder.
+TEST(StartupChainTest, EveryContentSoundLoads) {
+    StartupChain run;
+    run.app->SetAudioOutput(std::make_unique<platform::ManualAudioOutput>());
+    run.app->Init();
+    ASSERT_TRUE(run.app->IsInitialized());
+    ASSERT_NE(run.app->GetAudioMixer(), nullptr);
+    const std::string list = ReadFile(CORVANE_SOURCE_DIR "/content/properties/assets.xml");
+    int count = 0;
+    for (size_t at = list.find("<sound "); at != std::string::npos; at = list.find("<sound ", at + 1), ++count) {
+        const size_t name = list.find("name=\"", at) + 6;
+        const std::string sound = list.substr(name, list.find('"', name) - name);
+        EXPECT_GE(AssetManager::GetSoundId(NarrowToWide(sound)), 0) << sound;
+    }
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(run.app->GetSoundManager()->GetLoadedSoundCount(), count);
+    for (const char* decoded : {"Highlight", "bounce", "land"})
+        EXPECT_TRUE(std::filesystem::exists(GetAppDataFolder() + "cached/sounds/" + decoded + ".wav")) << decoded;
 }
 
 }  // namespace

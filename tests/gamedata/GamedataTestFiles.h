@@ -6,6 +6,7 @@
 #include "core/DebugLog.h"
 #include "core/StringUtil.h"
 #include "data/DataTestFiles.h"
+#include "gamedata/CorvaneLevelStats.h"
 #include "gamedata/ItemStats.h"
 
 // Parses the text as a file of the running test's folder; the reader's answer.
@@ -32,6 +33,25 @@ public:
 private:
     CorvaneItemStats m_items;
     ItemStats* m_previous = nullptr;
+};
+
+// "levels.xml" read from the text, as gLevelStats for the life of the object.
+class GameLevels {
+public:
+    explicit GameLevels(const std::string& xml) {
+        ParseText(m_levels, xml);
+        m_previous = gLevelStats;
+        gLevelStats = &m_levels;
+    }
+    ~GameLevels() { gLevelStats = m_previous; }
+    GameLevels(const GameLevels&) = delete;
+    GameLevels& operator=(const GameLevels&) = delete;
+
+    CorvaneLevelStats& Get() { return m_levels; }
+
+private:
+    CorvaneLevelStats m_levels;
+    LevelStats* m_previous = nullptr;
 };
 
 // The debug log, on for the life of the object, in a file of the test's own.

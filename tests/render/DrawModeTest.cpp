@@ -164,4 +164,17 @@ TEST_P(DrawModeStates, AreWhatTheBackEndLeavesOnTheDevice) {
 INSTANTIATE_TEST_SUITE_P(Modes, DrawModeStates, testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Content names the modes through one table; a name it lacks is Normal, and each name is found back
+// from its mode (the blend shaders' files are named so).
+TEST(DrawModeNames, ReadBothWays) {
+    for (const DrawModeName& entry : kDrawModeNames) {
+        const std::wstring wide(entry.name, entry.name + std::char_traits<char>::length(entry.name));
+        EXPECT_EQ(DrawModeFromName(wide), entry.mode) << entry.name;
+        EXPECT_EQ(NameOfDrawMode(entry.mode), entry.name);
+    }
+    EXPECT_EQ(DrawModeFromName(L"glow"), DrawMode::Normal);
+    EXPECT_EQ(DrawModeFromName(L"Additive"), DrawMode::Normal) << "names are exact";
+    EXPECT_EQ(NameOfDrawMode(DrawMode::StencilSet), "");
+}
+
 }  // namespace

@@ -10,7 +10,7 @@
 #include "render/D3DInterface.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/WidgetManager.h"
 
 inline std::vector<uint32_t> DrawWidgetsAndCapture(D3DInterface& di, WidgetManager& manager, uint32_t background,
                                                    int width, int height) {

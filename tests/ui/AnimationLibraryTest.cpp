@@ -7,11 +7,13 @@
 
 #include "core/StringUtil.h"
 #include "support/Files.h"
+#include "support/ScriptTables.h"
 #include "support/TempFolder.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/AnimationWidget.h"
-#include "ui/ScriptOutput.h"
-#include "ui/WidgetManager.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/script/ScriptOutput.h"
+#include "ui/script/ScriptVocabulary.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
@@ -27,9 +29,8 @@ std::string Numbered(const std::string& prefix, int count) {
 }
 
 struct LibraryTest : testing::Test {
+    SavedScriptTables tables;
     TempFolder folder;
-    LibraryTest() { gAnimationRegistry.Clear(); }
-    ~LibraryTest() override { gAnimationRegistry.Clear(); }
     void Write(const std::string& name, const std::string& text) { WriteFile(folder / name, text); }
 };
 
@@ -60,7 +61,8 @@ TEST_F(LibraryTest, CommandsKeepTheirConditionsApartAndTheirChildrenInOrder) {
     const auto record = gAnimationRegistry.Find(L"fade_in");
     ASSERT_EQ(record->commands.size(), 2u);
     const ScriptCommand& wait = record->commands[0];
-    EXPECT_EQ(wait.GetKeyword(), ScriptKeyword::kWaitFor);
+    ASSERT_NE(wait.GetBuiltIns(), nullptr) << "the command's rows are found at load";
+    EXPECT_EQ(std::wstring(wait.GetBuiltIns()->always->name), L"wait-for");
     EXPECT_EQ(wait.GetIf().text, L"ready");
     EXPECT_EQ(wait.GetUnless().text, L"busy");
     EXPECT_FALSE(wait.Has(L"if"));
@@ -90,14 +92,13 @@ TEST_F(LibraryTest, AnUnknownNameGetsAnEmptyRecordThatPlaysNothing) {
 // A file that is missing or broken off is passed over, and what was read before stays.
 TEST_F(LibraryTest, MissingAndDamagedFilesLoseNothingElse) {
     std::vector<std::wstring> warnings;
-    const ScriptOutputSink previous =
-        SetScriptOutputSink([&](ScriptOutputKind, const std::wstring& text) { warnings.push_back(text); });
+    tables.SetOutputSink([&](ScriptOutputKind, const std::wstring& text) { warnings.push_back(text); });
     const ParserErrorHandler previousHandler = SetParserErrorHandler([](const std::wstring&, const std::wstring&) {});
     Write("root.xml", Animations("<include file=\"gone.xml\"/><include file=\"cut.xml\"/>" + Numbered("r", 2)));
     Write("cut.xml", "<animations><animation name=\"half\"><print message=\"a\"/><print message=");
     AnimationStats(false, nullptr, "root.xml", folder.str());
     SetParserErrorHandler(previousHandler);
-    SetScriptOutputSink(previous);
+    tables.SetOutputSink(nullptr);
     EXPECT_TRUE(AnimationStats::HasAnimation(L"r0"));
     EXPECT_TRUE(AnimationStats::HasAnimation(L"r1"));
     ASSERT_TRUE(AnimationStats::HasAnimation(L"half"));
@@ -110,10 +111,8 @@ TEST_F(LibraryTest, ASpawnFloodIsBounded) {
     Write("flood.xml", Animations(R"(<animation name="flood"><loop><spawn animation="flood"/></loop></animation>)"));
     AnimationStats(false, nullptr, "flood.xml", folder.str());
     std::vector<std::wstring> warnings;
-    const ScriptOutputSink previous =
-        SetScriptOutputSink([&](ScriptOutputKind, const std::wstring& text) { warnings.push_back(text); });
-    const ScriptLimits defaults = GetScriptLimits();
-    SetScriptLimits({.commandsPerRun = 500, .widgets = LiveWidgets().Size() + 50});
+    tables.SetOutputSink([&](ScriptOutputKind, const std::wstring& text) { warnings.push_back(text); });
+    tables.SetLimits({.commandsPerRun = 500, .widgets = LiveWidgets().Size() + 50});
     {
         WidgetManager manager(nullptr);
         auto* root = new AnimationWidget(L"flood", 0, 0, false);
@@ -128,8 +127,8 @@ TEST_F(LibraryTest, ASpawnFloodIsBounded) {
         }
         for (auto it = tree.rbegin(); it != tree.rend(); ++it) delete *it;
     }
-    SetScriptLimits(defaults);
-    SetScriptOutputSink(previous);
+    tables.SetLimits(ScriptLimits());
+    tables.SetOutputSink(nullptr);
     ASSERT_FALSE(warnings.empty());
     EXPECT_NE(warnings[0].find(L"makes no more widgets"), std::wstring::npos) << WideToNarrow(warnings[0]);
 }

@@ -5,31 +5,27 @@
 
 #include "core/StringUtil.h"
 #include "support/Files.h"
+#include "support/ScriptTables.h"
 #include "support/TempFolder.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/AnimationWidget.h"
-#include "ui/ScriptOutput.h"
-#include "ui/WidgetManager.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/script/ScriptOutput.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
 // A library of the given animations, what the scripts print, and a manager to play them in.
 struct ScriptTest : testing::Test {
+    SavedScriptTables tables;
     TempFolder folder;
     WidgetManager manager{nullptr};
     std::vector<std::string> printed;
-    ScriptOutputSink previous;
 
     ScriptTest() {
-        gAnimationRegistry.Clear();
-        previous = SetScriptOutputSink(
+        tables.SetOutputSink(
             [this](ScriptOutputKind, const std::wstring& text) { printed.push_back(WideToNarrow(text)); });
     }
-    ~ScriptTest() override {
-        manager.RemoveAllWidgets(false, false);
-        SetScriptOutputSink(previous);
-        gAnimationRegistry.Clear();
-    }
+    ~ScriptTest() override { manager.RemoveAllWidgets(false, false); }
     void Load(const std::string& animations) {
         WriteFile(folder / "a.xml", "<animations>" + animations + "</animations>");
         AnimationStats(false, nullptr, "a.xml", folder.str());

@@ -9,11 +9,13 @@
 #include "core/StringUtil.h"
 #include "data/AssetManager.h"
 #include "support/Files.h"
+#include "support/ScriptTables.h"
 #include "support/TempFolder.h"
 #include "support/WorkingFolder.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/AssetCollector.h"
-#include "ui/ScriptOutput.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AssetCollector.h"
+#include "ui/script/ScriptOutput.h"
+#include "ui/script/ScriptVocabulary.h"
 
 namespace {
 
@@ -29,27 +31,20 @@ const char* const kAssetList = R"x(<assets><dynamic path="dyn"/><game/>
 </assets>)x";
 
 struct CollectorTest : testing::Test {
+    SavedScriptTables tables;
     TempFolder folder;
     std::vector<std::wstring> warnings;
-    ScriptOutputSink previousSink;
-    ScriptLimits defaults = GetScriptLimits();
 
     CollectorTest() {
-        gAnimationRegistry.Clear();
         AssetManager::ForgetAll();
         WriteFile(folder / "properties/assets.xml", kAssetList);
         WorkingFolder here(folder.path());
         AssetManager(false).Load();
-        previousSink = SetScriptOutputSink([this](ScriptOutputKind kind, const std::wstring& text) {
+        tables.SetOutputSink([this](ScriptOutputKind kind, const std::wstring& text) {
             if (kind == ScriptOutputKind::kWarning) warnings.push_back(text);
         });
     }
-    ~CollectorTest() override {
-        SetScriptOutputSink(previousSink);
-        SetScriptLimits(defaults);
-        gAnimationRegistry.Clear();
-        AssetManager::ForgetAll();
-    }
+    ~CollectorTest() override { AssetManager::ForgetAll(); }
     void Load(const std::string& animations) {
         WriteFile(folder / "a.xml", "<animations>" + animations + "</animations>");
         AnimationStats(false, nullptr, "a.xml", folder.str());
@@ -139,6 +134,32 @@ TEST_P(CollectCases, Collect) {
 INSTANTIATE_TEST_SUITE_P(Scripts, CollectCases, testing::ValuesIn(kCollectCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What the collector records, the rows of the built-in commands say: every attribute a row gives
+// for an image, a sound or a track names one, and a row's child animation is walked.
+TEST_F(CollectorTest, EveryRowsAssetAttributesAreCollected) {
+    using Slot = std::pair<const wchar_t*, Names AssetSet::*>;
+    int checked = 0;
+    for (const ScriptVerb* row : BuiltInScriptVocabulary().GetRows()) {
+        const std::string name = WideToNarrow(row->name);
+        const ScriptAssetNames& names = row->assets;
+        for (const auto& [attribute, set] : {Slot{names.image, &AssetSet::m_images}, Slot{names.sound, &AssetSet::m_sounds},
+                                             Slot{names.track, &AssetSet::m_tracks}}) {
+            if (!attribute) continue;
+            Load("<animation name=\"main\"><" + name + " " + WideToNarrow(attribute) + "=\"named\"/></animation>");
+            EXPECT_TRUE((Collect().*set).contains(L"named")) << name << " " << WideToNarrow(attribute);
+            ++checked;
+        }
+        if (names.animation != ChildAnimation::kNone) {
+            Load("<animation name=\"main\"><" + name + " animation=\"child\"/></animation>"
+                 "<animation name=\"child\"><add image=\"inner\"/></animation>");
+            EXPECT_EQ(Collect().m_images, Names{L"inner"}) << name;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 9) << "add-button, sound, start-soundloop, play-track, requires (2), play, spawn, overlay";
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(CollectorTest, AnUnknownNameAddsNothingAndMakesNoRecord) {
     AssetSet set;
     set.m_images = {L"kept"};
@@ -185,12 +206,12 @@ TEST_F(CollectorTest, CallersVariablesReachTheWalk) {
 // has no next update, so it goes on at once, up to its own bound.
 TEST_F(CollectorTest, ALongWalkIsNotCutByTheUpdateBudget) {
     Load(R"x(<animation name="main"><loop count="200"><add image="frame"/></loop><sound name="after"/></animation>)x");
-    SetScriptLimits({.commandsPerRun = 50});
+    tables.SetLimits({.commandsPerRun = 50});
     EXPECT_EQ(Collect().m_sounds, Names{L"after"});
     EXPECT_TRUE(warnings.empty());
 
     gAnimationRegistry.Find(L"main")->assets = AssetSet();
-    SetScriptLimits({.commandsPerRun = 50, .dryRunCommands = 100});
+    tables.SetLimits({.commandsPerRun = 50, .dryRunCommands = 100});
     EXPECT_TRUE(Collect().m_sounds.empty());
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0],
@@ -202,7 +223,7 @@ TEST_F(CollectorTest, ALongWalkIsNotCutByTheUpdateBudget) {
 TEST_F(CollectorTest, AWalkInsideARunningScriptKeepsItsOwnBudget) {
     Load(R"x(<animation name="long"><loop count="200"><add image="frame"/></loop><sound name="after"/></animation>
         <animation name="asker"><loop count="30"><print message="busy"/></loop><collect/><print message="done"/></animation>)x");
-    SetScriptLimits({.commandsPerRun = 100});
+    tables.SetLimits({.commandsPerRun = 100});
     struct Asker final : AnimationWidget {
         AssetSet set;
         Asker() : AnimationWidget(L"asker", 0, 0, false) {}

@@ -12,7 +12,7 @@
 #include "ui/GameApp.h"
 #include "ui/PlayTime.h"
 #include "ui/TitleScreen.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/WidgetManager.h"
 #include "UiFakes.h"
 
 namespace {
@@ -90,18 +90,18 @@ TEST(BoardTest, ThePauseCountPutsTheBoardOnTopUntilTheLastResume) {
     auto* below = new Probe("below", &log);
     auto* board = new Board();
     auto* above = new Probe("above", &log);
-    above->m_zOrder = 5;
+    above->SetZOrder(5);
     manager.AddWidget(below);
     manager.AddWidget(board);
     manager.AddWidget(above);
     game.SetScriptRoot(board);
-    EXPECT_EQ(board->m_width, 1024);
-    EXPECT_EQ(board->m_height, 768);
+    EXPECT_EQ(board->GetWidth(), 1024);
+    EXPECT_EQ(board->GetHeight(), 768);
 
     game.OnFocusLost();
     game.OnFocusLost();
     EXPECT_EQ(manager.GetLastChild(), board);
-    EXPECT_EQ(board->m_zOrder, Board::kPausedZOrder);
+    EXPECT_EQ(board->GetZOrder(), Board::kPausedZOrder);
     RecordingTarget target(1024, 768);
     Graphics g(&target);
     board->Draw(&g);
@@ -112,7 +112,7 @@ TEST(BoardTest, ThePauseCountPutsTheBoardOnTopUntilTheLastResume) {
     EXPECT_TRUE(board->IsBoardPaused());
     game.OnFocusGained();
     EXPECT_EQ(manager.GetFirstChild(), board);
-    EXPECT_EQ(board->m_zOrder, 0);
+    EXPECT_EQ(board->GetZOrder(), 0);
     EXPECT_FALSE(board->IsBoardPaused());
     target.calls.clear();
     board->Draw(&g);

@@ -18,11 +18,11 @@
 #include "render/ImageSurface.h"
 #include "support/GoldenImage.h"
 #include "support/InputEvents.h"
-#include "ui/AnimationWidget.h"
-#include "ui/ButtonWidget.h"
-#include "ui/Checkbox.h"
-#include "ui/EditWidget.h"
-#include "ui/TextWidgets.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/script/ButtonWidget.h"
+#include "ui/widgets/Checkbox.h"
+#include "ui/widgets/EditWidget.h"
+#include "ui/widgets/TextWidgets.h"
 
 namespace {
 
@@ -156,7 +156,7 @@ TEST(ControlsScreenTest, EveryControlAnswersTheDesktopAndTheScreenMatchesTheFixt
 
     // The button calls the script that counts a sale; its state animation tints it while over it.
     s.Click(30, 44);
-    EXPECT_FLOAT_EQ(sell->m_red, 0.6f);
+    EXPECT_FLOAT_EQ(sell->GetRed(), 0.6f);
     s.Click(31, 44);
     EXPECT_EQ(GetGlobalInt(L"demo_sold"), 2);
     EXPECT_EQ(sold->GetText(), L"sold: 2");
@@ -164,7 +164,7 @@ TEST(ControlsScreenTest, EveryControlAnswersTheDesktopAndTheScreenMatchesTheFixt
     // The checkbox toggles on a click.
     s.Click(19, 77);
     EXPECT_EQ(s.checkLog.changes, std::vector<bool>{true});
-    EXPECT_FLOAT_EQ(sell->m_red, 1.0f) << "left the button";
+    EXPECT_FLOAT_EQ(sell->GetRed(), 1.0f) << "left the button";
 
     // The thumb dragged half way along the track.
     s.Feed({input::Mouse(K::MouseMove, 41, 77), input::Mouse(K::ButtonDown, 41, 77),

@@ -16,32 +16,27 @@
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
 #include "support/Files.h"
+#include "support/ScriptTables.h"
 #include "support/TempFolder.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/ButtonWidget.h"
-#include "ui/Checkbox.h"
-#include "ui/EditWidget.h"
-#include "ui/RectWidget.h"
-#include "ui/ScriptOutput.h"
-#include "ui/TextWidgets.h"
-#include "ui/WidgetManager.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/ButtonWidget.h"
+#include "ui/script/ScriptOutput.h"
+#include "ui/widgets/Checkbox.h"
+#include "ui/widgets/EditWidget.h"
+#include "ui/widgets/RectWidget.h"
+#include "ui/widgets/TextWidgets.h"
+#include "ui/widgets/WidgetManager.h"
 #include "FixedFont.h"
 
 namespace {
 
 struct ControlsTest : testing::Test {
+    SavedScriptTables tables;
     TempFolder folder;
     WidgetManager manager{nullptr};
 
-    ControlsTest() {
-        gAnimationRegistry.Clear();
-        gFontRegistry.Set(L"fixed", new FixedFont());
-    }
-    ~ControlsTest() override {
-        manager.RemoveAllWidgets(false, false);
-        gAnimationRegistry.Clear();
-        gFontRegistry.Clear();
-    }
+    ControlsTest() { gFontRegistry.Set(L"fixed", new FixedFont()); }
+    ~ControlsTest() override { manager.RemoveAllWidgets(false, false); }
     void Load(const std::string& animations) {
         WriteFile(folder / "a.xml", "<animations>" + animations + "</animations>");
         AnimationStats(false, nullptr, "a.xml", folder.str());
@@ -249,22 +244,22 @@ TEST_F(ControlsTest, AddMakesWidgetsOfTheTablesSizes) {
     auto* widget = new AnimationWidget(L"main", 0, 0, false);
     manager.AddWidget(widget);
     auto at = [&](const wchar_t* name) { return widget->FindVariable(name)->ToWidget(); };
-    EXPECT_EQ(at(L"plain")->m_width, 46);
-    EXPECT_EQ(at(L"plain")->m_height, 18);
-    EXPECT_EQ(at(L"plain")->m_y, 46.0f) << "moved up by half the vertical margin";
-    EXPECT_EQ(at(L"wide")->m_width, 216);
-    EXPECT_EQ(at(L"right")->m_x + float(at(L"right")->m_width), 500.0f);
-    EXPECT_EQ(at(L"rect")->m_x, 0.0f);
-    EXPECT_EQ(at(L"rect")->m_y, -1.0f);
+    EXPECT_EQ(at(L"plain")->GetWidth(), 46);
+    EXPECT_EQ(at(L"plain")->GetHeight(), 18);
+    EXPECT_EQ(at(L"plain")->GetY(), 46.0f) << "moved up by half the vertical margin";
+    EXPECT_EQ(at(L"wide")->GetWidth(), 216);
+    EXPECT_EQ(at(L"right")->GetX() + float(at(L"right")->GetWidth()), 500.0f);
+    EXPECT_EQ(at(L"rect")->GetX(), 0.0f);
+    EXPECT_EQ(at(L"rect")->GetY(), -1.0f);
     auto* label = dynamic_cast<TextLabel*>(at(L"label"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->GetText(), L"bye");
     EXPECT_EQ(label->GetTextX(), -30);
-    EXPECT_EQ(at(L"movie")->m_width, 64);
+    EXPECT_EQ(at(L"movie")->GetWidth(), 64);
     auto* go = dynamic_cast<ButtonWidget*>(at(L"go"));
     ASSERT_NE(go, nullptr);
-    EXPECT_EQ(go->m_width, 20);
-    EXPECT_EQ(go->m_height, 10);
+    EXPECT_EQ(go->GetWidth(), 20);
+    EXPECT_EQ(go->GetHeight(), 10);
     // No launch, call or action: a press only names the button.
     widget->OnButtonPress(go->m_id);
     EXPECT_EQ(widget->FindVariable(L"button_id")->ToString(), L"go");
@@ -350,6 +345,7 @@ class EditClipboardTest : public testing::TestWithParam<ClipboardCase> {};
 
 TEST_P(EditClipboardTest, KeysAndClipboard) {
     const ClipboardCase& c = GetParam();
+    SavedScriptTables tables;
     AppRig rig;  // the application that holds the clipboard
     rig.app.SetClipboard(platform::MakeMemoryClipboard());
     rig.app.SetClipboardText(c.clipboardBefore);
@@ -375,7 +371,6 @@ TEST_P(EditClipboardTest, KeysAndClipboard) {
     EXPECT_EQ(rig.app.GetClipboardText(), c.clipboardAfter);
     rig.widgets->RemoveWidget(edit);
     delete edit;
-    gFontRegistry.Clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EditClipboardTest, testing::ValuesIn(kClipboardCases),
@@ -406,7 +401,6 @@ struct DrawingTest : ControlsTest {
     D3DInterface device{host};
     SolidImages images;
     std::vector<std::string> warnings;
-    ScriptOutputSink previous;
     AnimationWidget* widget = nullptr;
 
     DrawingTest() {
@@ -423,7 +417,7 @@ struct DrawingTest : ControlsTest {
         images.Add(L"tag_left", 5, 30, kCorner);
         images.Add(L"tag_center", 2, 30, kMiddle);
         images.Add(L"tag_right", 7, 30, kEdge);
-        previous = SetScriptOutputSink(
+        tables.SetOutputSink(
             [this](ScriptOutputKind, const std::wstring& text) { warnings.push_back(WideToNarrow(text)); });
     }
     ~DrawingTest() override {
@@ -431,7 +425,7 @@ struct DrawingTest : ControlsTest {
             manager.RemoveWidget(widget);
             delete widget;
         }
-        SetScriptOutputSink(previous);
+        tables.SetOutputSink(nullptr);
     }
     void Play(const std::string& commands) {
         Load("<animation name=\"main\">" + commands + "<persist/></animation>");
@@ -455,11 +449,11 @@ TEST_F(DrawingTest, NineSliceTextBoxFramesItsText) {
                <add textbox="literal(nobox)" text="literal(ab)" lookup="false" font="literal(fixed)" id="plain"/>)xml");
     DynamicWidget* boxed = Named(L"boxed");
     ASSERT_NE(boxed, nullptr);
-    EXPECT_EQ(boxed->m_width, 40 + 4 + 6);
-    EXPECT_EQ(boxed->m_height, 10 + 3 + 5);
-    EXPECT_EQ(boxed->m_x, 10.0f) << "no vertical margin with a box";
-    EXPECT_EQ(boxed->m_y, 20.0f);
-    Image* image = boxed->m_image;
+    EXPECT_EQ(boxed->GetWidth(), 40 + 4 + 6);
+    EXPECT_EQ(boxed->GetHeight(), 10 + 3 + 5);
+    EXPECT_EQ(boxed->GetX(), 10.0f) << "no vertical margin with a box";
+    EXPECT_EQ(boxed->GetY(), 20.0f);
+    Image* image = boxed->GetImage();
     EXPECT_EQ(At(image, 0, 0), kCorner);
     EXPECT_EQ(At(image, 3, 2), kCorner);
     EXPECT_EQ(At(image, 49, 17), kCorner);
@@ -467,10 +461,10 @@ TEST_F(DrawingTest, NineSliceTextBoxFramesItsText) {
     EXPECT_EQ(At(image, 0, 8), kEdge) << "the left edge stretched down";
     EXPECT_EQ(At(image, 20, 8), kMiddle);
     // No text: the given width, the default height plus the top and bottom rows.
-    EXPECT_EQ(Named(L"empty")->m_width, 30);
-    EXPECT_EQ(Named(L"empty")->m_height, 64 + 3 + 5);
+    EXPECT_EQ(Named(L"empty")->GetWidth(), 30);
+    EXPECT_EQ(Named(L"empty")->GetHeight(), 64 + 3 + 5);
     // A box whose parts are missing: said so, and the text is laid out without one.
-    EXPECT_EQ(Named(L"plain")->m_width, 20 + 16);
+    EXPECT_EQ(Named(L"plain")->GetWidth(), 20 + 16);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("nobox"), std::string::npos) << warnings[0];
 }
@@ -488,16 +482,16 @@ TEST_F(DrawingTest, TextEndsGrowUntilTheTextFits) {
                     margin_top="25" id="never"/>)xml");
     DynamicWidget* grown = Named(L"grown");
     ASSERT_NE(grown, nullptr);
-    EXPECT_EQ(grown->m_width, 5 + 90 + 7) << "the widest of the two lines, after growing to 90 or more";
-    EXPECT_EQ(grown->m_height, 30);
-    EXPECT_EQ(At(grown->m_image, 0, 0), kCorner);
-    EXPECT_EQ(At(grown->m_image, 50, 15), kMiddle);
-    EXPECT_EQ(At(grown->m_image, 101, 29), kEdge);
-    EXPECT_EQ(Named(L"narrow")->m_width, 5 + 60 + 7) << "the least width holds a short text";
+    EXPECT_EQ(grown->GetWidth(), 5 + 90 + 7) << "the widest of the two lines, after growing to 90 or more";
+    EXPECT_EQ(grown->GetHeight(), 30);
+    EXPECT_EQ(At(grown->GetImage(), 0, 0), kCorner);
+    EXPECT_EQ(At(grown->GetImage(), 50, 15), kMiddle);
+    EXPECT_EQ(At(grown->GetImage(), 101, 29), kEdge);
+    EXPECT_EQ(Named(L"narrow")->GetWidth(), 5 + 60 + 7) << "the least width holds a short text";
     EXPECT_EQ(Named(L"missing"), nullptr);
     // An area lower than a line never fits: the growing stops, and the text stays on one line.
     ASSERT_NE(Named(L"never"), nullptr);
-    EXPECT_EQ(Named(L"never")->m_width, 5 + 140 + 7);
+    EXPECT_EQ(Named(L"never")->GetWidth(), 5 + 140 + 7);
     ASSERT_EQ(warnings.size(), 1u);
 }
 
@@ -511,11 +505,11 @@ TEST_F(DrawingTest, TextDrawnIntoAnotherWidget) {
                <add textbox="literal(box)" width="20" height="10" to="shared"/>)xml");
     auto* board = dynamic_cast<RectWidget*>(Named(L"board"));
     ASSERT_NE(board, nullptr);
-    ASSERT_NE(board->m_image, nullptr);
-    EXPECT_EQ(At(board->m_image, 9, 4), 0xFFFFFFFFu) << "the board's own colour outside the box";
-    EXPECT_EQ(At(board->m_image, 10, 5), kCorner) << "the box's corner at (20, 15) on the screen";
-    EXPECT_EQ(At(board->m_image, 29, 14), kCorner);
-    EXPECT_EQ(board->m_width, 40) << "the board keeps its size";
+    ASSERT_NE(board->GetImage(), nullptr);
+    EXPECT_EQ(At(board->GetImage(), 9, 4), 0xFFFFFFFFu) << "the board's own colour outside the box";
+    EXPECT_EQ(At(board->GetImage(), 10, 5), kCorner) << "the box's corner at (20, 15) on the screen";
+    EXPECT_EQ(At(board->GetImage(), 29, 14), kCorner);
+    EXPECT_EQ(board->GetWidth(), 40) << "the board keeps its size";
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_NE(warnings[0].find("nobody"), std::string::npos) << warnings[0];
     // Without an application to copy it, the image the registry shares is left as it is.

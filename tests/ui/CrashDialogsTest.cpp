@@ -17,9 +17,9 @@
 #include "support/GoldenImage.h"
 #include "support/LoopbackServer.h"
 #include "support/WidgetShot.h"
-#include "ui/ButtonWidget.h"
 #include "ui/CrashDialogs.h"
-#include "ui/TextArea.h"
+#include "ui/script/ButtonWidget.h"
+#include "ui/widgets/TextArea.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ struct CrashDialogsTest : testing::Test {
     }
     static void Click(CrashDialogs& dialogs, ButtonWidget* button) {
         ASSERT_NE(button, nullptr);
-        const int x = int(button->m_x) + button->m_width / 2, y = int(button->m_y) + button->m_height / 2;
+        const int x = int(button->GetX()) + button->GetWidth() / 2, y = int(button->GetY()) + button->GetHeight() / 2;
         dialogs.GetWidgets().MouseMove(x, y);
         dialogs.GetWidgets().MouseDown(x, y, 1);
         dialogs.GetWidgets().MouseUp(x, y, 1);
@@ -111,7 +111,7 @@ TEST_P(CrashWindowButtons, OfferSendingOnlyWithAServer) {
     EXPECT_EQ(dialogs.GetLook().height, 300);
     std::vector<Layout> shown;
     for (ButtonWidget* b : dialogs.GetButtons()) {
-        shown.push_back({b->m_label, int(b->m_x), int(b->m_y), b->m_width, b->m_height, b->m_disabled});
+        shown.push_back({b->m_label, int(b->GetX()), int(b->GetY()), b->GetWidth(), b->GetHeight(), b->IsDisabled()});
     }
     ASSERT_EQ(shown.size(), GetParam().buttons.size());
     for (size_t i = 0; i < shown.size(); ++i) {
@@ -189,7 +189,7 @@ TEST_F(CrashDialogsTest, ContinueNeedsAnApplicationObjectAndAbortEnds) {
     dialogs.OnButtonRelease(dialogs.FindButton(L"Send Report")->m_id);
     dialogs.Tick(0);
     ASSERT_EQ(dialogs.GetWindow(), CrashDialogs::Window::Details);
-    EXPECT_TRUE(dialogs.FindButton(L"Continue")->m_disabled);
+    EXPECT_TRUE(dialogs.FindButton(L"Continue")->IsDisabled());
     Click(dialogs, dialogs.FindButton(L"Abort"));
     EXPECT_TRUE(dialogs.IsFinished());
     EXPECT_EQ(transfer.GetResultCode(), HTTPTransfer::kResultIdle) << "nothing was sent";
@@ -284,21 +284,21 @@ TEST_F(CrashDialogsTest, TheReportFieldScrollsByWheelAndScrollBar) {
     ASSERT_GT(visible, 3);
     EXPECT_EQ(report->GetLineCount(), 61) << "and the empty line after the last break";
     WidgetManager& widgets = dialogs.GetWidgets();
-    const int barX = int(report->m_x) + report->m_width - TextArea::kScrollBarWidth / 2;
-    const int top = int(report->m_y);
+    const int barX = int(report->GetX()) + report->GetWidth() - TextArea::kScrollBarWidth / 2;
+    const int top = int(report->GetY());
     widgets.MouseMove(100, top + 50);
     widgets.MouseWheel(-2);
     EXPECT_EQ(report->GetFirstLine(), 6);
     widgets.MouseWheel(5);
     EXPECT_EQ(report->GetFirstLine(), 0) << "kept within the text";
     // The arrow below steps a line; the track below the thumb steps a page.
-    widgets.MouseMove(barX, top + report->m_height - 4);
-    widgets.MouseDown(barX, top + report->m_height - 4, 1);
-    widgets.MouseUp(barX, top + report->m_height - 4, 1);
+    widgets.MouseMove(barX, top + report->GetHeight() - 4);
+    widgets.MouseDown(barX, top + report->GetHeight() - 4, 1);
+    widgets.MouseUp(barX, top + report->GetHeight() - 4, 1);
     EXPECT_EQ(report->GetFirstLine(), 1);
-    widgets.MouseMove(barX, top + report->m_height - 24);
-    widgets.MouseDown(barX, top + report->m_height - 24, 1);
-    widgets.MouseUp(barX, top + report->m_height - 24, 1);
+    widgets.MouseMove(barX, top + report->GetHeight() - 24);
+    widgets.MouseDown(barX, top + report->GetHeight() - 24, 1);
+    widgets.MouseUp(barX, top + report->GetHeight() - 24, 1);
     EXPECT_EQ(report->GetFirstLine(), 1 + visible);
     widgets.MouseWheel(-100);
     EXPECT_EQ(report->GetFirstLine(), 61 - visible) << "the last line at the bottom";

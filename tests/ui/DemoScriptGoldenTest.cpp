@@ -12,11 +12,12 @@
 #include "render/FakeDeviceHost.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/AnimationWidget.h"
 #include "support/GoldenImage.h"
+#include "support/ScriptTables.h"
 #include "support/WidgetShot.h"
-#include "ui/WidgetManager.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
@@ -31,15 +32,13 @@ struct Shot {
 };
 
 struct DemoScene {
+    SavedScriptTables tables;
     FakeDeviceHost host{kWidth, kHeight};
     D3DInterface di{host};
     WidgetManager manager{nullptr};
 
     Shot Take() { return {DrawWidgetsAndCapture(di, manager, kBackground, kWidth, kHeight)}; }
-    ~DemoScene() {
-        manager.RemoveAllWidgets(true, true);
-        gAnimationRegistry.Clear();
-    }
+    ~DemoScene() { manager.RemoveAllWidgets(true, true); }
 };
 
 int Grey(uint32_t p) { return static_cast<int>(p & 0xFF); }
@@ -54,12 +53,11 @@ void CompareWithGolden(const Shot& shot, int tick) {
 TEST(DemoScriptGolden, SlideBobAndFadeAtTicks0_50_100) {
     DemoScene scene;
     ASSERT_EQ(scene.di.Init(nullptr, true, false), 0);
-    gAnimationRegistry.Clear();
     AnimationStats(false, nullptr, "animations_motion.xml", std::string(CORVANE_SOURCE_DIR) + "/content/properties/");
     auto* demo = new AnimationWidget(L"demo_motion", 0, 0, false);
     scene.manager.AddWidget(demo);
     ASSERT_EQ(demo->GetChildCount(), 3u) << "the script made its three parts";
-    ASSERT_NE(demo->FindVariable(L"box")->ToWidget()->m_image, nullptr);
+    ASSERT_NE(demo->FindVariable(L"box")->ToWidget()->GetImage(), nullptr);
 
     struct Expected {
         int tick;

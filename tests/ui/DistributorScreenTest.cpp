@@ -89,8 +89,8 @@ struct DistributorRig {
 TEST(DistributorScreenTest, ShowsItsPictureFor400TicksThenHandsOverOnce) {
     DistributorRig d;
     DistributorScreen* screen = d.Show(d.Picture("splash", 400, 300, kRed));
-    EXPECT_EQ(screen->m_width, kWidth);
-    EXPECT_EQ(screen->m_height, kHeight);
+    EXPECT_EQ(screen->GetWidth(), kWidth);
+    EXPECT_EQ(screen->GetHeight(), kHeight);
     for (int tick = 0; tick < 400; ++tick) d.Tick();
     EXPECT_EQ(d.HandOvers(), 0);
     d.Tick();

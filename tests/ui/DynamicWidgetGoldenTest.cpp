@@ -12,8 +12,8 @@
 #include "render/ImageSurface.h"
 #include "support/GoldenImage.h"
 #include "support/WidgetShot.h"
-#include "ui/DynamicWidget.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/DynamicWidget.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 

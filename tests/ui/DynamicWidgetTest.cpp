@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,12 +11,13 @@
 #include "data/ExpressionEvaluator.h"
 #include "data/HandleTable.h"
 #include "data/ScriptServices.h"
-#include "render/ImageSurface.h"
 #include "render/DrawBatchTable.h"
-#include "ui/DynamicWidget.h"
-#include "ui/RemovalListener.h"
-#include "ui/WidgetManager.h"
-#include "ui/WidgetScriptObjects.h"
+#include "render/ImageSurface.h"
+#include "support/DataTables.h"
+#include "ui/script/WidgetScriptObjects.h"
+#include "ui/widgets/DynamicWidget.h"
+#include "ui/widgets/RemovalListener.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
@@ -84,8 +86,8 @@ TEST_F(DynamicWidgetPropertiesTest, NamesReadTheWidgetsState) {
     DynamicWidget w(5, 6, image.get(), -0.5f);
     manager.AddWidget(&parent);
     parent.AddWidget(&w);
-    w.m_idName = L"star";
-    w.m_zOrder = 7;
+    w.SetIdName(L"star");
+    w.SetZOrder(7);
     w.SetFrame(2);
     w.Flip(false);
     struct Case {
@@ -114,7 +116,7 @@ TEST_F(DynamicWidgetPropertiesTest, PointerPropertiesArePublishedHandlesWithdraw
     int handle = 0;
     {
         DynamicWidget w(0, 0, nullptr, 1.0f);
-        w.m_opacity = 0.25f;
+        w.SetOpacity(0.25f);
         handle = w.GetProperty(L"opacity_ptr").ToInt();
         EXPECT_EQ(w.GetProperty(L"opacity_ptr").ToInt(), handle) << "one handle per property";
         EXPECT_EQ(GetHandleTable().ReadReal(handle), 0.25f);
@@ -126,17 +128,18 @@ TEST_F(DynamicWidgetPropertiesTest, PointerPropertiesArePublishedHandlesWithdraw
 }
 
 TEST_F(DynamicWidgetPropertiesTest, ExpressionsReachWidgetsThroughTheScriptObjectService) {
+    SavedDataTables tables;
     WidgetScriptObjects objects;
-    SetScriptObjectService(&objects);
+    tables.SetScriptObjects(&objects);
     auto* w = new DynamicWidget(12, 0, nullptr, 1.0f);
-    w->m_idName = L"panel";
+    w->SetIdName(L"panel");
     VariableMap variables{{L"w", PropertyValue(w)}};
     ExpressionEvaluator e(variables);
     EXPECT_EQ(e.Evaluate(L"w.x").ToReal(), 12.0f);
     EXPECT_EQ(PropertyValue(w).ToString(), L"panel");
     delete w;
     EXPECT_EQ(PropertyValue(w).ToString(), L"") << "a dead widget has no name";
-    SetScriptObjectService(nullptr);
+    tables.SetScriptObjects(nullptr);
 }
 
 TEST_F(DynamicWidgetPropertiesTest, WritesApplyTheirChangeCategory) {
@@ -153,17 +156,54 @@ TEST_F(DynamicWidgetPropertiesTest, WritesApplyTheirChangeCategory) {
         w.SetFloatProperty(c.name, 3, true);
         EXPECT_EQ(manager.IsDirty(), c.redrawsAtOpacity0) << WideToNarrow(c.name);
     }
-    w.m_opacity = 1;
+    w.SetOpacity(1);
     Draw();
     w.SetFloatProperty(L"x", 1, false);
     EXPECT_TRUE(manager.IsDirty());
-    EXPECT_EQ(w.m_x, 1.0f);
+    EXPECT_EQ(w.GetX(), 1.0f);
     w.SetFloatProperty(L"nothing", 5, false);  // not animatable: ignored
     int bits = 0;
-    EXPECT_EQ(w.FindAnimatableProperty(L"shear_y_offset", bits), &w.m_shearYOffset);
-    EXPECT_EQ(w.FindAnimatableProperty(L"abs_clip_y2", bits), &w.m_absClip[3]);
+    *w.FindAnimatableProperty(L"shear_y_offset", bits) = 7;
+    EXPECT_EQ(w.GetShearYOffset(), 7.0f);
+    *w.FindAnimatableProperty(L"abs_clip_y2", bits) = 9;
+    EXPECT_EQ(w.GetAbsoluteClip()[3], 9.0f);
     EXPECT_EQ(w.FindAnimatableProperty(L"frame_rate", bits) != nullptr, true);
     EXPECT_EQ(bits, kChangeTransform | kChangeClip);
+}
+
+// The setters are the named writes: each applies its change category as a script's write of the
+// property does, and writes under the oscillations and clamps.
+TEST_F(DynamicWidgetPropertiesTest, SettersApplyTheirChangeCategory) {
+    DynamicWidget w(0, 0, nullptr, 0.0f);
+    manager.AddWidget(&w);
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        bool redrawsAtOpacity0;
+    };
+    const Case cases[] = {
+        {"SetPosition", [&] { w.SetPosition(4, 5); }, false},
+        {"SetZ", [&] { w.SetZ(2); }, false},
+        {"SetRotation", [&] { w.SetRotation(30); }, false},
+        {"SetScale", [&] { w.SetScale(2, 3); }, false},
+        {"SetColor", [&] { w.SetColor(0.5f, 0.5f, 0.5f, 1); }, true},
+        {"SetOpacity", [&] { w.SetOpacity(0.25f); }, true},
+    };
+    for (const Case& c : cases) {
+        Draw();
+        c.set();
+        EXPECT_EQ(manager.IsDirty(), c.redrawsAtOpacity0) << c.name;
+    }
+    EXPECT_EQ(w.GetProperty(L"x").ToReal(), 4.0f);
+    EXPECT_EQ(w.GetProperty(L"scale_y").ToReal(), 3.0f);
+    EXPECT_TRUE(w.HasTransform()) << "the turn and the scale rebuilt the matrix";
+    int bits = 0;
+    float* angle = w.FindAnimatableProperty(L"angle", bits);
+    w.AddClamp(std::make_unique<ClampSet>(L"limit", &w, std::vector<PropertyLimits>{{angle, 0, 90}}, bits));
+    w.SetRotation(120);
+    EXPECT_EQ(w.GetRotation(), 90.0f) << "shown clamped";
+    w.StopClamp(L"limit", true);
+    EXPECT_EQ(w.GetRotation(), 120.0f) << "the write itself was kept";
 }
 
 TEST_F(DynamicWidgetPropertiesTest, CentreArgumentsNotGivenStayAsTheyWere) {
@@ -171,9 +211,9 @@ TEST_F(DynamicWidgetPropertiesTest, CentreArgumentsNotGivenStayAsTheyWere) {
     w.Resize(0, 0, 20, 10);
     w.SetCenter(4, 3, 2);
     w.SetCenter(DynamicWidget::kNotGiven, DynamicWidget::kNotGiven, 0);
-    EXPECT_EQ(w.m_centerOffset[0], 6.0f);
-    EXPECT_EQ(w.m_centerOffset[1], 2.0f);
-    EXPECT_EQ(w.m_centerOffset[2], 0.0f);
+    EXPECT_EQ(w.GetCenterOffset()[0], 6.0f);
+    EXPECT_EQ(w.GetCenterOffset()[1], 2.0f);
+    EXPECT_EQ(w.GetCenterOffset()[2], 0.0f);
 }
 
 using DynamicWidgetTransformTest = Tree;
@@ -182,8 +222,7 @@ TEST_F(DynamicWidgetTransformTest, QuarterTurnMapsPointsTheWayTheImageIsDrawn) {
     DynamicWidget w(100, 50, nullptr, 1.0f);
     w.Resize(100, 50, 20, 10);
     w.SetTransformEnabled(true);
-    w.m_angle = 90;
-    w.NotifyChanged(kChangeTransform);
+    w.SetRotation(90);
     // The right edge's centre turns to the top: positive angles turn counter-clockwise on screen,
     // as the rotation matrix draws them (and as the golden picture shows).
     const FRect right = w.LocalToParent(FRect(20, 5, 1, 1));
@@ -216,20 +255,20 @@ TEST_F(DynamicWidgetDrawTest, OverBrightRedIsDrawnInAdditivePasses) {
     auto image = CelStrip(1);
     DynamicWidget w(2, 3, image.get(), 1.0f);
     manager.AddWidget(&w);
-    w.m_red = 2.5f;
+    w.SetColor(2.5f, 1, 1, 1);
     Draw();
     // Factors clamped to 1 (no tint), then the rest of red with alpha 0 (adding), twice.
     EXPECT_EQ(screen.draws, (std::vector<std::string>{"2,3 #FFFFFFFF", "2,3 #00FF0000", "2,3 #00800000"}));
-    w.m_red = 0.5f;
-    w.m_opacity = 0.5f;
+    w.SetColor(0.5f, 1, 1, 1);
+    w.SetOpacity(0.5f);
     Draw();
     EXPECT_EQ(screen.draws, (std::vector<std::string>{"2,3 #80408080"})) << "one tinted pass";
-    w.m_red = 1e30f;
+    w.SetColor(1e30f, 1, 1, 1);
     Draw();
     EXPECT_EQ(screen.draws.size(), 256u) << "a huge factor stops at saturation";
 }
 
-TEST_F(DynamicWidgetDrawTest, OpacityZeroHidesTheImageAndInColourModeTwoTheSubtree) {
+TEST_F(DynamicWidgetDrawTest, OpacityZeroHidesTheImageAndWithTheColourPassedDownTheSubtree) {
     auto image = CelStrip(1);
     DynamicWidget w(0, 0, image.get(), 0.0f);
     Probe child("child", nullptr, 1, 1, 2, 2);
@@ -237,7 +276,7 @@ TEST_F(DynamicWidgetDrawTest, OpacityZeroHidesTheImageAndInColourModeTwoTheSubtr
     w.AddWidget(&child);
     Draw();
     EXPECT_EQ(screen.draws, std::vector<std::string>{"fill 1,1"});
-    w.SetColorMode(2);
+    w.SetColorMode(ColorMode::kInherit);
     Draw();
     EXPECT_TRUE(screen.draws.empty());
 }
@@ -249,8 +288,8 @@ TEST_F(DynamicWidgetDrawTest, ClipSubtreeCutsDrawingAndHitsOfChildren) {
     manager.AddWidget(&w);
     w.AddWidget(&inside);
     w.AddWidget(&outside);
-    w.m_relClip[0] = w.m_relClip[1] = 0;
-    w.m_relClip[2] = w.m_relClip[3] = 10;
+    for (const wchar_t* corner : {L"rel_clip_x1", L"rel_clip_y1"}) w.SetFloatProperty(corner, 0, false);
+    for (const wchar_t* corner : {L"rel_clip_x2", L"rel_clip_y2"}) w.SetFloatProperty(corner, 10, false);
     w.SetClipping(true);
     Draw();
     EXPECT_EQ(screen.draws, std::vector<std::string>{"fill 2,2"});
@@ -266,14 +305,14 @@ TEST_F(DynamicWidgetDrawTest, ClickOnATransparentPixelFallsThrough) {
     image.SetBits(px.data(), 2, 1, true);
     Probe below("below", nullptr, 0, 0, 10, 10);
     DynamicWidget top(0, 0, &image, 1.0f);
-    top.m_mouseVisible = true;
+    top.SetMouseVisible(true);
     manager.AddWidget(&below);
     manager.AddWidget(&top);
     EXPECT_EQ(manager.FindWidgetAt(0.5f, 0.5f, kPassMouse, nullptr, nullptr), &below);
     EXPECT_EQ(manager.FindWidgetAt(1.5f, 0.5f, kPassMouse, nullptr, nullptr), &top);
-    top.m_alphaHitTest = false;
+    top.SetAlphaHitTest(false);
     EXPECT_EQ(manager.FindWidgetAt(0.5f, 0.5f, kPassMouse, nullptr, nullptr), &top);
-    top.m_noMouseInput = true;
+    top.SetNoMouseInput(true);
     EXPECT_EQ(manager.FindWidgetAt(1.5f, 0.5f, kPassMouse, nullptr, nullptr), &below);
 }
 
@@ -300,7 +339,8 @@ TEST_F(DynamicWidgetDrawTest, OffscreenCacheDrawsLiveWhileChangingThenFromTheCac
 
 struct CelCase {
     const char* label;
-    int start, first, last, mode;
+    int start, first, last;
+    CelDirection direction;
     float rate;
     int repeat;
     std::vector<int> sequence;
@@ -310,15 +350,15 @@ struct CelCase {
 void PrintTo(const CelCase& c, std::ostream* os) { *os << c.label; }
 
 const CelCase kCelCases[] = {
-    {"forward_twice_stays_on_the_last", 0, 0, 3, DynamicWidget::kForward, 1, 2, {}, 1, {1, 2, 3, 0, 1, 2, 3, 3, 3}},
-    {"back_and_forth_endless", 0, 0, 2, DynamicWidget::kBackAndForth, 1, 0, {}, 1, {1, 2, 1, 0, 1, 2, 1}},
-    {"backward_once", 3, 0, 3, DynamicWidget::kBackward, 1, 1, {}, 1, {2, 1, 0, 0}},
-    {"half_a_tick_per_cel", 0, 0, 3, DynamicWidget::kForward, 0.5f, 0, {}, 1, {2, 0, 2}},
-    {"last_counts_from_the_end", 0, 1, -2, DynamicWidget::kForward, 1, 0, {}, 1, {1, 2, 1}},
-    {"sequence_once", 0, 0, 0, DynamicWidget::kForward, 1, 1, {3, 1, 2}, 1, {3, 1, 2, 2}},
-    {"sequence_endless", 0, 0, 0, DynamicWidget::kForward, 2, 0, {3, 1}, 1, {0, 3, 3, 1, 1, 3}},
-    {"random_of_one_cel_stays", 2, 2, 2, DynamicWidget::kRandom, 1, 0, {}, 1, {2, 2}},
-    {"random_never_repeats", 0, 0, 1, DynamicWidget::kRandom, 1, 0, {}, 1, {1, 0, 1, 0}},
+    {"forward_twice_stays_on_the_last", 0, 0, 3, CelDirection::kForward, 1, 2, {}, 1, {1, 2, 3, 0, 1, 2, 3, 3, 3}},
+    {"back_and_forth_endless", 0, 0, 2, CelDirection::kBackAndForth, 1, 0, {}, 1, {1, 2, 1, 0, 1, 2, 1}},
+    {"backward_once", 3, 0, 3, CelDirection::kBackward, 1, 1, {}, 1, {2, 1, 0, 0}},
+    {"half_a_tick_per_cel", 0, 0, 3, CelDirection::kForward, 0.5f, 0, {}, 1, {2, 0, 2}},
+    {"last_counts_from_the_end", 0, 1, -2, CelDirection::kForward, 1, 0, {}, 1, {1, 2, 1}},
+    {"sequence_once", 0, 0, 0, CelDirection::kForward, 1, 1, {3, 1, 2}, 1, {3, 1, 2, 2}},
+    {"sequence_endless", 0, 0, 0, CelDirection::kForward, 2, 0, {3, 1}, 1, {0, 3, 3, 1, 1, 3}},
+    {"random_of_one_cel_stays", 2, 2, 2, CelDirection::kRandom, 1, 0, {}, 1, {2, 2}},
+    {"random_never_repeats", 0, 0, 1, CelDirection::kRandom, 1, 0, {}, 1, {1, 0, 1, 0}},
 };
 
 class CelAnimation : public testing::TestWithParam<CelCase> {};
@@ -328,7 +368,7 @@ TEST_P(CelAnimation, ShowsTheCels) {
     auto image = CelStrip(4);
     DynamicWidget w(0, 0, image.get(), 1.0f);
     w.SetFrame(c.start);
-    w.SetFrameAnimation(0, c.first, c.last, c.mode, c.rate, c.repeat, 0, 0, c.sequence);
+    w.SetFrameAnimation(CelTrack::kImage, c.first, c.last, c.direction, c.rate, c.repeat, 0, 0, c.sequence);
     std::vector<int> shown;
     for (size_t i = 0; i < c.shown.size(); ++i) {
         w.UpdateSmooth(c.step);
@@ -405,7 +445,7 @@ TEST(CrossfadeTest, FadeToTheCurrentCelStartsNothingAndDropsTheCurve) {
 TEST(CrossfadeTest, AnimatorWithCrossfadeTimeFadesEachNewCel) {
     auto image = CelStrip(4);
     DynamicWidget w(0, 0, image.get(), 1.0f);
-    w.SetFrameAnimation(0, 0, 3, DynamicWidget::kForward, 10, 0, 0, 5, {});
+    w.SetFrameAnimation(CelTrack::kImage, 0, 3, CelDirection::kForward, 10, 0, 0, 5, {});
     w.UpdateSmooth(10);
     EXPECT_EQ(w.GetFrame(), 1);
     EXPECT_EQ(w.GetCrossfadeAmount(), 1.0f);
@@ -432,11 +472,11 @@ TEST(ArcTest, JumpEndsOnTargetAndRisesAboveTheLineAtHalfTime) {
     w.StartArc(40, 80, 30, 30, 10);
     EXPECT_TRUE(w.IsAnimating());
     w.UpdateSmooth(5);
-    EXPECT_FLOAT_EQ(w.m_x, 20.0f);
-    EXPECT_FLOAT_EQ(w.m_y, 60.0f) << "30 above the line's 90";
+    EXPECT_FLOAT_EQ(w.GetX(), 20.0f);
+    EXPECT_FLOAT_EQ(w.GetY(), 60.0f) << "30 above the line's 90";
     w.UpdateSmooth(5);
-    EXPECT_FLOAT_EQ(w.m_x, 40.0f);
-    EXPECT_FLOAT_EQ(w.m_y, 80.0f);
+    EXPECT_FLOAT_EQ(w.GetX(), 40.0f);
+    EXPECT_FLOAT_EQ(w.GetY(), 80.0f);
     EXPECT_FALSE(w.IsAnimating());
 }
 
@@ -445,7 +485,7 @@ TEST(BlinkTest, TenOnTenOffThreeTimesThenVisibleForGood) {
     w.Blink(10, 3, 0);
     std::string seen;
     for (int tick = 0; tick < 80; ++tick) {
-        seen += w.m_visible ? '#' : '.';
+        seen += w.IsVisible() ? '#' : '.';
         w.Update();
     }
     const std::string on(10, '#'), off(10, '.');
@@ -457,7 +497,7 @@ TEST(BlinkTest, HalfPeriodZeroDoesNotBlinkOrDivideByZero) {
     DynamicWidget w(0, 0, nullptr, 1.0f);
     w.Blink(0, 3, 0);
     w.Update();
-    EXPECT_TRUE(w.m_visible);
+    EXPECT_TRUE(w.IsVisible());
     EXPECT_FALSE(w.IsAnimating());
 }
 
@@ -476,7 +516,7 @@ TEST_F(WhenDoneTest, RemoveWhenDoneActsAtOnceOrWhenTheLastControllerEnds) {
     EXPECT_EQ(busy.GetParent(), &manager);
     busy.UpdateSmooth(1);
     EXPECT_EQ(busy.GetParent(), nullptr);
-    EXPECT_TRUE(busy.m_visible) << "removal comes alone";
+    EXPECT_TRUE(busy.IsVisible()) << "removal comes alone";
 }
 
 // Records what reaches it.

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "ui/CurveFactory.h"
-#include "ui/EasingCurve.h"
-#include "ui/OscillatingCurve.h"
+#include "ui/widgets/CurveFactory.h"
+#include "ui/widgets/EasingCurve.h"
+#include "ui/widgets/OscillatingCurve.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "ui/GameApp.h"
 #include "ui/Menu.h"
 #include "ui/TitleScreen.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/WidgetManager.h"
 #include "SoundFakes.h"
 
 namespace {
@@ -48,6 +48,21 @@ TEST(GameAppTest, GetGameAppAnswersFromTheOneApplicationGlobal) {
         EXPECT_EQ(GetGameApp(), &game);
     }
     EXPECT_EQ(GetGameApp(), nullptr);
+}
+
+// Widgets and scripts reach the application through the hosts it installs for its lifetime; before
+// and after it they get the defaults, which have no screen and no notices.
+TEST(GameAppTest, HostsTheWidgetsAndTheScriptsWhileItLives) {
+    EXPECT_EQ(GetUiHost().GetScreenWidth(), 0);
+    {
+        MinimalGame game;
+        EXPECT_EQ(&GetUiHost(), static_cast<UiHost*>(&game));
+        EXPECT_EQ(&GetScriptHost(), static_cast<ScriptHost*>(&game));
+        EXPECT_EQ(GetUiHost().GetScreenWidth(), 640);
+        EXPECT_NE(GetScriptHost().FindNoticeMenuMaker(), nullptr);
+    }
+    EXPECT_EQ(GetUiHost().GetScreenHeight(), 0);
+    EXPECT_EQ(GetScriptHost().FindNoticeMenuMaker(), nullptr);
 }
 
 // The game's blend shaders are made afresh after every device initialisation, and the device layer
@@ -158,7 +173,7 @@ TEST(GameAppTest, SoundShortCutsGoToTheSoundPlayer) {
     AssetManager::LoadSound({"sounds/click", L"click", L"", 7});
     game.PlaySoundEffectByName(L"click");
     game.StopAllLoopingSounds();
-    EXPECT_EQ(log, (SoundLog{"PlayOnce 7 0 1", "StopAllLooping"}));
+    EXPECT_EQ(log, (SoundLog{"PlayOnce 7 0 1", "StopAllLoops"}));
 }
 
 }  // namespace

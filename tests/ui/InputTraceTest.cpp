@@ -64,7 +64,7 @@ std::string RunScript() {
     auto* panel = new InputProbe("panel", &log, 10, 10, 100, 60);
     auto* button = new InputProbe("button", &log, 10, 10, 30, 20);
     auto* field = new InputProbe("field", &log, 50, 10, 40, 20);
-    panel->m_mouseVisible = false;
+    panel->SetMouseVisible(false);
     field->m_wantsFocus = true;
     field->m_tabNext = button;
     button->m_tabPrevious = field;

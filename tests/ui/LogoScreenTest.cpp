@@ -10,8 +10,7 @@
 #include "../app/AppFakes.h"
 #include "core/StringUtil.h"
 #include "data/AssetManager.h"
-#include "media/SoundInstance.h"
-#include "media/SoundManager.h"
+#include "media/DSoundManager.h"
 #include "render/D3DInterface.h"
 #include "render/FakeDeviceHost.h"
 #include "support/GoldenImage.h"
@@ -22,19 +21,16 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 
-// Loads every sound and notes each one asked to play, by its registered name.
-class PlayedSounds final : public SoundManager {
+// Without a mixer every sound loads; notes each one asked to play, by its registered name.
+class PlayedSounds final : public DSoundManager {
 public:
+    PlayedSounds() : DSoundManager(nullptr) {}
     std::vector<std::string> played;
-    bool LoadSound(int, const SoundDefinition&) override { return true; }
     SoundInstance* GetSoundInstance(int soundId) override {
         for (const wchar_t* name : {L"whoosh", L"bounce", L"land"})
             if (AssetManager::GetSoundId(name) == soundId) played.push_back(WideToNarrow(name));
-        return &m_instance;
+        return DSoundManager::GetSoundInstance(soundId);
     }
-
-private:
-    SoundInstance m_instance;
 };
 
 struct LogoRig {
@@ -79,39 +75,39 @@ TEST(LogoLetterTest, DropsPastItsLineAndSpringsBackOntoIt) {
     LogoLetter letter(100, -250, AssetManager::GetImage(L"K"));
     letter.Start();
     EXPECT_EQ(logo.sounds->played, std::vector<std::string>{"whoosh"});
-    float deepest = letter.m_y;
+    float deepest = letter.GetY();
     int ticks = 0;
     for (; ticks < 400 && !letter.IsSettled(); ++ticks) {
         letter.UpdateSmooth(1.0f);
-        deepest = std::max(deepest, letter.m_y);
+        deepest = std::max(deepest, letter.GetY());
     }
     ASSERT_TRUE(letter.IsSettled()) << "settled within 4 seconds";
-    EXPECT_FLOAT_EQ(letter.m_y, kHeight / 2);
+    EXPECT_FLOAT_EQ(letter.GetY(), kHeight / 2);
     EXPECT_GT(deepest, kHeight / 2 + 10) << "the spring let it overshoot";
     EXPECT_EQ(letter.GetVelocity(), 0);
     // At rest it stays put.
     letter.UpdateSmooth(1.0f);
-    EXPECT_FLOAT_EQ(letter.m_y, kHeight / 2);
+    EXPECT_FLOAT_EQ(letter.GetY(), kHeight / 2);
 }
 
 TEST(LogoLetterTest, TiltedLetterCarriesTheBallDownAndBackWithoutCountingAsSettled) {
     LogoRig logo;
     LogoLetter letter(100, kHeight / 2, AssetManager::GetImage(L"E"));
     letter.Start();  // for its resting line
-    letter.m_y = kHeight / 2;
+    letter.SetPosition(letter.GetX(), kHeight / 2);
     DynamicWidget ball(120, kHeight / 2 - 101, nullptr, 1.0f);
     Image* tilted = AssetManager::GetImage(L"E_Tilt");
     letter.Tilt(&ball, tilted, -4, 5, 3.0);
-    EXPECT_EQ(letter.m_image, tilted);
-    EXPECT_FLOAT_EQ(letter.m_x, 96);
-    float deepest = letter.m_y;
+    EXPECT_EQ(letter.GetImage(), tilted);
+    EXPECT_FLOAT_EQ(letter.GetX(), 96);
+    float deepest = letter.GetY();
     for (int i = 0; i < 600 && letter.GetVelocity() != 0; ++i) {
         letter.UpdateSmooth(1.0f);
-        deepest = std::max(deepest, letter.m_y);
-        ASSERT_FLOAT_EQ(ball.m_y - letter.m_y, -101) << "the ball rides on the letter";
+        deepest = std::max(deepest, letter.GetY());
+        ASSERT_FLOAT_EQ(ball.GetY() - letter.GetY(), -101) << "the ball rides on the letter";
     }
     EXPECT_EQ(letter.GetVelocity(), 0);
-    EXPECT_FLOAT_EQ(letter.m_y, kHeight / 2 + 5);
+    EXPECT_FLOAT_EQ(letter.GetY(), kHeight / 2 + 5);
     EXPECT_GT(deepest, kHeight / 2 + 5);
     EXPECT_FALSE(letter.IsSettled()) << "a letter carrying the ball starts no next letter";
 }
@@ -125,8 +121,8 @@ TEST(LogoScreenTest, LettersDropThenTheBallBouncesTwiceAndLands) {
     ASSERT_EQ(letters.size(), 5u);
     const int x0 = kWidth / 2 - 270;
     for (size_t i = 0; i < letters.size(); ++i) {
-        EXPECT_FLOAT_EQ(letters[i]->m_x, float(x0 + std::vector<int>{0, 88, 172, 263, 354}[i]));
-        EXPECT_FLOAT_EQ(letters[i]->m_y, float(kHeight / 2 - 550));
+        EXPECT_FLOAT_EQ(letters[i]->GetX(), float(x0 + std::vector<int>{0, 88, 172, 263, 354}[i]));
+        EXPECT_FLOAT_EQ(letters[i]->GetY(), float(kHeight / 2 - 550));
     }
     std::vector<int> landings;  // the tick of each landing
     std::vector<int> finalCels;
@@ -152,22 +148,22 @@ TEST(LogoScreenTest, LettersDropThenTheBallBouncesTwiceAndLands) {
 
     LogoBall* ball = screen->GetBall();
     ASSERT_NE(ball, nullptr);
-    EXPECT_FLOAT_EQ(ball->m_y, float(kHeight / 2 + 4)) << "on the floor beside the letters";
+    EXPECT_FLOAT_EQ(ball->GetY(), float(kHeight / 2 + 4)) << "on the floor beside the letters";
     EXPECT_EQ(ball->GetVelocityX(), 0);
     EXPECT_EQ(ball->GetFrameCounter(), -1);
     EXPECT_EQ(finalCels, (std::vector<int>{1, 2, 1, 0})) << "squashed, more squashed, squashed, round";
-    EXPECT_GT(ball->m_x, letters[4]->m_x) << "it lands after the last letter";
+    EXPECT_GT(ball->GetX(), letters[4]->GetX()) << "it lands after the last letter";
     // E and V tilted under the ball and came to rest lower by their dips; the others on the line.
-    EXPECT_EQ(letters[1]->m_image, AssetManager::GetImage(L"E_Tilt"));
-    EXPECT_EQ(letters[3]->m_image, AssetManager::GetImage(L"V_Tilt"));
+    EXPECT_EQ(letters[1]->GetImage(), AssetManager::GetImage(L"E_Tilt"));
+    EXPECT_EQ(letters[3]->GetImage(), AssetManager::GetImage(L"V_Tilt"));
     const float line = kHeight / 2;
-    EXPECT_FLOAT_EQ(letters[0]->m_y, line);
-    EXPECT_FLOAT_EQ(letters[1]->m_y, line + 5);
-    EXPECT_FLOAT_EQ(letters[2]->m_y, line);
-    EXPECT_FLOAT_EQ(letters[3]->m_y, line + 17);
-    EXPECT_FLOAT_EQ(letters[4]->m_y, line);
-    EXPECT_FLOAT_EQ(letters[1]->m_x, float(x0 + 88 - 4));
-    EXPECT_FLOAT_EQ(letters[3]->m_x, float(x0 + 263 - 6));
+    EXPECT_FLOAT_EQ(letters[0]->GetY(), line);
+    EXPECT_FLOAT_EQ(letters[1]->GetY(), line + 5);
+    EXPECT_FLOAT_EQ(letters[2]->GetY(), line);
+    EXPECT_FLOAT_EQ(letters[3]->GetY(), line + 17);
+    EXPECT_FLOAT_EQ(letters[4]->GetY(), line);
+    EXPECT_FLOAT_EQ(letters[1]->GetX(), float(x0 + 88 - 4));
+    EXPECT_FLOAT_EQ(letters[3]->GetX(), float(x0 + 263 - 6));
 }
 
 TEST(LogoScreenTest, HandsOverOnceAtThe501stUpdate) {

@@ -12,12 +12,13 @@
 #include "data/AssetManager.h"
 #include "render/ImageSurface.h"
 #include "support/Files.h"
+#include "support/ScriptTables.h"
 #include "support/TempFolder.h"
-#include "ui/AnimationLibrary.h"
 #include "ui/GameApp.h"
-#include "ui/TitleScreen.h"
 #include "ui/Menu.h"
-#include "ui/WidgetManager.h"
+#include "ui/TitleScreen.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/widgets/WidgetManager.h"
 #include "SoundFakes.h"
 
 namespace {
@@ -32,6 +33,7 @@ public:
 };
 
 struct MenuFixture : testing::Test {
+    SavedScriptTables tables;
     SoundLog log;
     MenuGame game;
     WidgetManager& manager = *game.GetWidgetManager();
@@ -98,7 +100,6 @@ TEST_F(MenuFixture, ScriptLoopsOfAMenuAndItsWidgetsAreStoppedOnceEach) {
               "<animations><animation name=\"menu\"><start-soundloop name=\"hum\" fade=\"0.5\"/>"
               "<play animation=\"child\" id=\"child\" remove=\"false\"/><persist/></animation>"
               "<animation name=\"child\"><start-soundloop name=\"hum\" fade=\"0\"/><persist/></animation></animations>");
-    gAnimationRegistry.Clear();
     AnimationStats(false, nullptr, "a.xml", folder.str());
     Menu* menu = Menu::MenuFromAnimation(L"menu");
     Menu::Show(menu);
@@ -116,7 +117,6 @@ TEST_F(MenuFixture, ScriptLoopsOfAMenuAndItsWidgetsAreStoppedOnceEach) {
     EXPECT_EQ(menu->GetPauseOwner(), menu);
     menu->RemoveSelf();
     game.FlushDeferredDeletes();
-    gAnimationRegistry.Clear();
 }
 
 // The first menu pauses when the second comes: no mouse input for its subtree, silent loops. When
@@ -126,7 +126,7 @@ TEST_F(MenuFixture, TheMenuBelowPausesAndResumesWithExactlyTheInputItLost) {
         SCOPED_TRACE(before);
         log.clear();
         Menu* first = Show();
-        first->m_removeMask |= before;
+        first->SetRemoveBits(before, true);
         first->StartLoopingSound(3, 0);
         EXPECT_EQ(game.GetActiveMenu(), first);
         EXPECT_FALSE(first->IsPaused());
@@ -135,14 +135,14 @@ TEST_F(MenuFixture, TheMenuBelowPausesAndResumesWithExactlyTheInputItLost) {
         EXPECT_EQ(game.GetActiveMenu(), second);
         EXPECT_EQ(manager.GetFocus(), second);
         EXPECT_TRUE(first->IsPaused());
-        EXPECT_EQ(first->m_removeMask & kPassMouse, uint32_t(kPassMouse));
+        EXPECT_EQ(first->GetRemoveMask() & kPassMouse, uint32_t(kPassMouse));
         EXPECT_EQ(first->GetRemovedInputMask(), before ? 0u : uint32_t(kPassMouse));
 
         second->RemoveSelf();
         EXPECT_EQ(game.GetActiveMenu(), first);
         EXPECT_EQ(manager.GetFocus(), first);
         EXPECT_FALSE(first->IsPaused());
-        EXPECT_EQ(first->m_removeMask, before) << "input removed for another reason stays removed";
+        EXPECT_EQ(first->GetRemoveMask(), before) << "input removed for another reason stays removed";
         EXPECT_EQ(log, (SoundLog{"StartLoop 3 0", "SilenceLoops on 3", "SilenceLoops off 3"}));
 
         first->RemoveSelf();
@@ -218,21 +218,21 @@ TEST_F(MenuFixture, ThePauseCountFollowsTheFocusAndPausesEveryMenu) {
 // before the subtraction; on top means z-order 2.
 TEST_F(MenuFixture, PlacementOfFullScreenAndCentredMenus) {
     Menu full(nullptr, false, false);
-    EXPECT_EQ(full.m_x, 0);
-    EXPECT_EQ(full.m_width, 1024);
-    EXPECT_EQ(full.m_height, 768);
-    EXPECT_EQ(full.m_zOrder, 0);
+    EXPECT_EQ(full.GetX(), 0);
+    EXPECT_EQ(full.GetWidth(), 1024);
+    EXPECT_EQ(full.GetHeight(), 768);
+    EXPECT_EQ(full.GetZOrder(), 0);
     EXPECT_EQ(full.GetPauseOwner(), &full);
 
     ImageSurface image;
     image.Create(301, 201);
     Menu centred(&image, true, true);
-    EXPECT_EQ(centred.m_x, 362);
-    EXPECT_EQ(centred.m_y, 284);
-    EXPECT_EQ(centred.m_width, 301);
-    EXPECT_EQ(centred.m_zOrder, 2);
+    EXPECT_EQ(centred.GetX(), 362);
+    EXPECT_EQ(centred.GetY(), 284);
+    EXPECT_EQ(centred.GetWidth(), 301);
+    EXPECT_EQ(centred.GetZOrder(), 2);
     Menu corner(&image, false, false);
-    EXPECT_EQ(corner.m_x, 0);
+    EXPECT_EQ(corner.GetX(), 0);
 }
 
 // A menu that asks for its removal again while it is being removed, or while it is being added, is

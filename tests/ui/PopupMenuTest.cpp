@@ -17,11 +17,12 @@
 #include "render/ImageSurface.h"
 #include "support/GoldenImage.h"
 #include "support/InputEvents.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/ButtonWidget.h"
+#include "support/ScriptTables.h"
 #include "ui/PopupMenu.h"
-#include "ui/ScriptOutput.h"
-#include "ui/TextWidgets.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/ButtonWidget.h"
+#include "ui/script/ScriptOutput.h"
+#include "ui/widgets/TextWidgets.h"
 
 namespace {
 
@@ -30,18 +31,14 @@ namespace {
 // deletions.
 struct PopupRig {
     // Gone after the application: the next test finds no texts, scripts or data folder of this one.
+    SavedScriptTables tables;
     struct Leftovers {
-        ~Leftovers() {
-            gLocalizedText.Clear();
-            gAnimationRegistry.Clear();
-            SetAppDataFolder("");
-        }
+        ~Leftovers() { SetAppDataFolder(""); }
     } leftovers;
     TempFolder home;
     WorkingFolder cwd{CORVANE_SOURCE_DIR "/content"};
     AppRig rig;
     std::vector<std::string> printed;
-    ScriptOutputSink previousSink;
 
     PopupRig() {
         setenv("HOME", home.path().c_str(), 1);
@@ -49,11 +46,11 @@ struct PopupRig {
         rig.app.LoadResources();
         gLocalizedText.Clear();
         Localization().LoadPropertiesFile("localization.xml");
-        previousSink = SetScriptOutputSink(
+        tables.SetOutputSink(
             [this](ScriptOutputKind, const std::wstring& text) { printed.push_back(WideToNarrow(text)); });
     }
     // The application takes what is still shown with it.
-    ~PopupRig() { SetScriptOutputSink(previousSink); }
+    ~PopupRig() { tables.SetOutputSink(nullptr); }
 
     void Tick(int ticks = 1) {
         for (int i = 0; i < ticks; ++i) {
@@ -118,13 +115,13 @@ TEST(PopupMenuTest, IntroOutroAndDeferredDeletionTickByTick) {
     ASSERT_NE(background->FindVariable(L"dim"), nullptr);
     const Widget* dim = background->FindVariable(L"dim")->ToWidget();
     ASSERT_NE(dim, nullptr);
-    EXPECT_EQ(dim->m_width, gAppBase->GetWidth()) << "the dimming covers the screen";
-    EXPECT_EQ(dim->m_height, gAppBase->GetHeight());
-    EXPECT_LT(popup->m_opacity, 1.0f) << "the intro fades the popup in";
+    EXPECT_EQ(dim->GetWidth(), gAppBase->GetWidth()) << "the dimming covers the screen";
+    EXPECT_EQ(dim->GetHeight(), gAppBase->GetHeight());
+    EXPECT_LT(popup->GetOpacity(), 1.0f) << "the intro fades the popup in";
 
     p.Tick(30);
     EXPECT_EQ(CountOverlays(*popup), 0) << "the intro has ended and gone";
-    EXPECT_FLOAT_EQ(popup->m_opacity, 1.0f);
+    EXPECT_FLOAT_EQ(popup->GetOpacity(), 1.0f);
     ASSERT_TRUE(IsLiveWidget(background));
 
     popup->RemoveSelf();
@@ -133,7 +130,7 @@ TEST(PopupMenuTest, IntroOutroAndDeferredDeletionTickByTick) {
     EXPECT_EQ(background->GetCurrentScript()->name, L"popup_background_outro");
     p.Tick(5);
     EXPECT_TRUE(p.Shown(popup));
-    EXPECT_LT(popup->m_opacity, 1.0f);
+    EXPECT_LT(popup->GetOpacity(), 1.0f);
 
     ASSERT_TRUE(p.TickUntilGone(popup, 40));
     EXPECT_FALSE(IsLiveWidget(background));
@@ -186,9 +183,9 @@ TEST(PopupMenuTest, DialogWithOwnerCrossFadesThroughItsStates) {
     Menu::Show(dialog);
     EXPECT_EQ(dialog->GetFadeState(), DialogMenu::kFadingIn);
     EXPECT_EQ(CountOverlays(*dialog), 0) << "no intro";
-    EXPECT_TRUE(owner->m_removeMask & kPassDraw);
-    EXPECT_TRUE(dialog->m_removeMask & kPassDraw);
-    EXPECT_TRUE(dialog->m_removeMask & kPassMouse) << "no input while fading";
+    EXPECT_TRUE(owner->GetRemoveMask() & kPassDraw);
+    EXPECT_TRUE(dialog->GetRemoveMask() & kPassDraw);
+    EXPECT_TRUE(dialog->GetRemoveMask() & kPassMouse) << "no input while fading";
 
     std::vector<int> states;
     auto record = [&] {
@@ -199,8 +196,8 @@ TEST(PopupMenuTest, DialogWithOwnerCrossFadesThroughItsStates) {
         record();
     }
     EXPECT_EQ(states, (std::vector<int>{1, 2}));
-    EXPECT_FALSE(dialog->m_removeMask & (kPassDraw | kPassMouse)) << "the dialog draws and takes input";
-    EXPECT_TRUE(owner->m_removeMask & kPassDraw) << "the dialog stands in for its owner";
+    EXPECT_FALSE(dialog->GetRemoveMask() & (kPassDraw | kPassMouse)) << "the dialog draws and takes input";
+    EXPECT_TRUE(owner->GetRemoveMask() & kPassDraw) << "the dialog stands in for its owner";
 
     dialog->HandleAction(L"close", L"", PropertyValue());
     for (int i = 0; i < 40 && IsLiveWidget(dialog); ++i) {
@@ -209,7 +206,7 @@ TEST(PopupMenuTest, DialogWithOwnerCrossFadesThroughItsStates) {
     }
     EXPECT_EQ(states, (std::vector<int>{1, 2, 3}));
     EXPECT_FALSE(IsLiveWidget(dialog));
-    EXPECT_FALSE(owner->m_removeMask & kPassDraw) << "the owner draws again";
+    EXPECT_FALSE(owner->GetRemoveMask() & kPassDraw) << "the owner draws again";
     EXPECT_TRUE(p.Shown(owner));
 }
 
@@ -225,10 +222,10 @@ TEST(PopupMenuTest, ADialogTakenDownWithoutClosingLetsItsOwnerDrawAgain) {
         auto* dialog = new DialogMenu(owner);
         Menu::Show(dialog);
         p.Tick(ticks);
-        ASSERT_TRUE(owner->m_removeMask & kPassDraw);
+        ASSERT_TRUE(owner->GetRemoveMask() & kPassDraw);
         dialog->RemoveSelf();
         EXPECT_FALSE(p.Shown(dialog));
-        EXPECT_FALSE(owner->m_removeMask & kPassDraw) << "the owner draws again";
+        EXPECT_FALSE(owner->GetRemoveMask() & kPassDraw) << "the owner draws again";
         EXPECT_TRUE(p.TickUntilGone(dialog, 5));
     }
 }
@@ -290,7 +287,7 @@ TEST(PopupMenuTest, PressesDuringTheOutroReachNoButton) {
     ButtonWidget* ok = Button(*menu, L"ok_button");
     ASSERT_NE(ok, nullptr);
     const FPoint at = ok->GetScreenPosition();
-    const int x = static_cast<int>(at.x) + ok->m_width / 2, y = static_cast<int>(at.y) + ok->m_height / 2;
+    const int x = static_cast<int>(at.x) + ok->GetWidth() / 2, y = static_cast<int>(at.y) + ok->GetHeight() / 2;
     auto click = [&] {
         p.rig.widgets->MouseMove(x, y);
         p.rig.widgets->MouseDown(x, y, 1);
@@ -322,7 +319,7 @@ TEST(PopupMenuTest, ADialogWithAnOwnerAnswersOnceWhateverTheClicks) {
     ButtonWidget* ok = Button(*menu, L"ok_button");
     ASSERT_NE(ok, nullptr);
     const FPoint at = ok->GetScreenPosition();
-    const int x = static_cast<int>(at.x) + ok->m_width / 2, y = static_cast<int>(at.y) + ok->m_height / 2;
+    const int x = static_cast<int>(at.x) + ok->GetWidth() / 2, y = static_cast<int>(at.y) + ok->GetHeight() / 2;
     using Kind = platform::InputEvent::Kind;
     auto click = [&](int count) {
         p.rig.window->Feed(input::Mouse(Kind::ButtonDown, x, y, platform::InputEvent::Button::Left, count));
@@ -346,7 +343,7 @@ TEST(PopupMenuTest, ADialogWithAnOwnerAnswersOnceWhateverTheClicks) {
     }
     EXPECT_FALSE(IsLiveWidget(menu)) << "clicking on does not keep it";
     EXPECT_EQ(log.size(), 1u);
-    EXPECT_FALSE(owner->m_removeMask & kPassDraw) << "the owner draws again";
+    EXPECT_FALSE(owner->GetRemoveMask() & kPassDraw) << "the owner draws again";
 }
 
 // The quit confirmation: its texts from the table, its answers as keys; "ok" shuts the
@@ -484,8 +481,8 @@ TEST(PopupMenuTest, ConfirmMenuOverAPlainScreenMatchesTheFixture) {
     auto* quit = new ConfirmQuitMenu();
     Menu::Show(quit);
     p.Tick(30);
-    EXPECT_EQ(quit->m_x, 200.0f) << "centred";
-    EXPECT_EQ(quit->m_y, 190.0f);
+    EXPECT_EQ(quit->GetX(), 200.0f) << "centred";
+    EXPECT_EQ(quit->GetY(), 190.0f);
 
     ImageSurface surface(false);
     surface.Create(kScreenWidth, kScreenHeight);

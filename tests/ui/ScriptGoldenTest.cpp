@@ -4,44 +4,27 @@
 // listeners, and the widget's variables at the end with <name>.expected.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "core/StringUtil.h"
 #include "data/GlobalValues.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/AnimationWidget.h"
+#include "support/ScriptTables.h"
+#include "support/ScriptTranscript.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
-#include "ui/ScriptOutput.h"
-#include "ui/WidgetManager.h"
-#include "ui/WidgetScriptObjects.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/script/ScriptOutput.h"
+#include "ui/script/WidgetScriptObjects.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
 const std::string kFixtures = std::string(CORVANE_FIXTURES) + "/ui/scripts/";
 
-struct Transcript {
-    int tick = 0;
-    std::vector<std::string> lines;
-    void Add(const std::string& text) { lines.push_back(std::to_string(tick) + ": " + text); }
-};
-
-Transcript* gTranscript = nullptr;
+ScriptTranscript* gTranscript = nullptr;
 
 std::string Narrow(const std::wstring& text) { return WideToNarrow(text); }
-
-std::string Describe(const PropertyValue& value) {
-    static const char* const kTags[] = {"bool", "int", "real", "string", "color", "widget", "image", "object"};
-    std::string text = value.GetTag() == PropertyValue::kWidget
-                           ? (value.ToWidget() && IsLiveWidget(value.ToWidget()) ? "'" + Narrow(value.ToWidget()->m_idName) + "'"
-                                                                                 : "dead")
-                           : Narrow(value.ToString());
-    return text + " (" + kTags[value.GetTag()] + ")";
-}
 
 // The game's hook: a command with "app_answer" is answered with that value; "remove-self" removes
 // the widget that runs it.
@@ -51,7 +34,7 @@ public:
     TitleScreen* CreateLoadingScreen() override { return new TitleScreen(nullptr); }
     int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override {
         if (command.GetName() == L"remove-self") {
-            gTranscript->Add("app removes '" + Narrow(widget->m_idName) + "'");
+            gTranscript->Add("app removes '" + Narrow(widget->GetIdName()) + "'");
             widget->RemoveSelf();
             return AnimationWidget::kHandledGoOn;
         }
@@ -66,7 +49,7 @@ public:
 // children tell it as a listener.
 class ScriptProbe final : public AnimationWidget {
 public:
-    ScriptProbe() : AnimationWidget(L"main", 0, 0, false) { m_idName = L"main"; }
+    ScriptProbe() : AnimationWidget(L"main", 0, 0, false) { SetIdName(L"main"); }
     int ExecuteCustomCommand(const ScriptCommand& command) override {
         if (!command.Has(L"widget_answer")) return kNotHandled;
         const int answer = GetIntParameter(L"widget_answer");
@@ -90,7 +73,7 @@ private:
     static std::string NameOf(int id) {
         for (Widget* widget : LiveWidgets().Snapshot()) {
             if (widget->m_id == id) {
-                if (auto* dynamic = dynamic_cast<DynamicWidget*>(widget)) return "'" + Narrow(dynamic->m_idName) + "'";
+                if (auto* dynamic = dynamic_cast<DynamicWidget*>(widget)) return "'" + Narrow(dynamic->GetIdName()) + "'";
             }
         }
         return "a widget gone";
@@ -122,28 +105,19 @@ const ScriptCase kScriptCases[] = {
     {"motion", 400},
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class ScriptGolden : public testing::TestWithParam<ScriptCase> {};
 
 TEST_P(ScriptGolden, MatchesExpected) {
     const ScriptCase& c = GetParam();
-    Transcript transcript;
+    ScriptTranscript transcript;
     gTranscript = &transcript;
-    const ScriptOutputSink previous = SetScriptOutputSink([&](ScriptOutputKind kind, const std::wstring& text) {
-        transcript.Add((kind == ScriptOutputKind::kPrint ? "print " : "warn ") + Narrow(text));
-    });
-    gAnimationRegistry.Clear();
+    SavedScriptTables tables;
+    transcript.CaptureOutput(tables);
     {
         ScriptGame game;
         // Installed by the application's Init, which a headless run skips.
         WidgetScriptObjects objects;
-        SetScriptObjectService(&objects);
+        tables.SetScriptObjects(&objects);
         WidgetManager& manager = *game.GetWidgetManager();
         AnimationStats library(false, nullptr, std::string(c.name) + ".xml", kFixtures);
         auto* probe = new ScriptProbe();
@@ -157,33 +131,22 @@ TEST_P(ScriptGolden, MatchesExpected) {
         }
         transcript.tick = c.ticks;
         if (IsLiveWidget(probe) && probe->m_id == probeId) {
-            for (const auto& [name, value] : probe->GetVariables()) {
-                if (name != L"self") transcript.lines.push_back("var " + Narrow(name) + " = " + Describe(value));
-            }
+            AddVariableLines(transcript, probe->GetVariables());
             for (const char* global : {"g_total", "g_flag"}) {
                 if (gGlobalValues.IsDefined(NarrowToWide(global)))
                     transcript.lines.push_back(std::string("global ") + global + " = " +
-                                               Describe(gGlobalValues.Get(NarrowToWide(global))));
+                                               DescribeScriptValue(gGlobalValues.Get(NarrowToWide(global))));
             }
         } else {
             transcript.lines.push_back("main widget gone");
         }
         manager.RemoveAllWidgets(true, false);
         game.FlushDeferredDeletes();
-        SetScriptObjectService(nullptr);
+        tables.SetScriptObjects(nullptr);
     }
-    gGlobalValues.Erase(L"g_total");
-    gGlobalValues.Erase(L"g_flag");
-    gAnimationRegistry.Clear();
-    SetScriptOutputSink(previous);
     gTranscript = nullptr;
 
-    std::string actual;
-    for (const std::string& line : transcript.lines) actual += line + "\n";
-    const std::string expectedPath = kFixtures + c.name + ".expected";
-    // Set to write the transcripts as the new expectations (read each one before committing it).
-    if (std::getenv("CORVANE_UPDATE_GOLDEN")) std::ofstream(expectedPath, std::ios::binary) << actual;
-    EXPECT_EQ(actual, ReadFile(expectedPath)) << "actual:\n" << actual;
+    ExpectTranscript(transcript, kFixtures + c.name + ".expected");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptGolden, testing::ValuesIn(kScriptCases),

@@ -9,13 +9,14 @@
 #include "data/AssetDefinitions.h"
 #include "data/AssetManager.h"
 #include "support/Files.h"
+#include "support/ScriptTables.h"
 #include "support/TempFolder.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/AnimationWidget.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
-#include "ui/LoopingSoundOwner.h"
-#include "ui/WidgetManager.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/script/LoopingSoundOwner.h"
+#include "ui/widgets/WidgetManager.h"
 #include "SoundFakes.h"
 
 namespace {
@@ -42,6 +43,7 @@ private:
 };
 
 struct SoundScripts : testing::Test {
+    SavedScriptTables tables;
     SoundLog log;
     SoundGame game;
     RecordingTrackInterface* tracks = nullptr;
@@ -57,12 +59,10 @@ struct SoundScripts : testing::Test {
         AssetManager::LoadSound({"sounds/click", L"click", L"", 7});
         AssetManager::LoadTrack({"music/theme", L"theme", L"music", 21});
         AssetManager::LoadTrack({"music/rain", L"rain", L"ambience", 22});
-        gAnimationRegistry.Clear();
     }
     ~SoundScripts() override {
         game.GetWidgetManager()->RemoveAllWidgets(true, false);
         game.FlushDeferredDeletes();
-        gAnimationRegistry.Clear();
     }
     AnimationWidget* Play(const std::string& body, WidgetContainer* parent = nullptr) {
         WriteFile(folder / "a.xml", "<animations><animation name=\"main\">" + body + "<persist/></animation></animations>");

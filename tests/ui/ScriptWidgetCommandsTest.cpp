@@ -9,13 +9,14 @@
 #include "data/HandleTable.h"
 #include "render/ImageSurface.h"
 #include "support/Files.h"
+#include "support/ScriptTables.h"
 #include "support/TempFolder.h"
-#include "ui/AnimationLibrary.h"
-#include "ui/AnimationWidget.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
-#include "ui/WidgetManager.h"
-#include "ui/WidgetScriptObjects.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/script/WidgetScriptObjects.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
@@ -54,53 +55,53 @@ const CommandCase kCommandCases[] = {
     // Drawing state.
     {"BlendModes", R"(<blend id="w" mode="overlay"/><blend id="v" mode="glow"/>)",
      [](Scene& s) {
-         EXPECT_EQ(s.w.m_drawMode, 3);
-         EXPECT_EQ(s.v.m_drawMode, 0);
+         EXPECT_EQ(s.w.GetDrawMode(), DrawMode::Overlay);
+         EXPECT_EQ(s.v.GetDrawMode(), DrawMode::Normal);
      }},
     {"FlipCullTesselate", R"(<flip id="w" dir="vertical"/><flip id="v" dir="sideways"/><cull id="w"/>
                             <tesselate id="w" rows="1"/><tesselate id="v" cols="3"/>)",
      [](Scene& s) {
-         EXPECT_EQ(s.w.m_flipY, -1);
-         EXPECT_EQ(s.v.m_flipX, -1);
-         EXPECT_TRUE(s.w.m_cull);
-         EXPECT_FALSE(s.w.m_tiled);
-         EXPECT_TRUE(s.v.m_tiled);
+         EXPECT_TRUE(s.w.IsFlippedVertically());
+         EXPECT_TRUE(s.v.IsFlippedHorizontally());
+         EXPECT_TRUE(s.w.IsCulled());
+         EXPECT_FALSE(s.w.IsTiled());
+         EXPECT_TRUE(s.v.IsTiled());
      }},
     {"MaskRectAndRecursion", R"(<mask-rect id="w" x="1" y="2" width="3" height="4"/>
                                <mask-rect id="v" enable="false" width="5"/>
                                <recursive id="w" transform="true" color="inherit" clipping="true"/>
                                <recursive id="v" color="postrender"/>)",
      [](Scene& s) {
-         EXPECT_TRUE(s.w.m_maskRectSet);
-         EXPECT_EQ(s.w.m_maskRect, FRect(1, 2, 3, 4));
-         EXPECT_FALSE(s.v.m_maskRectSet);
-         EXPECT_TRUE(s.w.m_transformEnabled);
-         EXPECT_EQ(s.w.m_colorMode, 2);
-         EXPECT_TRUE(s.w.m_clipSubtree);
-         EXPECT_EQ(s.v.m_colorMode, 1);
-         EXPECT_FALSE(s.v.m_transformEnabled);
+         EXPECT_TRUE(s.w.HasMaskRect());
+         EXPECT_EQ(s.w.GetMaskRect(), FRect(1, 2, 3, 4));
+         EXPECT_FALSE(s.v.HasMaskRect());
+         EXPECT_TRUE(s.w.IsTransformEnabled());
+         EXPECT_EQ(s.w.GetColorMode(), ColorMode::kInherit);
+         EXPECT_TRUE(s.w.IsClipping());
+         EXPECT_EQ(s.v.GetColorMode(), ColorMode::kGroupOpacity);
+         EXPECT_FALSE(s.v.IsTransformEnabled());
      }},
     {"WidgetFlags", R"(<check-pixels id="w" enable="false"/><use-hand-cursor id="w" enable="true"/>
                       <mouse-visible id="w" enable="false"/><tile-texture id="v" enable="true"/>
                       <set-shader-constant id="w" name="Glow" real="2"/>)",
      [](Scene& s) {
-         EXPECT_FALSE(s.w.m_alphaHitTest);
-         EXPECT_TRUE(s.w.m_wantsHandCursor);
-         EXPECT_FALSE(s.w.m_mouseVisible);
-         EXPECT_FALSE(s.v.m_stretch) << "a target without an image is left alone";
+         EXPECT_FALSE(s.w.HasAlphaHitTest());
+         EXPECT_TRUE(s.w.WantsHandCursor());
+         EXPECT_FALSE(s.w.IsMouseVisible());
+         EXPECT_FALSE(s.v.IsStretched()) << "a target without an image is left alone";
      }},
     {"PassFlagsChangeOnlyTheirBit", R"(<batch-by-depth id="w" enable="false"/><update id="w" disable="true"/>
                                       <allow-mouse id="w"/><crossfade id="v" enable="true" disable="false"/>)",
      [](Scene& s) {
-         EXPECT_EQ(s.w.m_addMask, 0xFFu & ~32u);
-         EXPECT_EQ(s.w.m_removeMask, 0xF0u | 1u);
-         EXPECT_EQ(s.v.m_addMask, 64u);
-         EXPECT_EQ(s.v.m_removeMask, 0u);
+         EXPECT_EQ(s.w.GetAddMask(), 0xFFu & ~uint32_t{kPassBatchLayer});
+         EXPECT_EQ(s.w.GetRemoveMask(), 0xF0u | kPassUpdate);
+         EXPECT_EQ(s.v.GetAddMask(), uint32_t{kPassOffscreen});
+         EXPECT_EQ(s.v.GetRemoveMask(), 0u);
      }},
     {"WhenDoneActsAtOnceOnAnIdleTarget", R"(<when-done id="w" remove="true"/><when-done id="v" hide="true"/>)",
      [](Scene& s) {
          EXPECT_EQ(s.w.GetParent(), nullptr);
-         EXPECT_FALSE(s.v.m_visible);
+         EXPECT_FALSE(s.v.IsVisible());
      }},
     {"WhenDoneWaitsForABusyTarget", R"(<change id="w" property="x" end="5" time="3"/><when-done id="w" remove="true"/>
                                       <wait-for time="1"/><define early="w.changing"/>)",
@@ -117,31 +118,31 @@ const CommandCase kCommandCases[] = {
      }},
     {"FlashVisibility", R"(<flash id="w" cycles="2" interval="5"/><flash id="v" cycles="2" interval="5" timer_init="0"/>)",
      [](Scene& s) {
-         EXPECT_FALSE(s.w.m_visible) << "the default start hides at once";
-         EXPECT_TRUE(s.v.m_visible);
+         EXPECT_FALSE(s.w.IsVisible()) << "the default start hides at once";
+         EXPECT_TRUE(s.v.IsVisible());
      }},
     {"FlashWithoutIntervalShows", R"(<hide id="w"/><flash id="w" cycles="3" interval="0"/>)",
-     [](Scene& s) { EXPECT_TRUE(s.w.m_visible); }},
+     [](Scene& s) { EXPECT_TRUE(s.w.IsVisible()); }},
 
     // The widget tree.
     {"ResizeKeepsWhatIsNotGiven", R"(<resize id="w" width="30"/>)",
      [](Scene& s) {
-         EXPECT_EQ(s.w.m_width, 30);
-         EXPECT_EQ(s.w.m_height, 10);
+         EXPECT_EQ(s.w.GetWidth(), 30);
+         EXPECT_EQ(s.w.GetHeight(), 10);
      }},
     {"ReplaceWithAPlainSurface", R"(<replace id="w" width="4" height="2"/><replace id="v" width="4"/>)",
      [](Scene& s) {
-         auto* surface = dynamic_cast<ImageSurface*>(s.w.m_image);
+         auto* surface = dynamic_cast<ImageSurface*>(s.w.GetImage());
          ASSERT_NE(surface, nullptr);
-         EXPECT_EQ(s.w.m_width, 4);
+         EXPECT_EQ(s.w.GetWidth(), 4);
          EXPECT_EQ(surface->GetPixel(3, 1, 0), 0xFF000000u);
-         EXPECT_EQ(s.v.m_image, nullptr);
+         EXPECT_EQ(s.v.GetImage(), nullptr);
      }},
     {"ShowHideEnableDisable", R"(<hide id="w"/><disable id="v"/><show id="v"/>)",
      [](Scene& s) {
-         EXPECT_FALSE(s.w.m_visible);
-         EXPECT_TRUE(s.v.m_visible);
-         EXPECT_TRUE(s.v.m_disabled);
+         EXPECT_FALSE(s.w.IsVisible());
+         EXPECT_TRUE(s.v.IsVisible());
+         EXPECT_TRUE(s.v.IsDisabled());
      }},
     {"DepthAndOrder", R"(<set-depth id="w" depth="5"/>)",
      [](Scene& s) { EXPECT_EQ(s.main.GetLastChild(), &s.w); }},
@@ -170,8 +171,8 @@ class WidgetCommands : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(WidgetCommands, ChangeTheTarget) {
     const CommandCase& c = GetParam();
+    SavedScriptTables tables;
     TempFolder folder;
-    gAnimationRegistry.Clear();
     WriteFile(folder / "a.xml",
               std::string("<animations><animation name=\"main\">") +
                   R"(<play animation="idle" id="w" x="10" y="20" remove="false"/>
@@ -183,24 +184,22 @@ TEST_P(WidgetCommands, ChangeTheTarget) {
     CommandGame game;
     // Installed by the application's Init, which a headless run skips.
     WidgetScriptObjects objects;
-    SetScriptObjectService(&objects);
+    tables.SetScriptObjects(&objects);
     WidgetManager& manager = *game.GetWidgetManager();
     auto* main = new AnimationWidget(L"main", 0, 0, false);
     main->SetVariable(L"cels", PropertyValue(static_cast<Image*>(cels.get())));
     manager.AddWidget(main);
     DynamicWidget* w = main->FindVariable(L"w")->ToWidget();
     DynamicWidget* v = main->FindVariable(L"v")->ToWidget();
-    w->m_width = 20;
-    w->m_height = 10;
-    w->m_addMask = 0xFF;
-    w->m_removeMask = 0xF0;
+    w->SetSize(20, 10);
+    w->SetAddMask(0xFF);
+    w->SetRemoveMask(0xF0);
     for (int tick = 0; tick < 12; ++tick) manager.UpdateFrameSmooth(1.0f);
     Scene scene{*main, *w, *v, manager};
     c.check(scene);
     manager.RemoveAllWidgets(true, true);
     game.FlushDeferredDeletes();
-    SetScriptObjectService(nullptr);
-    gAnimationRegistry.Clear();
+    tables.SetScriptObjects(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, WidgetCommands, testing::ValuesIn(kCommandCases),
@@ -209,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, WidgetCommands, testing::ValuesIn(kCommandCase
 // A shader constant bound to a published property follows it at every draw and reads 0 once the
 // publisher is gone; a number that no publisher handed out reads 0 as well.
 TEST(ShaderConstants, ReadThroughTheHandleTable) {
+    SavedScriptTables tables;
     TempFolder folder;
-    gAnimationRegistry.Clear();
     WriteFile(folder / "a.xml", R"(<animations><animation name="main">
         <play animation="idle" id="src" remove="false"/>
         <play animation="idle" id="w" remove="false"/>
@@ -222,7 +221,7 @@ TEST(ShaderConstants, ReadThroughTheHandleTable) {
     CommandGame game;
     // Installed by the application's Init, which a headless run skips.
     WidgetScriptObjects objects;
-    SetScriptObjectService(&objects);
+    tables.SetScriptObjects(&objects);
     WidgetManager& manager = *game.GetWidgetManager();
     auto* main = new AnimationWidget(L"main", 0, 0, false);
     manager.AddWidget(main);
@@ -238,8 +237,7 @@ TEST(ShaderConstants, ReadThroughTheHandleTable) {
     EXPECT_FLOAT_EQ(GetHandleTable().ReadReal(pulse), 0.0f);
     manager.RemoveAllWidgets(true, true);
     game.FlushDeferredDeletes();
-    SetScriptObjectService(nullptr);
-    gAnimationRegistry.Clear();
+    tables.SetScriptObjects(nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/StringUtil.h"
-#include "media/SoundManager.h"
+#include "media/DSoundManager.h"
 #include "media/SoundPlayer.h"
 #include "media/TrackInterface.h"
 
@@ -19,11 +19,10 @@ inline std::string SoundNumber(double value) {
     return text;
 }
 
-// Loads every sound, so the asset registry gives each its id.
-class RecordingSoundManager final : public SoundManager {
+// Without a mixer every load succeeds, so the asset registry gives each sound its id.
+class RecordingSoundManager final : public DSoundManager {
 public:
-    explicit RecordingSoundManager(SoundLog* log) : m_log(log) {}
-    bool LoadSound(int, const SoundDefinition&) override { return true; }
+    explicit RecordingSoundManager(SoundLog* log) : DSoundManager(nullptr), m_log(log) {}
     void StopSound(int soundId) override { m_log->push_back("StopSound " + std::to_string(soundId)); }
     void StopAllSounds() override { m_log->push_back("StopAllSounds"); }
 
@@ -33,18 +32,18 @@ private:
 
 class RecordingSoundPlayer final : public SoundPlayer {
 public:
-    explicit RecordingSoundPlayer(SoundLog* log) : SoundPlayer(nullptr), m_log(log) {}
+    explicit RecordingSoundPlayer(SoundLog* log) : SoundPlayer(nullptr, nullptr), m_log(log) {}
     void PlayOnce(int soundId, int minimumGap, double volume) override {
         m_log->push_back("PlayOnce " + std::to_string(soundId) + " " + std::to_string(minimumGap) + " " +
                          SoundNumber(volume));
     }
-    void StartLoop(int soundId, double fade) override {
+    void StartLoop(int soundId, float fade) override {
         m_log->push_back("StartLoop " + std::to_string(soundId) + " " + SoundNumber(fade));
     }
-    void StopLoop(int soundId, double fade) override {
+    void StopLoop(int soundId, float fade) override {
         m_log->push_back("StopLoop " + std::to_string(soundId) + " " + SoundNumber(fade));
     }
-    void StopAllLooping() override { m_log->push_back("StopAllLooping"); }
+    void StopAllLoops() override { m_log->push_back("StopAllLoops"); }
     void SilenceLoops(bool silence, const std::set<int>& soundIds) override {
         std::string text = silence ? "SilenceLoops on" : "SilenceLoops off";
         for (int id : soundIds) text += " " + std::to_string(id);

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/Messages.h"
-#include "ui/TextArea.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/TextArea.h"
+#include "ui/widgets/WidgetManager.h"
 #include "FixedFont.h"
 
 namespace {
@@ -18,7 +18,7 @@ struct TextAreaTest : testing::Test {
 
     TextAreaTest() {
         area.Resize(0, 0, 100 + 6 + TextArea::kScrollBarWidth, 34);
-        area.m_deleteWhenRemoved = false;
+        area.SetDeleteWhenRemoved(false);
         manager.AddWidget(&area);
         manager.SetFocus(&area);
     }

@@ -10,12 +10,13 @@
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
 #include "support/Files.h"
+#include "support/ScriptTables.h"
 #include "support/TempFolder.h"
-#include "ui/AnimationLibrary.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
 #include "ui/Transition.h"
-#include "ui/WidgetManager.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/widgets/WidgetManager.h"
 #include "UiFakes.h"
 
 namespace {
@@ -70,18 +71,18 @@ TEST(TransitionTest, ThePictureIsTheTreeOrTheDevicesScreen) {
 // A transition lies on top of everything, shows the next menu under it with the picture as its
 // child "screenshot", and goes when its script ends; the next menu is then the active one.
 TEST(TransitionTest, ItBringsTheNextMenuAndRemovesItselfWhenItsScriptEnds) {
+    SavedScriptTables tables;
     TempFolder folder;
     WriteFile(folder / "a.xml",
               "<animations><animation name=\"fade\"><change id=\"screenshot\" property=\"opacity\" end=\"0\" "
               "time=\"3\"/><wait-for time=\"3\"/></animation></animations>");
-    gAnimationRegistry.Clear();
     AnimationStats(false, nullptr, "a.xml", folder.str());
     ScreenGame game;
     WidgetManager& manager = *game.GetWidgetManager();
     auto* next = new Menu(nullptr, false, false);
     auto* transition = new Transition(L"fade", next, true);
     Menu::Show(transition);
-    EXPECT_EQ(transition->m_zOrder, Transition::kZOrder);
+    EXPECT_EQ(transition->GetZOrder(), Transition::kZOrder);
     EXPECT_EQ(manager.GetLastChild(), transition);
     EXPECT_EQ(next->GetManager(), &manager);
     ASSERT_NE(transition->FindVariable(L"menu"), nullptr);
@@ -98,7 +99,6 @@ TEST(TransitionTest, ItBringsTheNextMenuAndRemovesItselfWhenItsScriptEnds) {
     EXPECT_EQ(game.GetActiveMenu(), next);
     manager.RemoveAllWidgets(true, false);
     game.FlushDeferredDeletes();
-    gAnimationRegistry.Clear();
 }
 
 // Finish hands over to the application once, however often it is called, and the title screen

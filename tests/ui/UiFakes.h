@@ -7,7 +7,7 @@
 
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
-#include "ui/Widget.h"
+#include "ui/widgets/Widget.h"
 
 using EventLog = std::vector<std::string>;
 
@@ -16,18 +16,15 @@ class Probe : public Widget {
 public:
     Probe(std::string name, EventLog* log, float x = 0, float y = 0, int width = 10, int height = 10)
         : m_name(std::move(name)), m_log(log) {
-        m_x = x;
-        m_y = y;
-        m_width = width;
-        m_height = height;
-        m_mouseVisible = true;
+        Resize(x, y, width, height);
+        SetMouseVisible(true);
     }
 
     const std::string& Name() const { return m_name; }
     void Update() override { Log("update"); }
     void UpdateSmooth(float) override { Log("smooth"); }
     // Fills its own rectangle, so the target shows where the tree put it.
-    void Draw(Graphics* g) override { g->FillRect(0, 0, m_width, m_height); }
+    void Draw(Graphics* g) override { g->FillRect(0, 0, GetWidth(), GetHeight()); }
     void OnFocusGained() override {
         Widget::OnFocusGained();
         Log("focus");

@@ -5,9 +5,9 @@
 
 #include "../app/AppFakes.h"
 #include "UiFakes.h"
-#include "ui/ClickListener.h"
-#include "ui/Widget.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/ClickListener.h"
+#include "ui/widgets/Widget.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
@@ -111,8 +111,8 @@ TEST_P(ScreenMappingTest, MapsWindowPointsToTheScreen) {
     manager.WindowToScreen(GetParam().x, GetParam().y, x, y);
     EXPECT_EQ(x, GetParam().outX);
     EXPECT_EQ(y, GetParam().outY);
-    EXPECT_EQ(manager.m_width, GetParam().width);
-    EXPECT_EQ(manager.m_height, GetParam().height);
+    EXPECT_EQ(manager.GetWidth(), GetParam().width);
+    EXPECT_EQ(manager.GetHeight(), GetParam().height);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenMappingTest, testing::ValuesIn(kMapCases),
@@ -211,7 +211,7 @@ TEST(WidgetManagerTest, DisablingLeavesAndReleasesEnablingUnderThePointerEnters)
 TEST(WidgetManagerTest, AHandCursorWidgetShowsTheHandWhileThePointerIsOverIt) {
     AppRig rig;
     StackProbe hand("hand", nullptr);
-    hand.m_wantsHandCursor = true;
+    hand.SetWantsHandCursor(true);
     rig.widgets->AddWidget(&hand);
     rig.widgets->MouseMove(5, 5);
     EXPECT_EQ(rig.app.GetCursor(), kHandCursor);
@@ -245,7 +245,7 @@ class ModalWidgetTest : public testing::TestWithParam<ModalCase> {};
 TEST_P(ModalWidgetTest, AModalWidgetTakesFocusAndPointerFromBelowAndGivesThemBack) {
     Scene s;
     StackProbe dialog("dialog", &s.log, 0, 0, 100, 100), inner("inner", &s.log, 50, 50);
-    dialog.m_mouseVisible = false;
+    dialog.SetMouseVisible(false);
     dialog.AddWidget(&inner);
     s.manager.SetFocus(&s.f);
     s.manager.MouseMove(25, 5);

@@ -6,8 +6,8 @@
 
 #include "../app/AppFakes.h"
 #include "UiFakes.h"
-#include "ui/Widget.h"
-#include "ui/WidgetManager.h"
+#include "ui/widgets/Widget.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ struct StackProbe : Probe {
 TEST(WidgetTreeTest, ChildrenStandInZOrderNewestOnTopOfItsEquals) {
     WidgetManager manager(nullptr);
     StackProbe p("P", nullptr), q("Q", nullptr), r("R", nullptr);
-    p.m_zOrder = 5;
-    r.m_zOrder = 5;
+    p.SetZOrder(5);
+    r.SetZOrder(5);
     manager.AddWidget(&p);
     manager.AddWidget(&q);
     manager.AddWidget(&r);
@@ -42,7 +42,7 @@ TEST(WidgetTreeTest, ChildrenStandInZOrderNewestOnTopOfItsEquals) {
     manager.BringToFront(&r);
     EXPECT_EQ(Names(manager), (std::vector<std::string>{"Q", "P", "R"}));
 
-    q.m_zOrder = 9;
+    q.SetZOrder(9);
     manager.SortByZOrder();
     EXPECT_EQ(Names(manager), (std::vector<std::string>{"P", "R", "Q"}));
 
@@ -175,7 +175,7 @@ TEST_P(PassFlagsTest, MasksApplyToTheSubtree) {
     WidgetManager manager(nullptr);
     EventLog log;
     StackProbe box("box", &log), inner("inner", &log), top("top", &log);
-    box.m_removeMask = GetParam().removeMask;
+    box.SetRemoveMask(GetParam().removeMask);
     box.AddWidget(&inner);
     manager.AddWidget(&box);
     manager.AddWidget(&top);
@@ -230,9 +230,9 @@ TEST(WidgetTreeTest, DrawsTheDirtyTreeBottomUpTranslatedAndClipped) {
     manager.SetDrawImage(&target);
     StackProbe back("back", nullptr, 5, 5, 50, 50), front("front", nullptr, 30, 0, 10, 10);
     StackProbe hidden("hidden", nullptr, 0, 0, 80, 80), inner("inner", nullptr, 40, 45, 20, 20);
-    front.m_zOrder = 1;
-    back.m_clipChildren = true;
-    hidden.m_visible = false;
+    front.SetZOrder(1);
+    back.SetClipChildren(true);
+    hidden.SetVisible(false);
     back.AddWidget(&inner);
     manager.AddWidget(&front);
     manager.AddWidget(&back);
@@ -287,16 +287,17 @@ TEST_P(HitTestTest, FindsTheTopmostWidgetThatTakesTheMouse) {
     StackProbe veil("veil", nullptr, 0, 0, 30, 30), ghost("ghost", nullptr, 80, 80, 20, 20);
     StackProbe ghostChild("ghost child", nullptr, 0, 0, 20, 20);
     StackProbe under("under", nullptr, 70, 10, 20, 20), dialog("dialog", nullptr, 60, 0, 40, 40);
-    panel.m_clipChildren = true;
-    veil.m_mouseVisible = false;
-    ghost.m_visible = false;
-    under.m_zOrder = dialog.m_zOrder = -1;
+    panel.SetClipChildren(true);
+    veil.SetMouseVisible(false);
+    ghost.SetVisible(false);
+    under.SetZOrder(-1);
+    dialog.SetZOrder(-1);
     panel.AddWidget(&button);
     ghost.AddWidget(&ghostChild);
     for (Widget* w : std::vector<Widget*>{&under, &dialog, &panel, &veil, &ghost}) manager.AddWidget(w);
     manager.AddModalWidget(&dialog);
     // The dialog only hides what lies below it in z-order.
-    dialog.m_height = 5;
+    dialog.Resize(dialog.GetX(), dialog.GetY(), dialog.GetWidth(), 5);
 
     float x = -1, y = -1;
     Widget* found = manager.FindWidgetAtWithFlags(&manager, float(GetParam().x), float(GetParam().y), &x, &y);

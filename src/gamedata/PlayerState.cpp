@@ -1,0 +1,96 @@
+#include "gamedata/PlayerState.h"
+
+#include "data/AssetManager.h"
+#include "ui/script/AssetCollector.h"
+
+// ---- PlayerState ----
+
+void PlayerState::WriteTimes(std::wstring& out) {
+    out += L" started=\"" + std::to_wstring(started ? 1 : 0) + L"\" hours=\"" + std::to_wstring(playTime.hours) +
+           L"\" minutes=\"" + std::to_wstring(playTime.minutes) + L"\" centiseconds=\"" +
+           std::to_wstring(playTime.ticks) + L"\"";
+}
+
+LEVEL* PlayerState::GetCurrentLevel() {
+    if (!m_currentLevel) m_currentLevel = GetLevel(m_currentLevelName);
+    return m_currentLevel;
+}
+
+void PlayerState::SetCurrentLevel(const std::wstring& name) {
+    if (name == m_currentLevelName) return;
+    if (const LEVEL* old = GetCurrentLevel()) {
+        AssetSet assets;
+        CollectLevelAssets(*old, assets);
+        AssetManager::UnloadAssetSet(assets);
+    }
+    m_currentLevel = nullptr;
+    m_currentLevelName = name;
+    const LEVEL* level = GetCurrentLevel();
+    if (!level) return;
+    AssetSet assets;
+    CollectLevelAssets(*level, assets);
+    AssetManager::LoadAssetSet(assets);
+}
+
+void PlayerState::CollectLevelAssets(const LEVEL& level, AssetSet& set) { set.m_images.insert(level.background); }
+
+void PlayerState::SetMetric(const std::wstring& name, int value, bool add) {
+    LEVEL* level = GetCurrentLevel();
+    if (!level) return;
+    int& metric = level->metric[name];
+    metric = add ? ClampToInt(int64_t{metric} + value) : value;
+}
+
+int PlayerState::GetMetric(const std::wstring& name) {
+    const LEVEL* level = GetCurrentLevel();
+    if (!level) return 0;
+    auto it = level->metric.find(name);
+    return it == level->metric.end() ? 0 : it->second;
+}
+
+// ---- CorvanePlayerState ----
+
+CorvanePlayerState::CorvanePlayerState() {
+    if (gLevelStats) CopyFrom(*gLevelStats);
+}
+
+void CorvanePlayerState::WriteLevels(std::wstring& out, const std::wstring& indent) {
+    CorvaneLevelStats::WriteLevels(out, indent);
+}
+
+void CorvanePlayerState::CopyLevelsFrom(const LevelStats& source) {
+    ForgetCurrentLevel();
+    CopyFrom(source);
+}
+
+LEVEL* CorvanePlayerState::GetLevel(const std::wstring& name) const { return CorvaneLevelStats::GetLevel(name); }
+
+void CorvanePlayerState::ClearLevels() {
+    ForgetCurrentLevel();
+    CorvaneLevelStats::ClearLevels();
+}
+
+void CorvanePlayerState::CollectLevelAssets(const LEVEL& level, AssetSet& set) {
+    PlayerState::CollectLevelAssets(level, set);
+    // An empty name is in every path: it would load every asset there is.
+    if (level.name.empty()) return;
+    AssetManager::CollectAssetsMatching(set, level.name);
+    CollectAnimationAssetsByName(level.name + L"_start", set, nullptr);
+}
+
+int CorvanePlayerState::GetMetricTotal(const std::wstring& name) {
+    int64_t total = 0;
+    for (const auto& [levelName, level] : GetLevels()) {
+        auto it = level->metric.find(name);
+        if (it != level->metric.end()) total += it->second;
+    }
+    return ClampToInt(total);
+}
+
+PropertyValue CorvanePlayerState::GetProperty(const std::wstring& name) {
+    if (name == L"current_level") return PropertyValue(static_cast<ExtendedPropertyInterface*>(GetCurrentLevel()));
+    if (name == L"level") return PropertyValue(static_cast<ExtendedPropertyInterface*>(&GetLevels()));
+    return ExtendedPropertyInterface::GetProperty(name);
+}
+
+CorvanePlayerState* CurrentPlayerState() { return dynamic_cast<CorvanePlayerState*>(gPlayerState); }

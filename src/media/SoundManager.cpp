@@ -1,3 +1,0 @@
-#include "media/SoundManager.h"
-
-std::unique_ptr<SoundManager> MakeSoundManager(platform::WindowHandle) { return std::make_unique<SoundManager>(); }

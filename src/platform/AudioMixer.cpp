@@ -1,0 +1,315 @@
+#include "platform/AudioMixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+constexpr int kChunkFrames = 256;
+constexpr int kFractionBits = 32;
+constexpr uint64_t kFractionOne = uint64_t{1} << kFractionBits;
+constexpr uint64_t kFractionMask = kFractionOne - 1;
+constexpr float kFractionScale = 1.0f / float(kFractionOne);
+
+uint64_t StepFor(int hz) { return ((uint64_t(hz) << kFractionBits) + kOutputRate / 2) / kOutputRate; }
+
+// One sample as a float on the 16-bit scale, so that a 16-bit buffer at full volume comes out
+// bit for bit.
+struct Pcm16 {
+    static constexpr int kBytes = 2;
+    static float Load(const uint8_t* p) {
+        int16_t v;
+        std::memcpy(&v, p, sizeof v);
+        return float(v);
+    }
+};
+struct Pcm8 {
+    static constexpr int kBytes = 1;
+    static float Load(const uint8_t* p) { return float((int(*p) - 128) * 256); }
+};
+
+// Adds `frames` output frames of one voice to the mix, each interpolated linearly between the
+// source frame it falls in and the next; the caller keeps the run where that next frame exists.
+template <typename Sample, int Channels>
+void MixRun(const uint8_t* data, uint64_t& position, uint64_t step, float gainLeft, float gainRight, float* mix,
+            int frames) {
+    constexpr int kFrameBytes = Sample::kBytes * Channels;
+    uint64_t pos = position;
+    if (step == kFractionOne && (pos & kFractionMask) == 0) {
+        // The source plays at the output rate: no interpolation.
+        const uint8_t* p = data + (pos >> kFractionBits) * kFrameBytes;
+        for (int i = 0; i < frames; ++i, p += kFrameBytes) {
+            const float left = Sample::Load(p);
+            const float right = Channels == 2 ? Sample::Load(p + Sample::kBytes) : left;
+            mix[2 * i] += left * gainLeft;
+            mix[2 * i + 1] += right * gainRight;
+        }
+        position = pos + uint64_t(frames) * step;
+        return;
+    }
+    for (int i = 0; i < frames; ++i) {
+        const uint8_t* p = data + (pos >> kFractionBits) * kFrameBytes;
+        const float t = float(pos & kFractionMask) * kFractionScale;
+        const float a = Sample::Load(p);
+        const float left = a + (Sample::Load(p + kFrameBytes) - a) * t;
+        float right = left;
+        if constexpr (Channels == 2) {
+            const float b = Sample::Load(p + Sample::kBytes);
+            right = b + (Sample::Load(p + kFrameBytes + Sample::kBytes) - b) * t;
+        }
+        mix[2 * i] += left * gainLeft;
+        mix[2 * i + 1] += right * gainRight;
+        pos += step;
+    }
+    position = pos;
+}
+
+// The last source frame, interpolated towards the first when looping, else held.
+template <typename Sample, int Channels>
+void MixLastFrame(const uint8_t* data, int64_t frames, uint64_t position, bool looping, float gainLeft,
+                  float gainRight, float* mix) {
+    constexpr int kFrameBytes = Sample::kBytes * Channels;
+    const uint8_t* p = data + (frames - 1) * kFrameBytes;
+    const uint8_t* next = looping ? data : p;
+    const float t = float(position & kFractionMask) * kFractionScale;
+    const float a = Sample::Load(p);
+    const float left = a + (Sample::Load(next) - a) * t;
+    float right = left;
+    if constexpr (Channels == 2) {
+        const float b = Sample::Load(p + Sample::kBytes);
+        right = b + (Sample::Load(next + Sample::kBytes) - b) * t;
+    }
+    mix[0] += left * gainLeft;
+    mix[1] += right * gainRight;
+}
+
+template <typename Sample, int Channels>
+struct VoiceKernel {
+    static void Mix(const uint8_t* data, int64_t sourceFrames, uint64_t& position, uint64_t step, bool& playing,
+                    bool looping, float gainLeft, float gainRight, float* mix, int frames) {
+        const uint64_t end = uint64_t(sourceFrames) << kFractionBits;
+        const uint64_t lastFrame = uint64_t(sourceFrames - 1) << kFractionBits;
+        int done = 0;
+        while (done < frames) {
+            if (position >= end) {
+                if (!looping) {
+                    playing = false;
+                    position = 0;
+                    return;
+                }
+                position %= end;
+            }
+            if (position < lastFrame) {
+                const uint64_t untilLast = (lastFrame - position + step - 1) / step;
+                const int run = int(std::min<uint64_t>(untilLast, uint64_t(frames - done)));
+                MixRun<Sample, Channels>(data, position, step, gainLeft, gainRight, mix + 2 * done, run);
+                done += run;
+            } else {
+                MixLastFrame<Sample, Channels>(data, sourceFrames, position, looping, gainLeft, gainRight,
+                                               mix + 2 * done);
+                position += step;
+                ++done;
+            }
+        }
+        // A voice that has just played its last frame reports that it ended.
+        if (!looping && position >= end) {
+            playing = false;
+            position = 0;
+        }
+    }
+};
+
+// Where a voice stands after `frames` more output frames, exactly as rendering would leave it.
+void Advance(uint64_t& position, uint64_t step, int64_t sourceFrames, bool looping, bool& playing, int64_t frames) {
+    const uint64_t end = uint64_t(sourceFrames) << kFractionBits;
+    // Steps stay below 2^35 and positions below 2^60: a stretch of 2^28 frames cannot overflow.
+    constexpr int64_t kStretch = int64_t{1} << 28;
+    while (frames > 0) {
+        const int64_t n = std::min(frames, kStretch);
+        position += step * uint64_t(n);
+        frames -= n;
+        if (looping) {
+            position %= end;
+        } else if (position >= end) {
+            playing = false;
+            position = 0;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+float MillibelsToGain(int millibels) {
+    if (millibels <= kSilentMillibels) return 0.0f;
+    if (millibels >= 0) return 1.0f;
+    return static_cast<float>(std::pow(10.0, millibels / 2000.0));
+}
+
+AudioMixer::AudioMixer(std::unique_ptr<AudioOutput> output)
+    : m_output(output ? std::move(output) : MakeNullAudioOutput()), m_mix(size_t(kChunkFrames) * kOutputChannels) {
+    m_output->Start(*this);
+}
+
+AudioMixer::~AudioMixer() { m_output->Stop(); }
+
+AudioMixer::VoiceId AudioMixer::CreateVoice(std::shared_ptr<const AudioBuffer> buffer) {
+    if (!buffer) return 0;
+    m_output->CatchUp();
+    std::lock_guard guard(m_lock);
+    Voice voice;
+    voice.id = m_nextId++;
+    if (m_nextId == 0) m_nextId = 1;
+    voice.frequency = buffer->Format().rate;
+    voice.step = StepFor(voice.frequency);
+    voice.buffer = std::move(buffer);
+    m_voices.push_back(std::move(voice));
+    return m_voices.back().id;
+}
+
+void AudioMixer::DestroyVoice(VoiceId voice) {
+    m_output->CatchUp();
+    std::shared_ptr<const AudioBuffer> last;  // dropped after the lock, never on the audio thread
+    std::lock_guard guard(m_lock);
+    auto it = std::find_if(m_voices.begin(), m_voices.end(), [voice](const Voice& v) { return v.id == voice; });
+    if (it == m_voices.end()) return;
+    last = std::move(it->buffer);
+    m_voices.erase(it);
+}
+
+template <class Change>
+bool AudioMixer::ChangeVoice(VoiceId voice, Change change) {
+    m_output->CatchUp();
+    std::lock_guard guard(m_lock);
+    Voice* v = FindLocked(voice);
+    if (v) change(*v);
+    return v != nullptr;
+}
+
+int AudioMixer::ReadVoice(VoiceId voice, int Voice::*field) {
+    m_output->CatchUp();
+    std::lock_guard guard(m_lock);
+    Voice* v = FindLocked(voice);
+    return v ? v->*field : 0;
+}
+
+bool AudioMixer::Play(VoiceId voice, bool loop) {
+    return ChangeVoice(voice, [loop](Voice& v) {
+        v.playing = true;
+        v.looping = loop;
+    });
+}
+
+void AudioMixer::Stop(VoiceId voice) {
+    ChangeVoice(voice, [](Voice& v) { v.playing = false; });
+}
+
+void AudioMixer::Rewind(VoiceId voice) {
+    ChangeVoice(voice, [](Voice& v) { v.position = 0; });
+}
+
+bool AudioMixer::IsPlaying(VoiceId voice) {
+    bool playing = false;
+    ChangeVoice(voice, [&playing](Voice& v) { playing = v.playing; });
+    return playing;
+}
+
+void AudioMixer::SetVolume(VoiceId voice, int millibels) {
+    ChangeVoice(voice, [millibels](Voice& v) {
+        v.volume = std::clamp(millibels, kSilentMillibels, 0);
+        UpdateGains(v);
+    });
+}
+
+void AudioMixer::SetPan(VoiceId voice, int pan) {
+    ChangeVoice(voice, [pan](Voice& v) {
+        v.pan = std::clamp(pan, -kMaxPan, kMaxPan);
+        UpdateGains(v);
+    });
+}
+
+void AudioMixer::SetFrequency(VoiceId voice, int hz) {
+    ChangeVoice(voice, [hz](Voice& v) {
+        v.frequency = std::clamp(hz, kMinVoiceFrequency, kMaxVoiceFrequency);
+        v.step = StepFor(v.frequency);
+    });
+}
+
+int AudioMixer::GetVolume(VoiceId voice) { return ReadVoice(voice, &Voice::volume); }
+int AudioMixer::GetPan(VoiceId voice) { return ReadVoice(voice, &Voice::pan); }
+int AudioMixer::GetFrequency(VoiceId voice) { return ReadVoice(voice, &Voice::frequency); }
+
+void AudioMixer::SetMasterGain(int gain) {
+    std::lock_guard guard(m_lock);
+    m_masterGain = std::clamp(gain, 0, kMaxMasterGain);
+}
+
+int AudioMixer::GetMasterGain() {
+    std::lock_guard guard(m_lock);
+    return m_masterGain;
+}
+
+int AudioMixer::GetVoiceCount() {
+    std::lock_guard guard(m_lock);
+    return int(m_voices.size());
+}
+
+AudioMixer::Voice* AudioMixer::FindLocked(VoiceId voice) {
+    for (Voice& v : m_voices)
+        if (v.id == voice) return &v;
+    return nullptr;
+}
+
+void AudioMixer::UpdateGains(Voice& voice) {
+    const float gain = MillibelsToGain(voice.volume);
+    voice.gainLeft = gain * MillibelsToGain(std::min(0, -voice.pan));
+    voice.gainRight = gain * MillibelsToGain(std::min(0, voice.pan));
+}
+
+void AudioMixer::MixVoice(Voice& voice, float* mix, int frames) {
+    const AudioBuffer& buffer = *voice.buffer;
+    if (voice.gainLeft == 0.0f && voice.gainRight == 0.0f) {
+        // Unheard, but it moves on and ends as if it were.
+        Advance(voice.position, voice.step, buffer.Frames(), voice.looping, voice.playing, frames);
+        return;
+    }
+    const uint8_t* data = buffer.Bytes().data();
+    const auto kernel = buffer.Format().bits == 16 ? (buffer.Format().channels == 2 ? &VoiceKernel<Pcm16, 2>::Mix
+                                                                                    : &VoiceKernel<Pcm16, 1>::Mix)
+                                                   : (buffer.Format().channels == 2 ? &VoiceKernel<Pcm8, 2>::Mix
+                                                                                    : &VoiceKernel<Pcm8, 1>::Mix);
+    kernel(data, buffer.Frames(), voice.position, voice.step, voice.playing, voice.looping, voice.gainLeft,
+           voice.gainRight, mix, frames);
+}
+
+void AudioMixer::Render(int16_t* samples, int frames) {
+    std::lock_guard guard(m_lock);
+    if (std::none_of(m_voices.begin(), m_voices.end(), [](const Voice& v) { return v.playing; })) {
+        std::memset(samples, 0, sizeof(int16_t) * kOutputChannels * size_t(frames));
+        return;
+    }
+    const float master = float(m_masterGain) / float(kMaxMasterGain);
+    float* mix = m_mix.data();
+    for (int offset = 0; offset < frames; offset += kChunkFrames) {
+        const int n = std::min(kChunkFrames, frames - offset);
+        std::fill(mix, mix + 2 * n, 0.0f);
+        for (Voice& voice : m_voices)
+            if (voice.playing) MixVoice(voice, mix, n);
+        int16_t* out = samples + 2 * offset;
+        for (int i = 0; i < 2 * n; ++i) {
+            const float x = std::clamp(mix[i] * master, -32768.0f, 32767.0f);
+            out[i] = static_cast<int16_t>(x >= 0.0f ? x + 0.5f : x - 0.5f);
+        }
+    }
+}
+
+void AudioMixer::Skip(int64_t frames) {
+    std::lock_guard guard(m_lock);
+    for (Voice& voice : m_voices)
+        if (voice.playing)
+            Advance(voice.position, voice.step, voice.buffer->Frames(), voice.looping, voice.playing, frames);
+}
+
+}  // namespace platform

@@ -1,0 +1,648 @@
+#include "ui/script/AnimationWidget.h"
+
+#include <algorithm>
+
+#include "data/ExpressionProgram.h"
+#include "media/SoundManager.h"
+#include "media/TrackInterface.h"
+#include "ui/script/AnimationLibrary.h"
+#include "ui/script/ButtonWidget.h"
+#include "ui/script/ScriptOutput.h"
+#include "ui/widgets/UiHost.h"
+#include "ui/widgets/WidgetManager.h"
+
+using namespace std::literals;
+
+namespace {
+
+ScriptLimits gLimits;
+// Runs started inside runs (a child that plays at once and spawns another...) stop nesting here;
+// deeper ones start at the next update instead of overflowing the stack.
+constexpr int kMaxNestedRuns = 48;
+
+thread_local int gNestedRuns = 0;
+// Commands of the outermost run and every run started inside it.
+thread_local int gRunCommands = 0;
+// The budget of a FreshScriptRunScope; 0 outside one, where the update's budget holds.
+thread_local int gScopeBudget = 0;
+
+const std::wstring kEmptyText;
+
+struct DepthGuard {
+    int& depth;
+    explicit DepthGuard(int& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+};
+
+}  // namespace
+
+
+const ScriptLimits& GetScriptLimits() { return gLimits; }
+void SetScriptLimits(const ScriptLimits& limits) { gLimits = limits; }
+
+FreshScriptRunScope::FreshScriptRunScope(int commandBudget)
+    : m_nestedRuns(gNestedRuns), m_runCommands(gRunCommands), m_budget(gScopeBudget) {
+    gNestedRuns = 0;
+    gRunCommands = 0;
+    gScopeBudget = std::max(1, commandBudget);
+}
+
+FreshScriptRunScope::~FreshScriptRunScope() {
+    gNestedRuns = m_nestedRuns;
+    gRunCommands = m_runCommands;
+    gScopeBudget = m_budget;
+}
+
+AnimationWidget::AnimationWidget(const std::wstring& script, int x, int y, bool removeWhenFinished)
+    : DynamicWidget(x, y, nullptr, 1.0f), m_layer(this), m_removeWhenFinished(removeWhenFinished) {
+    DefineSelf();
+    PlayAnimationByName(script);
+}
+
+AnimationWidget::AnimationWidget(int x, int y, Image* image, float opacity)
+    : DynamicWidget(x, y, image, opacity), m_layer(this) {
+    DefineSelf();
+    PlayAnimationByName(std::wstring());
+}
+
+AnimationWidget::~AnimationWidget() {
+    RemoveSpawnedObjects(true);
+    if (m_clickManager) m_clickManager->RemoveClickListener(this);
+}
+
+void AnimationWidget::DefineSelf() { SetVariable(L"self", PropertyValue(static_cast<DynamicWidget*>(this))); }
+
+// ---- Script control ----
+
+void AnimationWidget::Pin(const std::shared_ptr<AnimationScript>& script) {
+    if (!script) return;
+    for (const auto& pinned : m_pins) {
+        if (pinned == script) return;
+    }
+    m_pins.push_back(script);
+}
+
+void AnimationWidget::ReleasePins() {
+    // A command of a released script may still be running up the stack: its record stays until
+    // the next update.
+    for (auto& pin : m_pins) {
+        if (pin != m_script) m_retiredPins.push_back(std::move(pin));
+    }
+    m_pins.clear();
+    if (m_script) m_pins.push_back(m_script);
+}
+
+void AnimationWidget::PlayAnimation(std::shared_ptr<AnimationScript> script) {
+    StopAnimation();
+    ++m_generation;
+    if (m_script) m_retiredPins.push_back(m_script);
+    m_script = std::move(script);
+    ReleasePins();
+    m_list = m_script ? &m_script->commands : nullptr;
+    m_index = 0;
+    if (ListSize() == 0) {
+        OnScriptEmpty();
+        return;
+    }
+    if (GetManager()) RunScript(false);
+}
+
+void AnimationWidget::PlayAnimationByName(const std::wstring& name) { PlayAnimation(gAnimationRegistry.Find(name)); }
+
+void AnimationWidget::CallAnimation(std::shared_ptr<AnimationScript> script) {
+    if (!script) return;
+    const bool idle = m_index >= static_cast<int>(ListSize()) && m_calls.empty();
+    Pin(script);
+    m_calls.insert(m_calls.begin(), CallFrame{&script->commands, 0});
+    for (LoopFrame& loop : m_loops) ++loop.depth;
+    if (!idle) return;
+    m_waitState = kNotWaiting;
+    if (script->commands.empty()) {
+        m_calls.erase(m_calls.begin());
+        for (LoopFrame& loop : m_loops) --loop.depth;
+        OnScriptEmpty();
+        return;
+    }
+    if (GetManager()) RunScript(false);
+}
+
+void AnimationWidget::CallAnimationByName(const std::wstring& name) { CallAnimation(gAnimationRegistry.Find(name)); }
+
+void AnimationWidget::LaunchAnimation(std::shared_ptr<AnimationScript> script) {
+    if (m_waitState == kPersisting || (m_waitState == kNotWaiting && IsScriptDone())) StopAnimation();
+    CallAnimation(std::move(script));
+}
+
+void AnimationWidget::LaunchAnimationByName(const std::wstring& name) {
+    LaunchAnimation(gAnimationRegistry.Find(name));
+}
+
+bool AnimationWidget::RestartIfCurrent(const std::wstring& name) {
+    if (!m_script || m_script->name != name) return false;
+    RestartAnimation();
+    return true;
+}
+
+void AnimationWidget::RestartAnimation() {
+    RemoveSpawnedObjects(false);
+    if (m_script) PlayAnimation(m_script);
+}
+
+void AnimationWidget::RemoveSpawnedObjects(bool clearVariables) {
+    while (!m_spawned.empty()) {
+        const auto first = m_spawned.begin();
+        const int id = first->first;
+        DynamicWidget* child = first->second;
+        if (IsLive(child, id)) child->RemoveSelf();
+        // A child outside any parent reports nothing, and a dead one cannot: it goes anyway.
+        m_spawned.erase(id);
+    }
+    if (clearVariables) m_variables.clear();
+}
+
+void AnimationWidget::FinishAnimation() {
+    StopAnimation();
+    OnAnimationFinished();
+}
+
+void AnimationWidget::StopAnimation() {
+    m_waitState = kNotWaiting;
+    if (m_script) {
+        m_list = &m_script->commands;
+        m_index = static_cast<int>(m_list->size());
+    }
+    m_calls.clear();
+    m_loops.clear();
+    m_pressed = false;
+    ReleasePins();
+}
+
+void AnimationWidget::OnAnimationFinished() {
+    if (m_removeWhenFinished) RemoveSelf();
+}
+
+int AnimationWidget::ExecuteCustomCommand(const ScriptCommand& command) {
+    if (m_vocabularyName.empty()) return kNotHandled;
+    const ScriptVocabulary* vocabulary = GetScriptHost().FindScriptVocabulary(m_vocabularyName);
+    return vocabulary ? vocabulary->Answer(*this, command) : kNotHandled;
+}
+
+bool AnimationWidget::AnySpawnedObjectBusy() const {
+    for (const auto& [id, child] : m_spawned) {
+        if (IsLive(child, id) && child->IsAnimating()) return true;
+    }
+    return false;
+}
+
+bool AnimationWidget::IsScriptDone() const { return m_index >= static_cast<int>(ListSize()) && m_calls.empty(); }
+
+void AnimationWidget::AdvanceCommand(bool advance) {
+    if (advance && m_index >= 0 && m_index < static_cast<int>(ListSize())) {
+        const ScriptCommand& command = (*m_list)[static_cast<size_t>(m_index)];
+        if (!command.GetChildren().empty()) {
+            m_calls.push_back(CallFrame{m_list, m_index + 1});
+            m_list = &command.GetChildren();
+            m_index = 0;
+        } else {
+            ++m_index;
+        }
+    }
+    while (!m_calls.empty() && m_index >= static_cast<int>(ListSize())) {
+        const CallFrame frame = m_calls.back();
+        m_calls.pop_back();
+        m_list = frame.list;
+        m_index = frame.index;
+        if (m_loops.empty() || m_loops.back().depth != m_calls.size()) continue;
+        // A loop body has ended.
+        LoopFrame& loop = m_loops.back();
+        if (!loop.step.empty()) {
+            const std::wstring variable = loop.variable;
+            SetVariable(variable, Evaluate(loop.step));
+        }
+        if (loop.remaining > 0) --loop.remaining;
+        const bool goOn = (loop.condition.empty() || EvaluateCondition(loop.condition, true)) && loop.remaining != 0;
+        if (goOn) {
+            m_list = loop.list;
+            m_index = loop.index;
+            AdvanceCommand(true);
+            return;
+        }
+        m_loops.pop_back();
+    }
+}
+
+void AnimationWidget::HandleAction(const std::wstring& action, const std::wstring& parameter,
+                                   const PropertyValue& object) {
+    if (auto* parent = dynamic_cast<AnimationWidget*>(GetParent())) parent->HandleAction(action, parameter, object);
+}
+
+// ---- The interpreter ----
+
+bool AnimationWidget::RunScript(bool advance) {
+    if (gNestedRuns >= kMaxNestedRuns) {
+        m_waitState = kWaitNextUpdate;
+        m_resumeAdvance = advance;
+        return true;
+    }
+    if (gNestedRuns == 0) gRunCommands = 0;
+    DepthGuard nested(gNestedRuns);
+    DepthGuard own(m_runDepth);
+    m_waitState = kNotWaiting;
+    const int generation = m_generation;
+    for (;;) {
+        AdvanceCommand(advance);
+        advance = true;
+        if (IsScriptDone()) {
+            m_waitState = kNotWaiting;
+            OnAnimationFinished();
+            return false;
+        }
+        if (++gRunCommands > (gScopeBudget > 0 ? gScopeBudget : gLimits.commandsPerRun)) {
+            // Inside a scope its owner tells what was cut.
+            if (gScopeBudget == 0 && !m_warnedLongRun) {
+                m_warnedLongRun = true;
+                WriteScriptOutput(ScriptOutputKind::kWarning,
+                                  L"AnimationWidget: the script " + DescribeRun() +
+                                      L" ran past " + std::to_wstring(gLimits.commandsPerRun) +
+                                      L" commands in one update without waiting; it goes on at the next update");
+            }
+            m_waitState = kWaitNextUpdate;
+            m_resumeAdvance = false;
+            return true;
+        }
+        const ScriptCommand& command = (*m_list)[static_cast<size_t>(m_index)];
+        ScriptOutcome outcome = ScriptOutcome::kNext;
+        const bool skipped = (!command.GetIf().empty() && !EvaluateCondition(command.GetIf(), false)) ||
+                             (!command.GetUnless().empty() && EvaluateCondition(command.GetUnless(), false));
+        if (!skipped) {
+            int answer = ExecuteCustomCommand(command);
+            if (answer == kNotHandled) answer = GetScriptHost().HandleScriptCommand(command, this);
+            if (answer == kHandledSuspend) return true;
+            if (answer != kHandledGoOn) outcome = RunBuiltIn(command);
+        }
+        switch (outcome) {
+            case ScriptOutcome::kNotHandled:
+            case ScriptOutcome::kNext:
+                break;
+            case ScriptOutcome::kSkipChildren:
+                ++m_index;
+                advance = false;
+                break;
+            case ScriptOutcome::kNoAdvance:
+                advance = false;
+                break;
+            case ScriptOutcome::kWait:
+                return true;
+            case ScriptOutcome::kSuspend:
+                m_waitState = kNotWaiting;
+                return true;
+            case ScriptOutcome::kLeave:
+                return false;
+        }
+        if (m_generation != generation) return true;
+    }
+}
+
+ScriptOutcome AnimationWidget::RunBuiltIn(const ScriptCommand& command) {
+    ScriptCall call(*this, &command);
+    if (const ScriptVerbs* verbs = command.GetBuiltIns()) {
+        const ScriptOutcome outcome = verbs->Run(call);
+        if (outcome != ScriptOutcome::kNotHandled) return outcome;
+        if (verbs->targeted || verbs->untargeted) return ScriptOutcome::kNext;
+    }
+    // A name no row took: its "id" is read all the same, as for every command past the always
+    // group, and nothing more happens.
+    if (command.Has(L"id"sv)) call.GetWidgetParameter(L"id"sv);
+    return ScriptOutcome::kNext;
+}
+
+std::wstring AnimationWidget::DescribeRun() const {
+    return L"'" + (m_script ? m_script->name : std::wstring()) + L"' on the widget '" + GetIdName() + L"'";
+}
+
+void AnimationWidget::SetParametersOf(AnimationWidget& target, std::initializer_list<std::wstring_view> skipped) {
+    const ScriptCommand* command = GetCurrentCommand();
+    if (!command) return;
+    for (const auto& [name, expression] : command->GetAttributes()) {
+        if (std::find(skipped.begin(), skipped.end(), name) != skipped.end()) continue;
+        target.SetVariable(name, Evaluate(expression));
+    }
+}
+
+bool AnimationWidget::MayMakeWidget() {
+    if (LiveWidgets().Size() < gLimits.widgets) return true;
+    if (!m_warnedWidgets) {
+        m_warnedWidgets = true;
+        WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationWidget: the script " + DescribeRun() +
+                                                          L" makes no more widgets: " +
+                                                          std::to_wstring(gLimits.widgets) + L" live already");
+    }
+    return false;
+}
+
+AnimationWidget::LoopFrame* AnimationWidget::PushLoopFrame(int count) {
+    const ScriptCommand* command = GetCurrentCommand();
+    // A loop without a body has nothing to repeat, and its frame would never be closed.
+    if (!command || command->GetChildren().empty()) return nullptr;
+    LoopFrame frame;
+    frame.list = m_list;
+    frame.index = m_index;
+    frame.depth = m_calls.size();
+    frame.remaining = count;
+    m_loops.push_back(std::move(frame));
+    return &m_loops.back();
+}
+
+void AnimationWidget::EnterLoop(int count) { PushLoopFrame(count); }
+
+void AnimationWidget::AddButtonAction(const ButtonAction& action) { m_buttonActions[action.button->m_id] = action; }
+
+// ---- Waits ----
+
+bool AnimationWidget::IsLive(const DynamicWidget* widget, int id) const {
+    return IsLiveWidget(widget) && widget->m_id == id;
+}
+
+bool AnimationWidget::TestWaitEnd() {
+    switch (m_waitState) {
+        case kWaitCondition:
+            return GetBoolParameterOr(L"cond"sv, false);
+        case kWaitObjects:
+            return !AnySpawnedObjectBusy();
+        case kWaitAnimations:
+            // A child that died without a word is no longer running.
+            std::erase_if(m_runningIds, [this](const auto& entry) { return !IsLive(entry.second, entry.first); });
+            return m_runningIds.empty();
+        case kWaitObject:
+            return !IsLive(m_waitObject, m_waitObjectId) || !m_waitObject->IsAnimating();
+        case kWaitAnimation: {
+            if (!IsLive(m_waitObject, m_waitObjectId)) return true;
+            auto* animated = dynamic_cast<AnimationWidget*>(m_waitObject);
+            return !animated || animated->IsScriptDone();
+        }
+        case kWaitController:
+            return !IsLive(m_waitObject, m_waitObjectId) || !m_waitObject->HasController(m_waitController);
+        case kWaitMouseUp:
+        case kWaitMouseDown:
+        case kWaitMouseHover:
+        case kWaitMouseLeave:
+            // Ended by the button's callback; a button that died ends it here.
+            return !IsLive(m_waitObject, m_waitObjectId);
+        case kWaitSound: {
+            SoundManager* sound = GetScriptHost().FindSoundManager();
+            return !sound || sound->GetPlayingInstance(m_waitSoundId) == nullptr;
+        }
+        case kWaitTrack: {
+            TrackInterface* tracks = GetScriptHost().FindTrackInterface();
+            return !tracks || !tracks->IsTrackPlaying(m_waitSoundId);
+        }
+        default:
+            return false;
+    }
+}
+
+void AnimationWidget::EndWait(bool timedOut) {
+    if (GetBoolParameter(L"click"sv)) SetClickListening(false);
+    if (HasParameter(L"clicked"sv)) SetVariable(GetParameterText(L"clicked"sv), PropertyValue(false));
+    if (HasParameter(L"timed_out"sv)) SetVariable(GetParameterText(L"timed_out"sv), PropertyValue(timedOut));
+    RunScript(true);
+}
+
+void AnimationWidget::EndButtonWait(int state, int id, int generation) {
+    if (m_waitState != state || m_waitObjectId != id || !m_spawned.contains(id)) return;
+    if (generation != m_generation) return;
+    EndWait(false);
+}
+
+void AnimationWidget::UpdateSmooth(float elapsed) {
+    DynamicWidget::UpdateSmooth(elapsed);
+    if (m_runDepth == 0) m_retiredPins.clear();
+    if (m_waitState == kWaitNextUpdate) {
+        RunScript(m_resumeAdvance);
+        return;
+    }
+    if (m_waitState < kWaitCondition || m_waitState > kWaitTrack) return;
+    bool timedOut = false;
+    if (!TestWaitEnd()) {
+        if (!(m_waitTimer > 0)) return;
+        m_waitTimer -= elapsed;
+        if (m_waitTimer > 0) return;
+        timedOut = true;
+    }
+    EndWait(timedOut);
+}
+
+// ---- Clicks, buttons, children ----
+
+void AnimationWidget::SetClickListening(bool on) {
+    if (on == m_clickListening) return;
+    m_clickListening = on;
+    m_pressed = false;
+    if (on && GetManager() && !m_clickManager) {
+        m_clickManager = GetManager();
+        m_clickManager->AddClickListener(this);
+    } else if (!on && m_clickManager) {
+        m_clickManager->RemoveClickListener(this);
+        m_clickManager = nullptr;
+    }
+}
+
+void AnimationWidget::OnPress() { m_pressed = true; }
+
+void AnimationWidget::OnRelease() {
+    if (!m_pressed || m_waitState < kWaitCondition || m_waitState > kWaitTrack) return;
+    if (!GetBoolParameter(L"click"sv)) return;
+    if (HasParameter(L"clicked"sv)) SetVariable(GetParameterText(L"clicked"sv), PropertyValue(true));
+    if (HasParameter(L"timed_out"sv)) SetVariable(GetParameterText(L"timed_out"sv), PropertyValue(false));
+    SetClickListening(false);
+    RunScript(true);
+}
+
+void AnimationWidget::OnButtonPress(int id) {
+    m_lastButtonId = id;
+    const int generation = m_generation;
+    // A copy: the action may remove the button, and its record with it.
+    if (const ButtonAction* action = FindButtonAction(id); action && !action->depress) OnButtonAction(ButtonAction(*action));
+    EndButtonWait(kWaitMouseDown, id, generation);
+}
+
+void AnimationWidget::OnButtonRelease(int id) {
+    const int generation = m_generation;
+    if (const ButtonAction* action = FindButtonAction(id); action && action->depress) OnButtonAction(ButtonAction(*action));
+    EndButtonWait(kWaitMouseUp, id, generation);
+}
+
+void AnimationWidget::OnButtonEnter(int id) {
+    m_lastButtonId = id;
+    const int generation = m_generation;
+    if (const ButtonAction* action = FindButtonAction(id); action && !action->hover.empty()) {
+        const ButtonAction copy = *action;
+        LaunchAnimationByName(copy.leave);
+        SetVariable(L"button_id", PropertyValue(copy.button->GetIdName()));
+        LaunchAnimationByName(copy.hover);
+    }
+    EndButtonWait(kWaitMouseHover, id, generation);
+}
+
+void AnimationWidget::OnButtonLeave(int id) {
+    const int generation = m_generation;
+    if (const ButtonAction* action = FindButtonAction(id); action && !action->leave.empty()) {
+        LaunchAnimationByName(std::wstring(action->leave));
+    }
+    EndButtonWait(kWaitMouseLeave, id, generation);
+}
+
+void AnimationWidget::AnimationFinished(int id) {
+    m_runningIds.erase(id);
+    if (m_waitState == kWaitAnimation && m_waitObjectId == id) RunScript(true);
+}
+
+void AnimationWidget::OnWidgetRemoved(RemovalWidget* removed) {
+    auto* widget = dynamic_cast<DynamicWidget*>(removed);
+    if (!widget) return;
+    if (widget == m_noticeMenu) {
+        m_noticeMenu = nullptr;
+        if (m_waitState != kWaitNotice) return;
+        NoticeMenuMaker* maker = GetScriptHost().FindNoticeMenuMaker();
+        if (m_unpause && maker) maker->SetPauseWithPopups(GetPauseOwner(), m_savedPause);
+        RunScript(true);
+        return;
+    }
+    const int id = widget->m_id;
+    m_spawned.erase(id);
+    m_runningIds.erase(id);
+    m_buttonActions.erase(id);
+    for (auto it = m_variables.begin(); it != m_variables.end();) {
+        if (it->second.ToWidget() == widget) {
+            it = m_variables.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_waitState >= kWaitObject && m_waitState <= kWaitMouseLeave && m_waitObjectId == id && GetManager()) {
+        RunScript(true);
+    }
+}
+
+void AnimationWidget::AddNamedChild(const std::wstring& name, DynamicWidget* child) {
+    AddNamedChildTo(*GetLayer(), name, child);
+}
+
+void AnimationWidget::AddNamedChildTo(Widget& parent, const std::wstring& name, DynamicWidget* child) {
+    child->SetIdName(name);
+    if (!child->GetListener()) child->SetListener(this);
+    RemovalListener::AttachWidget(child);
+    SetVariable(name, PropertyValue(child));
+    m_spawned[child->m_id] = child;
+    parent.AddWidget(child);
+}
+
+Widget* AnimationWidget::GetLayer() { return IsLiveWidget(m_layer) ? m_layer : this; }
+
+// ---- Tree events ----
+
+void AnimationWidget::OnAddedToManager(WidgetManager* manager) {
+    DynamicWidget::OnAddedToManager(manager);
+    if (m_clickListening) {
+        m_pressed = false;
+        if (!m_clickManager) {
+            m_clickManager = manager;
+            manager->AddClickListener(this);
+        }
+    }
+    if (m_detached) {
+        m_detached = false;
+    } else if (!IsScriptDone()) {
+        RunScript(false);
+    }
+}
+
+void AnimationWidget::OnRemovedFromManager(WidgetManager* manager) {
+    if (AnimationListener* listener = GetAnimationListener()) listener->AnimationFinished(m_id);
+    SetClickListening(false);
+    SilenceLoops();
+    DynamicWidget::OnRemovedFromManager(manager);
+}
+
+void AnimationWidget::OnAddedToParent(WidgetContainer* parent) {
+    DynamicWidget::OnAddedToParent(parent);
+    if (!GetAnimationListener()) {
+        if (auto* listener = dynamic_cast<AnimationListener*>(parent)) listener->AttachWidget(this);
+    }
+}
+
+void AnimationWidget::OnRemovedFromParent(WidgetContainer* parent) {
+    if (!m_detached) StopAnimation();
+    DynamicWidget::OnRemovedFromParent(parent);
+}
+
+void AnimationWidget::DetachSelf() {
+    m_detached = true;
+    Widget::DetachSelf();
+}
+
+PropertyValue AnimationWidget::GetProperty(const std::wstring& name) {
+    if (name == L"layer") {
+        if (auto* layer = dynamic_cast<DynamicWidget*>(GetLayer())) return PropertyValue(layer);
+        return PropertyValue(false);
+    }
+    return DynamicWidget::GetProperty(name);
+}
+
+// ---- Variables and attributes ----
+
+void AnimationWidget::SetVariable(const std::wstring& name, PropertyValue value) {
+    m_variables.insert_or_assign(name, std::move(value));
+}
+
+const PropertyValue* AnimationWidget::FindVariable(const std::wstring& name) const {
+    const auto it = m_variables.find(name);
+    return it == m_variables.end() ? nullptr : &it->second;
+}
+
+const ScriptCommand* AnimationWidget::GetCurrentCommand() const {
+    if (!m_list || m_index < 0 || m_index >= static_cast<int>(m_list->size())) return nullptr;
+    return &(*m_list)[static_cast<size_t>(m_index)];
+}
+
+const ScriptExpression* AnimationWidget::FindParameter(std::wstring_view name) const {
+    const ScriptCommand* command = GetCurrentCommand();
+    return command ? command->Find(name) : nullptr;
+}
+
+const std::wstring& AnimationWidget::GetParameterText(std::wstring_view name) const {
+    const ScriptExpression* p = FindParameter(name);
+    return p ? p->text : kEmptyText;
+}
+
+PropertyValue AnimationWidget::Evaluate(const ScriptExpression& expression) {
+    if (expression.program) {
+        if (const PropertyValue* constant = expression.program->Constant()) return *constant;
+        return m_evaluator.Run(*expression.program, expression.text);
+    }
+    return m_evaluator.Evaluate(expression.text);
+}
+
+bool AnimationWidget::EvaluateCondition(const ScriptExpression& condition, bool fallback) {
+    return condition.empty() ? fallback : Evaluate(condition).ToBool();
+}
+
+OverlayAnimation::OverlayAnimation(const std::wstring& script) : AnimationWidget(script, 0, 0, true) {
+    SetZOrder(kZOrder);
+    SetMouseVisible(true);
+}
+
+void OverlayAnimation::OnAddedToManager(WidgetManager* manager) {
+    AnimationWidget::OnAddedToManager(manager);
+    const FPoint screen = GetScreenPosition();
+    // The application's screen; without one, the manager's.
+    const UiHost& host = GetUiHost();
+    const int width = host.GetScreenWidth() > 0 ? host.GetScreenWidth() : manager->GetWidth();
+    const int height = host.GetScreenHeight() > 0 ? host.GetScreenHeight() : manager->GetHeight();
+    Resize(-screen.x, -screen.y, width, height);
+}
+
+void OverlayAnimation::OnRemovedFromManager(WidgetManager* manager) {
+    AnimationWidget::OnRemovedFromManager(manager);
+    manager->RequestMouseRecheck();
+}

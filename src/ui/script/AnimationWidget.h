@@ -1,0 +1,358 @@
+#pragma once
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/ExpressionEvaluator.h"
+#include "data/VariableMap.h"
+#include "ui/script/ScriptCall.h"
+#include "ui/script/ScriptCommand.h"
+#include "ui/script/ScriptHost.h"
+#include "ui/script/ScriptVocabulary.h"
+#include "ui/widgets/ClickListener.h"
+#include "ui/widgets/DynamicWidget.h"
+#include "ui/widgets/RemovalListener.h"
+
+class EasingCurve;
+class Font;
+class AnimationWidget;
+class ButtonWidget;
+
+// What a button made by "add-button" does on press (or on release with depress): "launch" plays
+// the target script, "call" runs it and then the current command again, "action" sends the target
+// up the tree as a named action.
+enum class ButtonActionKind { kNone, kLaunch, kCall, kAction };
+
+// What a button made by "add-button" does: scripts launched on enter and leave, and its action.
+struct ButtonAction {
+    ButtonWidget* button = nullptr;
+    std::wstring hover;
+    std::wstring leave;
+    std::wstring target;
+    ButtonActionKind kind = ButtonActionKind::kNone;
+    std::wstring parameter;
+    PropertyValue object;
+    bool depress = false;
+};
+
+// Bounds that keep a faulty script from holding or flooding the program; each is logged once per
+// widget when reached. The fuzz target lowers them so that every input runs quickly.
+struct ScriptLimits {
+    // Commands of one update's run (with the runs it starts) before the rest waits for the next.
+    int commandsPerRun = 100000;
+    // Live widgets beyond which "play", "spawn" and "overlay" make none.
+    size_t widgets = 100000;
+    // Commands of one asset collection, sub-animations included; a walk that runs longer is cut
+    // there.
+    int dryRunCommands = 1000000;
+};
+const ScriptLimits& GetScriptLimits();
+void SetScriptLimits(const ScriptLimits& limits);
+
+// Runs begun inside the scope count their commands and their nesting afresh, against a budget of
+// their own, and the runs around it take up their count again when it ends. A run past the budget
+// waits for the next update, as a played one does, without a word: the scope's owner tells. The
+// asset collector's walks use it: one asked for by a running script neither eats that script's
+// budget nor is cut by the per-update one, since a walk has no next update.
+class FreshScriptRunScope {
+public:
+    explicit FreshScriptRunScope(int commandBudget);
+    ~FreshScriptRunScope();
+    FreshScriptRunScope(const FreshScriptRunScope&) = delete;
+    FreshScriptRunScope& operator=(const FreshScriptRunScope&) = delete;
+
+private:
+    int m_nestedRuns;
+    int m_runCommands;
+    int m_budget;
+};
+
+// The scriptable widget: it plays animation scripts of the library. Its interpreter runs commands
+// one after another until one waits, the script ends or another script takes over; the smooth
+// update ends waits and resumes it. Every attribute is evaluated when it is read, in the
+// widget's own variables.
+class AnimationWidget : public DynamicWidget, public ClickListener, public RemovalListener {
+public:
+    // What the interpreter is waiting for; ranges of these are tested.
+    enum WaitState : int {
+        kNotWaiting = 0,
+        kPersisting = 1,
+        kWaitNotice = 2,
+        kWaitCondition = 3,
+        kWaitObjects = 4,
+        kWaitAnimations = 5,
+        kWaitObject = 6,
+        kWaitAnimation = 7,
+        kWaitController = 8,
+        kWaitMouseUp = 9,
+        kWaitMouseDown = 10,
+        kWaitMouseHover = 11,
+        kWaitMouseLeave = 12,
+        kWaitSound = 13,
+        kWaitTrack = 14,
+        // A run cut short (too many commands without a wait, or runs nested too deeply) goes on
+        // at the next update.
+        kWaitNextUpdate = 15,
+    };
+    // The answers of the command hooks.
+    enum HookAnswer : int { kNotHandled = 0, kHandledSuspend = 1, kHandledGoOn = 2 };
+
+    // Plays the named script once the widget is in a widget manager.
+    AnimationWidget(const std::wstring& script, int x, int y, bool removeWhenFinished);
+    AnimationWidget(int x, int y, Image* image, float opacity);
+    ~AnimationWidget() override;
+
+    // Widget and DynamicWidget.
+    void UpdateSmooth(float elapsed) override;
+    void OnAddedToManager(WidgetManager* manager) override;
+    void OnRemovedFromManager(WidgetManager* manager) override;
+    void OnAddedToParent(WidgetContainer* parent) override;
+    void OnRemovedFromParent(WidgetContainer* parent) override;
+    void DetachSelf() override;
+    PropertyValue GetProperty(const std::wstring& name) override;
+    // ButtonListener: a mouse wait on a spawned button ends here.
+    void OnButtonPress(int id) override;
+    void OnButtonRelease(int id) override;
+    void OnButtonEnter(int id) override;
+    void OnButtonLeave(int id) override;
+    // AnimationListener.
+    void AnimationFinished(int id) override;
+    // ClickListener.
+    void OnPress() override;
+    void OnRelease() override;
+    // RemovalListener.
+    void OnWidgetRemoved(RemovalWidget* widget) override;
+    // The variable "self" is this widget.
+    void DefineSelf();
+
+    // Script control.
+    virtual void PlayAnimation(std::shared_ptr<AnimationScript> script);
+    virtual void PlayAnimationByName(const std::wstring& name);
+    // Runs the script after everything now pending; at once on an idle widget.
+    virtual void CallAnimation(std::shared_ptr<AnimationScript> script);
+    virtual void CallAnimationByName(const std::wstring& name);
+    // As CallAnimation, but a persisting or finished widget is stopped first.
+    virtual void LaunchAnimation(std::shared_ptr<AnimationScript> script);
+    virtual void LaunchAnimationByName(const std::wstring& name);
+    virtual bool RestartIfCurrent(const std::wstring& name);
+    virtual void RestartAnimation();
+    virtual void RemoveSpawnedObjects(bool clearVariables);
+    virtual void FinishAnimation();
+    virtual void StopAnimation();
+    // The default removes a widget made to go when its script ends.
+    virtual void OnAnimationFinished();
+    // Asked first for every command: kNotHandled, kHandledSuspend or kHandledGoOn. The default
+    // answers from the vocabulary registered under the class's vocabulary name, if it has one.
+    virtual int ExecuteCustomCommand(const ScriptCommand& command);
+    virtual void OnScriptEmpty() {}
+    virtual bool AnySpawnedObjectBusy() const;
+    virtual void AdvanceCommand(bool advance);
+    // A named action travels up the tree; the default hands it to the parent animation widget.
+    virtual void HandleAction(const std::wstring& action, const std::wstring& parameter, const PropertyValue& object);
+
+    // The interpreter: true when it stopped in a wait or because another script took over.
+    bool RunScript(bool advance);
+    bool IsScriptDone() const;
+    const AnimationScript* GetCurrentScript() const { return m_script.get(); }
+    int GetWaitState() const { return m_waitState; }
+    float GetWaitTimer() const { return m_waitTimer; }
+    bool IsClickListening() const { return m_clickListening; }
+    void SetClickListening(bool on);
+    bool IsRemovedWhenFinished() const { return m_removeWhenFinished; }
+
+    // Variables.
+    void SetVariable(const std::wstring& name, PropertyValue value);
+    void EraseVariable(const std::wstring& name) { m_variables.erase(name); }
+    // Null when there is none.
+    const PropertyValue* FindVariable(const std::wstring& name) const;
+    const VariableMap& GetVariables() const { return m_variables; }
+    ExpressionEvaluator& GetEvaluator() { return m_evaluator; }
+
+    // Children the script made: named, heard of when removed, added to the layer.
+    void AddNamedChild(const std::wstring& name, DynamicWidget* child);
+    // As AddNamedChild, into that parent instead of the layer.
+    void AddNamedChildTo(Widget& parent, const std::wstring& name, DynamicWidget* child);
+    // The widget new children go into; the widget itself when the layer is gone.
+    Widget* GetLayer();
+    void SetLayer(Widget* layer) { m_layer = layer; }
+    size_t GetSpawnedCount() const { return m_spawned.size(); }
+    bool IsRunning(int id) const { return m_runningIds.contains(id); }
+
+    // The attributes of the current command (the readers of ScriptCall), each evaluated at every
+    // read.
+    const ScriptCommand* GetCurrentCommand() const;
+    ScriptCall CurrentCall() { return ScriptCall(*this, GetCurrentCommand()); }
+    bool HasParameter(std::wstring_view name) const { return FindParameter(name) != nullptr; }
+    const std::wstring& GetParameterText(std::wstring_view name) const;
+    PropertyValue EvaluateParameter(std::wstring_view name) { return CurrentCall().EvaluateParameter(name); }
+    std::wstring GetStringParameter(std::wstring_view name) { return CurrentCall().GetStringParameter(name); }
+    int GetIntParameter(std::wstring_view name) { return CurrentCall().GetIntParameter(name); }
+    int GetIntParameterOr(std::wstring_view name, int fallback) { return CurrentCall().GetIntParameterOr(name, fallback); }
+    float GetRealParameter(std::wstring_view name) { return CurrentCall().GetRealParameter(name); }
+    float GetRealParameterOr(std::wstring_view name, float fallback) { return CurrentCall().GetRealParameterOr(name, fallback); }
+    bool GetBoolParameter(std::wstring_view name) { return CurrentCall().GetBoolParameter(name); }
+    bool GetBoolParameterOr(std::wstring_view name, bool fallback) { return CurrentCall().GetBoolParameterOr(name, fallback); }
+    Image* GetImageParameter(std::wstring_view name) { return CurrentCall().GetImageParameter(name); }
+    DynamicWidget* GetWidgetParameter(std::wstring_view name) { return CurrentCall().GetWidgetParameter(name); }
+    int GetSoundParameter(std::wstring_view name) { return CurrentCall().GetSoundParameter(name); }
+    int GetTrackParameter(std::wstring_view name) { return CurrentCall().GetTrackParameter(name); }
+    Font* GetFontParameter(std::wstring_view name) { return CurrentCall().GetFontParameter(name); }
+    std::vector<PropertyValue> GetValueListParameter(std::wstring_view name, bool splitOnly) {
+        return CurrentCall().GetValueListParameter(name, splitOnly);
+    }
+    std::unique_ptr<EasingCurve> GetCurveParameter() { return CurrentCall().GetCurveParameter(); }
+    // The fallback for an empty text.
+    bool EvaluateCondition(const ScriptExpression& condition, bool fallback);
+    PropertyValue Evaluate(const ScriptExpression& expression);
+
+    // Widgets a script makes count against the widget bound; false (told once) past it.
+    bool MayMakeWidget();
+    // Keeps what a button made by "add-button" does, under the button's id.
+    void AddButtonAction(const ButtonAction& action);
+    virtual void OnButtonAdded(const ButtonAction& action) {}
+    void OnButtonAction(const ButtonAction& action);
+    // Null when the widget made no such button or it is gone.
+    const ButtonAction* FindButtonAction(int buttonId) const;
+    // Starts or stops a looping sound through the pause owner's count (a menu) or the sound
+    // player, and keeps this widget's own count, so that the loops it holds stop when it leaves.
+    void ChangeLoopingSound(int soundId, float fade, bool start);
+
+protected:
+    // For a hook that answers 2: the current command's body runs `count` times; 0 runs it once and
+    // a negative count until a "break".
+    void EnterLoop(int count);
+    // The vocabulary the default ExecuteCustomCommand answers from: a name with static storage,
+    // registered at start-up (ScriptVocabularies).
+    void SetScriptVocabulary(std::wstring_view name) { m_vocabularyName = name; }
+
+private:
+    // The interpreter's own commands (ScriptFlowCommands.cpp): waits, calls, loops, layers and
+    // what "play", "spawn" and "overlay" make.
+    friend struct ScriptFlow;
+
+    struct CallFrame {
+        const std::vector<ScriptCommand>* list;
+        int index;
+    };
+    struct LoopFrame {
+        const std::vector<ScriptCommand>* list = nullptr;
+        int index = 0;
+        size_t depth = 0;
+        int remaining = -1;
+        std::wstring variable;
+        ScriptExpression condition;
+        ScriptExpression step;
+    };
+
+    size_t ListSize() const { return m_list ? m_list->size() : 0; }
+    // Keeps a record alive while a list of it may be current or on a stack.
+    void Pin(const std::shared_ptr<AnimationScript>& script);
+    void ReleasePins();
+    const ScriptExpression* FindParameter(std::wstring_view name) const;
+    bool IsLive(const DynamicWidget* widget, int id) const;
+    bool TestWaitEnd();
+    void EndWait(bool timedOut);
+    void EndButtonWait(int state, int id, int generation);
+    // Every attribute of the current command but the skipped ones, evaluated here, becomes a
+    // variable of the target.
+    void SetParametersOf(AnimationWidget& target, std::initializer_list<std::wstring_view> skipped);
+    // "'script' on the widget 'name'", for the notes on cut runs.
+    std::wstring DescribeRun() const;
+
+    // A loop over the current command's body; null when it has none.
+    LoopFrame* PushLoopFrame(int count);
+    // The hooks have answered 0.
+    ScriptOutcome RunBuiltIn(const ScriptCommand& command);
+    // Stops the loops this widget still holds.
+    void SilenceLoops();
+
+    std::shared_ptr<AnimationScript> m_script;
+    int m_generation = 0;
+    const std::vector<ScriptCommand>* m_list = nullptr;
+    int m_index = 0;
+    std::vector<CallFrame> m_calls;    // top at the back
+    std::vector<LoopFrame> m_loops;    // innermost at the back
+    std::vector<std::shared_ptr<AnimationScript>> m_pins;
+    // Pins of scripts replaced while a command of theirs ran; freed at the next update.
+    std::vector<std::shared_ptr<AnimationScript>> m_retiredPins;
+    int m_runDepth = 0;
+    bool m_resumeAdvance = true;
+    bool m_warnedLongRun = false;
+    bool m_warnedWidgets = false;
+
+    int m_waitState = kNotWaiting;
+    float m_waitTimer = 0;
+    DynamicWidget* m_waitObject = nullptr;
+    int m_waitObjectId = 0;
+    std::wstring m_waitController;
+    int m_waitSoundId = -1;
+
+    VariableMap m_variables;
+    ExpressionEvaluator m_evaluator{m_variables};
+    std::map<int, DynamicWidget*> m_spawned;
+    std::map<int, DynamicWidget*> m_runningIds;
+    Widget* m_layer;
+    std::deque<Widget*> m_layerStack;
+
+    bool m_clickListening = false;
+    WidgetManager* m_clickManager = nullptr;
+    bool m_pressed = false;
+    bool m_detached = false;
+    bool m_removeWhenFinished = false;
+    DynamicWidget* m_noticeMenu = nullptr;
+    bool m_unpause = false;
+    bool m_savedPause = false;
+    int m_lastButtonId = -1;
+    std::map<int, ButtonAction> m_buttonActions;
+    // Sound id to the loops this widget started and has not stopped.
+    std::map<int, int> m_loopingSounds;
+    std::wstring_view m_vocabularyName;
+};
+
+// ---- ScriptCall's evaluating readers ----
+
+inline PropertyValue ScriptCall::EvaluateParameter(std::wstring_view name) {
+    const ScriptExpression* p = Find(name);
+    return p ? m_widget.Evaluate(*p) : m_widget.Evaluate(ScriptExpression());
+}
+
+inline std::wstring ScriptCall::GetStringParameter(std::wstring_view name) {
+    const ScriptExpression* p = Find(name);
+    return p ? m_widget.Evaluate(*p).ToString() : std::wstring();
+}
+
+inline int ScriptCall::GetIntParameter(std::wstring_view name) { return GetIntParameterOr(name, 0); }
+
+inline int ScriptCall::GetIntParameterOr(std::wstring_view name, int fallback) {
+    const ScriptExpression* p = Find(name);
+    return p ? m_widget.Evaluate(*p).ToInt() : fallback;
+}
+
+inline float ScriptCall::GetRealParameter(std::wstring_view name) { return GetRealParameterOr(name, 0.0f); }
+
+inline float ScriptCall::GetRealParameterOr(std::wstring_view name, float fallback) {
+    const ScriptExpression* p = Find(name);
+    return p ? m_widget.Evaluate(*p).ToReal() : fallback;
+}
+
+inline bool ScriptCall::GetBoolParameter(std::wstring_view name) { return GetBoolParameterOr(name, false); }
+
+inline bool ScriptCall::GetBoolParameterOr(std::wstring_view name, bool fallback) {
+    const ScriptExpression* p = Find(name);
+    return p ? m_widget.Evaluate(*p).ToBool() : fallback;
+}
+
+// An animation widget that covers the screen above the widget's menu (its pause owner) and plays
+// the named script there; it goes when its script ends.
+// While it runs it covers exactly the screen, wherever its parent is, and takes the mouse.
+class OverlayAnimation : public AnimationWidget {
+public:
+    static constexpr int kZOrder = 1 << 30;
+
+    explicit OverlayAnimation(const std::wstring& script);
+    void OnAddedToManager(WidgetManager* manager) override;
+    void OnRemovedFromManager(WidgetManager* manager) override;
+};

@@ -1,0 +1,92 @@
+#include "ui/script/ScriptCall.h"
+
+#include <climits>
+
+#include "data/ScriptServices.h"
+#include "render/FontRegistry.h"
+#include "ui/script/AnimationWidget.h"
+#include "ui/script/ScriptCommand.h"
+#include "ui/widgets/CurveFactory.h"
+
+using namespace std::literals;
+
+namespace {
+
+const std::wstring kEmptyText;
+
+}  // namespace
+
+const std::wstring& ScriptCall::GetParameterText(std::wstring_view name) const {
+    const ScriptExpression* p = Find(name);
+    return p ? p->text : kEmptyText;
+}
+
+Image* ScriptCall::GetImageParameter(std::wstring_view name) {
+    const PropertyValue value = EvaluateParameter(name);
+    if (Image* image = value.ToImage()) return image;
+    const std::wstring text = value.ToString();
+    return text.empty() ? nullptr : GetAssetService().GetImage(text);
+}
+
+DynamicWidget* ScriptCall::GetWidgetParameter(std::wstring_view name) {
+    const PropertyValue value = EvaluateParameter(name);
+    if (value.GetTag() == PropertyValue::kWidget) {
+        DynamicWidget* widget = value.ToWidget();
+        return IsLiveWidget(widget) ? widget : nullptr;
+    }
+    const PropertyValue* variable = m_widget.FindVariable(value.ToString());
+    DynamicWidget* widget = variable ? variable->ToWidget() : nullptr;
+    return IsLiveWidget(widget) ? widget : nullptr;
+}
+
+int ScriptCall::GetSoundParameter(std::wstring_view name) {
+    return GetAssetService().GetSoundId(GetStringParameter(name));
+}
+
+int ScriptCall::GetTrackParameter(std::wstring_view name) {
+    return GetAssetService().GetTrackId(GetStringParameter(name));
+}
+
+Font* ScriptCall::GetFontParameter(std::wstring_view name) { return gFontRegistry.Find(GetStringParameter(name)); }
+
+std::vector<PropertyValue> ScriptCall::GetValueListParameter(std::wstring_view name, bool splitOnly) {
+    const ScriptExpression* p = Find(name);
+    if (!p) return {};
+    ExpressionEvaluator& evaluator = m_widget.GetEvaluator();
+    if (splitOnly || evaluator.IsCollecting()) return evaluator.SplitArgumentList(p->text);
+    return evaluator.EvaluateList(p->text);
+}
+
+std::unique_ptr<EasingCurve> ScriptCall::GetCurveParameter() {
+    // The curve's own parameters are attributes of the same command.
+    class CommandParameters final : public CurveParameters {
+    public:
+        explicit CommandParameters(ScriptCall& call) : m_call(call) {}
+        float GetReal(const std::wstring& name, float fallback) const override {
+            return m_call.GetRealParameterOr(name, fallback);
+        }
+        int GetInt(const std::wstring& name, int fallback) const override {
+            return m_call.GetIntParameterOr(name, fallback);
+        }
+
+    private:
+        ScriptCall& m_call;
+    };
+    return ::GetCurveParameter(GetParameterText(L"curve"sv), m_widget.GetVariables(), CommandParameters(*this));
+}
+
+Color ScriptCall::GetColorParameters() {
+    Color color = Color::White;
+    if (HasParameter(L"red"sv)) color.red = static_cast<int>(GetRealParameter(L"red"sv) * 255.0f);
+    if (HasParameter(L"green"sv)) color.green = static_cast<int>(GetRealParameter(L"green"sv) * 255.0f);
+    if (HasParameter(L"blue"sv)) color.blue = static_cast<int>(GetRealParameter(L"blue"sv) * 255.0f);
+    if (HasParameter(L"alpha"sv)) color.alpha = static_cast<int>(GetRealParameter(L"alpha"sv) * 255.0f);
+    return color;
+}
+
+int TruncateScriptNumber(float value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483520.0f) return INT_MAX;
+    if (value <= -2147483648.0f) return INT_MIN;
+    return int(value);
+}

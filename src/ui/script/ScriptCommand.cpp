@@ -1,0 +1,25 @@
+#include "ui/script/ScriptCommand.h"
+
+#include <algorithm>
+
+#include "data/ExpressionProgram.h"
+#include "ui/script/ScriptVocabulary.h"
+
+ScriptExpression::ScriptExpression(std::wstring source) : text(std::move(source)) {
+    if (!text.empty()) program = ExpressionProgram::Compile(text);
+}
+
+ScriptCommand::ScriptCommand(std::wstring name, std::vector<std::pair<std::wstring, std::wstring>> attributes)
+    : m_name(std::move(name)), m_builtIns(BuiltInScriptVocabulary().Find(m_name)) {
+    std::sort(attributes.begin(), attributes.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [key, text] : attributes) {
+        if (key == L"if") {
+            m_if = ScriptExpression(std::move(text));
+        } else if (key == L"unless") {
+            m_unless = ScriptExpression(std::move(text));
+        } else {
+            m_attributes.emplace_back(std::move(key), ScriptExpression(std::move(text)));
+        }
+    }
+}

@@ -1,0 +1,143 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/Rect.h"
+
+class Graphics;
+class Widget;
+class WidgetManager;
+
+// Bits of the pass flags: what a node may do in a pass over the tree.
+enum PassFlag : uint32_t {
+    kPassUpdate = 1,        // its own Update and UpdateSmooth run
+    kPassDraw = 2,          // its own Draw runs
+    kPassMouse = 4,         // the hit test may return it
+    kPassFocus = 8,         // it may keep the keyboard focus below a modal widget
+    kPassBatching = 16,     // drawn with batching on
+    kPassBatchLayer = 32,   // its z-order is added to the batch layer
+    kPassOffscreen = 64,    // drawn through an offscreen layer
+};
+
+// What a pass carries down the tree. Everything from the modal widget up uses the flags word,
+// everything below it the below-modal word.
+struct PassFlags {
+    uint32_t flags = 0;
+    uint32_t belowModal = 0;
+    bool pastModal = false;
+
+    uint32_t Effective() const { return pastModal ? flags : belowModal; }
+};
+
+// A node that holds child widgets in z-order (front of the list at the bottom, back on top), with
+// a position and size and the recursive passes: update, smooth update, draw and hit test. The list
+// does not own the children: a removed child is queued for deletion by the application, so no
+// widget is freed while its own code may still run.
+class WidgetContainer {
+public:
+    WidgetContainer() = default;
+    WidgetContainer(const WidgetContainer&) = delete;
+    WidgetContainer& operator=(const WidgetContainer&) = delete;
+
+    // The point is in this container's coordinates; the out pointers may be null.
+    virtual Widget* FindWidgetAt(float x, float y, uint32_t flags, float* outX, float* outY);
+    virtual ~WidgetContainer();
+    virtual void AddWidget(Widget* widget);
+    virtual void RemoveWidget(Widget* widget);
+    virtual void SetFocus(Widget* widget) {}
+    virtual FRect LocalToParent(const FRect& rect) const;
+    virtual FRect ParentToLocal(const FRect& rect) const;
+    virtual void RequestRedraw();
+    virtual void UpdateUnlessPaused();
+    virtual void Update() {}
+    virtual void UpdateAll(PassFlags& flags);
+    virtual void UpdateSmoothUnlessPaused(float fraction);
+    virtual void UpdateSmooth(float fraction) {}
+    virtual void UpdateSmoothAll(PassFlags& flags, float fraction);
+    virtual void Draw(Graphics* g) {}
+    virtual void DrawAll(PassFlags& flags, Graphics* g);
+    virtual bool IsPaused() const;
+
+    void RemoveAllWidgets(bool setDeleteFlag, bool recurse);
+    // Newest on top among equal z-orders.
+    void BringToFront(Widget* widget);
+    // Below its equals.
+    void SendToBack(Widget* widget);
+    // Moves a child directly after (above) or before (below) another child; anything else stays.
+    void PutInFront(Widget* widget, Widget* other);
+    void PutBehind(Widget* widget, Widget* other);
+    // After z-orders of existing children changed; equal z-orders keep their order.
+    void SortByZOrder();
+    void SetPauseOwner(WidgetContainer* owner, bool force);
+    // Depth first through this subtree in list order, a child before its own children: true when
+    // target is met before limit.
+    bool ComesBefore(const Widget* target, const Widget* limit) const;
+
+    FRect LocalToScreenRect(const FRect& rect) const;
+    FRect ScreenToLocalRect(const FRect& rect) const;
+    FPoint GetScreenPosition() const;
+    FPoint ScreenToLocalPoint(float x, float y) const;
+
+    // The children from bottom to top.
+    std::vector<Widget*> GetChildren() const;
+    Widget* GetFirstChild() const { return m_firstChild; }
+    Widget* GetLastChild() const { return m_lastChild; }
+    uint32_t GetChildCount() const { return m_childCount; }
+    WidgetManager* GetManager() const { return m_manager; }
+    WidgetContainer* GetParent() const { return m_parent; }
+    WidgetContainer* GetPauseOwner() const { return m_pauseOwner; }
+
+    // The place in the parent's coordinates and the size; widgets move with Move and Resize.
+    float GetX() const { return m_x; }
+    float GetY() const { return m_y; }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    // Higher on top among siblings; a child in a list is placed anew by its parent's SortByZOrder.
+    int GetZOrder() const { return m_zOrder; }
+    void SetZOrder(int zOrder);
+    // Drawing is clipped to (0, 0, width, height), and the hit test looks at no child outside it.
+    bool ClipsChildren() const { return m_clipChildren; }
+    void SetClipChildren(bool clip);
+    // Applied to the pass flags on the way down: (flags | add) & ~remove. The caller asks for the
+    // redraw a change of the draw bits needs.
+    uint32_t GetAddMask() const { return m_addMask; }
+    uint32_t GetRemoveMask() const { return m_removeMask; }
+    void SetAddMask(uint32_t mask) { m_addMask = mask; }
+    void SetRemoveMask(uint32_t mask) { m_removeMask = mask; }
+    // Sets or clears the bits in one mask, the others kept.
+    void SetAddBits(uint32_t bits, bool on) { m_addMask = on ? m_addMask | bits : m_addMask & ~bits; }
+    void SetRemoveBits(uint32_t bits, bool on) { m_removeMask = on ? m_removeMask | bits : m_removeMask & ~bits; }
+
+private:
+    friend class Widget;
+    friend class WidgetManager;
+    // Publishes the position as animatable floats.
+    friend class DynamicWidget;
+
+    float m_x = 0;
+    float m_y = 0;
+    int m_width = 0;
+    int m_height = 0;
+    bool m_clipChildren = false;
+    uint32_t m_addMask = 0;
+    uint32_t m_removeMask = 0;
+    int m_zOrder = 0;
+
+    void InsertFromBack(Widget* widget);
+    void InsertFromFront(Widget* widget);
+    void LinkAfter(Widget* widget, Widget* previous);
+    // Takes the child out of the list; a pass standing on it moves on to the next one.
+    void Unlink(Widget* widget);
+    bool IsAncestorOrSelf(const WidgetContainer* node) const;
+    bool IsManager() const;
+
+    Widget* m_firstChild = nullptr;
+    Widget* m_lastChild = nullptr;
+    uint32_t m_childCount = 0;
+    WidgetManager* m_manager = nullptr;
+    WidgetContainer* m_parent = nullptr;
+    WidgetContainer* m_pauseOwner = nullptr;
+    bool m_cursorAdvanced = false;
+    // The child the running update pass stands on; null at the end of the list.
+    Widget* m_cursor = nullptr;
+};

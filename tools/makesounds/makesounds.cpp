@@ -1,0 +1,303 @@
+// Synthesises the game's sound effects into <content>/sounds/ and the sound-reader fixtures into
+// <fixtures>/media/, in every format the game reads: 16-bit PCM WAV (mono and stereo, every chunk
+// of even size), Ogg Vorbis, 8-bit mu-law AU, and a WAV whose samples are scrambled under an
+// "xor " key. Stand-alone on purpose: the game's libraries bring in the integer Vorbis decoder,
+// whose symbols clash with the encoder's library.
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Every Ogg stream carries this serial, so a rerun writes the same bytes.
+constexpr int kOggSerial = 0x436F7276;
+
+struct Sound {
+    int rate = 22050;
+    int channels = 1;
+    std::vector<double> samples;  // -1..1, channels interleaved
+
+    int Frames() const { return int(samples.size()) / channels; }
+};
+
+// A fixed generator, so noise is the same on every run.
+class Noise {
+public:
+    double Next() {
+        m_state = m_state * 1103515245u + 12345u;
+        return double((m_state >> 8) & 0xFFFF) / 32768.0 - 1.0;
+    }
+
+private:
+    uint32_t m_state = 20240611u;
+};
+
+int16_t ToPcm16(double x) {
+    const double scaled = std::round(std::fmax(-1.0, std::fmin(1.0, x)) * 32767.0);
+    return int16_t(scaled);
+}
+
+// Rises over `attack` seconds, then falls exponentially at `decay` per second.
+double Envelope(double t, double attack, double decay) {
+    const double rise = attack > 0 ? std::fmin(1.0, t / attack) : 1.0;
+    return rise * std::exp(-decay * t);
+}
+
+Sound Ding() {
+    Sound s{44100, 1, {}};
+    const int frames = int(0.7 * s.rate);
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / s.rate;
+        const double f = 1318.5;
+        const double bell = std::sin(2 * kPi * f * t) + 0.4 * std::sin(2 * kPi * f * 2.76 * t) * std::exp(-4 * t) +
+                            0.2 * std::sin(2 * kPi * f * 5.4 * t) * std::exp(-8 * t);
+        s.samples.push_back(0.45 * bell * Envelope(t, 0.004, 5.0));
+    }
+    return s;
+}
+
+Sound Button() {
+    Sound s{22050, 1, {}};
+    const int frames = int(0.09 * s.rate);
+    double phase = 0;
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / s.rate;
+        phase += 2 * kPi * (880.0 - 4400.0 * t) / s.rate;  // 880 Hz falling towards 484 Hz
+        s.samples.push_back(0.6 * std::sin(phase) * Envelope(t, 0.002, 40.0));
+    }
+    return s;
+}
+
+Sound Highlight() {
+    Sound s{22050, 1, {}};
+    const int frames = int(0.12 * s.rate);
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / s.rate;
+        const double window = std::sin(kPi * t / 0.12);
+        s.samples.push_back(0.35 * std::sin(2 * kPi * 1200.0 * t) * window * window);
+    }
+    return s;
+}
+
+// Noise through a low-pass whose corner rises and falls, travelling from left to right.
+Sound Whoosh() {
+    Sound s{44100, 2, {}};
+    const int frames = int(0.6 * s.rate);
+    Noise noise;
+    double low = 0;
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / frames;
+        const double corner = 200.0 + 3000.0 * std::sin(kPi * t);
+        const double a = 1.0 - std::exp(-2 * kPi * corner / s.rate);
+        low += a * (noise.Next() - low);
+        const double level = 0.8 * std::sin(kPi * t);
+        s.samples.push_back(low * level * std::cos(t * kPi / 2));
+        s.samples.push_back(low * level * std::sin(t * kPi / 2));
+    }
+    return s;
+}
+
+Sound Bounce() {
+    Sound s{22050, 1, {}};
+    const int frames = int(0.25 * s.rate);
+    double phase = 0;
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / s.rate;
+        phase += 2 * kPi * (150.0 + 150.0 * std::exp(-12 * t)) / s.rate;
+        s.samples.push_back(0.7 * std::sin(phase) * Envelope(t, 0.003, 10.0));
+    }
+    return s;
+}
+
+Sound Land() {
+    Sound s{44100, 2, {}};
+    const int frames = int(0.35 * s.rate);
+    Noise noise;
+    double low = 0;
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / s.rate;
+        low += 0.08 * (noise.Next() - low);
+        const double thump = std::sin(2 * kPi * 90.0 * t) * Envelope(t, 0.002, 12.0);
+        const double x = 0.6 * thump + 0.5 * low * Envelope(t, 0.001, 30.0);
+        s.samples.push_back(x);
+        s.samples.push_back(x * 0.9);
+    }
+    return s;
+}
+
+Sound Tone(int rate, int channels, double seconds, double left, double right) {
+    Sound s{rate, channels, {}};
+    const int frames = int(seconds * rate);
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        s.samples.push_back(0.5 * std::sin(2 * kPi * left * t));
+        if (channels == 2) s.samples.push_back(0.5 * std::sin(2 * kPi * right * t));
+    }
+    return s;
+}
+
+void PutLittle(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+}
+
+void PutBig(std::string& out, uint32_t value) {
+    for (int i = 3; i >= 0; --i) out += char((value >> (8 * i)) & 0xFF);
+}
+
+std::string Pcm16(const Sound& s) {
+    std::string out;
+    for (double x : s.samples) PutLittle(out, uint16_t(ToPcm16(x)), 2);
+    return out;
+}
+
+// With a key, an "xor " chunk carries it and the samples are stored XORed with it, repeated.
+std::string Wav(const Sound& s, const std::string& key = "") {
+    std::string data = Pcm16(s);
+    for (size_t i = 0; !key.empty() && i < data.size(); ++i) data[i] = char(data[i] ^ key[i % key.size()]);
+    std::string chunks;
+    chunks += "fmt ";
+    PutLittle(chunks, 16, 4);
+    PutLittle(chunks, 1, 2);
+    PutLittle(chunks, uint32_t(s.channels), 2);
+    PutLittle(chunks, uint32_t(s.rate), 4);
+    PutLittle(chunks, uint32_t(s.rate * s.channels * 2), 4);
+    PutLittle(chunks, uint32_t(s.channels * 2), 2);
+    PutLittle(chunks, 16, 2);
+    if (!key.empty()) {
+        chunks += "xor ";
+        PutLittle(chunks, uint32_t(key.size()), 4);
+        chunks += key;
+    }
+    chunks += "data";
+    PutLittle(chunks, uint32_t(data.size()), 4);
+    chunks += data;
+    std::string out = "RIFF";
+    PutLittle(out, uint32_t(chunks.size() + 4), 4);
+    return out + "WAVE" + chunks;
+}
+
+// The G.711 mu-law byte of a 16-bit sample.
+uint8_t MuLaw(int16_t sample) {
+    constexpr int kBias = 0x84, kClip = 32635;
+    int x = sample;
+    const int sign = x < 0 ? 0x80 : 0;
+    if (x < 0) x = -x;
+    if (x > kClip) x = kClip;
+    x += kBias;
+    int exponent = 7;
+    for (int mask = 0x4000; (x & mask) == 0 && exponent > 0; mask >>= 1) --exponent;
+    const int mantissa = (x >> (exponent + 3)) & 0x0F;
+    return uint8_t(~(sign | exponent << 4 | mantissa));
+}
+
+std::string Au(const Sound& s) {
+    std::string data;
+    for (double x : s.samples) data += char(MuLaw(ToPcm16(x)));
+    std::string out = ".snd";
+    PutBig(out, 24);
+    PutBig(out, uint32_t(data.size()));
+    PutBig(out, 1);  // 8-bit mu-law
+    PutBig(out, uint32_t(s.rate));
+    PutBig(out, uint32_t(s.channels));
+    return out + data;
+}
+
+std::string Ogg(const Sound& s) {
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, s.channels, s.rate, 0.4f) != 0) {
+        std::fprintf(stderr, "makesounds: the encoder refuses %d channels at %d Hz\n", s.channels, s.rate);
+        std::exit(1);
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, kOggSerial);
+
+    std::string out;
+    ogg_page page;
+    auto putPage = [&out, &page] {
+        out.append(reinterpret_cast<const char*>(page.header), size_t(page.header_len));
+        out.append(reinterpret_cast<const char*>(page.body), size_t(page.body_len));
+    };
+    ogg_packet header, commentHeader, codeHeader;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &commentHeader);
+    ogg_stream_packetin(&stream, &codeHeader);
+    while (ogg_stream_flush(&stream, &page) != 0) putPage();
+
+    const int frames = s.Frames();
+    float** buffer = vorbis_analysis_buffer(&dsp, frames);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < s.channels; ++c) buffer[c][i] = float(s.samples[size_t(i) * s.channels + c]);
+    vorbis_analysis_wrote(&dsp, frames);
+    vorbis_analysis_wrote(&dsp, 0);
+    ogg_packet packet;
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+        vorbis_analysis(&block, nullptr);
+        vorbis_bitrate_addblock(&block);
+        while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
+            ogg_stream_packetin(&stream, &packet);
+            while (ogg_stream_pageout(&stream, &page) != 0) putPage();
+        }
+    }
+    while (ogg_stream_flush(&stream, &page) != 0) putPage();
+
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+void Write(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) {
+        std::fprintf(stderr, "makesounds: cannot write %s\n", path.string().c_str());
+        std::exit(1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: makesounds CONTENT_DIR FIXTURES_DIR\n");
+        return 2;
+    }
+    const std::filesystem::path sounds = std::filesystem::path(argv[1]) / "sounds";
+    const std::filesystem::path fixtures = std::filesystem::path(argv[2]) / "media";
+
+    Write(sounds / "ding.wav", Wav(Ding()));
+    Write(sounds / "Button.wav", Wav(Button()));
+    Write(sounds / "Highlight.ogg", Ogg(Highlight()));
+    Write(sounds / "whoosh.wav", Wav(Whoosh()));
+    Write(sounds / "bounce.au", Au(Bounce()));
+    Write(sounds / "land.ogg", Ogg(Land()));
+
+    // 0.1 s of 1 kHz at 22050 Hz in every form the readers take; the stereo one has 500 Hz on
+    // the left and 1 kHz on the right; click is the Ogg-only sound of the cache's tests.
+    const Sound tone = Tone(22050, 1, 0.1, 1000, 0);
+    Write(fixtures / "tone.wav", Wav(tone));
+    Write(fixtures / "tone_xor.wav", Wav(tone, "Kq7!"));
+    Write(fixtures / "tone.au", Au(tone));
+    Write(fixtures / "tone.ogg", Ogg(tone));
+    Write(fixtures / "stereo.wav", Wav(Tone(44100, 2, 0.1, 500, 1000)));
+    Write(fixtures / "click.ogg", Ogg(Tone(22050, 1, 0.2, 440, 0)));
+    return 0;
+}
