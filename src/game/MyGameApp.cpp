@@ -1,14 +1,12 @@
 #include "game/MyGameApp.h"
 
 #include "core/StringUtil.h"
-#include "data/Localization.h"
 #include "game/GameScriptCommands.h"
 #include "game/LoadingMenu.h"
-#include "gamedata/BasicPlayerState.h"
 #include "game/MainMenu.h"
 #include "game/MyBoard.h"
+#include "gamedata/BasicPlayerState.h"
 #include "gamedata/PlayerState.h"
-#include "data/LocalizedText.h"
 #include "ui/script/ScriptCommand.h"
 #include "ui/widgets/WidgetManager.h"
 #include "world/TaskCommands.h"
@@ -65,7 +63,7 @@ void MyGameApp::HandleTypedCode(const std::wstring& text) {
         m_profileManager.ResetProfile(m_profileManager.GetSelected());
         m_profileManager.Save();
     } else if (text == L"wexlindy") {
-        gLocalizedText.Clear();
+        m_localization.Clear();
         m_localization.Load();
     } else if (text == L"wexlinzo" || text == L"wexlinpi" || text == L"wexlinku") {
         CorvanePlayerState* state = CurrentPlayerState();

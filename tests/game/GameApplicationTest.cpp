@@ -101,6 +101,9 @@ TEST(GameApplicationTest, TypedCodesNeedAPlayerAndTheResetIsGuarded) {
         EXPECT_EQ(level->hints, h) << WideToNarrow(row.code);
         EXPECT_EQ(level->day, d) << WideToNarrow(row.code);
     }
+    gLocalizedText.Set(L"main_play", L"changed");
+    app.HandleTypedCode(L"wexlindy");
+    EXPECT_EQ(gLocalizedText.Get(L"main_play"), L"Play") << "the texts read again";
     app.HandleTypedCode(L"wexlinme");
     for (auto& entry : player->GetLevels()) EXPECT_EQ(entry.second->metric[L"stars"], 5);
 

@@ -63,7 +63,12 @@ public:
         app->SetDevice(MakeD3DAppDevice(*app));
         if (withAudio) app->SetAudioOutput(std::make_unique<platform::ManualAudioOutput>());
     }
-    ~GameRig() {
+    ~GameRig() { Close(); }
+    // The run ended and the game destroyed, as the program ends: settings and profiles written;
+    // the per-user folder stays until the rig goes.
+    void Close() {
+        if (!app) return;
+        End();
         app.reset();
         SetAppDataFolder("");
         ToviAppBase::SetExitFunction(nullptr);
@@ -78,8 +83,7 @@ public:
     }
     // The run ended as Start ends it: the settings are written.
     void End() {
-        AppTestAccess state(*app);
-        if (state.Running()) app->EndRun();
+        if (app && AppTestAccess(*app).Running()) app->EndRun();
     }
     std::string UserFolder() const { return m_temp.str() + "data/Kelvro/Corvane Brindell/"; }
 

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GameRig.h"
+#include "support/Files.h"
+
+namespace {
+
+// Settings are UTF-16; their ASCII letters are enough to look for.
+std::string AsciiOf(const std::string& bytes) {
+    std::string text;
+    for (char c : bytes)
+        if (c != '\0') text += c;
+    return text;
+}
+
+struct FrontEndRun {
+    std::map<std::string, std::vector<uint32_t>> captures;
+    int exitCode = -1;
+    std::string profiles, settings;
+};
+
+FrontEndRun PlayFrontEnd() {
+    FrontEndRun result;
+    GameRig run;
+    EXPECT_TRUE(run.Start());
+    result.captures = run.Play(CORVANE_FIXTURES "/game/front_end.events", CORVANE_FIXTURES "/game");
+    EXPECT_TRUE(run.app->IsShuttingDown()) << "quit was confirmed";
+    result.exitCode = run.app->GetExitCode();
+    run.Close();
+    result.profiles = ReadFile(run.UserFolder() + "profiles.xml");
+    result.settings = AsciiOf(ReadFile(run.UserFolder() + "settings.xml"));
+    return result;
+}
+
+// A first start played through every front-end screen: each picture as kept, a clean end, the
+// profile made on the way saved, and the same pixels when the run is played again.
+TEST(FrontEndRunTest, AFirstStartThroughTheFrontEnd) {
+    const FrontEndRun first = PlayFrontEnd();
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_NE(first.profiles.find("<profiles selected=\"0\">"), std::string::npos) << first.profiles;
+    EXPECT_NE(first.profiles.find("name=\"Ada\" started=\"1\""), std::string::npos) << first.profiles;
+    EXPECT_NE(first.settings.find("in-progress=\"0\""), std::string::npos) << first.settings;
+
+    const FrontEndRun again = PlayFrontEnd();
+    ASSERT_EQ(again.captures.size(), first.captures.size());
+    for (const auto& [name, pixels] : first.captures) EXPECT_TRUE(again.captures.at(name) == pixels) << name;
+}
+
+}  // namespace
