@@ -69,10 +69,10 @@ bool WriteFrontImages(const std::string& out) {
         if (x == 0 || y == 0 || x == 399 || y == 23) return Rgb(70, 46, 30);
         return y < 8 ? Rgb(120, 206, 120) : Rgb(64, 156, 72);
     });
-    // The name entry's panel, 400 x 120: a dark board with a lighter frame and the field's bed at
-    // (88, 68), 204 x 34.
-    ok &= Write(out, "enter_name", 400, 120, [](int x, int y) {
-        if (x < 4 || y < 4 || x >= 396 || y >= 116) return Rgb(196, 150, 92);
+    // The name entry's panel, 440 x 120 (room for the button's label at its right): a dark board
+    // with a lighter frame and the field's bed at (88, 68), 204 x 34.
+    ok &= Write(out, "enter_name", 440, 120, [](int x, int y) {
+        if (x < 4 || y < 4 || x >= 436 || y >= 116) return Rgb(196, 150, 92);
         if (x >= 88 && x < 292 && y >= 68 && y < 102) {
             const bool edge = x == 88 || y == 68 || x == 291 || y == 101;
             return edge ? Rgb(20, 16, 12) : Rgb(48, 38, 30);
