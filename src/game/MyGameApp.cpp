@@ -1,5 +1,6 @@
 #include "game/MyGameApp.h"
 
+#include "core/StringUtil.h"
 #include "data/Localization.h"
 #include "game/GameScriptCommands.h"
 #include "game/LoadingMenu.h"
@@ -43,6 +44,8 @@ void MyGameApp::LoadingScreenFinished() {
     auto* board = new Board();
     manager->AddWidget(board);
     SetScriptRoot(board);
+    // The sign, for a check watching from outside, that the start-up screens are over.
+    OutputDebugText("Board shown\r\n");
 }
 
 Widget* MyGameApp::WrapScreenChange(Widget* screen) {
