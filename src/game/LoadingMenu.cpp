@@ -3,6 +3,7 @@
 #include "data/AssetManager.h"
 #include "data/GlobalValues.h"
 #include "data/LocalizedText.h"
+#include "game/ProfileNameFilter.h"
 #include "gamedata/ProfileManager.h"
 #include "render/FontRegistry.h"
 #include "render/Graphics.h"
@@ -120,8 +121,5 @@ bool EnterNameMenu::AllowKey(int id, int key) {
 
 bool EnterNameMenu::AllowChar(int id, wchar_t ch) {
     if (id != m_field->m_id) return true;
-    const std::wstring& text = m_field->GetText();
-    if (text.size() >= kMaxNameLength) return false;
-    if (ch < (text.empty() ? 0x21 : 0x20)) return false;
-    return ch != L'"' && ch != L'\\';
+    return ProfileNameAccepts(m_field->GetText(), ch);
 }

@@ -33,8 +33,6 @@ private:
 // The first player's name, asked over the loading screen; a name creates and selects a profile.
 class EnterNameMenu : public Menu, public EditListener {
 public:
-    static constexpr size_t kMaxNameLength = 10;
-
     explicit EnterNameMenu(LoadingMenu* loading);
     void OnAddedToManager(WidgetManager* manager) override;
     void Draw(Graphics* g) override;

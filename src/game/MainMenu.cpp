@@ -2,6 +2,8 @@
 
 #include "app/ToviAppBase.h"
 #include "game/MapMenus.h"
+#include "game/OptionsMenu.h"
+#include "game/ProfileMenu.h"
 #include "gamedata/ProfileManager.h"
 #include "ui/Board.h"
 #include "ui/GameApp.h"
@@ -22,6 +24,11 @@ void MainMenu::HandleAction(const std::wstring& action, const std::wstring&, con
     if (action == L"play") {
         RemoveSelf();
         if (board) board->ShowMap();
+    } else if (action == L"profile") {
+        RemoveSelf();
+        Show(new ProfileMenu());
+    } else if (action == L"options") {
+        Show(new OptionsMenu(L"main_menu"));
     } else if (action == L"credits") {
         RemoveSelf();
         Show(new CreditsMenu());

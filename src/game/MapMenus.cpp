@@ -3,6 +3,7 @@
 #include "core/DebugLog.h"
 #include "core/StringUtil.h"
 #include "data/LocalizedText.h"
+#include "game/ConfirmMenus.h"
 #include "gamedata/PlayerState.h"
 #include "gamedata/ProfileManager.h"
 #include "ui/Board.h"
@@ -56,6 +57,10 @@ void MapMenu::HandleAction(const std::wstring& action, const std::wstring& param
         state->SetCurrentLevel(parameter);
         // The play screen comes with the shop floor; until then the map stays.
         WriteLogLine(L"Level '" + parameter + L"' is current", true);
+    } else if (action == L"unlock") {
+        // The confirmation's answer runs "on_confirm_unlock_level" here, which reads the name.
+        SetVariable(L"level_name", PropertyValue(parameter));
+        Show(new ConfirmUnlockLevelMenu(parameter, this));
     }
 }
 

@@ -2,13 +2,14 @@
 
 #include "game/MainMenu.h"
 #include "game/MapMenus.h"
+#include "game/ProfileMenu.h"
 #include "gamedata/BasicPlayerState.h"
 
 void MyBoard::ShowMainMenu() { Menu::Show(new MainMenu()); }
 
 void MyBoard::ShowMap() {
     if (!gPlayerState) {
-        Menu::Show(new MainMenu());
+        Menu::Show(new ProfileMenu());
         return;
     }
     if (!gPlayerState->started) {

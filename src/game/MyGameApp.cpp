@@ -5,6 +5,7 @@
 #include "game/LoadingMenu.h"
 #include "game/MainMenu.h"
 #include "game/MyBoard.h"
+#include "game/ProfileMenu.h"
 #include "gamedata/BasicPlayerState.h"
 #include "gamedata/PlayerState.h"
 #include "ui/script/ScriptCommand.h"
@@ -16,6 +17,7 @@ MyGameApp::MyGameApp() : GameApp(kProductName, kVersion, 1024, 768) {
     GetScriptVocabularies().Register(GameScriptVocabulary());
     GetScriptVocabularies().Register(TaskScriptVocabulary());
     if (WidgetManager* manager = GetWidgetManager()) manager->SetLeftButtonOnly(true);
+    GetScriptVocabularies().Register(ProfileMenuScriptVocabulary());
 }
 
 MyGameApp::~MyGameApp() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +17,14 @@ std::string AsciiOf(const std::string& bytes) {
     for (char c : bytes)
         if (c != '\0') text += c;
     return text;
+}
+
+// The number in name="…"; -1 when the attribute is missing.
+int AttributeNumber(const std::string& text, const std::string& name) {
+    for (size_t at = text.find(name + "=\""); at != std::string::npos; at = text.find(name + "=\"", at + 1))
+        if (at > 0 && std::isspace(static_cast<unsigned char>(text[at - 1])))
+            return std::atoi(text.c_str() + at + name.size() + 2);
+    return -1;
 }
 
 struct FrontEndRun {
@@ -41,9 +51,18 @@ FrontEndRun PlayFrontEnd() {
 TEST(FrontEndRunTest, AFirstStartThroughTheFrontEnd) {
     const FrontEndRun first = PlayFrontEnd();
     EXPECT_EQ(first.exitCode, 0);
-    EXPECT_NE(first.profiles.find("<profiles selected=\"0\">"), std::string::npos) << first.profiles;
-    EXPECT_NE(first.profiles.find("name=\"Ada\" started=\"1\""), std::string::npos) << first.profiles;
+    // Ada was made at the name entry and deleted on the profile screen; Bo, made there, is chosen.
+    EXPECT_NE(first.profiles.find("<profiles selected=\"1\">"), std::string::npos) << first.profiles;
+    EXPECT_EQ(first.profiles.find("Ada"), std::string::npos) << first.profiles;
+    EXPECT_NE(first.profiles.find("<profile name=\"Bo\""), std::string::npos) << first.profiles;
+    // The options: both volumes moved down from the full default, custom cursors off.
     EXPECT_NE(first.settings.find("in-progress=\"0\""), std::string::npos) << first.settings;
+    EXPECT_NE(first.settings.find("custom-cursors=\"0\""), std::string::npos) << first.settings;
+    const int sfx = AttributeNumber(first.settings, "sfx"), music = AttributeNumber(first.settings, "vol-music");
+    EXPECT_GE(sfx, 0);
+    EXPECT_LT(sfx, 100);
+    EXPECT_GE(music, 0) << first.settings;
+    EXPECT_LT(music, 100);
 
     const FrontEndRun again = PlayFrontEnd();
     ASSERT_EQ(again.captures.size(), first.captures.size());

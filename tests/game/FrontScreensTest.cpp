@@ -41,25 +41,16 @@ struct LoadedGame {
     }
 };
 
-// What the name field takes: no leading space, no quote or backslash, ten characters at most.
-TEST(FrontScreensTest, TheNameFieldFiltersCharacters) {
+// The name field takes what a profile name may hold (the filter's own table is with the profile
+// screen's tests); another widget's characters are its own.
+TEST(FrontScreensTest, TheNameFieldUsesTheProfileNameFilter) {
     LoadedGame game;
     EnterNameMenu menu(nullptr);
     const int field = menu.GetField()->m_id;
-    struct Row {
-        const wchar_t* text;
-        wchar_t ch;
-        bool taken;
-    };
-    const Row rows[] = {
-        {L"", L'A', true},           {L"", L' ', false},      {L"A", L' ', true},         {L"A", L'"', false},
-        {L"A", L'\\', false},         {L"A", 0x1F, false},    {L"ABCDEFGHI", L'J', true}, {L"ABCDEFGHIJ", L'K', false},
-    };
-    for (const Row& row : rows) {
-        menu.GetField()->SetText(row.text, true);
-        EXPECT_EQ(menu.AllowChar(field, row.ch), row.taken) << WideToNarrow(row.text) << " + " << int(row.ch);
-    }
-    EXPECT_TRUE(menu.AllowChar(field + 1000, L'"')) << "another widget's characters are its own";
+    EXPECT_FALSE(menu.AllowChar(field, L' ')) << "a leading space";
+    menu.GetField()->SetText(L"ABCDEFGHIJ", true);
+    EXPECT_FALSE(menu.AllowChar(field, L'K')) << "an 11th character";
+    EXPECT_TRUE(menu.AllowChar(field + 1000, L'"'));
 }
 
 // Enter on an empty name does nothing; with a name it makes and selects the first profile and
