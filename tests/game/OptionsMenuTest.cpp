@@ -106,18 +106,20 @@ TEST_F(OptionsScreen, WithoutAWindowedModeTheBoxComesBackWithANotice) {
 
 TEST_F(OptionsScreen, TheBoxesActOnlyWhenTheDialogCloses) {
     OptionsMenu* menu = Open(false);
-    ASSERT_FALSE(game.app.AreCustomCursorsEnabled());
+    const bool cursors = game.app.AreCustomCursorsEnabled();
+    ASSERT_EQ(menu->GetCustomCursorsBox()->IsChecked(), cursors);
     ASSERT_FALSE(game.app.IsStretchScreen());
-    menu->GetCustomCursorsBox()->SetChecked(true, true);
+    menu->GetCustomCursorsBox()->SetChecked(!cursors, true);
     menu->GetStretchScreenBox()->SetChecked(true, true);
     menu->GetFullScreenBox()->SetChecked(false, true);
-    EXPECT_FALSE(game.app.AreCustomCursorsEnabled());
+    EXPECT_EQ(game.app.AreCustomCursorsEnabled(), cursors);
     EXPECT_FALSE(game.app.IsStretchScreen());
     EXPECT_TRUE(game.app.switches.empty());
     menu->HandleAction(L"close", L"", PropertyValue());
-    EXPECT_TRUE(game.app.AreCustomCursorsEnabled());
+    EXPECT_EQ(game.app.AreCustomCursorsEnabled(), !cursors);
     EXPECT_TRUE(game.app.IsStretchScreen());
     EXPECT_EQ(game.app.switches, std::vector<bool>{true});
+    EXPECT_TRUE(menu->IsOutroRunning());
     game.Tick(40);
     EXPECT_FALSE(IsLiveWidget(menu));
 }

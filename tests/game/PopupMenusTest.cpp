@@ -52,7 +52,7 @@ TEST_F(Popups, TheClothingQuestionFollowsTheMoney) {
     EXPECT_EQ(Text(enough, L"clothing"), L"linen_shirt");
     level->money = 74;
     ConfirmUnlockClothingMenu short_(L"linen_shirt", asker);
-    EXPECT_EQ(Text(short_, L"text"), L"It costs $75.[br]The till does not hold that much yet.");
+    EXPECT_EQ(Text(short_, L"text"), L"It costs $75.\nThe till does not hold that much yet.");
 }
 
 // What the game does not know gives empty names and a cost of 0; a name is never a format.
@@ -99,9 +99,10 @@ protected:
         game.Tick(25);
         return question;
     }
+    // The player's levels as they would be saved (the play time runs on).
     std::string Saved() {
         std::wstring text;
-        game.app.GetProfileManager().WriteProfiles(text);
+        CurrentPlayerState()->WriteLevels(text, L"");
         return WideToNarrow(text);
     }
 };
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StarNotices, testing::ValuesIn(kStarCases),
 
 TEST_F(Popups, NoticesSetWhatTheirLayoutShows) {
     NoticeLoanMenu loan(0);
-    EXPECT_EQ(Text(loan, L"text"), L"The shop owes the bank $0.[br]It has to close.");
+    EXPECT_EQ(Text(loan, L"text"), L"The shop owes the bank $0.\nIt has to close.");
     EXPECT_EQ(loan.FindVariable(L"amount")->GetTag(), PropertyValue::kInt);
     EXPECT_EQ(loan.FindVariable(L"amount")->ToInt(), 0);
 
