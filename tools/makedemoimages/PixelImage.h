@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "render/ImageData.h"
+#include "render/ImageFile.h"
+
+// folder/name.png, width x height, each pixel (ARGB) from the function.
+using PixelFunction = std::function<uint32_t(int x, int y)>;
+
+inline bool WritePixelImage(const std::string& folder, const char* name, int width, int height,
+                            const PixelFunction& pixel) {
+    ImageData image;
+    if (!image.Allocate(width, height)) return false;
+    uint32_t* bits = image.GetBits();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) bits[y * width + x] = pixel(x, y);
+    const std::string path = folder + "/" + name + ".png";
+    if (!WritePNGImage(path, image)) {
+        std::fprintf(stderr, "makedemoimages: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
