@@ -6,8 +6,12 @@
 #include "ui/Board.h"
 #include "ui/Transition.h"
 #include "ui/widgets/WidgetManager.h"
+#include "world/TaskCommands.h"
 
-MyGameApp::MyGameApp() : GameApp(kProductName, kVersion, 1024, 768) {}
+MyGameApp::MyGameApp() : GameApp(kProductName, kVersion, 1024, 768) {
+    // Before the animation library loads, which reports the commands no vocabulary knows.
+    GetScriptVocabularies().Register(TaskScriptVocabulary());
+}
 
 MyGameApp::~MyGameApp() {
     // The game's data is saved here once it exists, only while GameApp's save-on-exit flag is set.

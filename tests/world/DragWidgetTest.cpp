@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "render/ImageSurface.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
 #include "ui/widgets/WidgetManager.h"
@@ -249,6 +251,34 @@ TEST(DragWidgetTest, HitTestAndBoundingBox) {
     EXPECT_TRUE(item->GetProperty(L"draggable").ToBool());
     EXPECT_FALSE(item->GetProperty(L"pushable").ToBool());
     EXPECT_EQ(item->GetProperty(L"width").ToInt(), 40) << "the rest is the base's";
+}
+
+// A trimmed cel: the frame list puts the visible 20 x 10 at (10, 5) of the 40 x 30 cel; the top
+// left 5 x 5 of those pixels are clear. Readable pixels decide alone; without them the bounding
+// box counts.
+TEST(DragWidgetTest, PixelsOrElseTheTrimmedFrameDecideTheHitTest) {
+    ImageSurface image;
+    std::vector<uint32_t> pixels(40 * 30, 0xFFFFFFFFu);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 5; ++x) pixels[size_t(y * 40 + x)] = 0;
+    }
+    image.SetBits(pixels.data(), 40, 30, true);
+    image.m_frames = {CelFrame{0, 0, 20, 10, 10, 5, 40, 30}};
+    DragScene scene;
+    DragWidget* item = scene.Add(scene.manager, 0, 0, 0, 0, false);
+    item->SetImage(&image);
+    EXPECT_EQ(item->GetProperty(L"bounding_box_offset_x").ToReal(), 10);
+    EXPECT_EQ(item->GetProperty(L"bounding_box_center_y").ToReal(), 10);
+    EXPECT_FALSE(item->HitTest(12, 7)) << "a clear pixel inside the box";
+    EXPECT_TRUE(item->HitTest(16, 11));
+    item->SetAlphaHitTest(false);
+    EXPECT_TRUE(item->HitTest(12, 7));
+    EXPECT_FALSE(item->HitTest(35, 25));
+    EXPECT_FALSE(item->HitTest(9, 8));
+    EXPECT_TRUE(item->HitTest(10, 5));
+    EXPECT_TRUE(item->HitTest(30, 15)) << "the far edges belong to the box";
+    EXPECT_FALSE(item->HitTest(30, 16));
+    item->RemoveSelf();
 }
 
 }  // namespace
