@@ -79,3 +79,11 @@ protected:
 };
 
 using TileColumns = std::vector<std::vector<GridTile*>>;
+
+// An item's covered tiles by coordinates, so that two runs release and search alike.
+struct TilesByPosition {
+    bool operator()(const GridTile* a, const GridTile* b) const {
+        return a->x != b->x ? a->x < b->x : a->y < b->y;
+    }
+};
+using CoveredTileSet = std::set<GridTile*, TilesByPosition>;
