@@ -8,25 +8,12 @@
 #include <functional>
 #include <string>
 
-#include "render/ImageData.h"
-#include "render/ImageFile.h"
+#include "common/WritePixels.h"
 
 namespace {
 
-using PixelFunction = std::function<uint32_t(int x, int y)>;
-
 bool Write(const std::string& folder, const char* name, int width, int height, const PixelFunction& pixel) {
-    ImageData image;
-    if (!image.Allocate(width, height)) return false;
-    uint32_t* bits = image.GetBits();
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) bits[y * width + x] = pixel(x, y);
-    const std::string path = folder + "/" + name + ".png";
-    if (!WritePNGImage(path, image)) {
-        std::fprintf(stderr, "makeshopimages: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return WritePixels("makeshopimages", folder, name, width, height, pixel);
 }
 
 constexpr uint32_t kClear = 0x00000000;
