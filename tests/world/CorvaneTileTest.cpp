@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "render/Graphics.h"
+#include "render/ImageSurface.h"
+#include "support/CapturedLog.h"
 #include "world/CorvaneTile.h"
 
 namespace {
@@ -115,6 +118,21 @@ TEST(CorvaneTile, StyleDigitsRoundTrip) {
     EXPECT_EQ(CorvaneTile::DecodeVariant(L'_'), -1);
     EXPECT_EQ(CorvaneTile::DecodeVariant(L'-'), -1);
     EXPECT_EQ(CorvaneTile::EncodeVariant(CorvaneTile::DecodeVariant(L'_')), L'_');
+}
+
+TEST(CorvaneTile, StyleBeyondTheImagesCelsDrawsNothingAndIsToldOnce) {
+    CapturedLog log;
+    ImageSurface materials;
+    materials.Create(64, 8);
+    materials.m_columns = 8;
+    TileImages images;
+    images.materials = &materials;
+    CorvaneTile tile(L'o', 2, 3, &images, nullptr);
+    tile.variant = 40;
+    Graphics g;
+    tile.DrawMaterial(&g, 100, 100);
+    tile.DrawMaterial(&g, 100, 100);
+    EXPECT_EQ(log.Count("GridTile (2, 3): cel 40 of an image with 8 cels"), 1);
 }
 
 TEST(GridTile, SearchFieldsResetToTheTileItself) {
