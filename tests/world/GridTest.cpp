@@ -141,6 +141,14 @@ TEST_F(GridTest, LiftedItemsGoOnTopAndCyclesKeepTheirOrder) {
     EXPECT_EQ(a->GetZOrder(), before[0]);
     EXPECT_EQ(b->GetZOrder(), before[1]);
     EXPECT_EQ(c->GetZOrder(), before[2]);
+    // Dropped one tile toward -x: it lands on the tile under its foot point.
+    const FPoint from = grid->TileToScreen(6, 6), to = grid->TileToScreen(5, 6);
+    lifted->SetPosition(lifted->GetX() + to.x - from.x, lifted->GetY() + to.y - from.y);
+    lifted->StopDrag();
+    EXPECT_EQ(lifted->GetTilePosition(), (TilePoint{5, 6}));
+    EXPECT_FALSE(lifted->IsOverlay());
+    EXPECT_TRUE(grid->GetTile(5, 6)->HasItem(lifted));
+    EXPECT_TRUE(grid->IsDepthDirty());
 }
 
 TEST_F(GridTest, GoalBelowIsMetUpToItsRequirement) {
