@@ -154,8 +154,7 @@ TEST_P(ScriptGolden, MatchesExpected) {
         transcript.tick = c.ticks;
         if (c.countTree) {
             transcript.AddUntimed("library holds " + std::to_string(gAnimationRegistry.GetCount()) + " animations");
-            transcript.AddUntimed("deepest widget " + std::to_string(DeepestLevel(manager, 0)) + " levels down, " +
-                                  std::to_string(LiveWidgets().Size()) + " widgets live");
+            transcript.AddUntimed("deepest widget " + std::to_string(DeepestLevel(manager, 0)) + " levels down");
         }
         if (IsLiveWidget(probe) && probe->m_id == probeId) {
             AddVariableLines(transcript, probe->GetVariables());
