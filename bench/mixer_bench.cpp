@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Interleaved.h"
+#include "RatioReporter.h"
 #include "platform/AudioMixer.h"
 
 namespace {
@@ -205,18 +206,6 @@ private:
     std::vector<int16_t> m_out;
 };
 
-// Every repetition's time, by benchmark and repetition.
-class RepetitionReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, std::map<int64_t, double>> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.run_name.function_name][r.repetition_index] = r.cpu_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 template <class Side>
 void Register(const std::string& name, const Workload& w) {
     auto side = std::make_shared<std::unique_ptr<Side>>();
@@ -229,11 +218,6 @@ void Register(const std::string& name, const Workload& w) {
         ->Repetitions(kRepetitions)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace
@@ -264,7 +248,7 @@ int main(int argc, char** argv) {
         if (ratios.empty()) continue;
         const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
         std::printf("%s  %zu voices  ratio %.2f / %.2f / %.2f   real-time factor ours %.0f, OpenAL Soft %.0f\n", w.name,
-                    w.voices.size(), *lo, Median(ratios), *hi, 60.0 / Median(oursTimes), 60.0 / Median(peerTimes));
+                    w.voices.size(), *lo, MedianOf(ratios), *hi, 60.0 / MedianOf(oursTimes), 60.0 / MedianOf(peerTimes));
     }
     benchmark::Shutdown();
     return 0;

@@ -157,8 +157,9 @@ public:
         PresentParameters pp;
         pp.backBufferWidth = kW;
         pp.backBufferHeight = kH;
-        d3d->CreateDevice(0, kDeviceHal, nullptr, kCreateMultithreaded, &pp, dev.Out());
-        dev->CreateRenderTarget(kW, kH, kFormatA8R8G8B8, 0, 0, false, target.Out());
+        if (Failed(d3d->CreateDevice(0, kDeviceHal, nullptr, kCreateMultithreaded, &pp, dev.Out())) ||
+            Failed(dev->CreateRenderTarget(kW, kH, kFormatA8R8G8B8, 0, 0, false, target.Out())))
+            std::fprintf(stderr, "W: the device did not start\n");
         dev->SetRenderTarget(0, target.Get());
         const Matrix proj = Matrix::Translation(-kW / 2.0f, -kH / 2.0f, 2.0f * kW) *
                             Matrix::PerspectiveOffCenterLH(-0.25f, 0.25f, kH / (4.0f * kW), -0.25f * kH / kW, 1, 100.0f * kW);
@@ -187,7 +188,8 @@ public:
 
     Ref<Texture> Upload(int w, int h, const std::vector<uint32_t>& px) {
         Ref<Texture> t;
-        dev->CreateTexture(w, h, 1, 0, kFormatA8R8G8B8, kPoolManaged, t.Out());
+        if (Failed(dev->CreateTexture(w, h, 1, 0, kFormatA8R8G8B8, kPoolManaged, t.Out())))
+            std::fprintf(stderr, "W: no texture of %d x %d\n", w, h);
         LockedRect lr;
         t->LockRect(0, &lr, nullptr, 0);
         for (int y = 0; y < h; ++y) std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, &px[static_cast<size_t>(y * w)], w * 4u);
@@ -572,7 +574,7 @@ int main(int argc, char** argv) {
     Register("pixman", cores, pixmanBands);
     RegisterBlends("ours", cores, oursBands);
     RegisterBlends("pixman", cores, pixmanBands);
-    MedianReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nmedian ms (ratio to pixman; below 1 is faster than pixman)\n");
@@ -590,6 +592,9 @@ int main(int argc, char** argv) {
         const double px = m("W1/pixman"), pxMt = m("W1/pixman/mt");
         std::printf("G1     %10.3f  (G1/W1 %.2f, G1/pixman W1 %.2f) | %10.3f  (G1/W1 %.2f, G1/pixman W1 %.2f)\n", g1,
                     w1 ? g1 / w1 : 0, px ? g1 / px : 0, g1Mt, w1Mt ? g1Mt / w1Mt : 0, pxMt ? g1Mt / pxMt : 0);
+        std::printf("over %d threads' bands against pixman's W1 on one thread (the goal is 0.5 or below): W1 %.2f, G1 %.2f; "
+                    "our W1 bands against pixman's %.2f\n",
+                    cores, px ? w1Mt / px : 0, px ? g1Mt / px : 0, pxMt ? w1Mt / pxMt : 0);
     }
     std::printf("textures made per frame in a batched scene after the device flush: 64 x 64 sprites %.1f, "
                 "63 x 63 (padded) %.1f\n",

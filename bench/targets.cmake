@@ -15,6 +15,14 @@ pkg_check_modules(LUA54 REQUIRED IMPORTED_TARGET lua5.4)
 corvane_bench(script_bench ui PkgConfig::LUA54)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 corvane_bench(mixer_bench platform PkgConfig::OPENAL)
+# The minute of music both sides of stream_bench decode, made by tools/makesounds.
+corvane_bench(stream_bench platform PkgConfig::MPG123 ${CMAKE_DL_LIBS})
+set(_stream_music ${CMAKE_CURRENT_BINARY_DIR}/stream_music)
+add_custom_command(OUTPUT ${_stream_music}/minute.ogg ${_stream_music}/minute.mp3
+    COMMAND makesounds --bench ${_stream_music} DEPENDS makesounds VERBATIM)
+add_custom_target(stream_bench_music DEPENDS ${_stream_music}/minute.ogg ${_stream_music}/minute.mp3)
+add_dependencies(stream_bench stream_bench_music)
+target_compile_definitions(stream_bench PRIVATE CORVANE_BENCH_MUSIC="${_stream_music}")
 corvane_bench(profile_bench gamedata)
 # The demo's levels and items make the saved profiles.
 target_compile_definitions(profile_bench PRIVATE CORVANE_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")

@@ -3,7 +3,8 @@
 //       through Graphics::DrawString in the game's "menu" image font (DejaVu Sans at an em of 20
 //       pixels, content/fonts) on the software device; SDL2_ttf rendering each line of the same text
 //       in DejaVu Sans at 20 pixels with TTF_RenderUTF8_Blended and blitting it onto an ARGB surface
-//       (and, beside it, ours with the device's rasterizer spread over the cores in row bands)
+//       (and, beside it, ours with the device's rasterizer spread over the cores in row bands where
+//       they pay, and in bands whatever a flush draws)
 //   T2  WriteWordWrapped's layout alone of 100 KB of text at a width of 600 pixels, measured on the
 //       null target, in characters per microsecond, beside T1's drawing in the same unit
 // Prints the medians and the ratios.
@@ -26,6 +27,7 @@
 #include "core/StringUtil.h"
 #include "data/AssetLoaders.h"
 #include "data/AssetManager.h"
+#include "platform/sw3d/DrawQueue.h"
 #include "platform/sw3d/PresentSink.h"
 #include "render/D3DInterface.h"
 #include "render/DeviceHost.h"
@@ -77,9 +79,11 @@ public:
         for (const std::string& line : Paragraph()) lines.push_back(NarrowToWide(line));
     }
 
-    void SetThreads(int n) {
-        if (n != threads) di.Device()->SetRasterThreads(n);
+    // bandWork 0 puts every flush on the bands, however little it draws.
+    void SetThreads(int n, int64_t bandWork = platform::sw3d::DrawQueue::kBandWork) {
+        if (n != threads || bandWork != m_bandWork) di.Device()->SetRasterThreads(n, bandWork);
         threads = n;
+        m_bandWork = bandWork;
     }
 
     void T1() {
@@ -102,6 +106,9 @@ public:
     std::unique_ptr<ImageFont> font;
     std::vector<std::wstring> lines;
     int threads = 1;
+
+private:
+    int64_t m_bandWork = platform::sw3d::DrawQueue::kBandWork;
 };
 
 class Ttf {
@@ -179,9 +186,13 @@ int main(int argc, char** argv) {
             ours->SetThreads(cores);
             ours->T1();
         });
+        Register("T1/ours/bands", [ours, cores] {
+            ours->SetThreads(cores, 0);
+            ours->T1();
+        });
         Register("T1/sdl2_ttf", [ttf] { ttf->T1(); });
         Register("T2/layout", [layout] { layout->T2(); });
-        MedianReporter reporter;
+        RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
 
         const double ours1 = reporter.Median("T1/ours"), ttf1 = reporter.Median("T1/sdl2_ttf");
@@ -189,9 +200,11 @@ int main(int argc, char** argv) {
         const double glyphs = double(kLines) * kGlyphsPerLine;
         std::printf("\nmedian ms per frame (ratio to SDL2_ttf; the goal is 0.5 or below)\n");
         std::printf("T1  ours %8.3f  sdl2_ttf %8.3f  ours/sdl2_ttf %.2f\n", ours1, ttf1, ttf1 ? ours1 / ttf1 : 0);
-        const double oursMt = reporter.Median("T1/ours/mt");
-        std::printf("T1  ours on %d cores in row bands %8.3f  ours mt/sdl2_ttf %.2f\n", cores, oursMt,
-                    ttf1 ? oursMt / ttf1 : 0);
+        const double oursMt = reporter.Median("T1/ours/mt"), bands = reporter.Median("T1/ours/bands");
+        std::printf("T1  ours with %d threads, in bands where they pay %8.3f  ours mt/sdl2_ttf %.2f  mt/one thread %.2f\n",
+                    cores, oursMt, ttf1 ? oursMt / ttf1 : 0, ours1 ? oursMt / ours1 : 0);
+        std::printf("T1  ours in %d threads' bands however little a flush draws %8.3f  bands/one thread %.2f\n", cores,
+                    bands, ours1 ? bands / ours1 : 0);
         const double layoutRate = layout2 ? double(layout->text.size()) / (layout2 * 1000) : 0;
         const double drawRate = ours1 ? glyphs / (ours1 * 1000) : 0;
         std::printf("T2  layout %.1f characters per microsecond (100 KB in %.3f ms); drawing (T1) %.1f; "

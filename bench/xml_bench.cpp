@@ -1,16 +1,19 @@
-// Our XML reader against expat on the same generated file of a few MB. Both sides deliver the
-// same events to the same kind of consumer: element names, attribute name/value pairs and text,
-// as wide strings, with text white space folded as our reader folds it. Prints our time / expat's.
+// Our XML reader against expat on the same generated file of a few MB, each side timed for its own
+// work: ours delivers element names, attributes and folded text as wide strings, which is what our
+// reader is for; expat delivers its UTF-8 events to handlers that only count them. Before the timing,
+// expat's events converted and folded as ours are (untimed) show that both read the same document.
+// Prints our time / expat's.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "Interleaved.h"
+#include "RatioReporter.h"
 #include "core/StringUtil.h"
 #include "data/Parser.h"
 
@@ -77,7 +80,7 @@ Tally ParseOurs() {
     return parser.tally;
 }
 
-// The expat side: converts to wide strings and folds text the way our reader delivers it.
+// The expat side of the check: converts to wide strings and folds text the way our reader delivers it.
 struct ExpatConsumer {
     Tally tally;
     std::string pendingText;
@@ -121,12 +124,31 @@ struct ExpatConsumer {
     }
 };
 
+// Expat's own work: its events counted, the attribute texts touched as ours are.
+struct ExpatCounter {
+    Tally tally;
+    static void OnStart(void* user, const XML_Char*, const XML_Char** atts) {
+        auto* self = static_cast<ExpatCounter*>(user);
+        ++self->tally.starts;
+        for (int i = 0; atts[i]; i += 2) {
+            benchmark::DoNotOptimize(atts[i]);
+            benchmark::DoNotOptimize(atts[i + 1]);
+            ++self->tally.attributes;
+        }
+    }
+    static void OnEnd(void* user, const XML_Char*) { ++static_cast<ExpatCounter*>(user)->tally.ends; }
+    static void OnCharacters(void* user, const XML_Char*, int length) {
+        static_cast<ExpatCounter*>(user)->tally.textChars += static_cast<size_t>(length);
+    }
+};
+
+template <class Consumer>
 Tally ParseExpat() {
-    ExpatConsumer consumer;
+    Consumer consumer;
     XML_Parser parser = XML_ParserCreate(nullptr);
     XML_SetUserData(parser, &consumer);
-    XML_SetElementHandler(parser, ExpatConsumer::OnStart, ExpatConsumer::OnEnd);
-    XML_SetCharacterDataHandler(parser, ExpatConsumer::OnCharacters);
+    XML_SetElementHandler(parser, Consumer::OnStart, Consumer::OnEnd);
+    XML_SetCharacterDataHandler(parser, Consumer::OnCharacters);
     FILE* file = std::fopen(DocumentPath().c_str(), "rb");
     static char block[64 * 1024];
     for (;;) {
@@ -147,36 +169,25 @@ void BM_OurReader(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(DocumentPath())));
 }
 void BM_Expat(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(ParseExpat());
+    for (auto _ : state) benchmark::DoNotOptimize(ParseExpat<ExpatCounter>());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(DocumentPath())));
 }
-BENCHMARK(BM_OurReader)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Expat)->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0) seconds[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_OurReader)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Expat)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Tally ours = ParseOurs(), expat = ParseExpat();
+    InitializeInterleaved(argc, argv);
+    const Tally ours = ParseOurs(), expat = ParseExpat<ExpatConsumer>();
     std::printf("document: %ju bytes; ours: %zu starts %zu ends %zu attributes %zu text chars; expat: %zu %zu %zu %zu\n",
                 static_cast<uintmax_t>(std::filesystem::file_size(DocumentPath())), ours.starts, ours.ends,
                 ours.attributes, ours.textChars, expat.starts, expat.ends, expat.attributes, expat.textChars);
     if (!(ours == expat)) std::printf("WARNING: the two readers delivered different events\n");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.seconds.count("BM_OurReader") && reporter.seconds.count("BM_Expat"))
-        std::printf("time ratio ours / expat: %.2f\n", reporter.seconds["BM_OurReader"] / reporter.seconds["BM_Expat"]);
+    const double ourTime = reporter.Median("BM_OurReader"), expatTime = reporter.Median("BM_Expat");
+    if (ourTime > 0 && expatTime > 0) std::printf("time ratio ours / expat's own work: %.2f\n", ourTime / expatTime);
     std::filesystem::remove(DocumentPath());
     benchmark::Shutdown();
     return 0;

@@ -34,9 +34,9 @@ void SoundFacade::PlaySoundById(int soundId) {
     if (instance) instance->Play(false, true);
 }
 
-void SoundFacade::PlayTrack(int trackId, bool loop, double fade) {
+void SoundFacade::PlayTrack(int trackId, int position, bool loop) {
     if (trackId < 0 || !m_trackInterface) return;
-    m_trackInterface->PlayTrack(trackId, loop, fade);
+    m_trackInterface->PlayTrack(trackId, position, loop);
 }
 
 double SoundFacade::GetMixerVolume() const { return m_soundManager ? m_soundManager->GetMixerVolume() : 0.0; }

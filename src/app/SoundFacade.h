@@ -30,7 +30,7 @@ public:
     // Sound ids of -1 (not loaded) and calls before the devices exist do nothing.
     void PlaySoundById(int soundId, int pan);
     void PlaySoundById(int soundId);
-    void PlayTrack(int trackId, bool loop, double fade);
+    void PlayTrack(int trackId, int position, bool loop);
 
     double GetMixerVolume() const;
     // 0.0 for a group that was never entered.

@@ -13,6 +13,7 @@
 #include "data/AssetManager.h"
 #include "data/DataServices.h"
 #include "data/PakInterface.h"
+#include "media/BassTrackInterface.h"
 #include "media/SoundManager.h"
 #include "media/TrackInterface.h"
 #include "platform/AudioMixer.h"
@@ -228,7 +229,7 @@ void ToviAppBase::Init() {
     if (!GetSoundManager()) m_sound.SetSoundManager(MakeSoundManager(m_audioMixer.get()));
     SetSfxVolume(m_sound.GetSfxVolume());
 
-    if (!GetTrackInterface()) m_sound.SetTrackInterface(CreateTrackInterface(kInvisibleWindow));
+    if (!GetTrackInterface()) m_sound.SetTrackInterface(CreateTrackInterface(m_audioMixer.get()));
     m_sound.ApplyNamedVolumes();
 
     if (m_screenSaverMode && !m_previewParentWindow) SetCursor(kHiddenCursor);
@@ -237,9 +238,9 @@ void ToviAppBase::Init() {
     m_initialized = true;
 }
 
-std::unique_ptr<TrackInterface> ToviAppBase::CreateTrackInterface(platform::WindowHandle) {
-    // The silent interface serves both cases until the music streams exist.
-    return std::make_unique<TrackInterface>();
+std::unique_ptr<TrackInterface> ToviAppBase::CreateTrackInterface(platform::AudioMixer* mixer) {
+    if (!mixer) return std::make_unique<TrackInterface>();
+    return std::make_unique<BassTrackInterface>(MakeMixerTrackChannels(*mixer));
 }
 
 void ToviAppBase::Start() {
@@ -445,6 +446,6 @@ void ToviAppBase::SetTrackInterface(std::unique_ptr<TrackInterface> tracks) {
     m_sound.SetTrackInterface(std::move(tracks));
 }
 
-void ToviAppBase::PlayTrackByName(const std::wstring& name, bool loop, double fade) {
-    PlayTrack(AssetManager::GetTrackId(name), loop, fade);
+void ToviAppBase::PlayTrackByName(const std::wstring& name, int position, bool loop) {
+    PlayTrack(AssetManager::GetTrackId(name), position, loop);
 }

@@ -76,7 +76,8 @@ public:
     virtual void CreateMainWindow() { m_mainWindow.CreateMainWindow(); }
     virtual void EnforceCursor() { m_mainWindow.EnforceCursor(); }
     virtual void OnLoadingCompleted();
-    virtual std::unique_ptr<TrackInterface> CreateTrackInterface(platform::WindowHandle window);
+    // Music streams in the mixer; the silent interface without one (sound off).
+    virtual std::unique_ptr<TrackInterface> CreateTrackInterface(platform::AudioMixer* mixer);
     virtual void OnInitFinishing() {}
     virtual void OnShutdownStarting() {}
     virtual void OnRunEnding() {}
@@ -113,8 +114,8 @@ public:
     // The sound and music facade: what SoundFacade says.
     virtual void PlaySoundById(int soundId, int pan) { m_sound.PlaySoundById(soundId, pan); }
     virtual void PlaySoundById(int soundId) { m_sound.PlaySoundById(soundId); }
-    virtual void PlayTrackByName(const std::wstring& name, bool loop, double fade);
-    virtual void PlayTrack(int trackId, bool loop, double fade) { m_sound.PlayTrack(trackId, loop, fade); }
+    virtual void PlayTrackByName(const std::wstring& name, int position, bool loop);
+    virtual void PlayTrack(int trackId, int position, bool loop) { m_sound.PlayTrack(trackId, position, loop); }
     virtual double GetMixerVolume() const { return m_sound.GetMixerVolume(); }
     virtual double GetNamedVolume(const std::wstring& name) const { return m_sound.GetNamedVolume(name); }
     virtual double GetSfxVolume() const { return m_sound.GetSfxVolume(); }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <limits>
+#include <string_view>
 
 #include "platform/Utf8.h"
 
@@ -299,7 +300,7 @@ void DebugPrintf(const wchar_t* format, ...) {
 namespace {
 
 // A numeric reference body ("#65", "#x41") as a character; false when it is not one.
-bool DecodeNumericReference(const std::wstring& name, wchar_t& out) {
+bool DecodeNumericReference(std::wstring_view name, wchar_t& out) {
     if (name.size() < 2 || name[0] != L'#') return false;
     bool hex = name[1] == L'x' || name[1] == L'X';
     size_t i = hex ? 2 : 1;
@@ -325,21 +326,22 @@ bool DecodeNumericReference(const std::wstring& name, wchar_t& out) {
 std::wstring DecodeXmlEntities(const std::wstring& text) {
     std::wstring out;
     out.reserve(text.size());
+    // The first ';' after the '&' in hand. It is looked for again only once passed: a text of many
+    // '&' and few ';' is read once, not once for each '&'.
+    size_t semi = 0;
     size_t i = 0;
     while (i < text.size()) {
-        wchar_t c = text[i];
-        if (c != L'&') {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        size_t semi = text.find(L';', i + 1);
+        const size_t amp = text.find(L'&', i);
+        out.append(text, i, amp == std::wstring::npos ? std::wstring::npos : amp - i);
+        if (amp == std::wstring::npos) break;
+        i = amp;
+        if (semi != std::wstring::npos && semi <= i) semi = text.find(L';', i + 1);
         if (semi == std::wstring::npos) {
             out.push_back(L'&');
             ++i;
             continue;
         }
-        std::wstring name = text.substr(i + 1, semi - i - 1);
+        const std::wstring_view name(text.data() + i + 1, semi - i - 1);
         wchar_t decoded;
         if (name == L"lt") {
             out.push_back(L'<');

@@ -37,6 +37,25 @@ public:
     }
     // The last character pushed is read first.
     void PushBack(wchar_t c) { m_pushBack.push_back(c); }
+    // Appends the characters from here up to the first that stops(c) is true for, as long as each is a
+    // byte of the buffer below the fast limit: what GetChar would give one by one, with the lines
+    // counted alike. Anything else (a pushed-back character, one to decode, the buffer's end) is left
+    // for GetChar.
+    template <class Stops>
+    void TakeRun(std::wstring& out, Stops stops) {
+        if (!m_pushBack.empty()) return;
+        const uint8_t* const from = m_buffer.get() + m_bufferPos;
+        const uint8_t* const end = m_buffer.get() + m_bufferEnd;
+        const uint8_t* at = from;
+        while (at < end && *at < m_fastLimit && !stops(*at)) ++at;
+        const size_t n = static_cast<size_t>(at - from), size = out.size();
+        out.resize(size + n);  // a range append would build a temporary string first
+        for (size_t i = 0; i < n; ++i) {
+            out[size + i] = static_cast<wchar_t>(from[i]);
+            m_lineNumber += from[i] == '\n';
+        }
+        m_bufferPos += n;
+    }
 
     // Keeps the first error of the file: later ones are consequences of it.
     void SetError(const std::wstring& text);

@@ -27,17 +27,18 @@ XMLElement& XMLElement::operator=(const XMLElement& other) {
 }
 
 void XMLElement::AddAttribute(const std::wstring& attributeName, const std::wstring& value) {
-    auto it = attributes.find(attributeName);
-    if (it != attributes.end()) {
+    // One walk down the tree finds the name or the place for it.
+    auto it = attributes.lower_bound(attributeName);
+    if (it != attributes.end() && it->first == attributeName) {
         it->second = value;
     } else if (!m_spareNodes.empty()) {
         AttributeMap::node_type node = std::move(m_spareNodes.back());
         m_spareNodes.pop_back();
         node.key() = attributeName;
         node.mapped() = value;
-        it = attributes.insert(std::move(node)).position;
+        it = attributes.insert(it, std::move(node));
     } else {
-        it = attributes.emplace(attributeName, value).first;
+        it = attributes.emplace_hint(it, attributeName, value);
     }
     if (!(attributeName.size() == 1 && attributeName[0] == L'/')) attributeOrder.push_back(it);
 }

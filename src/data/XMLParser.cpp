@@ -14,6 +14,12 @@ bool IsInstructionSpace(wchar_t c) {
     return c == L' ' || (c >= L'\t' && c <= L'\r');  // tab, LF, VT, FF, CR
 }
 
+// The characters outside quotes that end a name or a word of text: spaces and control characters,
+// the tag marks and the quote.
+bool EndsWord(unsigned c) { return c <= 0x20 || c == '<' || c == '>' || c == '"'; }
+bool EndsAttributeName(unsigned c) { return EndsWord(c) || c == '='; }
+bool EndsQuote(unsigned c) { return c == '"'; }
+
 }  // namespace
 
 void XMLParser::Reset() {
@@ -136,6 +142,8 @@ bool XMLParser::ReadItem(XMLElement& element) {
                 pendingSpace = false;
             }
             element.name += c;
+            // The rest of a word takes the same way: read at once.
+            if (!inQuote) TakeRun(element.name, EndsWord);
             continue;
         }
         if (pendingSpace) {
@@ -152,13 +160,19 @@ bool XMLParser::ReadItem(XMLElement& element) {
         }
         if (!attributeStarted) {
             element.name += c;
+            if (!inQuote) TakeRun(element.name, EndsWord);
         } else if (c == L'=' && !equalsSeen) {
             equalsSeen = true;
             quoteClosed = false;
         } else if (equalsSeen) {
             m_attributeValue += c;
+            if (inQuote)
+                TakeRun(m_attributeValue, EndsQuote);
+            else
+                TakeRun(m_attributeValue, EndsWord);
         } else {
             m_attributeName += c;
+            if (!inQuote) TakeRun(m_attributeName, EndsAttributeName);
         }
     }
 }

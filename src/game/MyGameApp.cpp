@@ -1,13 +1,21 @@
 #include "game/MyGameApp.h"
 
+#include "core/StringUtil.h"
 #include "data/Localization.h"
+#include "game/GameScriptCommands.h"
 #include "game/LoadingMenu.h"
 #include "gamedata/BasicPlayerState.h"
 #include "ui/Board.h"
+#include "ui/script/ScriptCommand.h"
 #include "ui/Transition.h"
 #include "ui/widgets/WidgetManager.h"
+#include "world/TaskCommands.h"
 
-MyGameApp::MyGameApp() : GameApp(kProductName, kVersion, 1024, 768) {}
+MyGameApp::MyGameApp() : GameApp(kProductName, kVersion, 1024, 768) {
+    // Before the animation library loads: it reports the command names no vocabulary knows.
+    GetScriptVocabularies().Register(GameScriptVocabulary());
+    GetScriptVocabularies().Register(TaskScriptVocabulary());
+}
 
 MyGameApp::~MyGameApp() {
     // The game's data is saved here once it exists, only while GameApp's save-on-exit flag is set.
@@ -34,12 +42,20 @@ void MyGameApp::LoadingScreenFinished() {
     auto* board = new Board();
     manager->AddWidget(board);
     SetScriptRoot(board);
+    // The sign, for a check watching from outside, that the start-up screens are over.
+    OutputDebugText("Board shown\r\n");
 }
 
 Widget* MyGameApp::WrapScreenChange(Widget* screen) {
     auto* menu = dynamic_cast<Menu*>(screen);
     if (!menu) return screen;
     return new Transition(L"transition", menu, false);
+}
+
+int MyGameApp::HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) {
+    const ScriptVocabulary& game = GameScriptVocabulary();
+    if (widget && game.Find(command.GetName())) return game.Answer(*widget, command);
+    return GameApp::HandleScriptCommand(command, widget);
 }
 
 PlayTime* MyGameApp::GetPlayTime() { return gPlayerState ? &gPlayerState->playTime : nullptr; }

@@ -1,7 +1,12 @@
 #pragma once
+#include "gamedata/CorvaneLevelStats.h"
+#include "gamedata/CorvaneLocalization.h"
+#include "gamedata/GameStats.h"
+#include "gamedata/ItemStats.h"
+#include "gamedata/ProfileManager.h"
 #include "ui/GameApp.h"
 
-// The game's application class.
+// The game's application class, owner of the game's data stores.
 class MyGameApp : public GameApp {
 public:
     static constexpr const char* kProductName = "Corvane Brindell";
@@ -16,8 +21,24 @@ public:
     void LoadingScreenFinished() override;
     Widget* WrapScreenChange(Widget* screen) override;
     PropertyValue GetSystemValue(const std::wstring& name) override;
-    int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override { return 0; }
+    // The game's own commands (GameScriptCommands.cpp); any other name goes to GameApp.
+    int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override;
     void HandleTypedCode(const std::wstring& text) override { GameApp::HandleTypedCode(text); }
     // The current player state's clock; null while no player state is current.
     PlayTime* GetPlayTime() override;
+
+    GameStats& GetGameStats() { return m_gameStats; }
+    CorvaneItemStats& GetItemStats() { return m_itemStats; }
+    CorvaneLevelStats& GetLevelStats() { return m_levelStats; }
+    CorvaneProfileManager& GetProfileManager() { return m_profileManager; }
+    CorvaneLocalization& GetLocalization() { return m_localization; }
+
+private:
+    // Made in this order and destroyed in reverse: the level reader sorts styles from skills with
+    // the item catalogue, and the profiles copy the levels.
+    GameStats m_gameStats;
+    CorvaneItemStats m_itemStats;
+    CorvaneLevelStats m_levelStats;
+    CorvaneProfileManager m_profileManager;
+    CorvaneLocalization m_localization;
 };

@@ -9,6 +9,7 @@
 
 #include "core/FileUtil.h"
 #include "media/SoundFile.h"
+#include "media/WavChunks.h"
 #include "platform/FileSystem.h"
 #include "platform/VorbisFile.h"
 
@@ -18,14 +19,14 @@ using platform::AudioFormat;
 namespace {
 
 // An open sound file and its size, closed when it goes.
-class SoundFileReader {
+class SoundFileReader final : public SoundBytes {
 public:
     explicit SoundFileReader(const std::string& path) : m_file(SoundFileOpen(path)) {
         if (!m_file) return;
         if (SoundFileSeek(m_file, 0, SEEK_END) == 0) m_size = SoundFileTell(m_file);
         if (m_size < 0 || SoundFileSeek(m_file, 0, SEEK_SET) != 0) m_size = 0;
     }
-    ~SoundFileReader() {
+    ~SoundFileReader() override {
         if (m_file) SoundFileClose(m_file);
     }
     SoundFileReader(const SoundFileReader&) = delete;
@@ -35,30 +36,13 @@ public:
     // The handle passes to a new owner, which closes it.
     PakFileHandle* Release() { return std::exchange(m_file, nullptr); }
 
-    int64_t Size() const { return m_size; }
-    int64_t Position() const { return SoundFileTell(m_file); }
-    int64_t Remaining() const { return std::max<int64_t>(0, m_size - Position()); }
-    bool SeekTo(int64_t position) {
+    int64_t Size() const override { return m_size; }
+    int64_t Position() const override { return SoundFileTell(m_file); }
+    bool SeekTo(int64_t position) override {
         return position >= 0 && position <= m_size && SoundFileSeek(m_file, long(position), SEEK_SET) == 0;
     }
-
-    bool Bytes(void* out, size_t count) { return count == 0 || SoundFileRead(out, 1, count, m_file) == count; }
-    bool Tag(char (&tag)[5]) {
-        tag[4] = '\0';
-        return Bytes(tag, 4);
-    }
-    bool Little(uint32_t& value, int bytes) {
-        uint8_t b[4] = {};
-        if (!Bytes(b, size_t(bytes))) return false;
-        value = 0;
-        for (int i = bytes - 1; i >= 0; --i) value = value << 8 | b[i];
-        return true;
-    }
-    bool Big32(uint32_t& value) {
-        uint8_t b[4] = {};
-        if (!Bytes(b, 4)) return false;
-        value = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-        return true;
+    bool Bytes(void* out, size_t count) override {
+        return count == 0 || SoundFileRead(out, 1, count, m_file) == count;
     }
 
 private:
@@ -70,16 +54,6 @@ std::shared_ptr<const AudioBuffer> Fail(std::string* error, const char* reader, 
                                         const std::string& why) {
     if (error) *error = std::string(reader) + ": '" + file + "' " + why;
     return nullptr;
-}
-
-// The format as a refusal, or empty; the size before anything is allocated for it.
-std::string CheckDataSize(const AudioFormat& format, uint64_t bytes) {
-    if (std::string why = platform::CheckAudioFormat(format); !why.empty()) return "has " + why;
-    if (bytes > platform::kMaxAudioBufferBytes)
-        return "has " + std::to_string(bytes) + " bytes of samples, at most " +
-               std::to_string(platform::kMaxAudioBufferBytes) + " are played";
-    if (bytes < uint64_t(format.BlockAlign())) return "holds no whole sample frame";
-    return std::string();
 }
 
 void Unscramble(std::vector<uint8_t>& data, const std::vector<uint8_t>& key) {
@@ -110,68 +84,12 @@ std::shared_ptr<const AudioBuffer> LoadWav(const std::string& file, std::string*
     constexpr const char* kReader = "LoadWav";
     SoundFileReader in(file);
     if (!in.IsOpen()) return nullptr;
-    char riff[5], wave[5];
-    uint32_t riffSize = 0;
-    if (!in.Tag(riff) || !in.Little(riffSize, 4) || !in.Tag(wave) || std::strcmp(riff, "RIFF") != 0 ||
-        std::strcmp(wave, "WAVE") != 0)
-        return Fail(error, kReader, file, "is not a RIFF/WAVE file");
-
-    AudioFormat format{1, 22050, 16};
-    std::vector<uint8_t> key;
-    uint32_t dataLength = 0;
-    for (;;) {
-        char id[5];
-        uint32_t size = 0;
-        if (in.Remaining() == 0) return Fail(error, kReader, file, "ends before its \"data\" chunk");
-        if (!in.Tag(id) || !in.Little(size, 4)) return Fail(error, kReader, file, "ends inside a chunk header");
-        const int64_t start = in.Position();
-        if (std::strcmp(id, "data") == 0) {
-            dataLength = size;
-            break;
-        }
-        if (std::strcmp(id, "fmt ") == 0) {
-            if (size < 16)
-                return Fail(error, kReader, file,
-                            "has a \"fmt \" chunk of " + std::to_string(size) + " bytes, expected at least 16");
-            uint32_t tag = 0, channels = 0, rate = 0, bytesPerSecond = 0, blockAlign = 0, bits = 0;
-            if (!in.Little(tag, 2) || !in.Little(channels, 2) || !in.Little(rate, 4) || !in.Little(bytesPerSecond, 4) ||
-                !in.Little(blockAlign, 2) || !in.Little(bits, 2))
-                return Fail(error, kReader, file, "ends inside its \"fmt \" chunk");
-            if (tag != 1) return Fail(error, kReader, file, "has format tag " + std::to_string(tag) + ", expected 1 (PCM)");
-            format = AudioFormat{int(channels), int(std::min<uint32_t>(rate, INT32_MAX)), int(bits)};
-        } else if (std::strcmp(id, "dep ") == 0) {
-            uint32_t length = 0, low = 0, high = 0;
-            if (!in.Little(length, 2)) return Fail(error, kReader, file, "ends inside its \"dep \" chunk");
-            std::string name(std::min<uint32_t>(length, 255), '\0');
-            if (!in.Bytes(name.data(), name.size()) || !in.Little(low, 4) || !in.Little(high, 4))
-                return Fail(error, kReader, file, "ends inside its \"dep \" chunk");
-            const uint64_t stored = uint64_t(high) << 32 | low;
-            const uint64_t now = GetFileWriteTime(name);
-            if (now != stored)
-                return Fail(error, kReader, file,
-                            "depends on '" + name + "' as written at " + std::to_string(stored) + ", which now has " +
-                                std::to_string(now));
-        } else if (std::strcmp(id, "xor ") == 0) {
-            if (size > in.Remaining())
-                return Fail(error, kReader, file, "has an \"xor \" chunk running past the end of the file");
-            key.resize(size);
-            if (!in.Bytes(key.data(), key.size())) return Fail(error, kReader, file, "ends inside its \"xor \" chunk");
-        }
-        if (!in.SeekTo(start + int64_t(size)) || in.Remaining() == 0)
-            return Fail(error, kReader, file,
-                        "has a chunk \"" + std::string(id) + "\" of " + std::to_string(size) +
-                            " bytes, past which no \"data\" chunk follows");
-    }
-
-    if (std::string why = CheckDataSize(format, dataLength); !why.empty()) return Fail(error, kReader, file, why);
-    if (dataLength > in.Remaining())
-        return Fail(error, kReader, file,
-                    "has a \"data\" chunk of " + std::to_string(dataLength) + " bytes, but " +
-                        std::to_string(in.Remaining()) + " follow");
-    std::vector<uint8_t> data(dataLength);
+    WavLayout layout;
+    if (std::string why = ReadWavLayout(in, layout); !why.empty()) return Fail(error, kReader, file, why);
+    std::vector<uint8_t> data(layout.dataLength);
     if (!in.Bytes(data.data(), data.size())) return Fail(error, kReader, file, "could not be read whole");
-    Unscramble(data, key);
-    return AudioBuffer::Make(format, std::move(data));
+    Unscramble(data, layout.key);
+    return AudioBuffer::Make(layout.format, std::move(data));
 }
 
 std::shared_ptr<const AudioBuffer> LoadOgg(const std::string& file, std::string* error) {
@@ -191,7 +109,7 @@ std::shared_ptr<const AudioBuffer> LoadOgg(const std::string& file, std::string*
     if (std::string why = platform::CheckAudioFormat(format); !why.empty()) return Fail(error, kReader, file, "has " + why);
     const uint64_t bytes = uint64_t(frames) <= platform::kMaxAudioBufferBytes ? uint64_t(frames) * format.BlockAlign()
                                                                               : UINT64_MAX;
-    if (std::string why = CheckDataSize(format, bytes); !why.empty()) return Fail(error, kReader, file, why);
+    if (std::string why = CheckSoundDataSize(format, bytes); !why.empty()) return Fail(error, kReader, file, why);
 
     // Grown as the decoder delivers, so a length the file cannot back costs nothing.
     std::vector<uint8_t> data;
@@ -243,7 +161,7 @@ std::shared_ptr<const AudioBuffer> LoadAu(const std::string& file, std::string* 
     const int bits = encoding == 1 ? 16 : 8;
     const AudioFormat format{int(std::min<uint32_t>(channels, INT32_MAX)), int(std::min<uint32_t>(rate, INT32_MAX)),
                              bits};
-    if (std::string why = CheckDataSize(format, uint64_t(bits) * size / 8); !why.empty())
+    if (std::string why = CheckSoundDataSize(format, uint64_t(bits) * size / 8); !why.empty())
         return Fail(error, kReader, file, why);
 
     std::vector<uint8_t> raw(size);

@@ -2,13 +2,16 @@
 #include <map>
 #include <string>
 
-// The music interface. This one is silent: every call succeeds quietly, loading reports false, and
-// it remembers the volumes it was given so they can be passed on once music plays.
+// The music interface: tracks by id, each in a named volume group. This one is silent: every call
+// succeeds quietly, loading reports false, and it remembers the volumes it was given so they can
+// be passed on once music plays.
 class TrackInterface {
 public:
     virtual ~TrackInterface() = default;
     virtual bool LoadTrack(int trackId, const std::string& file, const std::wstring& group) { return false; }
-    virtual void PlayTrack(int trackId, bool loop, double fade) {}
+    // Position -1 plays on from where the track stands, 0 from the start, a larger value from
+    // that byte of the decoded audio.
+    virtual void PlayTrack(int trackId, int position, bool loop) {}
     virtual void StopTrack(int trackId) {}
     virtual void PauseTrack(int trackId) {}
     virtual void ResumeTrack(int trackId) {}
@@ -20,11 +23,12 @@ public:
     virtual void PauseGroup(const std::wstring& group) {}
     virtual void ResumeGroup(const std::wstring& group) {}
     virtual std::wstring GetTrackGroup(int trackId) { return std::wstring(); }
-    virtual void PlayTrackEx(int trackId, int option, double fade, bool loop) {}
-    // The fade-outs give each track the flag and a volume step of minus `fade` per update.
-    virtual void FadeOutTrack(int trackId, bool flag, double fade) {}
-    virtual void FadeOutAllTracks(bool flag, double fade) {}
-    virtual void FadeOutGroup(const std::wstring& group, bool flag, double fade) {}
+    // Plays as PlayTrack does, fading in by `fadeStep` an update from the level the track has.
+    virtual void PlayTrackEx(int trackId, int position, double fadeStep, bool loop) {}
+    // The fade-outs lower a track by `fadeStep` an update; with `stopAtSilence` it stops at 0.
+    virtual void FadeOutTrack(int trackId, bool stopAtSilence, double fadeStep) {}
+    virtual void FadeOutAllTracks(bool stopAtSilence, double fadeStep) {}
+    virtual void FadeOutGroup(const std::wstring& group, bool stopAtSilence, double fadeStep) {}
     virtual bool IsTrackPlaying(int trackId) { return false; }
     virtual void SetMasterVolume(double volume) { m_masterVolume = volume; }
     virtual void SetGroupVolume(const std::wstring& group, double volume) { m_groupVolumes[group] = volume; }

@@ -8,6 +8,8 @@ namespace platform {
 namespace {
 
 constexpr int kChunkFrames = 256;
+// Frames a stream decodes at a time.
+constexpr int kStreamChunkFrames = 4096;
 constexpr int kFractionBits = 32;
 constexpr uint64_t kFractionOne = uint64_t{1} << kFractionBits;
 constexpr uint64_t kFractionMask = kFractionOne - 1;
@@ -284,9 +286,198 @@ void AudioMixer::MixVoice(Voice& voice, float* mix, int frames) {
            voice.gainRight, mix, frames);
 }
 
+AudioMixer::StreamId AudioMixer::CreateStream(std::unique_ptr<AudioStreamSource> source) {
+    if (!source) return 0;
+    const AudioFormat format = source->Format();
+    if (!CheckAudioFormat(format).empty() || format.bits != 16 || source->Frames() <= 0 ||
+        source->Frames() > kMaxStreamFrames)
+        return 0;
+    m_output->CatchUp();
+    std::lock_guard guard(m_lock);
+    Stream stream;
+    stream.id = m_nextStreamId++;
+    if (m_nextStreamId == 0) m_nextStreamId = 1;
+    stream.format = format;
+    stream.length = source->Frames();
+    stream.step = StepFor(format.rate);
+    stream.source = std::move(source);
+    m_streams.push_back(std::move(stream));
+    return m_streams.back().id;
+}
+
+void AudioMixer::DestroyStream(StreamId stream) {
+    m_output->CatchUp();
+    std::unique_ptr<AudioStreamSource> last;  // freed after the lock, never on the audio thread
+    std::lock_guard guard(m_lock);
+    auto it = std::find_if(m_streams.begin(), m_streams.end(), [stream](const Stream& s) { return s.id == stream; });
+    if (it == m_streams.end()) return;
+    last = std::move(it->source);
+    m_streams.erase(it);
+}
+
+AudioMixer::Stream* AudioMixer::FindStreamLocked(StreamId stream) {
+    for (Stream& s : m_streams)
+        if (s.id == stream) return &s;
+    return nullptr;
+}
+
+template <class Change>
+bool AudioMixer::ChangeStream(StreamId stream, Change change) {
+    m_output->CatchUp();
+    std::lock_guard guard(m_lock);
+    Stream* s = FindStreamLocked(stream);
+    if (s) change(*s);
+    return s != nullptr;
+}
+
+bool AudioMixer::PlayStream(StreamId stream, bool restart) {
+    return ChangeStream(stream, [restart](Stream& s) {
+        if (restart) {
+            s.position = 0;
+            s.Forget();
+        }
+        s.state = StreamState::Playing;
+    });
+}
+
+void AudioMixer::StopStream(StreamId stream) {
+    ChangeStream(stream, [](Stream& s) { s.state = StreamState::Stopped; });
+}
+
+void AudioMixer::PauseStream(StreamId stream) {
+    ChangeStream(stream, [](Stream& s) {
+        if (s.state == StreamState::Playing) s.state = StreamState::Paused;
+    });
+}
+
+StreamState AudioMixer::GetStreamState(StreamId stream) {
+    StreamState state = StreamState::Stopped;
+    ChangeStream(stream, [&state](Stream& s) { state = s.state; });
+    return state;
+}
+
+void AudioMixer::SetStreamVolume(StreamId stream, float volume) {
+    ChangeStream(stream, [volume](Stream& s) { s.volume = std::clamp(volume, 0.0f, 1.0f); });
+}
+
+void AudioMixer::SetStreamLoop(StreamId stream, bool loop) {
+    ChangeStream(stream, [loop](Stream& s) { s.looping = loop; });
+}
+
+void AudioMixer::SetStreamPosition(StreamId stream, int64_t bytes) {
+    ChangeStream(stream, [bytes](Stream& s) {
+        const int64_t frame = bytes / s.format.BlockAlign();
+        s.position = bytes >= 0 && frame < s.length ? uint64_t(frame) << kFractionBits : 0;
+        s.Forget();
+    });
+}
+
+int64_t AudioMixer::GetStreamPosition(StreamId stream) {
+    int64_t bytes = 0;
+    ChangeStream(stream, [&bytes](Stream& s) {
+        if (s.length > 0) bytes = int64_t(s.position >> kFractionBits) % s.length * s.format.BlockAlign();
+    });
+    return bytes;
+}
+
+void AudioMixer::SetStreamGlobalVolume(float volume) {
+    std::lock_guard guard(m_lock);
+    m_streamGlobalVolume = std::clamp(volume, 0.0f, 1.0f);
+}
+
+void AudioMixer::EndStream(Stream& stream) {
+    stream.state = StreamState::Stopped;
+    stream.position = 0;
+    stream.Forget();
+}
+
+void AudioMixer::Decode(Stream& stream, int64_t until) {
+    const int channels = stream.format.channels;
+    while (stream.length > 0 && stream.first + stream.DecodedFrames() < until) {
+        const int64_t next = stream.first + stream.DecodedFrames();
+        if (!stream.looping && next >= stream.length) return;
+        // What lies behind the play position is never read again.
+        const int64_t index = int64_t(stream.position >> kFractionBits);
+        if (index > stream.first) {
+            const int64_t drop = std::min(index - stream.first, stream.DecodedFrames());
+            stream.decoded.erase(stream.decoded.begin(), stream.decoded.begin() + drop * channels);
+            stream.first += drop;
+        }
+        const int64_t frame = next % stream.length;
+        bool readable = true;
+        if (stream.sourceNext != frame) readable = stream.source->Seek(frame);
+        const int want = int(std::min<int64_t>(kStreamChunkFrames, stream.length - frame));
+        const size_t held = stream.decoded.size();
+        stream.decoded.resize(held + size_t(want) * channels);
+        const int got = readable ? std::clamp(stream.source->Read(stream.decoded.data() + held, want), 0, want) : 0;
+        stream.decoded.resize(held + size_t(got) * channels);
+        stream.sourceNext = readable ? frame + got : -1;
+        if (got == 0) {
+            // The data end before the length the source told: they end here from now on.
+            stream.length = frame;
+            stream.sourceNext = -1;
+            stream.Forget();
+            return;
+        }
+    }
+}
+
+void AudioMixer::MixStream(Stream& stream, float* mix, int frames) {
+    const float gain = stream.volume * m_streamGlobalVolume;
+    const bool stereo = stream.format.channels == 2;
+    int done = 0;
+    while (done < frames && stream.state == StreamState::Playing) {
+        if (stream.length <= 0) {
+            EndStream(stream);
+            break;
+        }
+        const int64_t index = int64_t(stream.position >> kFractionBits);
+        if (index >= stream.length) {
+            if (!stream.looping) {
+                EndStream(stream);
+                break;
+            }
+            const uint64_t span = uint64_t(stream.length) << kFractionBits;
+            stream.position -= span;
+            stream.first -= stream.length;
+            if (stream.position >= span) {
+                stream.position %= span;
+                stream.Forget();
+            }
+            continue;
+        }
+        Decode(stream, index + 2);
+        const int64_t held = stream.first + stream.DecodedFrames() - index;
+        if (held <= 0) continue;  // the data ended sooner than told: the top sees the new length
+        const uint8_t* data = reinterpret_cast<const uint8_t*>(stream.decoded.data());
+        uint64_t relative = uint64_t(index - stream.first) << kFractionBits | (stream.position & kFractionMask);
+        const uint64_t before = relative;
+        if (held >= 2) {
+            // Every output frame whose source frame and the one after it are held.
+            const uint64_t limit = uint64_t(stream.DecodedFrames() - 1) << kFractionBits;
+            const int run = int(std::min<uint64_t>((limit - relative - 1) / stream.step + 1, uint64_t(frames - done)));
+            if (stereo) MixRun<Pcm16, 2>(data, relative, stream.step, gain, gain, mix + 2 * done, run);
+            else MixRun<Pcm16, 1>(data, relative, stream.step, gain, gain, mix + 2 * done, run);
+            done += run;
+        } else {
+            // The last frame of a stream that does not loop is held until its time is up.
+            if (stereo) MixLastFrame<Pcm16, 2>(data, stream.DecodedFrames(), relative, false, gain, gain, mix + 2 * done);
+            else MixLastFrame<Pcm16, 1>(data, stream.DecodedFrames(), relative, false, gain, gain, mix + 2 * done);
+            relative += stream.step;
+            ++done;
+        }
+        stream.position += relative - before;
+    }
+    // A stream that has just played its last frame reports that it ended.
+    if (stream.state == StreamState::Playing && !stream.looping && int64_t(stream.position >> kFractionBits) >= stream.length)
+        EndStream(stream);
+}
+
 void AudioMixer::Render(int16_t* samples, int frames) {
     std::lock_guard guard(m_lock);
-    if (std::none_of(m_voices.begin(), m_voices.end(), [](const Voice& v) { return v.playing; })) {
+    if (std::none_of(m_voices.begin(), m_voices.end(), [](const Voice& v) { return v.playing; }) &&
+        std::none_of(m_streams.begin(), m_streams.end(),
+                     [](const Stream& s) { return s.state == StreamState::Playing; })) {
         std::memset(samples, 0, sizeof(int16_t) * kOutputChannels * size_t(frames));
         return;
     }
@@ -297,10 +488,14 @@ void AudioMixer::Render(int16_t* samples, int frames) {
         std::fill(mix, mix + 2 * n, 0.0f);
         for (Voice& voice : m_voices)
             if (voice.playing) MixVoice(voice, mix, n);
+        for (Stream& stream : m_streams)
+            if (stream.state == StreamState::Playing) MixStream(stream, mix, n);
         int16_t* out = samples + 2 * offset;
         for (int i = 0; i < 2 * n; ++i) {
-            const float x = std::clamp(mix[i] * master, -32768.0f, 32767.0f);
-            out[i] = static_cast<int16_t>(x >= 0.0f ? x + 0.5f : x - 0.5f);
+            // Rounded half away from zero, then clamped as an integer: no branch, so the loop
+            // vectorises. A sum of voices stays far inside int's range.
+            const float x = mix[i] * master;
+            out[i] = static_cast<int16_t>(std::clamp(static_cast<int>(x + std::copysign(0.5f, x)), -32768, 32767));
         }
     }
 }
@@ -310,6 +505,13 @@ void AudioMixer::Skip(int64_t frames) {
     for (Voice& voice : m_voices)
         if (voice.playing)
             Advance(voice.position, voice.step, voice.buffer->Frames(), voice.looping, voice.playing, frames);
+    for (Stream& stream : m_streams) {
+        if (stream.state != StreamState::Playing) continue;
+        bool playing = stream.length > 0;
+        if (playing) Advance(stream.position, stream.step, stream.length, stream.looping, playing, frames);
+        if (playing) stream.Forget();
+        else EndStream(stream);
+    }
 }
 
 }  // namespace platform

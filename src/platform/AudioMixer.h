@@ -6,6 +6,7 @@
 
 #include "platform/AudioBuffer.h"
 #include "platform/AudioOutput.h"
+#include "platform/AudioStream.h"
 
 namespace platform {
 
@@ -15,11 +16,17 @@ constexpr int kMaxPan = 10000;
 constexpr int kMinVoiceFrequency = 100;
 constexpr int kMaxVoiceFrequency = 100000;
 constexpr int kMaxMasterGain = 65535;
+// The longest stream played, in frames: over 13 hours at 44100 Hz. A longer length told by a file
+// would overflow the stream's position.
+constexpr int64_t kMaxStreamFrames = (int64_t{1} << 31) - 1;
 
 // The factor of an attenuation: 10^(mB / 2000), and exactly 0 at -10000 and below.
 float MillibelsToGain(int millibels);
 
-// Plays voices over buffers into one output. Every call is safe from the main, loading and
+// What a stream reports of itself.
+enum class StreamState { Stopped = 0, Playing = 1, Paused = 3 };
+
+// Plays voices over buffers and streams over their sources into one output. Every call is safe from the main, loading and
 // audio threads; the output renders under the same lock, so what a call changes is heard whole.
 class AudioMixer final : private AudioRenderer {
 public:
@@ -61,6 +68,30 @@ public:
     // Voices made and not yet destroyed.
     int GetVoiceCount();
 
+    // Streams decode as they play, on the output's thread, and are resampled to the output rate.
+    // A stopped stream at its start, at full volume, not looping; 0 for a null source or one of
+    // more than kMaxStreamFrames frames.
+    using StreamId = uint32_t;  // 0 is never a stream
+    StreamId CreateStream(std::unique_ptr<AudioStreamSource> source);
+    // The source goes with it, on the calling thread.
+    void DestroyStream(StreamId stream);
+    // From the start, or from where it stands. False for an unknown stream.
+    bool PlayStream(StreamId stream, bool restart);
+    // Both keep the position; only the state they report differs.
+    void StopStream(StreamId stream);
+    void PauseStream(StreamId stream);
+    StreamState GetStreamState(StreamId stream);
+    // A factor, clamped to 0..1.
+    void SetStreamVolume(StreamId stream, float volume);
+    // A looping stream goes on at its first frame after its last, with no gap.
+    void SetStreamLoop(StreamId stream, bool loop);
+    // In bytes of the stream's decoded 16-bit frames at its own rate. A position at or past the
+    // end is the start.
+    void SetStreamPosition(StreamId stream, int64_t bytes);
+    int64_t GetStreamPosition(StreamId stream);
+    // A factor over every stream, 0..1; 1 until set.
+    void SetStreamGlobalVolume(float volume);
+
 private:
     struct Voice {
         VoiceId id = 0;
@@ -76,6 +107,30 @@ private:
         bool looping = false;
     };
 
+    // A stream's frames are counted on a timeline that runs on through its loops: frame v is the
+    // source's frame v mod length. `decoded` holds the frames from `first` on, so a loop's seam
+    // reads its last and first frames side by side.
+    struct Stream {
+        StreamId id = 0;
+        std::unique_ptr<AudioStreamSource> source;
+        AudioFormat format;
+        int64_t length = 0;     // frames; shortened where the data end early
+        uint64_t position = 0;  // frames on the timeline, 32.32
+        uint64_t step = 0;
+        std::vector<int16_t> decoded;
+        int64_t first = 0;
+        int64_t sourceNext = -1;  // the frame the source reads next; -1 when unknown
+        float volume = 1.0f;
+        StreamState state = StreamState::Stopped;
+        bool looping = false;
+
+        int64_t DecodedFrames() const { return int64_t(decoded.size()) / format.channels; }
+        void Forget() {
+            decoded.clear();
+            first = int64_t(position >> 32);
+        }
+    };
+
     void Render(int16_t* samples, int frames) override;
     void Skip(int64_t frames) override;
 
@@ -86,12 +141,22 @@ private:
     int ReadVoice(VoiceId voice, int Voice::*field);
     static void UpdateGains(Voice& voice);
     static void MixVoice(Voice& voice, float* mix, int frames);
+    Stream* FindStreamLocked(StreamId stream);
+    template <class Change>
+    bool ChangeStream(StreamId stream, Change change);
+    void MixStream(Stream& stream, float* mix, int frames);
+    // Decodes until the timeline up to frame `until` (exclusive) is held, or the data end.
+    static void Decode(Stream& stream, int64_t until);
+    static void EndStream(Stream& stream);
 
     std::unique_ptr<AudioOutput> m_output;
     std::mutex m_lock;
     std::vector<Voice> m_voices;
     VoiceId m_nextId = 1;
     int m_masterGain = kMaxMasterGain;
+    std::vector<Stream> m_streams;
+    StreamId m_nextStreamId = 1;
+    float m_streamGlobalVolume = 1.0f;
     std::vector<float> m_mix;  // the render scratch, used under the lock
 };
 

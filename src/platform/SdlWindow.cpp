@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <dirent.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,18 @@
 namespace platform {
 namespace {
 
+// Whether the machine has a GPU that SDL could show frames through: a render node of the kernel's
+// graphics drivers.
+bool HasRenderNode() {
+    DIR* dir = opendir("/dev/dri");
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dir))
+        if (std::strncmp(entry->d_name, "renderD", 7) == 0) found = true;
+    closedir(dir);
+    return found;
+}
+
 uint32_t Modifiers(uint16_t mod) {
     uint32_t out = 0;
     if (mod & KMOD_SHIFT) out |= InputEvent::kShift;
@@ -26,6 +39,11 @@ public:
     SdlWindow() {
         // Only the window's own close message may end the program, never SDL on its own.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // Our frames are drawn in memory; SDL would show them through an OpenGL texture, which pays only
+        // where a GPU draws it. Without one, X's own framebuffer is the cheaper road: the software GL
+        // SDL would find instead costs a share of a core per frame and some 100 MB. The variable
+        // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides over this.
+        if (!HasRenderNode()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         m_videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (!m_videoReady) m_error = std::string("SdlWindow: no video: ") + SDL_GetError();
     }

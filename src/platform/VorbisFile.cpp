@@ -61,6 +61,10 @@ long VorbisFile::Read(void* buffer, int bytes) {
     return ov_read(&m_state->file, static_cast<char*>(buffer), bytes, &bitstream);
 }
 
+bool VorbisFile::SeekFrame(int64_t frame) {
+    return m_open && frame >= 0 && ov_pcm_seek(&m_state->file, frame) == 0;
+}
+
 void VorbisFile::Clear() {
     if (!m_open) return;
     ov_clear(&m_state->file);

@@ -33,6 +33,9 @@ public:
     // Signed 16-bit samples, host order, channels interleaved, at most `bytes`; 0 at the end,
     // negative for damaged data.
     long Read(void* buffer, int bytes);
+    // The next Read starts at sample frame `frame`; false when the source cannot seek or the
+    // stream has no such frame.
+    [[nodiscard]] bool SeekFrame(int64_t frame);
     // Frees the decoder and closes the source.
     void Clear();
 

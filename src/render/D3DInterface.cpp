@@ -266,6 +266,7 @@ void D3DInterface::ReadTextureLimits() {
 }
 
 void D3DInterface::LogDisplayInfo(bool stretch) {
+    m_shown.Forget();  // the picture goes elsewhere on the screen now
     m_host.DebugPrint(SizeLine("Application requests ", m_requestedWidth, m_requestedHeight, m_requestedRatio));
     m_presentRect = Rect(0, 0, static_cast<int>(m_displayWidth), static_cast<int>(m_displayHeight));
     if (m_windowed) {
@@ -308,13 +309,25 @@ bool D3DInterface::Present() {
 
 int D3DInterface::PresentToScreen() {
     if (!m_ready) return -1;
-    if (m_separatePresent) {
-        if (d3d::Surface* screen = m_screenSurface->EnsureDeviceSurface()) {
+    ImageSurface* source = m_softwareCursor ? m_cursorBuffer : m_drawBuffer;
+    // A stretch costs milliseconds, and the frame redraws everything once a second, mostly to the same
+    // pixels: a picture the screen holds already is shown again as it is. A cursor drawn over it may
+    // have moved, so then the picture is drawn anew.
+    d3d::Surface* const from = m_stretchNeeded && !(m_softwareCursor && m_cursorImage) ? source->DeviceSurface() : nullptr;
+    d3d::Surface* const screen = m_screenSurface->EnsureDeviceSurface();
+    if (from && screen) {
+        m_device->Flush();
+        if (m_shown.Holds(*from, *screen)) {
             EndScene();
-            CheckD3DError("Clear Screen", m_device->ColorFill(screen, nullptr, 0));
+            screen->Touch();  // shown again all the same: a window just uncovered wants its picture back
+            m_shown.Note(*from, *screen);
+            return m_device->Present();
         }
     }
-    ImageSurface* source = m_softwareCursor ? m_cursorBuffer : m_drawBuffer;
+    if (m_separatePresent && screen) {
+        EndScene();
+        CheckD3DError("Clear Screen", m_device->ColorFill(screen, nullptr, 0));
+    }
     {
         Graphics g(m_screenSurface);
         g.SetDrawMode(DrawMode::Copy);
@@ -335,6 +348,10 @@ int D3DInterface::PresentToScreen() {
             }
         }
     }
+    if (from && screen)
+        m_shown.Note(*from, *screen);
+    else
+        m_shown.Forget();
     EndScene();
     return m_device->Present();
 }
@@ -355,6 +372,7 @@ void D3DInterface::Shutdown() {
     CriticalSectionGuard guard(m_deviceLock);
     Flush(true);
     m_ready = false;
+    m_shown.Forget();
     for (ImageSurface*& s : m_blendSurfaces) {
         delete s;
         s = nullptr;

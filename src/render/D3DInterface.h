@@ -15,6 +15,7 @@
 #include "render/AspectRatio.h"
 #include "render/DeviceResult.h"
 #include "render/DrawState.h"
+#include "render/ShownFrame.h"
 #include "core/Rect.h"
 
 class DeviceHost;
@@ -151,6 +152,7 @@ private:
     bool m_windowed = true;
     bool m_stretchNeeded = false;
     bool m_separatePresent = false;
+    ShownFrame m_shown;  // what the last stretch put on the screen
     int m_refreshRate = 60;
     int m_refreshInterval = 16;
     bool m_ready = false;

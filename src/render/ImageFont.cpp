@@ -94,6 +94,23 @@ int Bucket(double order) {
 
 }  // namespace
 
+const CharData* ActiveFontLayer::Find(char32_t c) const {
+    if (c < m_table.size()) return m_table[c].data;
+    return base ? base->Find(c) : nullptr;
+}
+
+Rect ActiveFontLayer::Source(char32_t c) const { return c < m_table.size() ? m_table[c].source : LookUpSource(c); }
+
+Rect ActiveFontLayer::LookUpSource(char32_t c) const {
+    auto glyph = glyphs.find(c);
+    if (glyph == glyphs.end()) glyph = glyphs.find(U' ');
+    return glyph == glyphs.end() ? Rect() : glyph->second;
+}
+
+void ActiveFontLayer::IndexGlyphs() {
+    for (char32_t c = 0; c < m_table.size(); ++c) m_table[c] = {base ? base->Find(c) : nullptr, LookUpSource(c)};
+}
+
 ActiveFontLayer::~ActiveFontLayer() {
     if (!ownsImage) return;
     delete image;
@@ -101,10 +118,11 @@ ActiveFontLayer::~ActiveFontLayer() {
 }
 
 ActiveFontLayer::ActiveFontLayer(const ActiveFontLayer& other)
-    : base(other.base), image(other.image), glyphs(other.glyphs), stripCut(other.stripCut) {
+    : base(other.base), image(other.image), glyphs(other.glyphs), stripCut(other.stripCut), m_table(other.m_table) {
     if (!other.ownsImage) return;
     if (!TakeStripPixels(other.stripPixels)) {
         UseLayerImage(*this, *base);
+        IndexGlyphs();
         stripCut = true;
         return;
     }
@@ -127,7 +145,8 @@ ActiveFontLayer::ActiveFontLayer(ActiveFontLayer&& other) noexcept
       ownsImage(other.ownsImage),
       glyphs(std::move(other.glyphs)),
       stripPixels(other.stripPixels),
-      stripCut(other.stripCut) {
+      stripCut(other.stripCut),
+      m_table(other.m_table) {
     other.image = nullptr;
     other.ownsImage = false;
     other.stripPixels = 0;
@@ -145,6 +164,7 @@ ActiveFontLayer& ActiveFontLayer::operator=(ActiveFontLayer&& other) noexcept {
         glyphs = std::move(other.glyphs);
         stripPixels = other.stripPixels;
         stripCut = other.stripCut;
+        m_table = other.m_table;
         other.image = nullptr;
         other.ownsImage = false;
         other.stripPixels = 0;
@@ -251,6 +271,7 @@ void ImageFont::RebuildActiveLayers() {
             BuildStrip(active, layer, factor, kFontStripPixels - fontPixels);
             fontPixels += active.stripPixels;
         }
+        active.IndexGlyphs();
 
         const float ascent = float(layer.ascent * factor);
         const float height = float((layer.height != 0 ? layer.height : layer.imageMapHeight) * factor);
@@ -367,11 +388,11 @@ float ImageFont::GetCharWidthKerned(wchar_t c, wchar_t previous) {
     double widest = 0;
     for (const ActiveFontLayer& active : m_activeLayers) {
         const FontLayer& layer = *active.base;
-        const CharData* data = layer.Find(code);
+        const CharData* data = active.Find(code);
         if (!data) continue;
         double width = data->advance * m_scale, advance = 0;
         if (previous != 0) {
-            const CharData* prior = layer.Find(before);
+            const CharData* prior = active.Find(before);
             advance = (layer.spacing + (prior ? Kerning(*prior, code) : 0.0f)) * m_scale;
         }
         if (layer.pointSize != 0) {
@@ -413,7 +434,7 @@ void ImageFont::DrawStringEx(Graphics* g, float x, float y, const std::wstring& 
         float end = pen;
         for (const ActiveFontLayer& active : m_activeLayers) {
             const FontLayer& layer = *active.base;
-            const CharData* data = layer.Find(c);
+            const CharData* data = active.Find(c);
             if (!data) continue;
             const double factor = layer.pointSize != 0 ? double(m_pointSize) / layer.pointSize * m_scale : m_scale;
             float gx, gy, w, k = 0;
@@ -429,9 +450,7 @@ void ImageFont::DrawStringEx(Graphics* g, float x, float y, const std::wstring& 
                 if (next != 0) k = float(std::trunc((Kerning(*data, next) + layer.spacing) * factor));
             }
             const int bucket = Bucket(double(layer.baseOrder) + data->order);
-            auto glyph = active.glyphs.find(c);
-            if (glyph == active.glyphs.end()) glyph = active.glyphs.find(U' ');
-            const Rect source = glyph == active.glyphs.end() ? Rect() : glyph->second;
+            const Rect source = active.Source(c);
             // A full pool leaves the rest of the string undrawn; its width still counts.
             if (drawer.used < kGlyphRecords) {
                 drawer.records[drawer.used] = {active.image, gx, gy,

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "core/Rect.h"
 #include "render/Font.h"
 
+class CharData;
 class FontData;
 class FontLayer;
 class ImageSurface;
@@ -24,12 +26,29 @@ public:
     ActiveFontLayer(ActiveFontLayer&& other) noexcept;
     ActiveFontLayer& operator=(ActiveFontLayer&& other) noexcept;
 
+    // The character's data, null when the layer has none.
+    const CharData* Find(char32_t c) const;
+    // Where the character's glyph lies in the image: its own, else the space's, else nothing.
+    Rect Source(char32_t c) const;
+    // Fills the table below from the glyphs; after every change to them.
+    void IndexGlyphs();
+
     const FontLayer* base = nullptr;
     ImageSurface* image = nullptr;
     bool ownsImage = false;
     std::map<char32_t, Rect> glyphs;
     int64_t stripPixels = 0;  // what the owned strip takes from the budget of all fonts
     bool stripCut = false;    // a strip the budgets could not afford: the layer draws unscaled
+
+private:
+    Rect LookUpSource(char32_t c) const;
+
+    // Find and Source of the codes below 256, which are nearly all text, without a look-up in a map.
+    struct Glyph {
+        const CharData* data = nullptr;
+        Rect source;
+    };
+    std::array<Glyph, 256> m_table{};
 };
 
 // Where DrawStringEx put one glyph: the index of its character, its position and source size.

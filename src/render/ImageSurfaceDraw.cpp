@@ -136,6 +136,7 @@ private:
 template <class Vertex>
 struct PieceLists {
     std::vector<std::vector<Vertex>> quads;  // four vertices each
+    std::vector<d3d::TexelRect> rects;       // a batch drawn as texel rectangles
 
     void Prepare(size_t pieces) {
         if (quads.size() < pieces) quads.resize(pieces);
@@ -162,6 +163,28 @@ const TextureData::Piece* WholeInOnePiece(const TextureData& t, const FRect& sou
     const bool inside = drawn && x >= 0 && y >= 0 && x + source.width <= float(p.width) &&
                         y + source.height <= float(p.height);
     return inside ? &p : nullptr;
+}
+
+// Whether a float holds a whole number that an int32 position keeps exactly.
+bool Whole(float v) { return std::floor(v) == v && std::abs(v) <= float(1 << 24); }
+
+// The texel rectangles of a batch of unscaled draws at whole pixels, each from whole texels of the
+// image's only piece, as the glyphs of a line of text are; false, with the list undefined, unless every
+// draw of the batch is one. The quads of such draws would land 1:1 on the pixels: the device takes the
+// rectangles without finding that out again from their corners.
+bool TexelRectsOf(const TextureData& t, const std::vector<ImageDrawCommand>& commands, std::vector<d3d::TexelRect>& out) {
+    out.clear();
+    for (const ImageDrawCommand& c : commands) {
+        if (!c.positionForm) return false;
+        if (c.source.width <= 0 || c.source.height <= 0) continue;  // draws nothing, as a space's glyph
+        if (!WholeInOnePiece(t, c.source)) return false;
+        const float tx = c.source.x - float(t.Region().x), ty = c.source.y - float(t.Region().y);
+        if (!Whole(c.x) || !Whole(c.y) || !Whole(tx) || !Whole(ty) || !Whole(c.source.width) || !Whole(c.source.height))
+            return false;
+        out.push_back({int32_t(c.x), int32_t(c.y), int32_t(c.source.width), int32_t(c.source.height), int32_t(tx),
+                       int32_t(ty), c.color.ToPackedArgb()});
+    }
+    return true;
 }
 
 // One texture setting for all the quads of a piece, then each quad as the strip of a single image
@@ -447,6 +470,16 @@ void ImageSurface::DrawImageBatch(ImageSurface* surface, const std::vector<Image
     if (!t || t->Pieces().empty() || !draw.Begin(DrawKind::OneTexture, surface, state, nullptr)) return;
     d3d::Device* dev = gD3DInterface->Device();
     PieceLists<TexturedVertex>& lists = BatchLists();
+    // Target pixels are the draw's own coordinates without a view matrix, on a device surface of the
+    // buffer's size.
+    const bool pixelExact = !state.hasMatrix && !state.shader && m_deviceSurface &&
+                            m_deviceSurface->Width() == m_bufferWidth && m_deviceSurface->Height() == m_bufferHeight;
+    if (pixelExact && TexelRectsOf(*t, commands, lists.rects)) {
+        gD3DInterface->CheckD3DError("SetTexture", dev->SetTexture(0, t->Pieces()[0].texture));
+        gD3DInterface->CheckD3DError("DrawTexelRects",
+                                     dev->DrawTexelRects(lists.rects.data(), static_cast<uint32_t>(lists.rects.size())));
+        return;
+    }
     lists.Prepare(t->Pieces().size());
     const bool repeat = (surface->GetFlags() & kImageRepeat) != 0;
     for (const ImageDrawCommand& c : commands) {

@@ -10,6 +10,7 @@
 #include "core/FileUtil.h"
 #include "data/ExpressionEvaluator.h"
 #include "data/ScriptServices.h"
+#include "media/BassTrackInterface.h"
 #include "media/SoundManager.h"
 #include "platform/AudioOutput.h"
 #include "platform/SingleInstance.h"
@@ -125,22 +126,29 @@ TEST(InitTest, DesktopTooSmallIsFatal) {
     EXPECT_EQ(rig.app.GetExitCode(), ToviAppBase::kExitNoWindow) << "a refused start is no success";
 }
 
+// Four frames of 10000, mono at 44100 Hz, as "sounds/tick.wav" in the game folder; the rig started
+// over a manual output, which is returned for the test to render.
+platform::ManualAudioOutput* StartWithATick(StartRig& rig, bool soundOff) {
+    WriteFile(rig.temp.str() + "game/sounds/tick.wav", std::string("RIFF\x2C\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0"
+                                                                  "\x44\xAC\0\0\x88\x58\x01\0\x02\0\x10\0"
+                                                                  "data\x08\0\0\0\x10\x27\x10\x27\x10\x27\x10\x27",
+                                                                  52));
+    auto output = std::make_unique<platform::ManualAudioOutput>();
+    platform::ManualAudioOutput* speaker = output.get();
+    rig.app.SetAudioOutput(std::move(output));
+    rig.state.SoundOff() = soundOff;
+    rig.app.Init();
+    EXPECT_TRUE(rig.app.IsInitialized());
+    return speaker;
+}
+
 // The sound manager plays in the application's mixer, over the output a test gave; with sound
 // off there is no mixer and the manager is the silent one.
 TEST(InitTest, EffectsPlayInTheApplicationsMixer) {
     for (const bool soundOff : {false, true}) {
         SCOPED_TRACE(soundOff ? "sound off" : "sound on");
         StartRig rig;
-        WriteFile(rig.temp.str() + "game/sounds/tick.wav", std::string("RIFF\x2C\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0"
-                                                                      "\x44\xAC\0\0\x88\x58\x01\0\x02\0\x10\0"
-                                                                      "data\x08\0\0\0\x10\x27\x10\x27\x10\x27\x10\x27",
-                                                                      52));
-        auto output = std::make_unique<platform::ManualAudioOutput>();
-        platform::ManualAudioOutput* speaker = output.get();
-        rig.app.SetAudioOutput(std::move(output));
-        rig.state.SoundOff() = soundOff;
-        rig.app.Init();
-        ASSERT_TRUE(rig.app.IsInitialized());
+        platform::ManualAudioOutput* speaker = StartWithATick(rig, soundOff);
         SoundManager* sounds = rig.app.GetSoundManager();
         EXPECT_EQ(rig.app.GetAudioMixer() != nullptr, !soundOff);
         EXPECT_EQ(sounds->IsInitialized(), !soundOff);
@@ -149,6 +157,26 @@ TEST(InitTest, EffectsPlayInTheApplicationsMixer) {
         rig.app.PlaySoundById(4, 0);
         const std::vector<int16_t> heard = speaker->Render(4);
         EXPECT_EQ(heard, soundOff ? std::vector<int16_t>(8, 0) : std::vector<int16_t>(8, 10000));
+    }
+}
+
+// Music streams in the same mixer at the global stream volume of 0.4; with sound off the music
+// interface is the silent one.
+TEST(InitTest, MusicPlaysInTheApplicationsMixer) {
+    for (const bool soundOff : {false, true}) {
+        SCOPED_TRACE(soundOff ? "sound off" : "sound on");
+        StartRig rig;
+        rig.app.SetNamedVolume(L"music", 1.0);
+        platform::ManualAudioOutput* speaker = StartWithATick(rig, soundOff);
+        TrackInterface* tracks = rig.app.GetTrackInterface();
+        ASSERT_NE(tracks, nullptr);
+        EXPECT_EQ(dynamic_cast<BassTrackInterface*>(tracks) != nullptr, !soundOff);
+        EXPECT_EQ(tracks->LoadTrack(2, "sounds/tick.wav", L"music"), !soundOff);
+        rig.app.PlayTrack(2, 0, false);
+        EXPECT_EQ(tracks->IsTrackPlaying(2), !soundOff);
+        const std::vector<int16_t> heard = speaker->Render(4);
+        EXPECT_EQ(heard, soundOff ? std::vector<int16_t>(8, 0) : std::vector<int16_t>(8, 4000));
+        EXPECT_FALSE(tracks->IsTrackPlaying(2)) << "played to its end";
     }
 }
 

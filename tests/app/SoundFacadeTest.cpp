@@ -61,7 +61,9 @@ struct RecordingTracks : TrackInterface {
     std::vector<std::string> log;
     void PauseAllTracks() override { log.push_back("pause"); }
     void ResumeAllTracks() override { log.push_back("resume"); }
-    void PlayTrack(int id, bool, double) override { log.push_back("track " + std::to_string(id)); }
+    void PlayTrack(int id, int position, bool loop) override {
+        log.push_back("track " + std::to_string(id) + " " + std::to_string(position) + (loop ? " loop" : " once"));
+    }
     // Only the ".mp3" form of a track exists.
     bool LoadTrack(int id, const std::string& file, const std::wstring&) override {
         log.push_back("load " + std::to_string(id) + " " + file);
@@ -141,17 +143,17 @@ TEST(SoundFacadeTest, PlaysOnceWithPanAndIgnoresMissingSounds) {
     rig.app.PlaySoundById(7);    // the mixer has no such sound
     rig.app.PlaySoundById(-1);   // never loaded: the mixer is not asked
     rig.app.PlaySoundById(-1, 5);
-    rig.app.PlayTrack(-1, false, 0.0);
-    rig.app.PlayTrack(2, true, 0.0);
+    rig.app.PlayTrack(-1, 0, false);
+    rig.app.PlayTrack(2, -1, true);
     EXPECT_EQ(rig.mixer->log, (std::vector<std::string>{"instance 3", "pan -40", "play once release", "instance 4",
                                                         "play once release", "instance 7"}));
-    EXPECT_EQ(rig.tracks->log, (std::vector<std::string>{"track 2"}));
+    EXPECT_EQ(rig.tracks->log, (std::vector<std::string>{"track 2 -1 loop"}));
 }
 
 TEST(SoundFacadeTest, CallsBeforeTheDevicesExistAreStored) {
     AppRig rig;  // no mixer, no music interface yet
     rig.app.PlaySoundById(3, 0);
-    rig.app.PlayTrack(1, false, 0.0);
+    rig.app.PlayTrack(1, 0, false);
     rig.app.Mute();
     rig.app.SetSfxVolume(0.4);
     rig.app.SetNamedVolume(L"music", 0.6);
@@ -192,12 +194,12 @@ TEST(SoundFacadeTest, AssetPassLoadsThroughTheApplication) {
         EXPECT_EQ(rig.app.GetNamedVolume(L"music"), 0.85);
         EXPECT_EQ(rig.tracks->GetGroupVolumes().at(L"music"), 0.85);
 
-        rig.app.PlayTrackByName(L"theme", true, 0.0);
-        rig.app.PlayTrackByName(L"nothing", true, 0.0);
+        rig.app.PlayTrackByName(L"theme", 5000, false);
+        rig.app.PlayTrackByName(L"nothing", 0, true);
         AssetManager::ReleaseAll();
         const std::string t = std::to_string(theme);
         EXPECT_EQ(rig.tracks->log, (std::vector<std::string>{"load " + t + " sounds/music/theme.ogg",
-                                                             "load " + t + " sounds/music/theme.mp3", "track " + t,
+                                                             "load " + t + " sounds/music/theme.mp3", "track " + t + " 5000 once",
                                                              "release " + t}));
         const std::string c = std::to_string(click);
         EXPECT_EQ(rig.mixer->log, (std::vector<std::string>{"load " + c + " sounds/click", "release " + c}));
@@ -228,7 +230,7 @@ TEST(SoundFacadeTest, GroupsEnteredDuringMutingEndAtTheirVolume) {
 TEST(SoundFacadeTest, SilentMusicInterfaceSucceedsQuietly) {
     TrackInterface silent;
     EXPECT_FALSE(silent.LoadTrack(1, "music/theme.ogg", L"music"));
-    silent.PlayTrack(1, true, 0.0);
+    silent.PlayTrack(1, 0, true);
     EXPECT_FALSE(silent.IsTrackPlaying(1));
     EXPECT_EQ(silent.GetGroupVolume(L"music"), 0.0);
 }

@@ -169,6 +169,8 @@ const EntityCase kEntityCases[] = {
     {"beyond_basic_plane", L"&#x1F600;", L"\uFFFD"},
     {"nul_reference", L"&#0;", L"\uFFFD"},
     {"huge_reference", L"&#99999999999999;", L"\uFFFD"},
+    {"ampersands_and_no_semicolon", L"a&&&b", L"a&&&b"},
+    {"ampersands_before_one_semicolon", L"&&x;y&z", L"&y&z"},
 };
 class DecodeXmlEntitiesTest : public testing::TestWithParam<EntityCase> {};
 TEST_P(DecodeXmlEntitiesTest, Decodes) { EXPECT_EQ(DecodeXmlEntities(GetParam().in), GetParam().out); }

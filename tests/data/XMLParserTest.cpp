@@ -87,6 +87,9 @@ const SnippetCase kSnippets[] = {
     {"eof_inside_text", L"<a>tail", L"+a ", L"Unexpected End of File on Line 1"},
     {"control_character", L"<a>\n\x01</a>", L"+a ", L"Illegal Character on Line 2"},
     {"control_character_in_quotes_is_kept", L"<a v=\"\x01\"/>", L"+a{v=\x01} -a ", L""},
+    {"words_end_at_their_marks", L"<ab cd=ef gh=\"i j\"k>lm=no&amp;p</ab>", L"+ab{cd=ef,gh=i jk} [lm=no&p] -ab ", L""},
+    {"lines_inside_quotes_count", L"<a v=\"1\n2\n\">\n</b>", L"+a{v=1\n2\n} ", L"End 'b' Doesn't Match Start 'a' on Line 4"},
+    {"lines_in_quoted_text_count", L"<a>\"x\ny\"\n</b>", L"+a [\"x\ny\"] ", L"End 'b' Doesn't Match Start 'a' on Line 3"},
 };
 
 enum class Source { Disk, Archive };

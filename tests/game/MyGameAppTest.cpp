@@ -21,6 +21,8 @@
 #include "ui/script/ScriptOutput.h"
 #include "ui/script/WidgetScriptObjects.h"
 #include "ui/widgets/WidgetManager.h"
+#include "world/Task.h"
+#include "world/TaskCommands.h"
 
 namespace {
 
@@ -29,6 +31,12 @@ TEST(MyGameAppTest, CrashInformationCarriesTheGamesVersionText) {
     MyGameApp app;
     EXPECT_NE(app.GetCrashInfo().find("Product: Corvane Brindell\r\nVersion: v1.0\r\n"), std::string::npos)
         << app.GetCrashInfo();
+}
+
+// The tasks' commands are known before the animation library loads.
+TEST(MyGameAppTest, TheTaskVocabularyIsRegistered) {
+    MyGameApp app;
+    EXPECT_EQ(app.FindScriptVocabulary(Task::kVocabulary), &TaskScriptVocabulary());
 }
 
 TEST(MyGameAppTest, LoadingFillsTheProgressAndTheMenuHandsOver) {

@@ -19,6 +19,7 @@
 #include "game/LoadingMenu.h"
 #include "game/MyGameApp.h"
 #include "media/SoundManager.h"
+#include "media/TrackInterface.h"
 #include "platform/AudioOutput.h"
 #include "support/GoldenImage.h"
 #include "support/ScriptTables.h"
@@ -167,6 +168,29 @@ TEST(StartupChainTest, EveryContentSoundLoads) {
     EXPECT_EQ(run.app->GetSoundManager()->GetLoadedSoundCount(), count);
     for (const char* decoded : {"Highlight", "bounce", "land"})
         EXPECT_TRUE(std::filesystem::exists(GetAppDataFolder() + "cached/sounds/" + decoded + ".wav")) << decoded;
+}
+
+// Every track the asset list names loads from the packed content as a stream in the mixer: the
+// theme as Ogg, the fanfare, which exists only as MP3, once its ".ogg" is not found.
+TEST(StartupChainTest, EveryContentTrackLoads) {
+    StartupChain run;
+    run.app->SetAudioOutput(std::make_unique<platform::ManualAudioOutput>());
+    run.app->Init();
+    ASSERT_TRUE(run.app->IsInitialized());
+    TrackInterface* tracks = run.app->GetTrackInterface();
+    ASSERT_NE(tracks, nullptr);
+    const std::string list = ReadFile(CORVANE_SOURCE_DIR "/content/properties/assets.xml");
+    int count = 0;
+    for (size_t at = list.find("<track "); at != std::string::npos; at = list.find("<track ", at + 1), ++count) {
+        const size_t name = list.find("name=\"", at) + 6;
+        const std::wstring track = NarrowToWide(list.substr(name, list.find('"', name) - name));
+        const int id = AssetManager::GetTrackId(track);
+        EXPECT_GT(id, 0) << WideToNarrow(track);
+        EXPECT_EQ(tracks->GetTrackGroup(id), L"music");
+    }
+    EXPECT_EQ(count, 2);
+    run.app->PlayTrackByName(L"jingle", 0, false);
+    EXPECT_TRUE(tracks->IsTrackPlaying(AssetManager::GetTrackId(L"jingle")));
 }
 
 }  // namespace

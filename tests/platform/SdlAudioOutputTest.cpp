@@ -4,38 +4,20 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/AudioMixer.h"
 #include "platform/AudioSignals.h"
+#include "support/EnvironmentValue.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 
 namespace {
 
 using namespace audio_test;
-
-// Sets an environment variable for the test's life.
-class EnvironmentValue {
-public:
-    EnvironmentValue(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentValue() {
-        if (m_old) setenv(m_name, m_old->c_str(), 1);
-        else unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 TEST(SdlAudioOutputTest, PlaysAToneThenSilence) {
     TempFolder temp;

@@ -176,6 +176,42 @@ TEST(D3DInterfaceTest, FullScreenFourThreeOnWideDesktopIsPillarboxedWithBlackBar
     EXPECT_EQ(di.PresentRect(), Rect(0, 0, 64, 36));
 }
 
+// A stretched present of a picture the screen holds already draws nothing on the screen but still
+// goes out to the window; a redraw to the same pixels is such a picture, one changed pixel is not.
+TEST(D3DInterfaceTest, AStretchIsDrawnAgainOnlyForAChangedPicture) {
+    FakeDeviceHost host(32, 24);
+    D3DInterface di(host);
+    ASSERT_EQ(di.Init(nullptr, false, false), 0);
+    ASSERT_EQ(di.PresentRect(), Rect(0, 0, 64, 48));
+    auto stretched = [&] { return di.Device()->Stats().pixelsWritten; };
+    auto uploads = [&] { return di.Device()->Stats().presentUploads; };
+    FillOnDevice(*di.GetDrawBuffer(), 0xFFFF0000u);
+    ASSERT_TRUE(di.Present());
+    int64_t drawn = stretched(), shown = uploads();
+    EXPECT_EQ(SinkPixel(host, 40, 30), 0xFFFF0000u);
+
+    ASSERT_TRUE(di.Present());
+    FillOnDevice(*di.GetDrawBuffer(), 0xFFFF0000u);  // redrawn, to the same pixels
+    ASSERT_TRUE(di.Present());
+    EXPECT_EQ(stretched(), drawn);
+    EXPECT_EQ(uploads(), shown + 2);
+    EXPECT_EQ(SinkPixel(host, 40, 30), 0xFFFF0000u);
+
+    const d3d::Rect one{20, 15, 21, 16};
+    di.Device()->ColorFill(di.GetDrawBuffer()->EnsureDeviceSurface(), &one, 0xFF0000FFu);
+    ASSERT_TRUE(di.Present());
+    EXPECT_GT(stretched(), drawn);
+    EXPECT_NE(SinkPixel(host, 41, 31), 0xFFFF0000u) << "the blue pixel, stretched over its neighbours";
+    drawn = stretched();
+    shown = uploads();
+
+    // A mapping made anew draws the picture anew.
+    di.LogDisplayInfo(false);
+    ASSERT_TRUE(di.Present());
+    EXPECT_GT(stretched(), drawn);
+    EXPECT_EQ(uploads(), shown + 1);
+}
+
 TEST(D3DInterfaceTest, WideOnSquarishDesktopIsLetterboxed) {
     FakeDeviceHost host(40, 20);
     host.adapter.desktopWidth = 40;

@@ -284,10 +284,12 @@ std::vector<uint32_t> Pixels(ImageSurface& s) {
                 : std::vector<uint32_t>{};
 }
 
-// The same draws, one by one and batched, on two fresh targets; the textures the batch set counted.
+// The same draws, one by one and batched, on two fresh targets; the textures the batch set, and its
+// calls of texel rectangles, counted.
 struct Twice {
     std::vector<uint32_t> immediate, batched;
     int64_t batchTextures = 0;
+    int64_t texelRectCalls = 0;
 };
 Twice DrawBothWays(int w, int h, const std::function<void(Graphics&)>& draws) {
     Twice out;
@@ -303,6 +305,8 @@ Twice DrawBothWays(int w, int h, const std::function<void(Graphics&)>& draws) {
         const std::vector<std::string> calls = gD3DInterface->Device()->TakeCallLog();
         gD3DInterface->Device()->EnableCallLog(false);
         out.batchTextures = std::count(calls.begin(), calls.end(), "SetTexture 0 texture");
+        out.texelRectCalls = std::count_if(calls.begin(), calls.end(),
+                                           [](const std::string& call) { return call.starts_with("DrawTexelRects"); });
         (batching ? out.batched : out.immediate) = Pixels(target);
     }
     return out;
@@ -334,6 +338,36 @@ TEST_F(BackEnd, ABatchOfOneImageSetsEachPieceOnceAndGivesTheSamePixels) {
     });
     EXPECT_EQ(pieces.batched, pieces.immediate);
     EXPECT_EQ(pieces.batchTextures, 6);
+}
+
+// Unscaled draws at whole pixels, as glyphs are, go to the device as one list of texel rectangles and
+// give the pixels of the draws one by one, overlapping, cut by the target's edge and tinted, in each
+// draw mode, an empty draw among them; one draw at half a pixel sends its batch as quads.
+TEST_F(BackEnd, ABatchAtWholePixelsIsOneListOfTexelRectangles) {
+    std::vector<uint32_t> px(6 * 5);
+    for (size_t i = 0; i < px.size(); ++i) {
+        const uint32_t a = static_cast<uint32_t>(i * 37 % 256), c = a / 2;
+        px[i] = a << 24 | c << 16 | (a - c) << 8 | c / 3;  // premultiplied
+    }
+    ImageSurface sprite;
+    sprite.SetBits(px.data(), 6, 5, false);
+    sprite.m_premultiplied = true;
+    for (const DrawMode mode : {DrawMode::Normal, DrawMode::Additive, DrawMode::Subtractive, DrawMode::Copy}) {
+        for (const bool halfPixel : {false, true}) {
+            const Twice both = DrawBothWays(30, 20, [&](Graphics& g) {
+                g.SetDrawMode(mode);
+                g.SetColorizeImages(true);
+                for (int i = 0; i < 12; ++i) {
+                    g.SetColor(i % 3 ? Color(255, 255, 255, 255) : Color(200, 120, 40, 160));
+                    g.DrawImageCel(&sprite, 0, float(i % 4 * 7 - 3) + (halfPixel && i == 5 ? 0.5f : 0.0f),
+                                   float(i / 4 * 7 - 2));
+                }
+                g.DrawImage(&sprite, 0, 9, 9, FRect(2, 1, 0, 3));  // empty, as a space's glyph: nothing
+            });
+            EXPECT_EQ(both.batched, both.immediate) << int(mode) << (halfPixel ? " half pixel" : "");
+            EXPECT_EQ(both.texelRectCalls, halfPixel ? 0 : 1) << int(mode);
+        }
+    }
 }
 
 TEST_F(BackEnd, AVeryLongBatchDrawsWhole) {

@@ -278,6 +278,11 @@ TEST_F(StripBudget, CopiesPastTheBudgetOfAllFontsDrawUnscaled) {
     std::vector<bool> own;
     for (const auto& copy : copies) own.push_back(static_cast<ImageFont&>(*copy).GetActiveLayers()[0].ownsImage);
     EXPECT_EQ(own, (std::vector<bool>{true, true, true, false}));
+    RecordingTarget target;
+    Graphics g(&target);
+    copies[3]->DrawString(&g, 0, 2000, L"A", Color::White, FRect(0, 0, 4000, 4000));
+    ASSERT_EQ(target.draws.size(), 1u);
+    EXPECT_EQ(target.draws[0].source, FRect(0, 0, 8, 12)) << "the layer's own glyph";
     EXPECT_EQ(ImageFont::GetStripPixelsInUse(), 4 * kStrip);
     EXPECT_EQ(log.Count("pass the budget"), 1) << log.Text();
     copies.clear();
@@ -303,6 +308,24 @@ TEST(ImageFontTest, DrawOrderBucketsDrawLowerLayersFirstForTheWholeString) {
     EXPECT_EQ(target.draws[2].y, 10.0f);
     EXPECT_EQ(target.draws[3].x, 17.0f);
     EXPECT_EQ(target.draws[3].source, FRect(8, 0, 6, 12));
+}
+
+// Glyphs are found alike below code 256, where a table holds them, and above it.
+TEST(ImageFontTest, GlyphsBelowAndAboveCode256DrawFromTheirRectangles) {
+    FontFiles files;
+    ImageFont font(files.Write("font.txt", "\xEF\xBB\xBF" + kBase +
+                                               "LayerSetCharWidths Main ('\xEF\x98\x80') (7);"
+                                               "LayerSetImageMap Main ('\xEF\x98\x80') ((18 0 5 12));"),
+                   false, 1.0);
+    RecordingTarget target;
+    Graphics g(&target);
+    font.DrawString(&g, 0, 20, L"B\xF600" L"A", Color::White, FRect(0, 0, 100, 100));
+    ASSERT_EQ(target.draws.size(), 3u);
+    EXPECT_EQ(target.draws[0].source, FRect(8, 0, 6, 12));
+    EXPECT_EQ(target.draws[1].source, FRect(18, 0, 5, 12));
+    EXPECT_EQ(target.draws[1].x, 7.0f);  // 6 + 1
+    EXPECT_EQ(target.draws[2].source, FRect(0, 0, 8, 12));
+    EXPECT_EQ(target.draws[2].x, 15.0f);  // 7 + 7 + 1
 }
 
 TEST(ImageFontTest, ABatchingFontReachesTheTargetInOneBatchPerImage) {

@@ -1,13 +1,17 @@
-// Synthesises the game's sound effects into <content>/sounds/ and the sound-reader fixtures into
-// <fixtures>/media/, in every format the game reads: 16-bit PCM WAV (mono and stereo, every chunk
-// of even size), Ogg Vorbis, 8-bit mu-law AU, and a WAV whose samples are scrambled under an
-// "xor " key. Stand-alone on purpose: the game's libraries bring in the integer Vorbis decoder,
-// whose symbols clash with the encoder's library.
+// Synthesises the game's sound effects and music into <content>/sounds/ and the sound-reader
+// fixtures into <fixtures>/media/, in every format the game reads: 16-bit PCM WAV (mono and stereo,
+// every chunk of even size), Ogg Vorbis, 8-bit mu-law AU, a WAV whose samples are scrambled under an
+// "xor " key, and MP3 for music. Stand-alone on purpose: the game's libraries bring in the integer
+// Vorbis decoder, whose symbols clash with the encoder's library.
+// With "--bench DIR" it writes only the minute-long stereo music the stream benchmark decodes.
+#include <lame/lame.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -143,6 +147,81 @@ Sound Tone(int rate, int channels, double seconds, double left, double right) {
     return s;
 }
 
+// A pitch as MIDI counts it: 69 is 440 Hz.
+double NoteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
+struct Note {
+    double beat;    // start
+    double beats;   // length
+    int pitch;      // MIDI note
+    double level;
+};
+
+// Soft plucked tones over a round bass, each note faded out within its length, so the piece ends
+// as silent as it begins and loops with no seam. `bars` of four beats; the notes repeat when the
+// piece is longer than they reach.
+Sound Music(int rate, double bpm, int bars, const std::vector<Note>& melody, const std::vector<Note>& bass) {
+    Sound s{rate, 2, {}};
+    const double beatSeconds = 60.0 / bpm;
+    const int frames = int(std::lround(bars * 4 * beatSeconds * rate));
+    std::vector<double> left(size_t(frames), 0.0), right(size_t(frames), 0.0);
+    double reach = 0;
+    for (const Note& n : melody) reach = std::fmax(reach, n.beat + n.beats);
+    for (const Note& n : bass) reach = std::fmax(reach, n.beat + n.beats);
+    const double pattern = std::ceil(reach / 4) * 4;  // beats
+    const int repeats = std::max(1, int(std::ceil(bars * 4 / pattern)));
+    auto add = [&](const Note& n, double pan, double brightness, double decay) {
+        for (int r = 0; r < repeats; ++r) {
+            const double startSeconds = (n.beat + r * pattern) * beatSeconds;
+            const int first = int(startSeconds * rate);
+            const int count = int(n.beats * beatSeconds * rate);
+            const double hz = NoteHz(n.pitch);
+            for (int i = 0; i < count && first + i < frames; ++i) {
+                const double t = double(i) / rate;
+                const double release = std::fmin(1.0, double(count - i) / (0.03 * rate));
+                const double tone = std::sin(2 * kPi * hz * t) + brightness * std::sin(4 * kPi * hz * t) +
+                                    0.5 * brightness * std::sin(6 * kPi * hz * t);
+                const double x = n.level * tone * Envelope(t, 0.01, decay) * release;
+                left[size_t(first + i)] += x * (1.0 - pan);
+                right[size_t(first + i)] += x * (1.0 + pan);
+            }
+        }
+    };
+    for (const Note& n : melody) add(n, 0.25, 0.3, 2.5);
+    for (const Note& n : bass) add(n, -0.2, 0.1, 1.2);
+    for (int i = 0; i < frames; ++i) {
+        s.samples.push_back(0.5 * left[size_t(i)]);
+        s.samples.push_back(0.5 * right[size_t(i)]);
+    }
+    return s;
+}
+
+// The shop's tune: eight bars in C, a loop of 16 seconds.
+Sound Theme(int bars) {
+    const std::vector<Note> melody = {
+        {0, 1, 72, 0.30},  {1, 1, 76, 0.25},  {2, 1, 79, 0.25},  {3, 1, 76, 0.22},  {4, 1, 77, 0.30},
+        {5, 1, 81, 0.25},  {6, 2, 79, 0.25},  {8, 1, 76, 0.30},  {9, 1, 72, 0.25},  {10, 1, 74, 0.25},
+        {11, 1, 76, 0.22}, {12, 1, 74, 0.28}, {13, 1, 71, 0.25}, {14, 2, 72, 0.25}, {16, 1, 69, 0.28},
+        {17, 1, 72, 0.25}, {18, 1, 76, 0.25}, {19, 1, 74, 0.22}, {20, 1, 72, 0.28}, {21, 1, 74, 0.24},
+        {22, 2, 71, 0.25}, {24, 1, 72, 0.30}, {25, 1, 76, 0.25}, {26, 1, 74, 0.24}, {27, 1, 71, 0.22},
+        {28, 3, 72, 0.28},
+    };
+    const std::vector<Note> bass = {
+        {0, 4, 48, 0.35},  {4, 4, 53, 0.35},  {8, 4, 45, 0.35},  {12, 4, 43, 0.35},
+        {16, 4, 45, 0.35}, {20, 4, 41, 0.35}, {24, 4, 43, 0.35}, {28, 4, 48, 0.35},
+    };
+    return Music(44100, 120, bars, melody, bass);
+}
+
+// A short fanfare, played once when a day ends well.
+Sound Jingle() {
+    const std::vector<Note> melody = {
+        {0, 0.5, 72, 0.3}, {0.5, 0.5, 76, 0.3}, {1, 0.5, 79, 0.3}, {1.5, 2.5, 84, 0.32},
+    };
+    const std::vector<Note> bass = {{0, 4, 48, 0.35}};
+    return Music(44100, 140, 1, melody, bass);
+}
+
 void PutLittle(std::string& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
 }
@@ -238,21 +317,30 @@ std::string Ogg(const Sound& s) {
     ogg_stream_packetin(&stream, &codeHeader);
     while (ogg_stream_flush(&stream, &page) != 0) putPage();
 
-    const int frames = s.Frames();
-    float** buffer = vorbis_analysis_buffer(&dsp, frames);
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < s.channels; ++c) buffer[c][i] = float(s.samples[size_t(i) * s.channels + c]);
-    vorbis_analysis_wrote(&dsp, frames);
-    vorbis_analysis_wrote(&dsp, 0);
     ogg_packet packet;
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-        vorbis_analysis(&block, nullptr);
-        vorbis_bitrate_addblock(&block);
-        while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
-            ogg_stream_packetin(&stream, &packet);
-            while (ogg_stream_pageout(&stream, &page) != 0) putPage();
+    auto putBlocks = [&] {
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page) != 0) putPage();
+            }
         }
+    };
+    // In pieces: the encoder takes room on the stack for what it is given at once.
+    constexpr int kPiece = 65536;
+    const int frames = s.Frames();
+    for (int first = 0; first < frames; first += kPiece) {
+        const int count = std::min(kPiece, frames - first);
+        float** buffer = vorbis_analysis_buffer(&dsp, count);
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < s.channels; ++c) buffer[c][i] = float(s.samples[size_t(first + i) * s.channels + c]);
+        vorbis_analysis_wrote(&dsp, count);
+        putBlocks();
     }
+    vorbis_analysis_wrote(&dsp, 0);
+    putBlocks();
     while (ogg_stream_flush(&stream, &page) != 0) putPage();
 
     ogg_stream_clear(&stream);
@@ -261,6 +349,48 @@ std::string Ogg(const Sound& s) {
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
     return out;
+}
+
+// Constant bit rate MPEG audio with its encoder tag first, which tells a decoder the delay and the
+// padding to drop: the decoded length is the sound's own. The tag needs a frame of a few hundred
+// bytes: at 22050 Hz, 64 kbit/s or more.
+std::string Mp3(const Sound& s, int kbps) {
+    lame_global_flags* lame = lame_init();
+    lame_set_num_channels(lame, s.channels);
+    lame_set_in_samplerate(lame, s.rate);
+    lame_set_out_samplerate(lame, s.rate);
+    lame_set_mode(lame, s.channels == 2 ? JOINT_STEREO : MONO);
+    lame_set_brate(lame, kbps);
+    lame_set_quality(lame, 2);
+    lame_set_write_id3tag_automatic(lame, 0);
+    lame_set_bWriteVbrTag(lame, 1);
+    if (lame_init_params(lame) < 0) {
+        std::fprintf(stderr, "makesounds: the MP3 encoder refuses %d channels at %d Hz\n", s.channels, s.rate);
+        std::exit(1);
+    }
+    const int frames = s.Frames();
+    std::vector<short> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        left[size_t(i)] = ToPcm16(s.samples[size_t(i) * s.channels]);
+        right[size_t(i)] = ToPcm16(s.samples[size_t(i) * s.channels + s.channels - 1]);
+    }
+    std::vector<unsigned char> out(size_t(frames) * 5 / 4 + 7200);
+    int n = lame_encode_buffer(lame, left.data(), right.data(), frames, out.data(), int(out.size()));
+    if (n >= 0) {
+        const int flushed = lame_encode_flush(lame, out.data() + n, int(out.size()) - n);
+        n = flushed >= 0 ? n + flushed : flushed;
+    }
+    if (n < 0) {
+        std::fprintf(stderr, "makesounds: the MP3 encoder failed (%d)\n", n);
+        std::exit(1);
+    }
+    out.resize(size_t(n));
+    // The first frame was left empty for the tag.
+    unsigned char tag[2880];
+    const size_t length = lame_get_lametag_frame(lame, tag, sizeof tag);
+    if (length > 0 && length <= sizeof tag && length <= out.size()) std::memcpy(out.data(), tag, length);
+    lame_close(lame);
+    return std::string(out.begin(), out.end());
 }
 
 void Write(const std::filesystem::path& path, const std::string& bytes) {
@@ -276,8 +406,14 @@ void Write(const std::filesystem::path& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--bench") == 0) {
+        const Sound minute = Theme(30);
+        Write(std::filesystem::path(argv[2]) / "minute.ogg", Ogg(minute));
+        Write(std::filesystem::path(argv[2]) / "minute.mp3", Mp3(minute, 128));
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: makesounds CONTENT_DIR FIXTURES_DIR\n");
+        std::fprintf(stderr, "usage: makesounds CONTENT_DIR FIXTURES_DIR | makesounds --bench DIR\n");
         return 2;
     }
     const std::filesystem::path sounds = std::filesystem::path(argv[1]) / "sounds";
@@ -289,6 +425,8 @@ int main(int argc, char** argv) {
     Write(sounds / "whoosh.wav", Wav(Whoosh()));
     Write(sounds / "bounce.au", Au(Bounce()));
     Write(sounds / "land.ogg", Ogg(Land()));
+    Write(sounds / "music" / "theme.ogg", Ogg(Theme(8)));
+    Write(sounds / "music" / "jingle.mp3", Mp3(Jingle(), 96));
 
     // 0.1 s of 1 kHz at 22050 Hz in every form the readers take; the stereo one has 500 Hz on
     // the left and 1 kHz on the right; click is the Ogg-only sound of the cache's tests.
@@ -299,5 +437,10 @@ int main(int argc, char** argv) {
     Write(fixtures / "tone.ogg", Ogg(tone));
     Write(fixtures / "stereo.wav", Wav(Tone(44100, 2, 0.1, 500, 1000)));
     Write(fixtures / "click.ogg", Ogg(Tone(22050, 1, 0.2, 440, 0)));
+    // Music of whole periods, so each loops with no seam: 220 Hz as Ogg and 550 Hz as MP3, 0.5 s
+    // mono at 22050 Hz; 440 Hz for 0.25 s of stereo at 44100 Hz as MP3.
+    Write(fixtures / "tune_a.ogg", Ogg(Tone(22050, 1, 0.5, 220, 0)));
+    Write(fixtures / "tune_b.mp3", Mp3(Tone(22050, 1, 0.5, 550, 0), 64));
+    Write(fixtures / "tune_stereo.mp3", Mp3(Tone(44100, 2, 0.25, 440, 440), 128));
     return 0;
 }

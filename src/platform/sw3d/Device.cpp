@@ -692,11 +692,39 @@ Result Device::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uin
     return kOk;
 }
 
+Result Device::DrawTexelRects(const TexelRect* rects, uint32_t count) {
+    std::lock_guard lock(m_shared->mutex);
+    Log("DrawTexelRects %u", count);
+    if (!rects || count == 0 || !m_inScene || !m_renderTarget || m_renderTarget->IsLocked()) return kErrInvalidCall;
+    const RasterState* s = CurrentState();
+    if (!s || !s->texture[0] || s->texture[1] || s->pixelProgram) return kErrInvalidCall;
+    const Surface& tex = *s->texture[0];
+    for (uint32_t i = 0; i < count; ++i) {
+        const TexelRect& r = rects[i];
+        if (r.width < 0 || r.height < 0 || r.tx < 0 || r.ty < 0 || int64_t{r.tx} + r.width > tex.Width() ||
+            int64_t{r.ty} + r.height > tex.Height())
+            return kErrInvalidCall;
+    }
+    CountDraw(*s, 2 * count);
+    if (m_deferred) {
+        m_deferred->AddTexelRects(*s, rects, count);
+        return kOk;
+    }
+    const int64_t before = m_rasterizer.PixelsWritten();
+    m_rasterizer.DrawTexelRects(*s, rects, count);
+    m_shared->stats.pixelsWritten += m_rasterizer.PixelsWritten() - before;
+    return kOk;
+}
+
+void Device::CountDraw(const RasterState& s, uint32_t primitives) {
+    ++m_shared->stats.drawCalls;
+    m_shared->stats.primitives += primitives;
+    s.target->Touch();
+}
+
 void Device::Submit(const RasterState& s, PrimitiveType type, uint32_t count, const RasterVertex* verts,
                     uint32_t vertexCount, const uint16_t* indices) {
-    ++m_shared->stats.drawCalls;
-    m_shared->stats.primitives += count;
-    s.target->Touch();
+    CountDraw(s, count);
     if (!m_deferred) {
         const int64_t before = m_rasterizer.PixelsWritten();
         ReplayPrimitives(m_rasterizer, s, type, count, verts, indices);
@@ -712,13 +740,13 @@ void Device::Flush() {
     m_shared->stats.pixelsWritten += m_deferred->Run();
 }
 
-void Device::SetRasterThreads(int threads) {
+void Device::SetRasterThreads(int threads, int64_t bandWork) {
     std::lock_guard lock(m_shared->mutex);
     Flush();
     if (threads <= 1)
         m_deferred.reset();
     else
-        m_deferred = std::make_unique<DrawQueue>(threads);
+        m_deferred = std::make_unique<DrawQueue>(threads, bandWork);
 }
 
 Result Device::Present() {

@@ -67,6 +67,12 @@ public:
     Result DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
     Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount, uint32_t primitiveCount,
                                   const void* indices, Format indexFormat, const void* vertices, uint32_t stride);
+    // Texel rectangles of the stage-0 texture drawn 1:1 at whole pixels of the target, in order, with the
+    // blend, stencil and stage states as any draw and within its clip. Positions are target pixels: the
+    // transform and the viewport's origin play no part. A run of glyphs or sprites is one call. Refused
+    // without a stage-0 texture, with a second one or a pixel program, and for a rectangle that leaves
+    // the texture.
+    Result DrawTexelRects(const TexelRect* rects, uint32_t count);
     [[nodiscard]] Result Present();
 
     Result GetDeviceCaps(Caps* caps) const;
@@ -86,8 +92,9 @@ public:
         m_kernels = &kernels;
         m_stateValid = false;
     }
-    // Draws spread over this many threads in row bands (1: on the calling thread).
-    void SetRasterThreads(int threads);
+    // Draws spread over this many threads in row bands (1: on the calling thread), for a flush of at
+    // least bandWork (DrawQueue); a smaller one is drawn on the calling thread.
+    void SetRasterThreads(int threads, int64_t bandWork = DrawQueue::kBandWork);
     // Finishes queued drawing (done by every call that reads pixels).
     void Flush();
 
@@ -108,6 +115,7 @@ private:
     Result CheckDraw(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
     void Submit(const RasterState& state, PrimitiveType type, uint32_t primitiveCount, const RasterVertex* verts,
                 uint32_t vertexCount, const uint16_t* indices);
+    void CountDraw(const RasterState& state, uint32_t primitives);
 
     std::shared_ptr<DeviceShared> m_shared;
     Caps m_caps;

@@ -46,6 +46,8 @@ constexpr size_t kBatchDraws = 32;
 // A batch takes a running thread a few microseconds; a band that has waited this long for one
 // sets it up itself rather than stall behind a thread the system has put aside.
 constexpr auto kPatience = std::chrono::microseconds(40);
+// What a pixel of a pixel program costs against a pixel of 1:1 blending.
+constexpr int64_t kProgramPixelWork = 16;
 
 // Waits for a batch; false when patience ran out first.
 bool WaitFor(const std::atomic<bool>& ready) {
@@ -57,22 +59,75 @@ bool WaitFor(const std::atomic<bool>& ready) {
     return true;
 }
 
+int64_t Area(const Rect& r) { return std::max(0, r.right - r.left) * int64_t{std::max(0, r.bottom - r.top)}; }
+
+// The pixels a primitive draw may touch, from its vertices' screen positions: the box they span within
+// the clip (all of the clip for anything the clipper would cut), a line's length.
+int64_t PixelsReached(const RasterState& s, PrimitiveType type, const RasterVertex* v, uint32_t n) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (uint32_t i = 0; i < n; ++i) {
+        const float* p = v[i].pos;
+        if (!(p[3] > 0.0f) || !(std::abs(p[0]) <= 16.0f * p[3]) || !(std::abs(p[1]) <= 16.0f * p[3])) return Area(s.clip);
+        const double iw = 1.0 / static_cast<double>(p[3]);
+        const double x = s.viewport.x + (1.0 + p[0] * iw) * s.viewport.width * 0.5;
+        const double y = s.viewport.y + (1.0 - p[1] * iw) * s.viewport.height * 0.5;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    const double w = std::max(0.0, std::min<double>(x1, s.clip.right) - std::max<double>(x0, s.clip.left));
+    const double h = std::max(0.0, std::min<double>(y1, s.clip.bottom) - std::max<double>(y0, s.clip.top));
+    return static_cast<int64_t>(type == kPrimLineStrip ? w + h : w * h);
+}
+
 }  // namespace
 
-DrawQueue::DrawQueue(int threads) : m_workers(threads), m_lanes(static_cast<size_t>(m_workers.Threads())) {}
+DrawQueue::DrawQueue(int threads, int64_t bandWork)
+    : m_workers(threads), m_lanes(static_cast<size_t>(m_workers.Threads())), m_bandWork(bandWork) {}
 
-void DrawQueue::Add(const RasterState& s, PrimitiveType type, uint32_t count, const RasterVertex* verts,
-                    uint32_t vertexCount, const uint16_t* indices) {
-    // The threads wake while the frame is queued rather than when it is flushed.
-    if (m_draws.empty()) m_workers.Wake();
+// The state without its textures, shared with the draw before when they are alike.
+uint32_t DrawQueue::Share(const RasterState& s) {
     RasterState shared = s;
     for (Surface*& t : shared.texture) t = nullptr;
     if (m_states.empty() || !(m_states.back() == shared)) m_states.push_back(shared);
-    m_draws.push_back({static_cast<uint32_t>(m_states.size() - 1), count, static_cast<uint32_t>(m_vertices.size()),
-                       vertexCount, static_cast<uint32_t>(m_indices.size()), type, indices != nullptr,
+    return static_cast<uint32_t>(m_states.size() - 1);
+}
+
+void DrawQueue::Add(const RasterState& s, PrimitiveType type, uint32_t count, const RasterVertex* verts,
+                    uint32_t vertexCount, const uint16_t* indices) {
+    m_draws.push_back({Share(s), count, static_cast<uint32_t>(m_vertices.size()), vertexCount,
+                       static_cast<uint32_t>(m_indices.size()), type, indices != nullptr, false, 0, 0,
                        {s.texture[0], s.texture[1]}});
     m_vertices.insert(m_vertices.end(), verts, verts + vertexCount);
     if (indices) m_indices.insert(m_indices.end(), indices, indices + VertexCountOf(type, count));
+    m_work += PixelsReached(s, type, verts, vertexCount) * (s.pixelProgram ? kProgramPixelWork : 1);
+}
+
+void DrawQueue::AddTexelRects(const RasterState& s, const TexelRect* rects, uint32_t count) {
+    int top = s.clip.bottom, bottom = s.clip.top;
+    for (uint32_t i = 0; i < count; ++i) {
+        const TexelRect& r = rects[i];
+        const Rect within{std::max(r.x, s.clip.left), std::max(r.y, s.clip.top),
+                          static_cast<int32_t>(std::min<int64_t>(int64_t{r.x} + r.width, s.clip.right)),
+                          static_cast<int32_t>(std::min<int64_t>(int64_t{r.y} + r.height, s.clip.bottom))};
+        if (Area(within) == 0) continue;
+        m_work += Area(within);
+        top = std::min(top, within.top);
+        bottom = std::max(bottom, within.bottom);
+    }
+    if (top >= bottom) return;  // nothing within the clip
+    m_draws.push_back({Share(s), 0, static_cast<uint32_t>(m_texelRects.size()), count, 0, kPrimTriangleList, false, true,
+                       top, bottom, {s.texture[0], s.texture[1]}});
+    m_texelRects.insert(m_texelRects.end(), rects, rects + count);
+}
+
+void DrawQueue::Replay(Rasterizer& r, const Draw& d, const RasterState& s) const {
+    if (d.texelRects)
+        r.DrawTexelRects(s, m_texelRects.data() + d.firstVertex, d.vertexCount);
+    else
+        ReplayPrimitives(r, s, d.type, d.count, m_vertices.data() + d.firstVertex,
+                         d.indexed ? m_indices.data() + d.firstIndex : nullptr);
 }
 
 // Rows a line strip may touch, from its vertices' screen positions; anything the clipper would cut keeps
@@ -93,8 +148,8 @@ void DrawQueue::RowsOfLine(const Draw& d, const RasterState& s, int& top, int& b
     bottom = std::min(bottom, static_cast<int>(std::ceil(hi)) + 2);
 }
 
-// The set-up work of one batch: each draw's whole state, then its steps; a line's step is the draw,
-// numbered within the batch.
+// The set-up work of one batch: each draw's whole state, then its steps; the step of a line or of texel
+// rectangles, which have no set-up to share, is the draw, numbered within the batch.
 void DrawQueue::SetUp(size_t index, Rasterizer& r, std::vector<RasterState>& states, ScanSteps& steps) const {
     const size_t first = index * kBatchDraws, end = std::min(m_draws.size(), first + kBatchDraws);
     states.clear();
@@ -106,13 +161,14 @@ void DrawQueue::SetUp(size_t index, Rasterizer& r, std::vector<RasterState>& sta
         const Draw& d = m_draws[i];
         RasterState& s = states.emplace_back(m_states[d.state]);
         std::copy(d.texture, d.texture + kMaxTextureStages, s.texture);
-        if (d.type == kPrimLineStrip) {
+        if (d.texelRects) {
+            steps.AddDraw(static_cast<uint32_t>(i - first), d.top, d.bottom);
+        } else if (d.type == kPrimLineStrip) {
             int top = 0, bottom = 0;
             RowsOfLine(d, s, top, bottom);
             steps.AddDraw(static_cast<uint32_t>(i - first), top, bottom);
         } else {
-            ReplayPrimitives(r, s, d.type, d.count, m_vertices.data() + d.firstVertex,
-                             d.indexed ? m_indices.data() + d.firstIndex : nullptr);
+            Replay(r, d, s);
         }
     }
     r.RecordInto(nullptr);
@@ -138,9 +194,7 @@ void DrawQueue::ScanBand(int top, int bottom, size_t batches, Lane& lane) {
             const ScanSteps::Step& step = steps.Steps()[i];
             if (step.top >= bottom || step.bottom <= top) continue;
             if (step.kind == ScanSteps::Kind::Draw) {
-                const Draw& d = m_draws[first + step.index];
-                ReplayPrimitives(r, states[step.index], d.type, d.count, m_vertices.data() + d.firstVertex,
-                                 d.indexed ? m_indices.data() + d.firstIndex : nullptr);
+                Replay(r, m_draws[first + step.index], states[step.index]);
             } else {
                 r.Scan(steps, i);
             }
@@ -160,8 +214,32 @@ int DrawQueue::TakeBand(int worker, int bands) {
     return -1;
 }
 
+int64_t DrawQueue::RunOnOneThread() {
+    Rasterizer& r = m_lanes[0].rasterizer;
+    const int64_t before = r.PixelsWritten();
+    r.ClearBand();
+    RasterState s;
+    for (const Draw& d : m_draws) {
+        s = m_states[d.state];
+        std::copy(d.texture, d.texture + kMaxTextureStages, s.texture);
+        Replay(r, d, s);
+    }
+    return r.PixelsWritten() - before;
+}
+
 int64_t DrawQueue::Run() {
     if (m_draws.empty()) return 0;
+    const int64_t written = m_work < m_bandWork ? RunOnOneThread() : RunInBands();
+    m_draws.clear();
+    m_states.clear();
+    m_vertices.clear();
+    m_indices.clear();
+    m_texelRects.clear();
+    m_work = 0;
+    return written;
+}
+
+int64_t DrawQueue::RunInBands() {
     // Bands of rows, a few per thread so that uneven work evens out.
     int height = 0;
     for (const RasterState& s : m_states) height = std::max(height, s.clip.bottom);
@@ -190,10 +268,6 @@ int64_t DrawQueue::Run() {
     });
     int64_t after = 0;
     for (const Lane& lane : m_lanes) after += lane.rasterizer.PixelsWritten();
-    m_draws.clear();
-    m_states.clear();
-    m_vertices.clear();
-    m_indices.clear();
     return after - before;
 }
 

@@ -15,10 +15,16 @@ namespace platform::sw3d {
 // set-up work: a frame of many small draws would otherwise set each up once per band.
 class DrawQueue {
 public:
-    explicit DrawQueue(int threads);
+    // Below bandWork a flush is drawn on the calling thread. Waking the threads costs the caller some
+    // microseconds, and on a loaded machine the last band waits for a thread the system has put aside:
+    // a frame of text (some 300,000 pixels of glyphs, a fifth of a millisecond) drew no faster in
+    // bands, a frame of sprites (4 million pixels, a millisecond) in a third of the time.
+    static constexpr int64_t kBandWork = int64_t{1} << 20;
+    DrawQueue(int threads, int64_t bandWork);
 
     void Add(const RasterState& state, PrimitiveType type, uint32_t count, const RasterVertex* vertices,
              uint32_t vertexCount, const uint16_t* indices);
+    void AddTexelRects(const RasterState& state, const TexelRect* rects, uint32_t count);
     bool Empty() const { return m_draws.empty(); }
     // Draws everything queued and empties the queue; returns the pixels written.
     int64_t Run();
@@ -27,10 +33,12 @@ private:
     struct Draw {
         uint32_t state;  // the draw's state but for its textures
         uint32_t count;
-        uint32_t firstVertex, vertexCount;
+        uint32_t firstVertex, vertexCount;  // texel rectangles: the first and the count
         uint32_t firstIndex;
         PrimitiveType type;
         bool indexed;
+        bool texelRects;
+        int top, bottom;  // texel rectangles: the rows they reach
         Surface* texture[kMaxTextureStages];
     };
     // Consecutive draws set up together; bands wait only for the batches they have reached.
@@ -47,6 +55,10 @@ private:
         ScanSteps steps;
     };
 
+    uint32_t Share(const RasterState& state);
+    void Replay(Rasterizer& r, const Draw& draw, const RasterState& state) const;
+    int64_t RunOnOneThread();
+    int64_t RunInBands();
     void SetUp(size_t batch, Rasterizer& r, std::vector<RasterState>& states, ScanSteps& steps) const;
     void Prepare(size_t batch, Rasterizer& r);
     void ScanBand(int top, int bottom, size_t batches, Lane& lane);
@@ -61,7 +73,10 @@ private:
     std::vector<RasterState> m_states;  // without textures: draws in a row mostly differ in those alone
     std::vector<RasterVertex> m_vertices;
     std::vector<uint16_t> m_indices;
+    std::vector<TexelRect> m_texelRects;
     std::vector<Draw> m_draws;
+    const int64_t m_bandWork;
+    int64_t m_work = 0;  // what the draws cost, roughly, in pixels of a 1:1 blend
 };
 
 // Sends one primitive list to a rasterizer: lists, strips (pairs as quads) and line strips.

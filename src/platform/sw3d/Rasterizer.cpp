@@ -363,12 +363,57 @@ void SetTexelBlit(RasterState& s) {
     s.texelBlitCopies = kind == BlendKind::Copy;
 }
 
+namespace {
+
+// Whether texels drawn 1:1 in this state go through its row kernel: one texture of 32-bit texels, a
+// target of them, no stencil test.
+bool BlitsTexels(const RasterState& s) {
+    const Surface* tex = s.texture[0];
+    return s.texelBlit && tex && !s.texture[1] && tex->GetFormat() == kFormatA8R8G8B8 &&
+           !(s.stencilEnable && s.depthStencil) && s.target->GetFormat() != kFormatA4R4G4B4;
+}
+
+}  // namespace
+
+void Rasterizer::DrawTexelRects(const RasterState& s, const TexelRect* rects, uint32_t count) {
+    const Surface& tex = *s.texture[0];
+    Surface& target = *s.target;
+    const bool blits = BlitsTexels(s);
+    const int64_t top = std::max(s.clip.top, m_bandTop), bottom = std::min(s.clip.bottom, m_bandBottom);
+    alignas(32) uint32_t buf[kChunk];
+    for (uint32_t i = 0; i < count; ++i) {
+        const TexelRect& r = rects[i];
+        const int x0 = static_cast<int>(std::max<int64_t>(r.x, s.clip.left));
+        const int x1 = static_cast<int>(std::min<int64_t>(int64_t{r.x} + r.width, s.clip.right));
+        const int y0 = static_cast<int>(std::max<int64_t>(r.y, top));
+        const int y1 = static_cast<int>(std::min<int64_t>(int64_t{r.y} + r.height, bottom));
+        if (x0 >= x1 || y0 >= y1) continue;
+        const int64_t tx = r.tx + int64_t{x0} - r.x, ty = r.ty + int64_t{y0} - r.y;
+        if (blits) {
+            RowBlit blit{s.texelBlit, r.color, s.kernels->modulate, target.Row(y0) + ptrdiff_t{x0} * 4,
+                         tex.Bits() + ty * tex.Pitch() + tx * 4, target.Pitch(), tex.Pitch(), x1 - x0, y0, false};
+            blit.block = IsBlockCopy(blit, s.texelBlitCopies, x0, tx);
+            RunBlit(blit, y0, y1);
+            continue;
+        }
+        for (int y = y0; y < y1; ++y)
+            for (int cx = x0; cx < x1; cx += kChunk) {
+                const int n = std::min(kChunk, x1 - cx);
+                PixelValues p{};
+                p.v[0] = (ty + y - y0) * 65536;
+                for (int k = 0; k < n; ++k) {
+                    p.u[0] = (tx + cx - x0 + k) * 65536;
+                    buf[k] = ShadeReference(s, p, true, r.color);
+                }
+                WritePixels(s, y, cx, n, buf);
+            }
+    }
+}
+
 bool Rasterizer::DrawTexelRect(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                                const RasterVertex& d) {
     const Surface* tex = s.texture[0];
-    if (!s.texelBlit || !tex || s.texture[1] || tex->GetFormat() != kFormatA8R8G8B8 ||
-        (s.stencilEnable && s.depthStencil) || s.target->GetFormat() == kFormatA4R4G4B4)
-        return false;
+    if (!BlitsTexels(s)) return false;
     const RasterVertex* v[4] = {&a, &b, &c, &d};
     // One colour and one w (no perspective) over the quad, which needs no clipping.
     for (int i = 0; i < 4; ++i)

@@ -84,6 +84,11 @@ public:
     void DrawStripQuad(const RasterState& state, const RasterVertex& a, const RasterVertex& b,
                        const RasterVertex& c, const RasterVertex& d);
     void DrawLine(const RasterState& state, const RasterVertex& a, const RasterVertex& b);
+    // Texel rectangles at target pixels, within the clip: each row of one is a texel row, so it goes
+    // straight to the row kernel, or pixel by pixel through the reference at the texel centres where no
+    // kernel applies. Never recorded: there is no set-up to share. The rectangles must lie within the
+    // texture, and only stage 0 may hold one.
+    void DrawTexelRects(const RasterState& state, const TexelRect* rects, uint32_t count);
 
     // Rows outside [top, bottom) are left alone: bands let threads share one target.
     void SetBand(int top, int bottom) {

@@ -157,6 +157,14 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// Texels drawn 1:1 at whole pixels: texel (tx + i, ty + j) of stage 0's texture onto target pixel
+// (x + i, y + j) for i < width, j < height, tinted by color as a vertex colour tints.
+struct TexelRect {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    int32_t tx = 0, ty = 0;
+    uint32_t color = 0xFFFFFFFFu;
+};
+
 struct Viewport {
     uint32_t x = 0, y = 0, width = 0, height = 0;
     float minZ = 0.0f, maxZ = 1.0f;

@@ -1,20 +1,30 @@
 #pragma once
+#include <memory>
 #include <string>
 
+#include "media/FlashPlayer.h"
+#include "render/ImageSurface.h"
 #include "ui/widgets/DynamicWidget.h"
 
-// The host of a movie. No movie player exists on this platform: the widget takes the movie's
-// size, shows nothing and never plays.
-class FlashWidget : public DynamicWidget {
+// The host of a movie "flash/<name>.swf": a surface of the movie's size as the widget's image,
+// into which the player draws each frame. No movie player exists on this platform, so the surface
+// stays empty and the movie never plays.
+class FlashWidget : public DynamicWidget, public FlashListener {
 public:
+    // A width or height of 0 or less makes a 1 x 1 surface.
     FlashWidget(int x, int y, const std::string& movie, int width, int height, bool loop);
+    ~FlashWidget() override;
 
-    void Draw(Graphics* g) override {}
-    bool IsAnimating() const override { return DynamicWidget::IsAnimating(); }
-    const std::string& GetMoviePath() const { return m_path; }
+    // Redrawn every update; a looping movie that stopped starts again.
+    void Update() override;
+    void Draw(Graphics* g) override;
+    bool IsAnimating() const override;
+
+    FlashPlayer& GetPlayer() { return *m_player; }
     bool IsLooping() const { return m_loop; }
 
 private:
-    std::string m_path;
+    ImageSurface m_surface;
+    std::unique_ptr<FlashPlayer> m_player;
     bool m_loop;
 };

@@ -463,7 +463,7 @@ TEST(FastPathTest, EveryKernelAndThreadCountMatchesTheReference) {
             if (!v.kernels) continue;
             TestTarget t(64, 48);
             t.device->SetKernels(*v.kernels);
-            t.device->SetRasterThreads(v.threads);
+            t.device->SetRasterThreads(v.threads, 0);  // bands for any flush, however small
             DrawRandomScene(t, seed);
             EXPECT_EQ(t.Read(), want) << v.kernels->name << " threads " << v.threads << " seed " << seed;
         }
@@ -541,7 +541,7 @@ TEST(BandTest, EveryThreadCountDrawsWhatOneThreadDraws) {
         ASSERT_GT(std::count(want.begin(), want.end(), 0u), 0);
         for (const int threads : {2, 3, 8}) {
             TestTarget t(64, 48);
-            t.device->SetRasterThreads(threads);
+            t.device->SetRasterThreads(threads, 0);  // bands for any flush, however small
             DrawMixedScene(t, seed);
             EXPECT_EQ(t.Read(), want) << "threads " << threads << " seed " << seed;
             EXPECT_EQ(t.device->Stats().pixelsWritten, one.device->Stats().pixelsWritten) << "threads " << threads;
@@ -573,7 +573,7 @@ TEST_P(NudgeTest, FastPathsMatchTheReference) {
     auto draw = [&](bool fast, int threads) {
         TestTarget t(24, 32);
         t.device->SetFastPaths(fast);
-        t.device->SetRasterThreads(threads);
+        t.device->SetRasterThreads(threads, 0);  // bands for any flush, however small
         Ref<Texture> tex = t.MakeTexture(w, h, texels);
         for (const int mode : {10, 0}) {  // a copy, then an over onto it
             ApplyDrawMode(*t.device, mode);
@@ -637,7 +637,7 @@ TEST_P(TexelRectTest, DrawsWhatTheReferenceDraws) {
         TestTarget t(24, 20);
         t.device->SetFastPaths(fast);
         t.device->SetKernels(kernels);
-        t.device->SetRasterThreads(threads);
+        t.device->SetRasterThreads(threads, 0);  // bands for any flush, however small
         Ref<Texture> bg = t.MakeTexture(24, 20, background), tex = t.MakeTexture(8, 6, texels);
         ApplyDrawMode(*t.device, 10);
         t.DrawQuad(bg.Get(), 0, 0, 24, 20);
@@ -666,6 +666,106 @@ TEST_P(TexelRectTest, DrawsWhatTheReferenceDraws) {
 }
 INSTANTIATE_TEST_SUITE_P(Cases, TexelRectTest, testing::ValuesIn(kTexelRects),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// Runs of texel rectangles, as a line of glyphs goes to the device in one call: each kernel and thread
+// count draws what the reference draws for the same rectangles sent as quads, and counts the same
+// pixels. Overlaps keep their order; clipping, scissor, stencil and 16-bit formats take their paths.
+struct TexelRunCase {
+    const char* name;
+    std::vector<TexelRect> rects;
+    int mode, stencilMode;
+    bool scissor;
+    Format textureFormat, targetFormat;
+};
+void PrintTo(const TexelRunCase& c, std::ostream* os) { *os << c.name; }
+const std::vector<TexelRect> kGlyphRun = {{2, 3, 5, 7, 0, 0, 0xFFFFFFFF},  {6, 3, 4, 7, 5, 0, 0xFFFFFFFF},
+                                          {9, 4, 6, 8, 9, 2, 0xFFFFFFFF},  {14, 2, 3, 9, 13, 3, 0xFFFFFFFF},
+                                          {16, 5, 16, 6, 0, 6, 0xFFFFFFFF}, {1, 11, 7, 1, 2, 11, 0xFFFFFFFF}};
+std::vector<TexelRect> Tinted(std::vector<TexelRect> rects, uint32_t color) {
+    for (TexelRect& r : rects) r.color = color;
+    return rects;
+}
+const TexelRunCase kTexelRuns[] = {
+    {"over", kGlyphRun, 0, 0, false, kFormatA8R8G8B8, kFormatA8R8G8B8},
+    {"tinted_over", Tinted(kGlyphRun, 0x80C0A0FF), 0, 0, false, kFormatA8R8G8B8, kFormatA8R8G8B8},
+    {"copy", kGlyphRun, 10, 0, false, kFormatA8R8G8B8, kFormatA8R8G8B8},
+    {"tinted_copy", Tinted(kGlyphRun, 0xFF40C0FF), 10, 0, false, kFormatA8R8G8B8, kFormatA8R8G8B8},
+    {"tinted_additive", Tinted(kGlyphRun, 0x20FF80FF), 1, 0, false, kFormatA8R8G8B8, kFormatA8R8G8B8},
+    {"subtractive", kGlyphRun, 5, 0, false, kFormatA8R8G8B8, kFormatA8R8G8B8},
+    {"tinted_straight", Tinted(kGlyphRun, 0xC0FFFFFF), 9, 0, false, kFormatA8R8G8B8, kFormatA8R8G8B8},
+    {"whole_texture_rows", {{0, 2, 16, 5, 0, 1, 0xFFFFFFFF}}, 10, 0, false, kFormatA8R8G8B8, kFormatA8R8G8B8},
+    {"off_every_edge",
+     {{-3, 4, 8, 6, 0, 0, 0x80C0A0FF}, {20, 2, 8, 6, 2, 1, 0xFFFFFFFF}, {5, -2, 8, 6, 4, 3, 0x80C0A0FF},
+      {7, 17, 8, 6, 8, 6, 0xFFFFFFFF}, {-7, -5, 9, 8, 1, 1, 0xFFFFFFFF}, {30, 4, 8, 6, 0, 0, 0xFFFFFFFF},
+      {4, 4, 0, 6, 0, 0, 0xFFFFFFFF}},
+     0, 0, false, kFormatA8R8G8B8, kFormatA8R8G8B8},
+    {"scissored", kGlyphRun, 0, 0, true, kFormatA8R8G8B8, kFormatA8R8G8B8},
+    {"stencil_masked", Tinted(kGlyphRun, 0x80C0A0FF), 0, 1, false, kFormatA8R8G8B8, kFormatA8R8G8B8},
+    {"texture_16_bit", kGlyphRun, 0, 0, false, kFormatA4R4G4B4, kFormatA8R8G8B8},
+    {"target_16_bit", Tinted(kGlyphRun, 0x80C0A0FF), 0, 0, false, kFormatA8R8G8B8, kFormatA4R4G4B4},
+};
+class TexelRunTest : public testing::TestWithParam<TexelRunCase> {};
+TEST_P(TexelRunTest, DrawsWhatTheReferenceDrawsForTheQuads) {
+    const TexelRunCase& c = GetParam();
+    constexpr int kTexW = 16, kTexH = 12;
+    const std::vector<uint32_t> texels = Pattern(kTexW, kTexH, 31), background = Pattern(24, 20, 32);
+    auto draw = [&](bool fast, const Kernels& kernels, int threads, bool asQuads) {
+        TestTarget t(24, 20, c.targetFormat);
+        t.device->SetFastPaths(fast);
+        t.device->SetKernels(kernels);
+        t.device->SetRasterThreads(threads, 0);  // bands for any flush, however small
+        Ref<Texture> bg = t.MakeTexture(24, 20, background), tex = t.MakeTexture(kTexW, kTexH, texels, c.textureFormat);
+        ApplyDrawMode(*t.device, 10);
+        t.DrawQuad(bg.Get(), 0, 0, 24, 20);
+        if (c.stencilMode) {
+            ApplyDrawMode(*t.device, 6);
+            t.DrawQuad(nullptr, 3, 1, 11, 9);
+        }
+        ApplyDrawMode(*t.device, c.mode, c.stencilMode);
+        t.device->SetRenderState(kRsScissorTestEnable, c.scissor ? 1 : 0);
+        t.device->SetScissorRect(Rect{4, 3, 12, 8});
+        t.device->SetTexture(0, tex.Get());
+        if (asQuads) {
+            for (const TexelRect& r : c.rects)
+                t.DrawQuad(tex.Get(), float(r.x), float(r.y), float(r.width), float(r.height), r.color, float(r.tx) / kTexW,
+                           float(r.ty) / kTexH, float(r.tx + r.width) / kTexW, float(r.ty + r.height) / kTexH);
+        } else {
+            EXPECT_EQ(t.device->DrawTexelRects(c.rects.data(), static_cast<uint32_t>(c.rects.size())), kOk);
+        }
+        const std::vector<uint32_t> px = t.Read();
+        return std::make_pair(px, t.device->Stats().pixelsWritten);
+    };
+    const auto want = draw(false, ScalarKernels(), 1, true);
+    EXPECT_EQ(draw(false, ScalarKernels(), 1, false), want) << "reference";
+    for (const Kernels* k : {&ScalarKernels(), &Sse2Kernels(), Avx2Kernels()}) {
+        if (!k) continue;
+        for (const int threads : {1, 3}) EXPECT_EQ(draw(true, *k, threads, false), want) << k->name << " threads " << threads;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, TexelRunTest, testing::ValuesIn(kTexelRuns),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// What a run of texel rectangles cannot be: it is refused whole and draws nothing.
+TEST(TexelRunTest, RefusesRectanglesOutsideTheTextureAndOtherStages) {
+    TestTarget t(16, 16);
+    Ref<Texture> tex = t.MakeTexture(8, 8, Pattern(8, 8, 5)), other = t.MakeTexture(8, 8, Pattern(8, 8, 6));
+    const TexelRect inside{1, 1, 4, 4, 0, 0, 0xFFFFFFFF};
+    EXPECT_EQ(t.device->DrawTexelRects(&inside, 1), kErrInvalidCall) << "no texture";
+    t.device->SetTexture(0, tex.Get());
+    const TexelRect run[][2] = {{inside, {1, 1, 4, 4, 5, 0, 0xFFFFFFFF}},
+                                {inside, {1, 1, 4, 9, 0, 0, 0xFFFFFFFF}},
+                                {inside, {1, 1, 4, 4, -1, 0, 0xFFFFFFFF}},
+                                {inside, {1, 1, -2, 4, 0, 0, 0xFFFFFFFF}}};
+    for (const auto& rects : run) EXPECT_EQ(t.device->DrawTexelRects(rects, 2), kErrInvalidCall);
+    t.device->SetTexture(1, other.Get());
+    EXPECT_EQ(t.device->DrawTexelRects(&inside, 1), kErrInvalidCall) << "second texture";
+    t.device->SetTexture(1, nullptr);
+    EXPECT_EQ(t.device->DrawTexelRects(nullptr, 1), kErrInvalidCall);
+    EXPECT_EQ(t.device->DrawTexelRects(&inside, 0), kErrInvalidCall);
+    const std::vector<uint32_t> px = t.Read();
+    EXPECT_EQ(std::count(px.begin(), px.end(), 0u), static_cast<long>(px.size()));
+    EXPECT_EQ(t.device->DrawTexelRects(&inside, 1), kOk);
+}
 
 // The row kernels at every width up to two vectors and a few pixels, from several starts, so that every
 // tail (whole vectors, the masked or shorter rest) is taken; the pixels past a row must stay as they were.

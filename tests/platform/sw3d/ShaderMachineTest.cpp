@@ -211,7 +211,7 @@ TEST(ShaderDeviceTest, EveryKernelSetAndThreadCountMatchesTheOnePixelPath) {
             if (!v.kernels) continue;
             TestTarget t(64, 48);
             t.device->SetKernels(*v.kernels);
-            t.device->SetRasterThreads(v.threads);
+            t.device->SetRasterThreads(v.threads, 0);  // bands for any flush, however small
             DrawShaderScene(t, shader);
             EXPECT_EQ(t.Read(), want) << file << ": " << v.kernels->name << ", threads " << v.threads;
         }
