@@ -3,9 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "PixelImage.h"
+#include "common/WritePixels.h"
 
 namespace {
+
+bool Write(const std::string& folder, const char* name, int width, int height, const PixelFunction& pixel) {
+    return WritePixels("makedemoimages", folder, name, width, height, pixel);
+}
 
 uint32_t Rgb(int r, int g, int b) {
     return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
@@ -40,20 +44,20 @@ bool WriteFrontImages(const std::string& out) {
     bool ok = true;
     const int cream[3] = {246, 232, 204}, sand[3] = {214, 186, 146};
     const int sage[3] = {206, 222, 198}, moss[3] = {150, 176, 140};
-    ok &= WritePixelImage(out, "loading_bg", 1024, 768, [&](int x, int y) { return ShopFront(x, y, cream, sand); });
-    ok &= WritePixelImage(out, "menu_bg", 1024, 768, [&](int x, int y) { return ShopFront(x, y, sage, moss); });
+    ok &= Write(out, "loading_bg", 1024, 768, [&](int x, int y) { return ShopFront(x, y, cream, sand); });
+    ok &= Write(out, "menu_bg", 1024, 768, [&](int x, int y) { return ShopFront(x, y, sage, moss); });
     // The bar's groove and its fill, 400 x 24, the fill lighter along its top.
-    ok &= WritePixelImage(out, "loading_base", 400, 24, [](int x, int y) {
+    ok &= Write(out, "loading_base", 400, 24, [](int x, int y) {
         if (x == 0 || y == 0 || x == 399 || y == 23) return Rgb(70, 46, 30);
         return Rgb(120, 90, 64);
     });
-    ok &= WritePixelImage(out, "loading_bar", 400, 24, [](int x, int y) {
+    ok &= Write(out, "loading_bar", 400, 24, [](int x, int y) {
         if (x == 0 || y == 0 || x == 399 || y == 23) return Rgb(70, 46, 30);
         return y < 8 ? Rgb(120, 206, 120) : Rgb(64, 156, 72);
     });
     // The name entry's panel, 440 x 120 (room for the button's label at its right): a dark board
     // with a lighter frame and the field's bed at (88, 68), 204 x 34.
-    ok &= WritePixelImage(out, "enter_name", 440, 120, [](int x, int y) {
+    ok &= Write(out, "enter_name", 440, 120, [](int x, int y) {
         if (x < 4 || y < 4 || x >= 436 || y >= 116) return Rgb(196, 150, 92);
         if (x >= 88 && x < 292 && y >= 68 && y < 102) {
             const bool edge = x == 88 || y == 68 || x == 291 || y == 101;
@@ -62,14 +66,14 @@ bool WriteFrontImages(const std::string& out) {
         return Rgb(86, 58, 40);
     });
     // The menus' button, 180 x 36: a rounded green plate, lighter along its top.
-    ok &= WritePixelImage(out, "menubutton", 180, 36, [](int x, int y) {
+    ok &= Write(out, "menubutton", 180, 36, [](int x, int y) {
         const int dx = x < 6 ? 6 - x : x > 173 ? x - 173 : 0, dy = y < 6 ? 6 - y : y > 29 ? y - 29 : 0;
         if (dx * dx + dy * dy > 36) return 0u;
         if (dx * dx + dy * dy > 16 || x == 0 || y == 0 || x == 179 || y == 35) return Rgb(30, 80, 40);
         return y < 14 ? Rgb(86, 170, 96) : Rgb(56, 140, 70);
     });
     // The level map: green land, a river across it, a road to the high street's square.
-    ok &= WritePixelImage(out, "map", 1024, 768, [](int x, int y) {
+    ok &= Write(out, "map", 1024, 768, [](int x, int y) {
         const int river = 420 + (x % 256 < 128 ? x % 128 : 128 - x % 128) / 2;
         if (y >= river && y < river + 36) return Rgb(88, 148, 200);
         const bool road = (x >= 300 && x < 324 && y < river) || (y >= 180 && y < 204 && x >= 120 && x < 900);
