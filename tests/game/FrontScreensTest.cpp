@@ -112,4 +112,27 @@ TEST(FrontScreensTest, TheMapPlaysOnlyLevelsThePlayerHas) {
     EXPECT_NE(log.Text().find("high_street' is current"), std::string::npos) << log.Text();
 }
 
+// "show_outro" replaces the main menu with the outro, whose end brings the credits.
+TEST(FrontScreensTest, TheOutroEndsInTheCredits) {
+    LoadedGame game;
+    auto* menu = new MainMenu();
+    Menu::Show(menu);
+    menu->HandleAction(L"show_outro", L"", PropertyValue());
+    game.app.FlushDeferredDeletes();
+    OutroMenu* outro = nullptr;
+    for (Menu* shown : game.app.GetMenus()) {
+        EXPECT_EQ(dynamic_cast<MainMenu*>(shown), nullptr) << "the main menu went";
+        if (auto* o = dynamic_cast<OutroMenu*>(shown)) outro = o;
+    }
+    ASSERT_NE(outro, nullptr);
+    outro->OnAnimationFinished();
+    game.app.FlushDeferredDeletes();
+    bool credits = false;
+    for (Menu* shown : game.app.GetMenus()) {
+        EXPECT_EQ(dynamic_cast<OutroMenu*>(shown), nullptr) << "the outro went";
+        credits = credits || dynamic_cast<CreditsMenu*>(shown);
+    }
+    EXPECT_TRUE(credits);
+}
+
 }  // namespace
