@@ -26,3 +26,6 @@ target_compile_definitions(stream_bench PRIVATE CORVANE_BENCH_MUSIC="${_stream_m
 corvane_bench(profile_bench gamedata)
 # The demo's levels and items make the saved profiles.
 target_compile_definitions(profile_bench PRIVATE CORVANE_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
+# The peer of the depth sort is Boost Graph (header-only).
+find_package(Boost 1.74 REQUIRED)
+corvane_bench(grid_bench world Boost::headers)

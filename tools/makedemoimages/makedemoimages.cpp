@@ -6,25 +6,12 @@
 #include <string>
 
 #include "LogoImages.h"
-#include "render/ImageData.h"
-#include "render/ImageFile.h"
+#include "common/WritePixels.h"
 
 namespace {
 
-using PixelFunction = std::function<uint32_t(int x, int y)>;
-
 bool Write(const std::string& folder, const char* name, int width, int height, const PixelFunction& pixel) {
-    ImageData image;
-    if (!image.Allocate(width, height)) return false;
-    uint32_t* bits = image.GetBits();
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) bits[y * width + x] = pixel(x, y);
-    const std::string path = folder + "/" + name + ".png";
-    if (!WritePNGImage(path, image)) {
-        std::fprintf(stderr, "makedemoimages: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return WritePixels("makedemoimages", folder, name, width, height, pixel);
 }
 
 constexpr uint32_t kClear = 0x00000000;

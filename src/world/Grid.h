@@ -1,0 +1,97 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "world/DragWidget.h"
+#include "world/GridFilter.h"
+#include "world/GridFootprint.h"
+#include "world/GridProjection.h"
+#include "world/GridTile.h"
+#include "world/Task.h"
+
+class GridItem;
+class LEVEL;
+class LEVEL_GOAL;
+class LEVEL_ITEM;
+
+// The shop floor widget: the tiles, the items standing on them (its children), the isometric
+// projection, the items' draw order, the finders and the goal check. Built from the current level
+// when it enters the widget tree and written back into it when it leaves.
+class Grid : public DragWidget, public TaskOwner, public GridProjection {
+public:
+    // The z-order of a lifted or invisible item: above every sorted one.
+    static constexpr int kLiftedZOrder = 0x100000;
+
+    Grid();
+    ~Grid() override;
+
+    // Widget.
+    void RemoveWidget(Widget* widget) override;
+    void Update() override;
+    void Draw(Graphics* g) override;
+    void OnAddedToManager(WidgetManager* manager) override;
+    void OnRemovedFromManager(WidgetManager* manager) override;
+
+    virtual void StartItems();
+    virtual void SaveToLevel();
+    virtual GridItem* AddLevelItem(const LEVEL_ITEM& record);
+    virtual GridItem* AddItem(const std::wstring& type, int col, int row, int orientation, const std::wstring& action);
+    virtual GridTile* CreateTile(wchar_t material, int x, int y);
+    virtual GridItem* CreateItem(const std::wstring& type);
+    virtual std::unique_ptr<LEVEL_ITEM> MakeLevelItem(GridItem* item);
+    virtual std::unique_ptr<LEVEL_ITEM> NewLevelItem(const std::wstring& type);
+    // Every material, then every state: no state cel is covered by a neighbour's floor.
+    virtual void DrawTiles(Graphics* g);
+    virtual void SortItemsByDepth();
+    virtual void RefreshTiles();
+    virtual void CheckGoals();
+    virtual void OnGoalComplete(LEVEL_GOAL& goal) {}
+
+    GridTile* GetTile(int x, int y) const;  // null outside the grid
+    bool IsTilePassable(int x, int y) const;
+    // The rectangle anchored at its largest corner (x, y) lies inside the grid.
+    bool RectInGrid(int x, int y, int width, int height) const;
+    bool CanPlace(const GridFootprint& footprint) const;
+    // out[0] is the preferred candidate; without a filter, every one in order.
+    void FindItems(std::vector<GridItem*>& out, GridItemFilter* filter);
+    GridItem* FindItem(GridItemFilter* filter, bool random);
+    void FindTiles(std::vector<GridTile*>& out, GridTileFilter* filter);
+    GridTile* FindTile(GridTileFilter* filter, bool random);
+
+    void SetDepthDirty() { m_depthDirty = true; }
+    void SetTilesDirty() { m_tilesDirty = true; }
+    void SetGoalsDirty() { m_goalsDirty = true; }
+    bool IsDepthDirty() const { return m_depthDirty; }
+    bool IsTilesDirty() const { return m_tilesDirty; }
+    const std::vector<GridItem*>& GetItems() const { return m_items; }
+    TileColumns& GetTiles() { return m_tiles; }
+    const TileImages& GetTileImages() const { return m_images; }
+    int GetCols() const { return m_cols; }
+    int GetRows() const { return m_rows; }
+    LEVEL* GetLevel() const { return m_level; }
+    wchar_t GetDefaultState() const { return m_defaultState; }
+
+protected:
+    // Tiles go while items may still point at them: each item forgets its tiles first.
+    void DeleteTiles();
+
+    wchar_t m_defaultState = L'_';
+    TileColumns m_tiles;
+    std::vector<GridItem*> m_items;
+    int m_cols = 0;
+    int m_rows = 0;
+    bool m_depthDirty = false;
+    bool m_tilesDirty = false;
+    bool m_goalsDirty = false;
+    bool m_itemsStarted = false;
+    TileImages m_images;
+    LEVEL* m_level = nullptr;  // the player's current level when the grid was built; not owned
+
+private:
+    // Buffers of the depth sort, kept between frames.
+    std::vector<int> m_sortEdges, m_sortEdgeStart, m_sortIncoming, m_sortQueue;
+};
+
+// The grid built last; null once it is gone.
+extern Grid* gGrid;

@@ -1,0 +1,330 @@
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "WorldRig.h"
+#include "core/Random.h"
+#include "support/CapturedLog.h"
+#include "world/CorvaneTile.h"
+
+namespace {
+
+// An 8 x 8 floor of shop tiles; a crate at (1, 1) facing +x; a goal on "sold".
+const char kShop[] = R"(<levels>
+<level name="shop" grid_x="100" grid_y="50" camera_x="10" camera_y="20" background="shop_background">
+  <goal name="few" metric="sold" below="3"/>
+  <item type="crate" col="1" row="1" orientation="1"/>
+  <tiles>
+    oooooooo
+    oooooooo
+    oooooooo
+    oooooooo
+    oooooooo
+    oooooooo
+    oooooooo
+    aaaaaaaa
+  </tiles>
+</level>
+</levels>)";
+
+// An item wide enough on screen that its neighbours overlap it horizontally.
+GridItem* Place(Grid* grid, const wchar_t* type, int col, int row) {
+    GridItem* item = grid->AddItem(type, col, row, 0, L"");
+    item->SetSize(160, 64);
+    item->SetTilePosition(col, row);
+    return item;
+}
+
+std::vector<GridItem*> DrawOrder(Grid* grid) {
+    grid->SortItemsByDepth();
+    return grid->GetItems();
+}
+
+struct GridTest : testing::Test {
+    WorldRig rig{kShop};
+};
+
+TEST_F(GridTest, BuildsTilesAndItemsFromTheLevel) {
+    CorvaneGrid* grid = rig.AddGrid();
+    EXPECT_EQ(grid->GetCols(), 8);
+    EXPECT_EQ(grid->GetRows(), 8);
+    ASSERT_EQ(grid->GetItems().size(), 1u);
+    GridItem* crate = grid->GetItems()[0];
+    EXPECT_EQ(crate->GetTilePosition(), (TilePoint{1, 1}));
+    EXPECT_EQ(crate->GetOrientation(), 1);
+    EXPECT_EQ(crate->GetTiles().size(), 1u);
+    EXPECT_TRUE(grid->GetTile(1, 1)->HasItem(crate));
+    EXPECT_EQ(grid->GetTile(0, 7)->material, L'a');
+    EXPECT_EQ(grid->GetTile(8, 0), nullptr);
+    EXPECT_EQ(grid->GetTile(0, -1), nullptr);
+    EXPECT_FALSE(grid->IsTilePassable(-1, 0));
+    EXPECT_TRUE(grid->IsTilePassable(0, 7));
+    // The camera: the grid's own image is scrolled to it.
+    EXPECT_EQ(grid->GetX(), -10.0f);
+    EXPECT_EQ(grid->GetY(), -20.0f);
+    EXPECT_EQ(gGrid, grid);
+}
+
+TEST_F(GridTest, RectsAndPlacement) {
+    CorvaneGrid* grid = rig.AddGrid();
+    EXPECT_TRUE(grid->RectInGrid(7, 7, 8, 8));
+    EXPECT_FALSE(grid->RectInGrid(7, 7, 9, 1));
+    EXPECT_FALSE(grid->RectInGrid(8, 0, 1, 1));
+    GridFootprint f;
+    f.SetRect(3, 3, 2, 2);
+    EXPECT_TRUE(grid->CanPlace(f));
+    f.SetRect(3, 7, 2, 2);  // the street row is not shop floor
+    EXPECT_FALSE(grid->CanPlace(f));
+    f.SetRect(1, 1, 1, 1);
+    grid->GetTile(1, 1)->state = L'x';
+    EXPECT_FALSE(grid->CanPlace(f));
+}
+
+TEST_F(GridTest, DepthOrderOfItemsApartContainedAndAlike) {
+    CorvaneGrid* grid = rig.AddGrid();
+    // Far apart on screen: no edge, the vector order stays.
+    GridItem* left = Place(grid, L"crate", 0, 5);
+    GridItem* right = Place(grid, L"crate", 5, 0);
+    // Behind and in front of each other.
+    GridItem* front = Place(grid, L"crate", 5, 5);
+    GridItem* back = Place(grid, L"crate", 3, 3);
+    // A crate on a counter's footprint is drawn over it.
+    GridItem* onCounter = Place(grid, L"crate", 4, 6);
+    GridItem* counter = Place(grid, L"counter", 5, 6);
+    const std::vector<GridItem*> order = DrawOrder(grid);
+    const auto at = [&](GridItem* item) { return std::find(order.begin(), order.end(), item) - order.begin(); };
+    EXPECT_LT(at(back), at(front));
+    EXPECT_LT(at(counter), at(onCounter));
+    EXPECT_LT(at(left), at(right));
+    // The z-orders are the positions, and the children follow them.
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i]->GetZOrder(), int(i));
+    EXPECT_FALSE(grid->IsDepthDirty());
+}
+
+TEST_F(GridTest, AlikeItemsAreOrderedByAgeTheSameInEveryBuild) {
+    std::vector<std::vector<int>> builds;
+    for (int build = 0; build < 2; ++build) {
+        CorvaneGrid* grid = rig.AddGrid();
+        std::map<GridItem*, int> number;
+        for (int i = 0; i < 6; ++i) number[Place(grid, L"crate", 2 + i % 2, 2)] = i;
+        std::vector<int> order;
+        for (GridItem* item : DrawOrder(grid))
+            if (number.contains(item)) order.push_back(number[item]);
+        builds.push_back(order);
+        grid->RemoveSelf();
+        rig.Tick();
+    }
+    EXPECT_EQ(builds[0], builds[1]);
+    // On one tile the older crate is drawn over the newer ones.
+    const auto& order = builds[0];
+    EXPECT_LT(std::find(order.begin(), order.end(), 2) - order.begin(),
+              std::find(order.begin(), order.end(), 0) - order.begin());
+}
+
+TEST_F(GridTest, LiftedItemsGoOnTopAndCyclesKeepTheirOrder) {
+    CorvaneGrid* grid = rig.AddGrid();
+    // Each of these is drawn after the one before it, and the first after the last.
+    GridItem* a = Place(grid, L"crate", 0, 1);
+    GridItem* b = Place(grid, L"crate", 1, 0);
+    GridItem* c = Place(grid, L"bench", 1, 1);
+    GridItem* lifted = Place(grid, L"crate", 6, 6);
+    const int before[3] = {a->GetZOrder(), b->GetZOrder(), c->GetZOrder()};
+    lifted->StartDrag(0, 0);
+    EXPECT_EQ(lifted->GetTiles().size(), 0u) << "a dragged item covers no tiles";
+    DrawOrder(grid);
+    EXPECT_EQ(lifted->GetZOrder(), Grid::kLiftedZOrder);
+    EXPECT_EQ(grid->GetItems().back(), lifted);
+    EXPECT_EQ(a->GetZOrder(), before[0]);
+    EXPECT_EQ(b->GetZOrder(), before[1]);
+    EXPECT_EQ(c->GetZOrder(), before[2]);
+    // Dropped one tile toward -x: it lands on the tile under its foot point.
+    const FPoint from = grid->TileToScreen(6, 6), to = grid->TileToScreen(5, 6);
+    lifted->SetPosition(lifted->GetX() + to.x - from.x, lifted->GetY() + to.y - from.y);
+    lifted->StopDrag();
+    EXPECT_EQ(lifted->GetTilePosition(), (TilePoint{5, 6}));
+    EXPECT_FALSE(lifted->IsOverlay());
+    EXPECT_TRUE(grid->GetTile(5, 6)->HasItem(lifted));
+    EXPECT_TRUE(grid->IsDepthDirty());
+}
+
+TEST_F(GridTest, GoalBelowIsMetUpToItsRequirement) {
+    CorvaneGrid* grid = rig.AddGrid();
+    LEVEL_GOAL& goal = *rig.Level().goals[0];
+    for (int sold = 0; sold <= 5; ++sold) {
+        goal.completed = false;
+        rig.player->SetMetric(L"sold", sold, false);
+        grid->SetGoalsDirty();
+        grid->Update();
+        EXPECT_EQ(goal.completed, sold <= 3) << sold;
+    }
+}
+
+// Accepts items or tiles of one column or more; prefers the larger column.
+template <class Candidate>
+class FromColumn : public GridFilter<Candidate> {
+public:
+    explicit FromColumn(int column, bool prefer) : m_column(column), m_prefer(prefer) {}
+    bool Accept(Candidate* c) override { return X(c) >= m_column; }
+    Candidate* Prefer(Candidate* a, Candidate* b) override {
+        if (!m_prefer || X(a) == X(b)) return nullptr;
+        return X(a) > X(b) ? a : b;
+    }
+
+private:
+    static int X(GridItem* item) { return item->GetTilePosition().x; }
+    static int X(GridTile* tile) { return tile->x; }
+    int m_column;
+    bool m_prefer;
+};
+
+TEST_F(GridTest, FindersTakeThePreferredFirstOrAnyAtRandom) {
+    CorvaneGrid* grid = rig.AddGrid();
+    GridItem* crate = grid->GetItems()[0];  // column 1
+    GridItem* c3 = Place(grid, L"crate", 3, 3);
+    GridItem* c6 = Place(grid, L"crate", 6, 2);
+    GridItem* c4 = Place(grid, L"crate", 4, 4);
+    std::vector<GridItem*> found;
+    grid->FindItems(found, nullptr);
+    EXPECT_EQ(found, (std::vector<GridItem*>{crate, c3, c6, c4}));
+    FromColumn<GridItem> plain(2, false), preferring(2, true);
+    grid->FindItems(found, &plain);
+    EXPECT_EQ(found, (std::vector<GridItem*>{c3, c6, c4}));
+    grid->FindItems(found, &preferring);
+    EXPECT_EQ(found, (std::vector<GridItem*>{c6, c3, c4})) << "c6 took the first place and c3 went to the end";
+    EXPECT_EQ(grid->FindItem(&preferring, false), c6);
+    RandomReseed(7);
+    std::set<GridItem*> drawn;
+    for (int i = 0; i < 60; ++i) drawn.insert(grid->FindItem(&preferring, true));
+    EXPECT_EQ(drawn, (std::set<GridItem*>{c3, c6, c4}));
+    FromColumn<GridItem> none(9, true);
+    EXPECT_EQ(grid->FindItem(&none, false), nullptr);
+    EXPECT_EQ(grid->FindItem(&none, true), nullptr);
+
+    FromColumn<GridTile> tiles(7, true);
+    std::vector<GridTile*> columnSeven;
+    grid->FindTiles(columnSeven, &tiles);
+    ASSERT_EQ(columnSeven.size(), 8u);
+    EXPECT_EQ(grid->FindTile(&tiles, false), grid->GetTile(7, 0));
+}
+
+TEST_F(GridTest, RemovedItemsLeaveTheirTilesAndTheList) {
+    CorvaneGrid* grid = rig.AddGrid();
+    GridItem* bench = Place(grid, L"bench", 4, 4);
+    EXPECT_TRUE(grid->GetTile(3, 4)->HasItem(bench));
+    bench->RemoveSelf();
+    EXPECT_FALSE(grid->GetTile(3, 4)->HasItem(bench));
+    EXPECT_FALSE(grid->GetTile(4, 4)->HasItem(bench));
+    EXPECT_EQ(grid->GetItems().size(), 1u);
+    EXPECT_TRUE(grid->IsTilesDirty());
+    rig.Tick();
+}
+
+// A level whose items are already in depth order.
+const char kRoundTrip[] = R"(<levels>
+<level name="trip" grid_x="100" grid_y="50">
+  <item type="counter" col="3" row="2" orientation="0"/>
+  <item type="crate" col="2" row="2" orientation="0"/>
+  <item type="bench" col="6" row="4" orientation="1" action="open"/>
+  <tiles>
+    HHHHHHH
+    LooooLL
+    oooooo_
+    ooLooo1
+    aaaaaaa
+  </tiles>
+  <styles>
+    0000000
+    0123456
+    789abcz
+    ABCDEZ_
+    0000000
+  </styles>
+</level>
+</levels>)";
+
+std::wstring Written(CorvanePlayerState& player) {
+    std::wstring out;
+    player.WriteLevels(out, L"");
+    return out;
+}
+
+TEST(GridLevelTest, LevelToGridToLevelIsByteIdentical) {
+    WorldRig rig(kRoundTrip);
+    const std::wstring before = Written(*rig.player);
+    CorvaneGrid* grid = rig.AddGrid();
+    ASSERT_EQ(grid->GetItems().size(), 3u);
+    rig.Tick();
+    // A draw sorts the items; they were in depth order already.
+    grid->SortItemsByDepth();
+    grid->SaveToLevel();
+    EXPECT_EQ(Written(*rig.player), before);
+    // Left and entered again: the same items, once each, and the same tiles.
+    grid->SetDeleteWhenRemoved(false);
+    rig.app.widgets->RemoveWidget(grid);
+    EXPECT_EQ(Written(*rig.player), before);
+    rig.app.widgets->AddWidget(grid);
+    rig.Tick();
+    EXPECT_EQ(grid->GetItems().size(), 3u);
+    EXPECT_EQ(grid->GetChildCount(), 4u) << "three items and the task sequence";
+    grid->SaveToLevel();
+    EXPECT_EQ(Written(*rig.player), before);
+}
+
+TEST(GridLevelTest, SaveAfterADrawWritesItemsInDepthOrder) {
+    WorldRig rig(R"(<levels><level name="s" grid_x="100" grid_y="50">
+  <item type="crate" col="4" row="4"/>
+  <item type="crate" col="1" row="1"/>
+  <tiles>ooooo ooooo ooooo ooooo ooooo</tiles></level></levels>)");
+    CorvaneGrid* grid = rig.AddGrid();
+    for (GridItem* item : grid->GetItems()) {
+        item->SetSize(160, 64);
+        item->SetTilePosition(item->GetTilePosition().x, item->GetTilePosition().y);
+    }
+    grid->SortItemsByDepth();
+    grid->SaveToLevel();
+    ASSERT_EQ(rig.Level().items.size(), 2u);
+    EXPECT_EQ(rig.Level().items[0]->col, 1);
+    EXPECT_EQ(rig.Level().items[1]->col, 4);
+}
+
+TEST(GridLevelTest, UnknownTypeWordStandsAsOneTileAndIsLogged) {
+    CapturedLog log;
+    WorldRig rig(R"(<levels><level name="s"><item type="ghost" col="2" row="2"/>
+  <tiles>ooo ooo ooo</tiles></level></levels>)");
+    CorvaneGrid* grid = rig.AddGrid();
+    ASSERT_EQ(grid->GetItems().size(), 1u);
+    GridItem* ghost = grid->GetItems()[0];
+    EXPECT_EQ(ghost->GetFootprintRect(), Rect(2, 2, 1, 1));
+    EXPECT_EQ(ghost->GetCategory(), L"");
+    EXPECT_EQ(log.Count("the item catalogue has no type 'ghost'"), 1);
+}
+
+TEST(GridLevelTest, ItemsAddedBeforeTheGridEntersTheTreeGetAFootprint) {
+    WorldRig rig(kRoundTrip);
+    auto* grid = new CorvaneGrid();
+    GridItem* bench = grid->AddItem(L"bench", 5, 3, 0, L"");
+    EXPECT_EQ(bench->GetFootprintRect(), Rect(5, 3, 2, 1));
+    EXPECT_EQ(bench->GetTiles().size(), 0u) << "no tiles yet";
+    delete grid;
+    rig.app.app.FlushDeferredDeletes();
+}
+
+TEST(GridLevelTest, ShopTilesTakeTheirStylesAndWallJoins) {
+    WorldRig rig(kRoundTrip);
+    CorvaneGrid* grid = rig.AddGrid();
+    auto tile = [&](int x, int y) { return static_cast<CorvaneTile*>(grid->GetTile(x, y)); };
+    EXPECT_EQ(tile(1, 1)->variant, 1);
+    EXPECT_EQ(tile(6, 2)->variant, 35);
+    EXPECT_EQ(tile(0, 3)->variant, 36);
+    EXPECT_EQ(tile(6, 3)->variant, -1);
+    EXPECT_EQ(tile(3, 0)->wallDirection, 2) << "a straight run along x";
+    EXPECT_EQ(tile(0, 0)->wallMask, 7) << "the corner wall joins only the wall beside it";
+    EXPECT_EQ(tile(5, 1)->wallMask, 7) << "L between L and the edge";
+    EXPECT_EQ(tile(2, 3)->wallMask, -1) << "a lone low wall";
+}
+
+}  // namespace

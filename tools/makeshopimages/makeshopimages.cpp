@@ -1,0 +1,151 @@
+// Writes the shop floor's images: the floor styles, the tile state highlights with the low-wall
+// joins, the wall styles and their highlights, and the level background. Every image is drawn
+// here from shapes; a rerun writes the same bytes.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "common/WritePixels.h"
+
+namespace {
+
+bool Write(const std::string& folder, const char* name, int width, int height, const PixelFunction& pixel) {
+    return WritePixels("makeshopimages", folder, name, width, height, pixel);
+}
+
+constexpr uint32_t kClear = 0x00000000;
+// The tile step: a floor cel is exactly one step.
+constexpr int kStepWidth = 64;
+constexpr int kStepHeight = 32;
+
+// Whether (x, y) lies in the tile diamond whose centre is (cx, cy) (pixel centres compared).
+bool InDiamond(int x, int y, int cx, int cy) {
+    return std::abs(2 * (x - cx) + 1) * kStepHeight + std::abs(2 * (y - cy) + 1) * kStepWidth <=
+           kStepWidth * kStepHeight;
+}
+
+// Distance from (x, y) to the diamond's rim, in pixels along y (0 outside).
+int DiamondDepth(int x, int y, int cx, int cy) {
+    const int inside = kStepWidth * kStepHeight - std::abs(2 * (x - cx) + 1) * kStepHeight -
+                       std::abs(2 * (y - cy) + 1) * kStepWidth;
+    return inside < 0 ? 0 : inside / (2 * kStepWidth);
+}
+
+uint32_t Shade(uint32_t argb, int percent) {
+    const auto channel = [&](int shift) {
+        const int v = int((argb >> shift) & 0xFF) * percent / 100;
+        return uint32_t(std::clamp(v, 0, 255)) << shift;
+    };
+    return (argb & 0xFF000000u) | channel(16) | channel(8) | channel(0);
+}
+
+// Floor styles: a base colour and a pattern each (plain, boards, checks, stone, carpet ...).
+uint32_t FloorPixel(int style, int x, int y) {
+    static const uint32_t kBase[] = {0xFFC8B08Au, 0xFFA87850u, 0xFFD8D0C0u, 0xFF909898u,
+                                     0xFF7890B8u, 0xFFB86060u, 0xFF88A870u, 0xFFE0C890u};
+    const int cx = kStepWidth / 2, cy = kStepHeight / 2;
+    if (!InDiamond(x, y, cx, cy)) return kClear;
+    uint32_t c = kBase[style % 8];
+    // Tile coordinates inside the diamond, along its two axes.
+    const int u = (x - cx) * kStepHeight / kStepWidth + (y - cy), v = (y - cy) - (x - cx) * kStepHeight / kStepWidth;
+    switch (style % 4) {
+        case 1: c = ((u + 64) / 8) % 2 ? Shade(c, 90) : c; break;
+        case 2: c = (((u + 64) / 8) + ((v + 64) / 8)) % 2 ? Shade(c, 85) : c; break;
+        case 3: c = ((u + 64) % 11 == 0 || (v + 64) % 11 == 0) ? Shade(c, 70) : c; break;
+        default: break;
+    }
+    return DiamondDepth(x, y, cx, cy) < 1 ? Shade(c, 75) : c;
+}
+
+// The six state highlights, in the order of the state cels: blocked, open, chosen, employee
+// place, in use, selected.
+const uint32_t kStateColours[] = {0xFFE03020u, 0xFF30C040u, 0xFF3070E0u, 0xFFE0C020u, 0xFF909090u, 0xFFFFFFFFu};
+
+uint32_t StatePixel(int state, int x, int y, int cx, int cy) {
+    if (!InDiamond(x, y, cx, cy)) return kClear;
+    const uint32_t colour = kStateColours[state];
+    const int depth = DiamondDepth(x, y, cx, cy);
+    if (depth < 2) return colour;
+    // The selection shows as a rim alone; the rest tint the whole tile.
+    return state == 5 ? kClear : (colour & 0x00FFFFFFu) | 0x70000000u;
+}
+
+// The arms of a low wall for each wall cel index: toward y - 1, y + 1, x - 1, x + 1.
+constexpr int kJoinArms[11] = {1 | 2, 1 | 4, 2 | 4, 1 | 2 | 4, 1 | 8, 2 | 8, 1 | 2 | 8, 4 | 8, 1 | 4 | 8, 2 | 4 | 8, 15};
+
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay;
+    const double t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(px - ax - t * dx, py - ay - t * dy);
+}
+
+// A low wall 10 pixels high along the joined sides, over a tile centred at (cx, cy).
+uint32_t LowWallPixel(int join, int x, int y, int cx, int cy) {
+    const int arms = kJoinArms[join];
+    // Screen directions of the neighbours: y - 1 up-right, y + 1 down-left, x - 1 up-left, x + 1 down-right.
+    const double ends[4][2] = {{cx + 16.0, cy - 8.0}, {cx - 16.0, cy + 8.0}, {cx - 16.0, cy - 8.0}, {cx + 16.0, cy + 8.0}};
+    const auto onWall = [&](double px, double py) {
+        for (int arm = 0; arm < 4; ++arm)
+            if (arms & (1 << arm) && SegmentDistance(px, py, cx, cy, ends[arm][0], ends[arm][1]) <= 3.0) return true;
+        return false;
+    };
+    constexpr int kHeight = 10;
+    if (onWall(x + 0.5, y + 0.5 + kHeight)) return 0xFFE8E0D0u;
+    for (int h = 0; h < kHeight; ++h)
+        if (onWall(x + 0.5, y + 0.5 + h)) return x < cx ? 0xFFA09888u : 0xFF807868u;
+    return kClear;
+}
+
+// A wall block standing on the tile diamond at the bottom of a 64 x 128 cel.
+constexpr int kWallCelHeight = 128;
+constexpr int kWallHeight = 96;
+
+uint32_t WallPixel(uint32_t colour, int x, int y) {
+    const int cx = kStepWidth / 2, cy = kWallCelHeight - kStepHeight / 2;
+    if (InDiamond(x, y + kWallHeight, cx, cy)) return Shade(colour, 115);
+    for (int h = 0; h < kWallHeight; ++h) {
+        if (InDiamond(x, y + h, cx, cy)) {
+            const bool band = (y + h) % 24 < 2;
+            return Shade(colour, (x < cx ? 95 : 75) - (band ? 10 : 0));
+        }
+    }
+    return kClear;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: makeshopimages CONTENT_FOLDER\n");
+        return 2;
+    }
+    const std::string out = std::string(argv[1]) + "/images/shop";
+    bool ok = true;
+    // Eight floor styles side by side, one tile step each.
+    constexpr int kFloorStyles = 8;
+    ok &= Write(out, "tile_materials", kStepWidth * kFloorStyles, kStepHeight,
+                [](int x, int y) { return FloorPixel(x / kStepWidth, x % kStepWidth, y); });
+    // Six state highlights, then the eleven low-wall joins, in 64 x 64 cels centred on the tile.
+    constexpr int kStateCel = 64;
+    ok &= Write(out, "tile_states", kStateCel * 17, kStateCel, [](int x, int y) {
+        const int cel = x / kStateCel, cx = kStateCel / 2, cy = kStateCel / 2;
+        return cel < 6 ? StatePixel(cel, x % kStateCel, y, cx, cy) : LowWallPixel(cel - 6, x % kStateCel, y, cx, cy);
+    });
+    // Four wall styles and the six highlighted walls.
+    const uint32_t kWalls[] = {0xFFD8C8B0u, 0xFFB0C0D0u, 0xFFC0A0A0u, 0xFFA8B898u};
+    ok &= Write(out, "wall_materials", kStepWidth * 4, kWallCelHeight,
+                [&](int x, int y) { return WallPixel(kWalls[x / kStepWidth], x % kStepWidth, y); });
+    ok &= Write(out, "wall_states", kStepWidth * 6, kWallCelHeight, [&](int x, int y) {
+        return WallPixel(kStateColours[x / kStepWidth], x % kStepWidth, y);
+    });
+    // The shop's backdrop: a papered back wall over a dark floor, larger than any screen.
+    ok &= Write(out, "shop_background", 1024, 768, [](int x, int y) {
+        if (y < 300) return (x / 32) % 2 ? 0xFF5A6A78u : 0xFF566674u;
+        if (y < 308) return 0xFF3A3028u;
+        return 0xFF2E2A26u;
+    });
+    return ok ? 0 : 1;
+}
