@@ -108,6 +108,18 @@ protected:
     LEVEL* m_level = nullptr;  // the player's current level when the grid was built; not owned
 
 private:
+    // An open tile of the path search as it went in: a tile improved later goes in again, and the
+    // older entry no longer matches the tile's g.
+    struct OpenEntry {
+        float f;
+        int y;
+        int x;
+        float g;
+        GridTile* tile;
+    };
+    // Buffers of the path search, kept between searches.
+    std::vector<OpenEntry> m_searchOpen;
+    std::vector<GridTile*> m_searchTouched;
     // Buffers of the depth sort, kept between frames.
     std::vector<int> m_sortEdges, m_sortEdgeStart, m_sortIncoming, m_sortQueue;
 };

@@ -4,7 +4,6 @@
 
 #include "gamedata/GameStats.h"
 #include "world/GridFootprint.h"
-#include "world/GridItem.h"
 
 bool AcceptTileByDoor::Accept(GridTile* tile) {
     const TilePoint p{tile->x, tile->y};
@@ -36,10 +35,6 @@ bool PreferTileByDistance::Accept(GridTile* tile) { return m_bounds.IsOff() || m
 GridTile* PreferTileByDistance::Prefer(GridTile* a, GridTile* b) {
     return DistanceBounds::Nearer(a, SquaredDistance(a), b, SquaredDistance(b));
 }
-
-bool AcceptItemByCategory::Accept(GridItem* item) { return item->GetCategory() == m_category; }
-bool AcceptItemByType::Accept(GridItem* item) { return item->GetType() == m_type; }
-bool AcceptItemByAction::Accept(GridItem* item) { return item->GetAction() == m_action; }
 
 bool PreferItemByDistance::Accept(GridItem* item) {
     return m_bounds.IsOff() || m_bounds.Within(item->GetFootprint().DistanceTo(m_point, true));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "world/GridFilter.h"
+#include "world/GridItem.h"
 #include "world/GridTile.h"
 
 // The filters through which people, tasks and the grid choose tiles and items. A distance bound
@@ -89,32 +90,20 @@ private:
     GridItem* m_item;  // not owned
 };
 
-class AcceptItemByCategory : public GridItemFilter {
+// An item whose category, type or action word equals the filter's, exactly.
+template <const std::wstring& (GridItem::*Word)() const>
+class AcceptItemByWord : public GridItemFilter {
 public:
-    explicit AcceptItemByCategory(std::wstring category) : m_category(std::move(category)) {}
-    bool Accept(GridItem* item) override;
+    explicit AcceptItemByWord(std::wstring word) : m_word(std::move(word)) {}
+    bool Accept(GridItem* item) override { return (item->*Word)() == m_word; }
 
 private:
-    std::wstring m_category;
+    std::wstring m_word;
 };
 
-class AcceptItemByType : public GridItemFilter {
-public:
-    explicit AcceptItemByType(std::wstring type) : m_type(std::move(type)) {}
-    bool Accept(GridItem* item) override;
-
-private:
-    std::wstring m_type;
-};
-
-class AcceptItemByAction : public GridItemFilter {
-public:
-    explicit AcceptItemByAction(std::wstring action) : m_action(std::move(action)) {}
-    bool Accept(GridItem* item) override;
-
-private:
-    std::wstring m_action;
-};
+using AcceptItemByCategory = AcceptItemByWord<&GridItem::GetCategory>;
+using AcceptItemByType = AcceptItemByWord<&GridItem::GetType>;
+using AcceptItemByAction = AcceptItemByWord<&GridItem::GetAction>;
 
 // Measured from the point to the item's footprint.
 class PreferItemByDistance : public GridItemFilter {

@@ -9,21 +9,14 @@
 
 namespace {
 
-// An open tile as it was inserted. A tile improved later is pushed again; the older entry no
-// longer matches the tile's g (or the tile is closed by then) and is passed over when it comes up,
-// so the pops follow CompareByCost exactly as an ordered set with removals would.
-struct OpenEntry {
-    float f;
-    int y;
-    int x;
-    float g;
-    GridTile* tile;
-};
-
 // A heap with 4 children per node: shallower than a binary one, and the children of a node share
 // a cache line or two.
+// The pops follow CompareByCost exactly as an ordered set with removals would: a stale entry
+// (an improved or closed tile) is passed over when it comes up.
+template <class OpenEntry>
 class OpenHeap {
 public:
+    explicit OpenHeap(std::vector<OpenEntry>& entries) : m_entries(entries) { m_entries.clear(); }
     bool Empty() const { return m_entries.empty(); }
 
     void Push(const OpenEntry& e) {
@@ -67,7 +60,7 @@ private:
         return a.y != b.y ? a.y < b.y : a.x < b.x;
     }
 
-    std::vector<OpenEntry> m_entries;
+    std::vector<OpenEntry>& m_entries;
 };
 
 // Neighbours in the order the search visits them.
@@ -102,8 +95,9 @@ void Grid::FindPath(TilePath& result, TilePoint start, std::optional<TilePoint> 
     result.clear();
     GridTile* startTile = GetTile(start.x, start.y);
     if (!startTile) return;
-    OpenHeap open;
-    std::vector<GridTile*> touched;
+    OpenHeap<OpenEntry> open(m_searchOpen);
+    std::vector<GridTile*>& touched = m_searchTouched;
+    touched.clear();
     unsigned goals = 0;
 
     auto insert = [&](GridTile* tile) {
@@ -115,6 +109,7 @@ void Grid::FindPath(TilePath& result, TilePoint start, std::optional<TilePoint> 
     insert(startTile);
     touched.push_back(startTile);
 
+    const int cols = int(m_tiles.size());
     GridTile* reached = nullptr;
     while (!open.Empty()) {
         const OpenEntry entry = open.Pop();
@@ -131,10 +126,13 @@ void Grid::FindPath(TilePath& result, TilePoint start, std::optional<TilePoint> 
         const float leaving = current->costSoFar + current->GetCost();
         for (const auto& step : kSteps) {
             const int nx = cx + step[0], ny = cy + step[1];
-            GridTile* next = GetTile(nx, ny);
-            if (!next) continue;
-            if (mover ? !mover->CanEnter(nx, ny) : !next->IsPassable()) continue;
-            if (next->searchState == 2) continue;
+            if (nx < 0 || ny < 0 || nx >= cols || ny >= int(m_tiles[size_t(nx)].size())) continue;
+            GridTile* next = m_tiles[size_t(nx)][size_t(ny)];
+            if (mover) {
+                if (!mover->CanEnter(nx, ny) || next->searchState == 2) continue;
+            } else if (next->searchState == 2 || !next->IsPassable()) {
+                continue;
+            }
             float g = leaving;
             if (hasParent && (step[0] != inX || step[1] != inY)) g += 0.1f;
             if (next->searchState == 0)
