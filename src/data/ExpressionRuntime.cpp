@@ -160,6 +160,8 @@ PropertyValue ExpressionRuntime::Format(std::span<const PropertyValue> args) {
     std::wstring out = format.substr(0, percent);
     size_t next = 1;
     while (percent != std::wstring::npos) {
+        // Past the longest string value the rest would only be cut off.
+        if (out.size() > PropertyValue::kMaxStringLength) break;
         if (percent + 1 < format.size() && format[percent + 1] == L'%') {
             size_t end = format.find(L'%', percent + 2);
             out.append(format, percent + 1, end == std::wstring::npos ? std::wstring::npos : end - percent - 1);
@@ -272,12 +274,12 @@ PropertyValue ExpressionRuntime::Call(Builtin id, std::wstring_view name, std::s
     }
     case Builtin::kFormat: return Format(args);
     case Builtin::kExists:
-        if (args.size() == 1) return PropertyValue(a0.GetTag() == PropertyValue::kWidget);
+        if (args.size() == 1) return PropertyValue(a0.ToWidget() != nullptr);
         if (args.size() == 2) {
             DynamicWidget* widget = a0.ToWidget();
             if (!widget) return PropertyValue(false);
             const PropertyValue* variable = GetScriptObjectService().FindScriptVariable(widget, args[1].ToString());
-            return PropertyValue(variable && variable->GetTag() == PropertyValue::kWidget);
+            return PropertyValue(variable && variable->ToWidget() != nullptr);
         }
         return PropertyValue(std::wstring(name));
     default: return PropertyValue(std::wstring(name));

@@ -79,21 +79,46 @@ int WrapInt(int64_t value) { return static_cast<int>(static_cast<uint32_t>(stati
 
 thread_local std::wstring tCStringRing[16];
 thread_local unsigned tCStringSlot = 0;
+thread_local uint64_t tCharactersMade = 0;
+thread_local uint64_t tStringsCut = 0;
+
+// Every string value is made here: cut to the longest allowed and counted.
+std::wstring* NewText(std::wstring&& text) {
+    if (text.size() > PropertyValue::kMaxStringLength) {
+        text.resize(PropertyValue::kMaxStringLength);
+        text.shrink_to_fit();
+        ++tStringsCut;
+    }
+    tCharactersMade += text.size();
+    return new std::wstring(std::move(text));
+}
+
+std::wstring* CopyText(const std::wstring& text) {
+    if (text.size() > PropertyValue::kMaxStringLength) return NewText(std::wstring(text, 0, PropertyValue::kMaxStringLength + 1));
+    tCharactersMade += text.size();
+    return new std::wstring(text);
+}
 
 }  // namespace
 
-PropertyValue::PropertyValue(const std::wstring& text) : m_tag(kString) { SetPointer(new std::wstring(text)); }
-PropertyValue::PropertyValue(std::wstring&& text) : m_tag(kString) {
-    SetPointer(new std::wstring(std::move(text)));
+uint64_t PropertyValue::CharactersMade() { return tCharactersMade; }
+
+DynamicWidget* PropertyValue::ResolveWidget() const {
+    DynamicWidget* widget = Pointer<DynamicWidget>();
+    return widget ? GetScriptObjectService().ResolveWidget(widget, m_widgetId) : nullptr;
 }
+uint64_t PropertyValue::StringsCut() { return tStringsCut; }
+
+PropertyValue::PropertyValue(const std::wstring& text) : m_tag(kString) { SetPointer(CopyText(text)); }
+PropertyValue::PropertyValue(std::wstring&& text) : m_tag(kString) { SetPointer(NewText(std::move(text))); }
 PropertyValue::PropertyValue(const wchar_t* text) : m_tag(kString) {
-    SetPointer(new std::wstring(text ? text : L""));
+    SetPointer(NewText(std::wstring(text ? text : L"")));
 }
 PropertyValue::PropertyValue(wchar_t ch) : m_tag(kString) { SetPointer(new std::wstring(1, ch)); }
 PropertyValue::PropertyValue(const Color& color) : m_tag(kColor) { SetPointer(new Color(color)); }
 
 void PropertyValue::CopyOwned(const PropertyValue& other) {
-    if (m_tag == kString) SetPointer(new std::wstring(other.StringRef()));
+    if (m_tag == kString) SetPointer(CopyText(other.StringRef()));
     else SetPointer(new Color(*other.Pointer<Color>()));
 }
 
@@ -101,6 +126,7 @@ PropertyValue& PropertyValue::AssignSlow(const PropertyValue& other) {
     if (this == &other) return *this;
     if (m_tag == kString && other.m_tag == kString) {
         *Pointer<std::wstring>() = other.StringRef();  // reuses the buffer
+        tCharactersMade += other.StringRef().size();
         return *this;
     }
     PropertyValue copy(other);
@@ -172,7 +198,10 @@ std::wstring PropertyValue::ToString() const {
         return Widen(buffer, static_cast<size_t>(r.ptr - buffer));
     }
     case kString: return StringRef();
-    case kWidget: return m_bits ? GetScriptObjectService().GetWidgetName(Pointer<DynamicWidget>()) : std::wstring();
+    case kWidget: {
+        DynamicWidget* widget = ToWidget();
+        return widget ? GetScriptObjectService().GetWidgetName(widget) : std::wstring();
+    }
     case kImage: return m_bits ? GetScriptObjectService().GetImageName(Pointer<Image>()) : std::wstring();
     default: return std::wstring();
     }
@@ -188,7 +217,10 @@ Color PropertyValue::ToColor() const { return m_tag == kColor ? *Pointer<Color>(
 ExtendedPropertyInterface* PropertyValue::ToPropertyInterface() const {
     if (m_bits == 0) return nullptr;
     switch (m_tag) {
-    case kWidget: return GetScriptObjectService().GetWidgetProperties(Pointer<DynamicWidget>());
+    case kWidget: {
+        DynamicWidget* widget = ToWidget();
+        return widget ? GetScriptObjectService().GetWidgetProperties(widget) : nullptr;
+    }
     case kImage: return GetScriptObjectService().GetImageProperties(Pointer<Image>());
     case kObject: return Pointer<ExtendedPropertyInterface>();
     default: return nullptr;
@@ -217,6 +249,8 @@ bool PropertyValue::operator==(const PropertyValue& other) const {
         return m_tag == kColor && other.m_tag == kColor && *Pointer<Color>() == *other.Pointer<Color>();
     }
     if (m_tag == kReal || other.m_tag == kReal) return ToReal() == other.ToReal();
+    // Two widgets at one address at different times are different widgets.
+    if (m_tag == kWidget && other.m_tag == kWidget && m_widgetId != other.m_widgetId) return false;
     // Pointers compare by their full address, never by a truncated word.
     return WideInt() == other.WideInt();
 }

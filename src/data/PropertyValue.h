@@ -15,6 +15,13 @@ class ExtendedPropertyInterface;
 class PropertyValue {
 public:
     enum Tag : int32_t { kBool = 0, kInt, kReal, kString, kColor, kWidget, kImage, kObject };
+    // A string value longer than this is cut to it: no script can make one that fills memory.
+    static constexpr size_t kMaxStringLength = size_t{1} << 20;
+    // Characters of the string values made on this thread so far, and the strings cut to
+    // kMaxStringLength: counters that a caller reads before and after a piece of work, to weigh
+    // its cost and to tell of a cut.
+    static uint64_t CharactersMade();
+    static uint64_t StringsCut();
 
     PropertyValue() = default;
     PropertyValue(bool value) : m_tag(kBool) { m_bits = value ? 1 : 0; }
@@ -26,16 +33,19 @@ public:
     PropertyValue(const wchar_t* text);
     PropertyValue(wchar_t ch);
     PropertyValue(const Color& color);
+    // A widget kept in a value is its address and its id: resolved at use (ToWidget), a widget that
+    // died reads as null even when a new one took its address. Id 0 checks the address alone.
     PropertyValue(DynamicWidget* widget) : m_tag(kWidget) { SetPointer(widget); }
+    PropertyValue(DynamicWidget* widget, int widgetId) : m_tag(kWidget), m_widgetId(widgetId) { SetPointer(widget); }
     PropertyValue(Image* image) : m_tag(kImage) { SetPointer(image); }
     PropertyValue(ExtendedPropertyInterface* object) : m_tag(kObject) { SetPointer(object); }
     // A narrow literal would otherwise become a bool through the pointer conversion.
     PropertyValue(const char*) = delete;
 
-    PropertyValue(const PropertyValue& other) : m_bits(other.m_bits), m_tag(other.m_tag) {
+    PropertyValue(const PropertyValue& other) : m_bits(other.m_bits), m_tag(other.m_tag), m_widgetId(other.m_widgetId) {
         if (Owns()) CopyOwned(other);
     }
-    PropertyValue(PropertyValue&& other) noexcept : m_bits(other.m_bits), m_tag(other.m_tag) {
+    PropertyValue(PropertyValue&& other) noexcept : m_bits(other.m_bits), m_tag(other.m_tag), m_widgetId(other.m_widgetId) {
         other.m_bits = 0;
         other.m_tag = kInt;
     }
@@ -43,6 +53,7 @@ public:
         if (!Owns() && !other.Owns()) {
             m_bits = other.m_bits;
             m_tag = other.m_tag;
+            m_widgetId = other.m_widgetId;
             return *this;
         }
         return AssignSlow(other);
@@ -52,6 +63,7 @@ public:
         if (Owns()) Release();
         m_bits = other.m_bits;
         m_tag = other.m_tag;
+        m_widgetId = other.m_widgetId;
         other.m_bits = 0;
         other.m_tag = kInt;
         return *this;
@@ -76,7 +88,11 @@ public:
     wchar_t ToChar() const;
     // The colour of a colour value; a default colour for another tag.
     Color ToColor() const;
-    DynamicWidget* ToWidget() const { return m_tag == kWidget ? Pointer<DynamicWidget>() : nullptr; }
+    // The widget, asked of the script object service whether it still lives; null for another tag.
+    DynamicWidget* ToWidget() const { return m_tag == kWidget ? ResolveWidget() : nullptr; }
+    // The address and id as kept, for the service that resolves them.
+    DynamicWidget* WidgetAddress() const { return m_tag == kWidget ? Pointer<DynamicWidget>() : nullptr; }
+    int WidgetId() const { return m_tag == kWidget ? m_widgetId : 0; }
     Image* ToImage() const { return m_tag == kImage ? Pointer<Image>() : nullptr; }
     ExtendedPropertyInterface* ToPropertyInterface() const;
     // The payload unchanged: the value, or the address for pointer tags.
@@ -116,6 +132,7 @@ private:
     T* Pointer() const {
         return reinterpret_cast<T*>(static_cast<uintptr_t>(m_bits));
     }
+    DynamicWidget* ResolveWidget() const;
     int32_t LowWord() const { return static_cast<int32_t>(static_cast<uint32_t>(m_bits)); }
     // The int view widened so that pointers compare by their full address.
     int64_t WideInt() const;
@@ -135,4 +152,5 @@ private:
 
     uint64_t m_bits = 0;
     Tag m_tag = kInt;
+    int m_widgetId = 0;
 };

@@ -46,6 +46,9 @@ public:
 class ScriptObjectService {
 public:
     virtual ~ScriptObjectService() = default;
+    // The widget a value kept (its address and id, 0 for none), or null when it died; without
+    // widgets the address is all there is.
+    virtual DynamicWidget* ResolveWidget(DynamicWidget* widget, int widgetId) { return widget; }
     virtual std::wstring GetWidgetName(DynamicWidget* widget) { return std::wstring(); }
     virtual ExtendedPropertyInterface* GetWidgetProperties(DynamicWidget* widget) { return nullptr; }
     // The script variable of an animation widget; nullptr when the widget is not one or has no

@@ -32,7 +32,7 @@ void PopupMenu::OnAddedToManager(WidgetManager* manager) {
     if (!GetManager()) return;  // removed again while being added
     if (m_playIntro) {
         auto* intro = new OverlayAnimation(L"popup_intro");
-        intro->SetVariable(L"menu", PropertyValue(static_cast<DynamicWidget*>(this)));
+        intro->SetVariable(L"menu", WidgetValue(this));
         AddWidget(intro);
     }
     if (m_useBackground && !m_background) {
@@ -61,7 +61,7 @@ void PopupMenu::RemoveSelf() {
         // The outro must play even when another menu has become the active one meanwhile.
         SetPauseWithPopups(false);
         auto* outro = new OverlayAnimation(L"popup_outro");
-        outro->SetVariable(L"menu", PropertyValue(static_cast<DynamicWidget*>(this)));
+        outro->SetVariable(L"menu", WidgetValue(this));
         m_outro = outro;
         m_outroId = outro->m_id;
         AnimationListener::AttachWidget(outro);

@@ -10,5 +10,5 @@ Transition::Transition(const std::wstring& animation, Menu* next, bool drawTree)
     AddNamedChild(L"screenshot", new DynamicWidget(0, 0, GetScreenshot(), 1.0f));
     if (!next) return;
     if (gAppBase) gAppBase->AddDialog(next);
-    SetVariable(L"menu", PropertyValue(static_cast<DynamicWidget*>(next)));
+    SetVariable(L"menu", WidgetValue(next));
 }

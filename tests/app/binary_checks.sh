@@ -21,7 +21,7 @@ settings_text() { iconv -f UTF-16 -t UTF-8 "$settings" 2>/dev/null; }
 # Running: the settings say so and the single-instance socket listens. A sanitizer build on a busy
 # machine can take many seconds to get there.
 wait_for_run() {
-    for _ in $(seq 1 300); do
+    for _ in $(seq 1 1200); do
         if settings_text | grep -q 'in-progress="1"' && [ -S "$XDG_RUNTIME_DIR/Corvane BrindellNotify" ]; then
             return 0
         fi
@@ -39,7 +39,20 @@ start_game() {  # $1: log file
     set +m
 }
 
+# The loop runs: the game says so once its first frame is on the screen. Settings and socket come
+# before the loop, and a loaded machine can take long from there to the first update, so the three
+# seconds of running count from this sign, not from the start.
+wait_for_frame() {  # $1: log
+    for _ in $(seq 1 2400); do
+        grep -q "^First frame presented" "$1" && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
 stop_and_check() {  # $1: signal, $2: log
+    wait_for_frame "$2" || fail "$1: no first frame within 240 s"
     sleep 3
     kill "-$1" "$pid"
     wait "$pid"
@@ -54,11 +67,11 @@ stop_and_check() {  # $1: signal, $2: log
 # 1. Start, run, end on SIGTERM; meanwhile a second start exits 0 and wakes the first.
 start_game "$work/first.log"
 wait_for_run || fail "the game did not start its run (no settings.xml with in-progress 1)"
-timeout 30 "$game" >"$work/second.log" 2>&1
+timeout 120 "$game" >"$work/second.log" 2>&1
 code=$?
 [ "$code" -eq 0 ] || fail "second instance: exit code $code, expected 0"
 woken=0
-for _ in $(seq 1 50); do
+for _ in $(seq 1 600); do
     grep -q "Brought to front by a second start" "$work/first.log" && { woken=1; break; }
     sleep 0.1
 done
@@ -90,7 +103,7 @@ stop_and_check TERM "$work/fourth.log"
 cmp -s "$folder/profiles.xml" "$work/profiles.before" || fail "profiles.xml changed after a cut-off settings.xml"
 
 # 4. An unknown switch is refused with the program's text and exit code 2.
-timeout 30 "$game" -bogus >"$work/bogus.out" 2>"$work/bogus.err"
+timeout 120 "$game" -bogus >"$work/bogus.out" 2>"$work/bogus.err"
 code=$?
 [ "$code" -eq 2 ] || fail "unknown switch: exit code $code, expected 2"
 grep -q "Invalid command line parameter: -bogus" "$work/bogus.err" || fail "unknown switch: message missing on stderr"

@@ -74,8 +74,11 @@ TEST_F(LibraryTest, CommandsKeepTheirConditionsApartAndTheirChildrenInOrder) {
     EXPECT_EQ(loop.GetChildren()[1].Find(L"message")->text, L"two");
 }
 
-TEST_F(LibraryTest, AnUnknownNameGetsAnEmptyRecordThatPlaysNothing) {
+TEST_F(LibraryTest, AnUnknownNameGetsAnEmptyRecordThatPlaysNothingAndTheLibraryKeepsNone) {
     EXPECT_FALSE(AnimationStats::HasAnimation(L"nowhere"));
+    const size_t count = gAnimationRegistry.GetCount();
+    std::vector<std::wstring> warnings;
+    tables.SetOutputSink([&](ScriptOutputKind, const std::wstring& text) { warnings.push_back(text); });
     struct Counting : AnimationWidget {
         int empty = 0, finished = 0;
         Counting() : AnimationWidget(0, 0, nullptr, 1.0f) {}
@@ -85,8 +88,14 @@ TEST_F(LibraryTest, AnUnknownNameGetsAnEmptyRecordThatPlaysNothing) {
     widget.PlayAnimationByName(L"nowhere");
     EXPECT_EQ(widget.empty, 1) << "the constructor played the empty name before the override existed";
     EXPECT_EQ(widget.finished, 0);
-    EXPECT_TRUE(AnimationStats::HasAnimation(L"nowhere"));
+    EXPECT_EQ(widget.GetCurrentScript()->name, L"nowhere");
+    widget.CallAnimationByName(L"nowhere either");
+    widget.LaunchAnimationByName(L"nor here");
+    EXPECT_FALSE(AnimationStats::HasAnimation(L"nowhere")) << "made-up names must not grow the library";
+    EXPECT_EQ(gAnimationRegistry.GetCount(), count);
     EXPECT_TRUE(gAnimationRegistry.Find(L"nowhere")->commands.empty());
+    ASSERT_EQ(warnings.size(), 1u) << "told once per widget";
+    EXPECT_NE(warnings[0].find(L"'nowhere'"), std::wstring::npos) << WideToNarrow(warnings[0]);
 }
 
 // A file that is missing or broken off is passed over, and what was read before stays.

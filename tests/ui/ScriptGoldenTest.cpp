@@ -4,7 +4,10 @@
 // listeners, and the widget's variables at the end with <name>.expected.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/StringUtil.h"
 #include "data/GlobalValues.h"
@@ -86,6 +89,8 @@ struct ScriptCase {
     // The harness launches this script on the widget at the given tick (none when empty).
     const wchar_t* launch = L"";
     int launchTick = 0;
+    // The transcript ends with the size of the animation library and the deepest widget.
+    bool countTree = false;
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
@@ -103,7 +108,24 @@ const ScriptCase kScriptCases[] = {
     {"loader_faults", 1},
     {"runaway", 3},
     {"motion", 400},
+    {"self_play", 14, L"", 0, true},
+    {"long_strings", 40},
+    {"unknown_names", 8, L"", 0, true},
+    {"extremes", 6},
 };
+
+// Levels below the manager of the deepest widget.
+int DeepestLevel(const WidgetContainer& node, int level) {
+    int deepest = level;
+    std::vector<std::pair<const WidgetContainer*, int>> pending{{&node, level}};
+    while (!pending.empty()) {
+        const auto [at, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        for (Widget* child = at->GetFirstChild(); child; child = child->GetNextSibling()) pending.emplace_back(child, depth + 1);
+    }
+    return deepest;
+}
 
 class ScriptGolden : public testing::TestWithParam<ScriptCase> {};
 
@@ -130,6 +152,10 @@ TEST_P(ScriptGolden, MatchesExpected) {
             game.FlushDeferredDeletes();
         }
         transcript.tick = c.ticks;
+        if (c.countTree) {
+            transcript.AddUntimed("library holds " + std::to_string(gAnimationRegistry.GetCount()) + " animations");
+            transcript.AddUntimed("deepest widget " + std::to_string(DeepestLevel(manager, 0)) + " levels down");
+        }
         if (IsLiveWidget(probe) && probe->m_id == probeId) {
             AddVariableLines(transcript, probe->GetVariables());
             for (const char* global : {"g_total", "g_flag"}) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 
 #include "core/StringUtil.h"
@@ -235,6 +236,54 @@ TEST(ShaderConstants, ReadThroughTheHandleTable) {
     game.FlushDeferredDeletes();
     EXPECT_EQ(w->GetShaderConstantHandle("Pulse"), pulse) << "the binding keeps its handle";
     EXPECT_FLOAT_EQ(GetHandleTable().ReadReal(pulse), 0.0f);
+    manager.RemoveAllWidgets(true, true);
+    game.FlushDeferredDeletes();
+    tables.SetScriptObjects(nullptr);
+}
+
+// A widget a script keeps in a variable dies and a new widget takes its memory (a pool here, so
+// the address is surely reused, whatever the allocator does): the old reference reads as null, a
+// wait on it ends at once, and no command through it reaches the newcomer.
+TEST(WidgetReferences, ADeadWidgetReadsAsNullEvenWhereANewOneTookItsAddress) {
+    SavedScriptTables tables;
+    TempFolder folder;
+    WriteFile(folder / "a.xml", R"xml(<animations><animation name="main">
+        <wait-for cond="go"/>
+        <define alive="exists(kept)" named="string(kept)"/>
+        <wait-for id="kept"/>
+        <remove id="kept"/>
+        <define done="true"/>
+        <persist/></animation></animations>)xml");
+    AnimationStats(false, nullptr, "a.xml", folder.str());
+    CommandGame game;
+    WidgetScriptObjects objects;
+    tables.SetScriptObjects(&objects);
+    WidgetManager& manager = *game.GetWidgetManager();
+    auto* main = new AnimationWidget(L"main", 0, 0, false);
+    manager.AddWidget(main);
+
+    alignas(DynamicWidget) unsigned char pool[sizeof(DynamicWidget)];
+    auto* first = new (pool) DynamicWidget(0, 0, nullptr, 1.0f);
+    first->SetIdName(L"first");
+    main->SetVariable(L"kept", WidgetValue(first));
+    ASSERT_EQ(main->FindVariable(L"kept")->ToWidget(), first);
+    first->~DynamicWidget();
+    auto* second = new (pool) DynamicWidget(0, 0, nullptr, 1.0f);
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(pool));
+    second->SetIdName(L"second");
+    second->SetDeleteWhenRemoved(false);
+    manager.AddWidget(second);
+
+    EXPECT_EQ(main->FindVariable(L"kept")->ToWidget(), nullptr);
+    main->SetVariable(L"go", PropertyValue(true));
+    for (int tick = 0; tick < 3; ++tick) manager.UpdateFrameSmooth(1.0f);
+    ASSERT_NE(main->FindVariable(L"done"), nullptr) << "the wait on the dead widget ended";
+    EXPECT_FALSE(main->FindVariable(L"alive")->ToBool());
+    EXPECT_EQ(main->FindVariable(L"named")->ToString(), L"");
+    EXPECT_EQ(second->GetParent(), &manager) << "\"remove\" through the old reference reached the newcomer";
+
+    manager.RemoveWidget(second);
+    second->~DynamicWidget();
     manager.RemoveAllWidgets(true, true);
     game.FlushDeferredDeletes();
     tables.SetScriptObjects(nullptr);

@@ -22,14 +22,16 @@ std::string FileKey(std::string name) {
 
 }  // namespace
 
-std::shared_ptr<AnimationRecord> AnimationRegistry::Find(const std::wstring& name) {
-    CriticalSectionGuard guard(m_lock);
-    std::shared_ptr<AnimationRecord>& slot = m_records[name];
-    if (!slot) {
-        slot = std::make_shared<AnimationRecord>();
-        slot->name = name;
+std::shared_ptr<AnimationRecord> AnimationRegistry::Find(const std::wstring& name, bool* known) {
+    {
+        CriticalSectionGuard guard(m_lock);
+        const auto it = m_records.find(name);
+        if (known) *known = it != m_records.end();
+        if (it != m_records.end()) return it->second;
     }
-    return slot;
+    auto record = std::make_shared<AnimationRecord>();
+    record->name = name;
+    return record;
 }
 
 bool AnimationRegistry::Has(const std::wstring& name) const {

@@ -25,8 +25,9 @@ public:
     AnimationRegistry(const AnimationRegistry&) = delete;
     AnimationRegistry& operator=(const AnimationRegistry&) = delete;
 
-    // The record of the name; an unknown name gets a new empty record, so playing it plays nothing.
-    std::shared_ptr<AnimationRecord> Find(const std::wstring& name);
+    // The record of the name; an unknown name gets an empty record of its own that the library
+    // does not keep (made-up names must not grow it), so playing it plays nothing.
+    std::shared_ptr<AnimationRecord> Find(const std::wstring& name, bool* known = nullptr);
     // Asks without creating.
     bool Has(const std::wstring& name) const;
     // The name takes the record; a name defined twice keeps the later definition.

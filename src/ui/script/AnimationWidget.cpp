@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/StringUtil.h"
 #include "data/ExpressionProgram.h"
 #include "media/SoundManager.h"
 #include "media/TrackInterface.h"
@@ -19,10 +20,18 @@ ScriptLimits gLimits;
 // Runs started inside runs (a child that plays at once and spawns another...) stop nesting here;
 // deeper ones start at the next update instead of overflowing the stack.
 constexpr int kMaxNestedRuns = 48;
+// Levels a new widget may bring below itself.
+constexpr int kNewWidgetLevels = 8;
+
+// A command that makes this many characters of string values counts as one more: the budget
+// weighs the work done, so that long strings cannot make a run of few commands last seconds.
+constexpr uint64_t kCharactersPerCommand = 16;
 
 thread_local int gNestedRuns = 0;
 // Commands of the outermost run and every run started inside it.
 thread_local int gRunCommands = 0;
+// The character count of string values when the outermost run began.
+thread_local uint64_t gRunCharacters = 0;
 // The budget of a FreshScriptRunScope; 0 outside one, where the update's budget holds.
 thread_local int gScopeBudget = 0;
 
@@ -41,7 +50,8 @@ const ScriptLimits& GetScriptLimits() { return gLimits; }
 void SetScriptLimits(const ScriptLimits& limits) { gLimits = limits; }
 
 FreshScriptRunScope::FreshScriptRunScope(int commandBudget)
-    : m_nestedRuns(gNestedRuns), m_runCommands(gRunCommands), m_budget(gScopeBudget) {
+    : m_nestedRuns(gNestedRuns), m_runCommands(gRunCommands), m_budget(gScopeBudget),
+      m_runCharacters(gRunCharacters), m_startCharacters(PropertyValue::CharactersMade()) {
     gNestedRuns = 0;
     gRunCommands = 0;
     gScopeBudget = std::max(1, commandBudget);
@@ -51,6 +61,8 @@ FreshScriptRunScope::~FreshScriptRunScope() {
     gNestedRuns = m_nestedRuns;
     gRunCommands = m_runCommands;
     gScopeBudget = m_budget;
+    // What the scope made is not the outer run's work.
+    gRunCharacters = m_runCharacters + (PropertyValue::CharactersMade() - m_startCharacters);
 }
 
 AnimationWidget::AnimationWidget(const std::wstring& script, int x, int y, bool removeWhenFinished)
@@ -70,7 +82,7 @@ AnimationWidget::~AnimationWidget() {
     if (m_clickManager) m_clickManager->RemoveClickListener(this);
 }
 
-void AnimationWidget::DefineSelf() { SetVariable(L"self", PropertyValue(static_cast<DynamicWidget*>(this))); }
+void AnimationWidget::DefineSelf() { SetVariable(L"self", WidgetValue(this)); }
 
 // ---- Script control ----
 
@@ -107,26 +119,39 @@ void AnimationWidget::PlayAnimation(std::shared_ptr<AnimationScript> script) {
     if (GetManager()) RunScript(false);
 }
 
-void AnimationWidget::PlayAnimationByName(const std::wstring& name) { PlayAnimation(gAnimationRegistry.Find(name)); }
+std::shared_ptr<AnimationScript> AnimationWidget::FindAnimation(const std::wstring& name) {
+    bool known = false;
+    std::shared_ptr<AnimationScript> script = gAnimationRegistry.Find(name, &known);
+    if (!known && !name.empty() && !m_warnedUnknownAnimation) {
+        m_warnedUnknownAnimation = true;
+        WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationWidget: the widget '" + GetIdName() +
+                                                          L"' asks for the animation '" + name +
+                                                          L"', which the library lacks; it plays nothing");
+    }
+    return script;
+}
+
+void AnimationWidget::PlayAnimationByName(const std::wstring& name) { PlayAnimation(FindAnimation(name)); }
 
 void AnimationWidget::CallAnimation(std::shared_ptr<AnimationScript> script) {
     if (!script) return;
     const bool idle = m_index >= static_cast<int>(ListSize()) && m_calls.empty();
+    // An empty script queued would only be passed over; one of a made-up name is no record to pin.
+    if (script->commands.empty()) {
+        if (!idle) return;
+        m_waitState = kNotWaiting;
+        OnScriptEmpty();
+        return;
+    }
     Pin(script);
     m_calls.insert(m_calls.begin(), CallFrame{&script->commands, 0});
     for (LoopFrame& loop : m_loops) ++loop.depth;
     if (!idle) return;
     m_waitState = kNotWaiting;
-    if (script->commands.empty()) {
-        m_calls.erase(m_calls.begin());
-        for (LoopFrame& loop : m_loops) --loop.depth;
-        OnScriptEmpty();
-        return;
-    }
     if (GetManager()) RunScript(false);
 }
 
-void AnimationWidget::CallAnimationByName(const std::wstring& name) { CallAnimation(gAnimationRegistry.Find(name)); }
+void AnimationWidget::CallAnimationByName(const std::wstring& name) { CallAnimation(FindAnimation(name)); }
 
 void AnimationWidget::LaunchAnimation(std::shared_ptr<AnimationScript> script) {
     if (m_waitState == kPersisting || (m_waitState == kNotWaiting && IsScriptDone())) StopAnimation();
@@ -134,7 +159,7 @@ void AnimationWidget::LaunchAnimation(std::shared_ptr<AnimationScript> script) {
 }
 
 void AnimationWidget::LaunchAnimationByName(const std::wstring& name) {
-    LaunchAnimation(gAnimationRegistry.Find(name));
+    LaunchAnimation(FindAnimation(name));
 }
 
 bool AnimationWidget::RestartIfCurrent(const std::wstring& name) {
@@ -244,11 +269,15 @@ bool AnimationWidget::RunScript(bool advance) {
         m_resumeAdvance = advance;
         return true;
     }
-    if (gNestedRuns == 0) gRunCommands = 0;
+    if (gNestedRuns == 0) {
+        gRunCommands = 0;
+        gRunCharacters = PropertyValue::CharactersMade();
+    }
     DepthGuard nested(gNestedRuns);
     DepthGuard own(m_runDepth);
     m_waitState = kNotWaiting;
     const int generation = m_generation;
+    uint64_t cuts = PropertyValue::StringsCut();
     for (;;) {
         AdvanceCommand(advance);
         advance = true;
@@ -257,14 +286,17 @@ bool AnimationWidget::RunScript(bool advance) {
             OnAnimationFinished();
             return false;
         }
-        if (++gRunCommands > (gScopeBudget > 0 ? gScopeBudget : gLimits.commandsPerRun)) {
+        const uint64_t characterWork = (PropertyValue::CharactersMade() - gRunCharacters) / kCharactersPerCommand;
+        if (uint64_t(++gRunCommands) + characterWork > uint64_t(gScopeBudget > 0 ? gScopeBudget : gLimits.commandsPerRun)) {
             // Inside a scope its owner tells what was cut.
             if (gScopeBudget == 0 && !m_warnedLongRun) {
                 m_warnedLongRun = true;
                 WriteScriptOutput(ScriptOutputKind::kWarning,
-                                  L"AnimationWidget: the script " + DescribeRun() +
-                                      L" ran past " + std::to_wstring(gLimits.commandsPerRun) +
-                                      L" commands in one update without waiting; it goes on at the next update");
+                                  L"AnimationWidget: the script " + DescribeRun() + L" ran past " +
+                                      std::to_wstring(gLimits.commandsPerRun) +
+                                      (characterWork > 0 ? L" commands' worth of work (long strings count by their length)"
+                                                         : L" commands") +
+                                      L" in one update without waiting; it goes on at the next update");
             }
             m_waitState = kWaitNextUpdate;
             m_resumeAdvance = false;
@@ -272,13 +304,32 @@ bool AnimationWidget::RunScript(bool advance) {
         }
         const ScriptCommand& command = (*m_list)[static_cast<size_t>(m_index)];
         ScriptOutcome outcome = ScriptOutcome::kNext;
-        const bool skipped = (!command.GetIf().empty() && !EvaluateCondition(command.GetIf(), false)) ||
-                             (!command.GetUnless().empty() && EvaluateCondition(command.GetUnless(), false));
-        if (!skipped) {
-            int answer = ExecuteCustomCommand(command);
-            if (answer == kNotHandled) answer = GetScriptHost().HandleScriptCommand(command, this);
-            if (answer == kHandledSuspend) return true;
-            if (answer != kHandledGoOn) outcome = RunBuiltIn(command);
+        try {
+            const bool skipped = (!command.GetIf().empty() && !EvaluateCondition(command.GetIf(), false)) ||
+                                 (!command.GetUnless().empty() && EvaluateCondition(command.GetUnless(), false));
+            if (!skipped) {
+                int answer = ExecuteCustomCommand(command);
+                if (answer == kNotHandled) answer = GetScriptHost().HandleScriptCommand(command, this);
+                if (answer == kHandledSuspend) return true;
+                if (answer != kHandledGoOn) outcome = RunBuiltIn(command);
+            }
+        } catch (const std::exception& failure) {
+            // Out of memory, most likely: the script ends here rather than the game.
+            WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationWidget: the command '" + command.GetName() +
+                                                              L"' of " + DescribeRun() + L" failed (" +
+                                                              NarrowToWide(failure.what()) + L"); the script ends");
+            FinishAnimation();
+            return false;
+        }
+        if (PropertyValue::StringsCut() != cuts) {
+            cuts = PropertyValue::StringsCut();
+            if (!m_warnedLongString) {
+                m_warnedLongString = true;
+                WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationWidget: the script " + DescribeRun() +
+                                                                  L" made a string longer than " +
+                                                                  std::to_wstring(PropertyValue::kMaxStringLength) +
+                                                                  L" characters; it was cut there");
+            }
         }
         switch (outcome) {
             case ScriptOutcome::kNotHandled:
@@ -330,6 +381,16 @@ void AnimationWidget::SetParametersOf(AnimationWidget& target, std::initializer_
 }
 
 bool AnimationWidget::MayMakeWidget() {
+    // Room under the layer for the new widget and a few levels of its own.
+    if (GetLayer()->GetDepth() + kNewWidgetLevels >= kMaxTreeDepth) {
+        if (!m_warnedDepth) {
+            m_warnedDepth = true;
+            WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationWidget: the script " + DescribeRun() +
+                                                              L" makes no more widgets here: the tree is " +
+                                                              std::to_wstring(GetLayer()->GetDepth()) + L" levels deep");
+        }
+        return false;
+    }
     if (LiveWidgets().Size() < gLimits.widgets) return true;
     if (!m_warnedWidgets) {
         m_warnedWidgets = true;
@@ -401,10 +462,14 @@ bool AnimationWidget::TestWaitEnd() {
     }
 }
 
-void AnimationWidget::EndWait(bool timedOut) {
+void AnimationWidget::EndWaitVariables(bool timedOut) {
     if (GetBoolParameter(L"click"sv)) SetClickListening(false);
     if (HasParameter(L"clicked"sv)) SetVariable(GetParameterText(L"clicked"sv), PropertyValue(false));
     if (HasParameter(L"timed_out"sv)) SetVariable(GetParameterText(L"timed_out"sv), PropertyValue(timedOut));
+}
+
+void AnimationWidget::EndWait(bool timedOut) {
+    EndWaitVariables(timedOut);
     RunScript(true);
 }
 
@@ -513,7 +578,7 @@ void AnimationWidget::OnWidgetRemoved(RemovalWidget* removed) {
     m_runningIds.erase(id);
     m_buttonActions.erase(id);
     for (auto it = m_variables.begin(); it != m_variables.end();) {
-        if (it->second.ToWidget() == widget) {
+        if (it->second.WidgetAddress() == widget) {
             it = m_variables.erase(it);
         } else {
             ++it;
@@ -532,7 +597,7 @@ void AnimationWidget::AddNamedChildTo(Widget& parent, const std::wstring& name, 
     child->SetIdName(name);
     if (!child->GetListener()) child->SetListener(this);
     RemovalListener::AttachWidget(child);
-    SetVariable(name, PropertyValue(child));
+    SetVariable(name, WidgetValue(child));
     m_spawned[child->m_id] = child;
     parent.AddWidget(child);
 }
@@ -583,7 +648,7 @@ void AnimationWidget::DetachSelf() {
 
 PropertyValue AnimationWidget::GetProperty(const std::wstring& name) {
     if (name == L"layer") {
-        if (auto* layer = dynamic_cast<DynamicWidget*>(GetLayer())) return PropertyValue(layer);
+        if (auto* layer = dynamic_cast<DynamicWidget*>(GetLayer())) return WidgetValue(layer);
         return PropertyValue(false);
     }
     return DynamicWidget::GetProperty(name);

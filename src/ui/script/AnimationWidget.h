@@ -41,7 +41,8 @@ struct ButtonAction {
 // Bounds that keep a faulty script from holding or flooding the program; each is logged once per
 // widget when reached. The fuzz target lowers them so that every input runs quickly.
 struct ScriptLimits {
-    // Commands of one update's run (with the runs it starts) before the rest waits for the next.
+    // Commands of one update's run (with the runs it starts) before the rest waits for the next;
+    // a command that makes long strings counts as more than one.
     int commandsPerRun = 100000;
     // Live widgets beyond which "play", "spawn" and "overlay" make none.
     size_t widgets = 100000;
@@ -68,6 +69,8 @@ private:
     int m_nestedRuns;
     int m_runCommands;
     int m_budget;
+    uint64_t m_runCharacters;
+    uint64_t m_startCharacters;
 };
 
 // The scriptable widget: it plays animation scripts of the library. Its interpreter runs commands
@@ -208,7 +211,8 @@ public:
     bool EvaluateCondition(const ScriptExpression& condition, bool fallback);
     PropertyValue Evaluate(const ScriptExpression& expression);
 
-    // Widgets a script makes count against the widget bound; false (told once) past it.
+    // Widgets a script makes count against the widget bound and the tree's depth; false (told
+    // once) past them.
     bool MayMakeWidget();
     // Keeps what a button made by "add-button" does, under the button's id.
     void AddButtonAction(const ButtonAction& action);
@@ -254,6 +258,8 @@ private:
     const ScriptExpression* FindParameter(std::wstring_view name) const;
     bool IsLive(const DynamicWidget* widget, int id) const;
     bool TestWaitEnd();
+    // What an ended wait tells the script: "clicked" and "timed_out".
+    void EndWaitVariables(bool timedOut);
     void EndWait(bool timedOut);
     void EndButtonWait(int state, int id, int generation);
     // Every attribute of the current command but the skipped ones, evaluated here, becomes a
@@ -262,6 +268,9 @@ private:
     // "'script' on the widget 'name'", for the notes on cut runs.
     std::wstring DescribeRun() const;
 
+    // The library's record of the name; an unknown name gets an empty record the library does not
+    // keep, told once per widget.
+    std::shared_ptr<AnimationScript> FindAnimation(const std::wstring& name);
     // A loop over the current command's body; null when it has none.
     LoopFrame* PushLoopFrame(int count);
     // The hooks have answered 0.
@@ -282,6 +291,9 @@ private:
     bool m_resumeAdvance = true;
     bool m_warnedLongRun = false;
     bool m_warnedWidgets = false;
+    bool m_warnedUnknownAnimation = false;
+    bool m_warnedDepth = false;
+    bool m_warnedLongString = false;
 
     int m_waitState = kNotWaiting;
     float m_waitTimer = 0;

@@ -25,6 +25,8 @@ using enum ScriptGroup;
 
 // The text-ends width grows in steps of 10 until the text fits; past this it stops growing.
 constexpr int kMaxTextEndsWidth = 1 << 16;
+// Sizes and margins of text widgets are held within this, so that their sums stay ints.
+constexpr int kMaxTextSize = 1 << 24;
 
 void Warn(const std::wstring& text) { WriteScriptOutput(ScriptOutputKind::kWarning, text); }
 
@@ -125,7 +127,8 @@ DynamicWidget* AddTextWidget(ScriptCall& call, int textDY, int extraHeight) {
     std::wstring text = call.GetStringParameter(L"text"sv);
     text = PrepareDisplayText(text, !call.HasParameter(L"lookup"sv) || call.GetBoolParameter(L"lookup"sv));
     const bool hasWidth = call.HasParameter(L"width"sv);
-    const int width = hasWidth ? call.GetIntParameter(L"width"sv) : 10000;
+    // Sizes and places meet margins below: held where their sums stay ints.
+    const int width = hasWidth ? std::clamp(call.GetIntParameter(L"width"sv), -kMaxTextSize, kMaxTextSize) : 10000;
     const int justification = AlignFactor(call.GetStringParameter(L"justification"sv), L"right");
     const std::wstring boxName = call.GetStringParameter(L"textbox"sv);
     NineSlice box{};
@@ -138,7 +141,7 @@ DynamicWidget* AddTextWidget(ScriptCall& call, int textDY, int extraHeight) {
     const bool withBox = !boxName.empty() && box.complete();
     const int hm = withBox ? box.LeftWidth() + box.RightWidth() : 16;
     const int vm = withBox ? 0 : 8;
-    const int height = call.GetIntParameter(L"height"sv);
+    const int height = std::clamp(call.GetIntParameter(L"height"sv), -kMaxTextSize, kMaxTextSize);
     const std::wstring fontName = call.GetStringParameter(L"font"sv);
     Font* font = gFontRegistry.Find(fontName);
     if (!font && !text.empty()) Warn(L"AnimationWidget: no font '" + fontName + L"' for the text '" + text + L"'");
@@ -148,7 +151,7 @@ DynamicWidget* AddTextWidget(ScriptCall& call, int textDY, int extraHeight) {
         measure.SetFont(font);
         int widest = 0;
         const int textHeight = measure.WriteWordWrapped(&widest, Rect(0, 0, width - hm, 0), text, -1, -1);
-        H = textHeight + vm + extraHeight;
+        H = ClampScriptInt(int64_t{textHeight} + vm + std::clamp(extraHeight, -kMaxTextSize, kMaxTextSize));
         W = call.GetBoolParameter(L"force_width"sv) ? width + hm : widest + hm;
     } else {
         W = hasWidth ? width : 64;
@@ -158,8 +161,8 @@ DynamicWidget* AddTextWidget(ScriptCall& call, int textDY, int extraHeight) {
     const int finalHeight = height != 0 ? height : H;
     const int align = AlignFactor(call.GetStringParameter(L"align"sv), L"right");
     const int valign = AlignFactor(call.GetStringParameter(L"valign"sv), L"bottom");
-    const int x0 = call.GetIntParameter(L"x"sv) - ((align + 1) * W) / 2;
-    const int y0 = call.GetIntParameter(L"y"sv) - vm / 2 - ((valign + 1) * H) / 2;
+    const int x0 = ClampScriptInt(int64_t{call.GetIntParameter(L"x"sv)} - ((align + 1) * int64_t{W}) / 2);
+    const int y0 = ClampScriptInt(int64_t{call.GetIntParameter(L"y"sv)} - vm / 2 - ((valign + 1) * int64_t{H}) / 2);
 
     DynamicWidget* result;
     std::unique_ptr<Graphics> g;
@@ -235,8 +238,8 @@ ScriptOutcome AddImage(ScriptCall& call) {
     if (call.HasParameter(L"align"sv) || call.HasParameter(L"valign"sv)) {
         const int h = MoveFactor(call.GetStringParameter(L"align"sv), L"right");
         const int v = MoveFactor(call.GetStringParameter(L"valign"sv), L"bottom");
-        const int ax = call.GetIntParameter(L"x"sv) - (widget->GetWidth() * h) / 2;
-        const int ay = call.GetIntParameter(L"y"sv) - (widget->GetHeight() * v) / 2;
+        const int ax = ClampScriptInt(int64_t{call.GetIntParameter(L"x"sv)} - (int64_t{widget->GetWidth()} * h) / 2);
+        const int ay = ClampScriptInt(int64_t{call.GetIntParameter(L"y"sv)} - (int64_t{widget->GetHeight()} * v) / 2);
         widget->Move(float(ax), float(ay));
     }
     return ScriptOutcome::kNext;
@@ -306,8 +309,9 @@ ScriptOutcome AddTextEnds(ScriptCall& call) {
              L"' lack an image or the font; nothing added");
         return ScriptOutcome::kNext;
     }
-    const int marginTop = call.GetIntParameter(L"margin_top"sv), marginBottom = call.GetIntParameter(L"margin_bottom"sv);
-    const int minWidth = call.GetIntParameter(L"min_width"sv);
+    const int marginTop = std::clamp(call.GetIntParameter(L"margin_top"sv), -kMaxTextSize, kMaxTextSize);
+    const int marginBottom = std::clamp(call.GetIntParameter(L"margin_bottom"sv), -kMaxTextSize, kMaxTextSize);
+    const int minWidth = std::clamp(call.GetIntParameter(L"min_width"sv), -kMaxTextSize, kMaxTextSize);
     const int areaHeight = centre->GetHeight() - marginBottom - marginTop;
     int width = std::max(areaHeight, minWidth);
     int widest = 0;
@@ -317,8 +321,8 @@ ScriptOutcome AddTextEnds(ScriptCall& call) {
         textHeight = GetWordWrappedHeight(font, width, text, &widest);
     }
     int textWidth = widest;
-    const int marginLeft = call.GetIntParameterOr(L"margin_left"sv, left->GetWidth());
-    const int marginRight = call.GetIntParameterOr(L"margin_right"sv, right->GetWidth());
+    const int marginLeft = std::clamp(call.GetIntParameterOr(L"margin_left"sv, left->GetWidth()), -kMaxTextSize, kMaxTextSize);
+    const int marginRight = std::clamp(call.GetIntParameterOr(L"margin_right"sv, right->GetWidth()), -kMaxTextSize, kMaxTextSize);
     int textX = marginLeft;
     if (textWidth < minWidth) {
         textX = marginLeft + (minWidth - textWidth) / 2;
@@ -331,8 +335,8 @@ ScriptOutcome AddTextEnds(ScriptCall& call) {
     const std::wstring align = call.GetStringParameter(L"align"sv), valign = call.GetStringParameter(L"valign"sv);
     const int h = align == L"center" ? 0 : align == L"right" ? 1 : -1;
     const int v = valign == L"center" ? 0 : valign == L"bottom" ? 1 : -1;
-    const int x = call.GetIntParameter(L"x"sv) - ((h + 1) * totalWidth) / 2;
-    const int y = call.GetIntParameter(L"y"sv) - ((v + 1) * totalHeight) / 2;
+    const int x = ClampScriptInt(int64_t{call.GetIntParameter(L"x"sv)} - ((h + 1) * int64_t{totalWidth}) / 2);
+    const int y = ClampScriptInt(int64_t{call.GetIntParameter(L"y"sv)} - ((v + 1) * int64_t{totalHeight}) / 2);
 
     std::unique_ptr<Graphics> g;
     if (call.HasParameter(L"to"sv)) {
@@ -383,18 +387,18 @@ ScriptOutcome AddLabel(ScriptCall& call) {
 
 ScriptOutcome AddRect(ScriptCall& call) {
     if (!call.GetWidget().MayMakeWidget()) return ScriptOutcome::kNext;
-    int x = call.GetIntParameter(L"x"sv), y = call.GetIntParameter(L"y"sv);
+    int64_t x = call.GetIntParameter(L"x"sv), y = call.GetIntParameter(L"y"sv);
     const int width = call.GetIntParameter(L"width"sv), height = call.GetIntParameter(L"height"sv);
     const std::wstring align = call.GetStringParameter(L"align"sv), valign = call.GetStringParameter(L"valign"sv);
     if (align == L"right") x -= width;
     if (align == L"center") x -= width / 2;
     if (valign == L"bottom") y -= height;
     if (valign == L"center") y -= height / 2;
-    const Color color(static_cast<int>(call.GetRealParameter(L"red"sv) * 255.0f),
-                      static_cast<int>(call.GetRealParameter(L"green"sv) * 255.0f),
-                      static_cast<int>(call.GetRealParameter(L"blue"sv) * 255.0f),
-                      static_cast<int>(call.GetRealParameterOr(L"alpha"sv, 1.0f) * 255.0f));
-    auto* rect = new RectWidget(color, x, y, width, height);
+    const Color color(TruncateScriptNumber(call.GetRealParameter(L"red"sv) * 255.0f),
+                      TruncateScriptNumber(call.GetRealParameter(L"green"sv) * 255.0f),
+                      TruncateScriptNumber(call.GetRealParameter(L"blue"sv) * 255.0f),
+                      TruncateScriptNumber(call.GetRealParameterOr(L"alpha"sv, 1.0f) * 255.0f));
+    auto* rect = new RectWidget(color, ClampScriptInt(x), ClampScriptInt(y), width, height);
     if (call.HasParameter(L"opacity"sv)) rect->SetFloatProperty(L"opacity", call.GetRealParameter(L"opacity"sv), false);
     rect->SetZOrder(call.GetIntParameter(L"depth"sv));
     call.GetWidget().AddNamedChild(call.GetStringParameter(L"id"sv), rect);
@@ -430,8 +434,8 @@ ScriptOutcome AddVideo(ScriptCall& call) {
     if (call.HasParameter(L"align"sv) || call.HasParameter(L"valign"sv)) {
         const int h = MoveFactor(call.GetStringParameter(L"align"sv), L"right");
         const int v = MoveFactor(call.GetStringParameter(L"valign"sv), L"bottom");
-        video->Move(float(call.GetIntParameter(L"x"sv) - (video->GetWidth() * h) / 2),
-                    float(call.GetIntParameter(L"y"sv) - (video->GetHeight() * v) / 2));
+        video->Move(float(int64_t{call.GetIntParameter(L"x"sv)} - (int64_t{video->GetWidth()} * h) / 2),
+                    float(int64_t{call.GetIntParameter(L"y"sv)} - (int64_t{video->GetHeight()} * v) / 2));
     }
     return ScriptOutcome::kNext;
 }
@@ -498,7 +502,7 @@ void AnimationWidget::OnButtonAction(const ButtonAction& action) {
             break;
         case ButtonActionKind::kCall: {
             // The current command runs again when the called script ends.
-            std::shared_ptr<AnimationScript> script = gAnimationRegistry.Find(action.target);
+            std::shared_ptr<AnimationScript> script = FindAnimation(action.target);
             Pin(script);
             m_calls.push_back(CallFrame{m_list, m_index});
             m_list = &script->commands;

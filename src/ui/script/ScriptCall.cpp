@@ -1,5 +1,6 @@
 #include "ui/script/ScriptCall.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "data/ScriptServices.h"
@@ -30,13 +31,9 @@ Image* ScriptCall::GetImageParameter(std::wstring_view name) {
 
 DynamicWidget* ScriptCall::GetWidgetParameter(std::wstring_view name) {
     const PropertyValue value = EvaluateParameter(name);
-    if (value.GetTag() == PropertyValue::kWidget) {
-        DynamicWidget* widget = value.ToWidget();
-        return IsLiveWidget(widget) ? widget : nullptr;
-    }
+    if (value.GetTag() == PropertyValue::kWidget) return ResolveWidgetReference(value.WidgetAddress(), value.WidgetId());
     const PropertyValue* variable = m_widget.FindVariable(value.ToString());
-    DynamicWidget* widget = variable ? variable->ToWidget() : nullptr;
-    return IsLiveWidget(widget) ? widget : nullptr;
+    return variable ? ResolveWidgetReference(variable->WidgetAddress(), variable->WidgetId()) : nullptr;
 }
 
 int ScriptCall::GetSoundParameter(std::wstring_view name) {
@@ -77,10 +74,10 @@ std::unique_ptr<EasingCurve> ScriptCall::GetCurveParameter() {
 
 Color ScriptCall::GetColorParameters() {
     Color color = Color::White;
-    if (HasParameter(L"red"sv)) color.red = static_cast<int>(GetRealParameter(L"red"sv) * 255.0f);
-    if (HasParameter(L"green"sv)) color.green = static_cast<int>(GetRealParameter(L"green"sv) * 255.0f);
-    if (HasParameter(L"blue"sv)) color.blue = static_cast<int>(GetRealParameter(L"blue"sv) * 255.0f);
-    if (HasParameter(L"alpha"sv)) color.alpha = static_cast<int>(GetRealParameter(L"alpha"sv) * 255.0f);
+    if (HasParameter(L"red"sv)) color.red = TruncateScriptNumber(GetRealParameter(L"red"sv) * 255.0f);
+    if (HasParameter(L"green"sv)) color.green = TruncateScriptNumber(GetRealParameter(L"green"sv) * 255.0f);
+    if (HasParameter(L"blue"sv)) color.blue = TruncateScriptNumber(GetRealParameter(L"blue"sv) * 255.0f);
+    if (HasParameter(L"alpha"sv)) color.alpha = TruncateScriptNumber(GetRealParameter(L"alpha"sv) * 255.0f);
     return color;
 }
 
@@ -90,3 +87,5 @@ int TruncateScriptNumber(float value) {
     if (value <= -2147483648.0f) return INT_MIN;
     return int(value);
 }
+
+int ClampScriptInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }

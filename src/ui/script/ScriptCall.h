@@ -67,3 +67,5 @@ private:
 
 // A script's number toward zero, held within the int range: it may be anything, NaN included (0).
 int TruncateScriptNumber(float value);
+// Sums and differences of script numbers are made in 64 bits and held within the int range here.
+int ClampScriptInt(int64_t value);

@@ -150,6 +150,11 @@ struct ScriptFlow {
             return ScriptOutcome::kWait;
         }
         DynamicWidget* object = call.HasParameter(L"id"sv) ? call.GetWidgetParameter(L"id"sv) : nullptr;
+        if (call.HasParameter(L"id"sv) && !object) {
+            // Gone already: the wait ends at once, as when the widget dies during it.
+            self.EndWaitVariables(false);
+            return ScriptOutcome::kNext;
+        }
         if (object) {
             self.m_waitObject = object;
             self.m_waitObjectId = object->m_id;
@@ -264,7 +269,7 @@ struct ScriptFlow {
         self.AnimationListener::AttachWidget(overlay);
         self.SetParametersOf(*overlay, {L"id", L"animation"});
         if (call.HasParameter(L"id"sv)) {
-            self.SetVariable(call.GetStringParameter(L"id"sv), PropertyValue(static_cast<DynamicWidget*>(overlay)));
+            self.SetVariable(call.GetStringParameter(L"id"sv), WidgetValue(overlay));
         }
         self.m_spawned[overlay->m_id] = overlay;
         // Above the menu this widget belongs to; without one, above everything.
@@ -287,7 +292,9 @@ struct ScriptFlow {
                                                               std::to_wstring(kMaxCallDepth) + L" deep; it is refused");
             return ScriptOutcome::kNext;
         }
-        std::shared_ptr<AnimationScript> script = gAnimationRegistry.Find(name);
+        std::shared_ptr<AnimationScript> script = self.FindAnimation(name);
+        // Nothing to run: no frame, no pin (a loop over made-up names would pile them up).
+        if (script->commands.empty()) return ScriptOutcome::kSkipChildren;
         self.Pin(script);
         self.m_calls.push_back(AnimationWidget::CallFrame{self.m_list, self.m_index + 1});
         self.m_list = &script->commands;

@@ -27,7 +27,7 @@ ScriptOutcome Attach(ScriptCall& call) {
     DynamicWidget& target = call.GetTarget();
     DynamicWidget* parent = call.GetWidgetParameter(L"to"sv);
     // Nowhere to go, or a place inside the target itself.
-    if (!parent || IsInside(parent, &target)) return ScriptOutcome::kNext;
+    if (!parent || IsInside(parent, &target) || !parent->HasRoomFor(target)) return ScriptOutcome::kNext;
     const FPoint from = target.GetParent() ? target.GetParent()->GetScreenPosition() : FPoint{0, 0};
     const FPoint to = parent->GetScreenPosition();
     const std::wstring name = call.GetStringParameter(L"id"sv);

@@ -3,6 +3,10 @@
 #include "render/Image.h"
 #include "ui/script/AnimationWidget.h"
 
+DynamicWidget* WidgetScriptObjects::ResolveWidget(DynamicWidget* widget, int widgetId) {
+    return ResolveWidgetReference(widget, widgetId);
+}
+
 std::wstring WidgetScriptObjects::GetWidgetName(DynamicWidget* widget) {
     return IsLiveWidget(widget) ? widget->GetIdName() : std::wstring();
 }

@@ -6,6 +6,7 @@
 // longer alive has no name and no properties.
 class WidgetScriptObjects : public ScriptObjectService {
 public:
+    DynamicWidget* ResolveWidget(DynamicWidget* widget, int widgetId) override;
     std::wstring GetWidgetName(DynamicWidget* widget) override;
     ExtendedPropertyInterface* GetWidgetProperties(DynamicWidget* widget) override;
     const PropertyValue* FindScriptVariable(DynamicWidget* widget, const std::wstring& name) override;

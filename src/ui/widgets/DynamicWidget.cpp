@@ -592,3 +592,8 @@ void DynamicWidget::OnRemovedFromParent(WidgetContainer* parent) {
 void DynamicWidget::OnSignal(int id, const std::wstring& message) {
     if (auto* listener = dynamic_cast<AnimationListener*>(GetParent())) listener->OnSignal(id, message);
 }
+
+DynamicWidget* ResolveWidgetReference(DynamicWidget* widget, int widgetId) {
+    if (!IsLiveWidget(widget)) return nullptr;
+    return widgetId == 0 || widget->m_id == widgetId ? widget : nullptr;
+}

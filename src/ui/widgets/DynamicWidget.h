@@ -362,3 +362,8 @@ private:
     // Owned images that a copy of this widget's still reads, oldest first.
     std::vector<std::unique_ptr<Image>> m_copiedImages;
 };
+
+// A script value for the widget: its address and its id, resolved at use.
+inline PropertyValue WidgetValue(DynamicWidget* widget) { return PropertyValue(widget, widget ? widget->m_id : 0); }
+// The widget a script value kept, or null once it died, also when a new widget took its address.
+DynamicWidget* ResolveWidgetReference(DynamicWidget* widget, int widgetId);

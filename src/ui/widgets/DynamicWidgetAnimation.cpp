@@ -79,7 +79,7 @@ void DynamicWidget::AdvanceCel(int index) {
         if (a.position < 0 || static_cast<size_t>(a.position) >= a.sequence.size()) a.position = 0;
         cel = a.sequence[static_cast<size_t>(a.position)];
         const bool atLast = static_cast<size_t>(a.position) + 1 == a.sequence.size();
-        if (atLast && a.repeat != 0 && --a.repeat == 0) {
+        if (atLast && a.repeat > 0 && --a.repeat == 0) {
             a.rate = 0;
         } else {
             a.position = (a.position + 1) % static_cast<int>(a.sequence.size());
@@ -93,22 +93,25 @@ void DynamicWidget::AdvanceCel(int index) {
             } while (cel == old);
         }
     } else {
-        cel += a.step;
+        // In 64 bits: a range may end at either end of the int range.
+        int64_t next = int64_t{cel} + a.step;
         bool spend = false;
         if (a.mode == CelDirection::kBackAndForth) {
-            if ((a.step > 0 && cel >= a.last) || (a.step < 0 && cel <= a.first)) {
+            if ((a.step > 0 && next >= a.last) || (a.step < 0 && next <= a.first)) {
                 a.step = -a.step;
                 spend = true;
             }
-        } else if ((a.mode == CelDirection::kForward && cel > a.last) || (a.mode == CelDirection::kBackward && cel < a.first)) {
+        } else if ((a.mode == CelDirection::kForward && next > a.last) || (a.mode == CelDirection::kBackward && next < a.first)) {
             spend = true;
         }
-        if (spend && a.repeat != 0 && --a.repeat == 0) {
+        // A negative count never runs out, as 0 does not.
+        if (spend && a.repeat > 0 && --a.repeat == 0) {
             a.rate = 0;
-            if (a.mode != CelDirection::kBackAndForth) cel = old;
+            if (a.mode != CelDirection::kBackAndForth) next = old;
         }
-        if (cel < a.first) cel = a.last;
-        if (cel > a.last) cel = a.first;
+        if (next < a.first) next = a.last;
+        if (next > a.last) next = a.first;
+        cel = static_cast<int>(next);
     }
     if (cel == old) return;
     if (index == kImageCels && a.crossfadeTime > 0) {
@@ -152,8 +155,10 @@ void DynamicWidget::StartCrossfade(float time, std::unique_ptr<EasingCurve> curv
 
 void DynamicWidget::Blink(int halfPeriod, int count, int start) {
     // The counter is taken modulo half the period: below 2 there is no blinking.
-    m_blinkPeriod = halfPeriod >= 1 ? 2 * halfPeriod : 0;
-    m_blinkCounter = start;
+    // Held so that the counter, counting up to a period past its start, stays an int.
+    const int half = std::min(halfPeriod, 1 << 29);
+    m_blinkPeriod = half >= 1 ? 2 * half : 0;
+    m_blinkCounter = std::clamp(start, -(1 << 30), 1 << 30);
     m_blinksRemaining = m_blinkPeriod > 0 ? count : 0;
     SetVisible(!(m_blinkPeriod != 0 && (m_blinkCounter < 0 || m_blinkCounter >= m_blinkPeriod / 2)));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/DebugLog.h"
 #include "render/Graphics.h"
 #include "ui/widgets/Widget.h"
 #include "ui/widgets/WidgetManager.h"
@@ -64,10 +65,40 @@ void WidgetContainer::InsertFromFront(Widget* widget) {
     LinkAfter(widget, before ? before->m_previousSibling : m_lastChild);
 }
 
+int WidgetContainer::GetDepth() const {
+    int depth = 0;
+    for (const WidgetContainer* c = m_parent; c; c = c->m_parent) ++depth;
+    return depth;
+}
+
+bool WidgetContainer::HasRoomFor(const Widget& widget) const {
+    const int room = kMaxTreeDepth - GetDepth() - 1;
+    if (room < 0) return false;
+    if (!widget.m_firstChild) return true;
+    // The subtree's height, without recursing.
+    std::vector<std::pair<const WidgetContainer*, int>> pending{{&widget, 0}};
+    while (!pending.empty()) {
+        const auto [node, level] = pending.back();
+        pending.pop_back();
+        if (level > room) return false;
+        for (const Widget* c = node->m_firstChild; c; c = c->m_nextSibling) pending.emplace_back(c, level + 1);
+    }
+    return true;
+}
+
 void WidgetContainer::AddWidget(Widget* widget) {
     if (!widget || widget->m_parent == this) return;
     // A widget holding this container would hang in its own subtree.
     if (IsAncestorOrSelf(widget)) return;
+    if (!HasRoomFor(*widget)) {
+        if (!m_warnedDepth) {
+            m_warnedDepth = true;
+            WriteLogLine(L"WidgetContainer: a widget refused: the tree would grow deeper than " +
+                             std::to_wstring(kMaxTreeDepth) + L" levels",
+                         true);
+        }
+        return;
+    }
     // One widget, one parent: taken from the old one as DetachSelf would, so it is not deleted.
     if (widget->m_parent) {
         const bool deleteWhenRemoved = widget->m_deleteWhenRemoved;
@@ -81,6 +112,7 @@ void WidgetContainer::AddWidget(Widget* widget) {
     if (outermost) gAddingWidget = true;
 
     InsertFromBack(widget);
+    widget->m_addedInPass = m_manager ? m_manager->m_updatePass : 0;
     widget->m_manager = m_manager;
     widget->m_parent = this;
     widget->SetPauseOwner(m_pauseOwner, false);
@@ -221,7 +253,8 @@ void WidgetContainer::UpdateAll(PassFlags& f) {
         Widget* child = m_cursor;
         m_cursorAdvanced = false;
         if (m_manager && child == m_manager->GetModalWidget()) f.pastModal = true;
-        child->UpdateAll(f);
+        // One added during this pass waits for the next.
+        if (child->m_addedInPass == 0 || !m_manager || child->m_addedInPass != m_manager->m_updatePass) child->UpdateAll(f);
         if (!m_cursorAdvanced) m_cursor = m_cursor ? m_cursor->m_nextSibling : nullptr;
     }
     m_cursorAdvanced = true;
@@ -243,7 +276,8 @@ void WidgetContainer::UpdateSmoothAll(PassFlags& f, float fraction) {
         Widget* child = m_cursor;
         m_cursorAdvanced = false;
         if (m_manager && child == m_manager->GetModalWidget()) f.pastModal = true;
-        child->UpdateSmoothAll(f, fraction);
+        // One added during this pass waits for the next.
+        if (child->m_addedInPass == 0 || !m_manager || child->m_addedInPass != m_manager->m_updatePass) child->UpdateSmoothAll(f, fraction);
         if (!m_cursorAdvanced) m_cursor = m_cursor ? m_cursor->m_nextSibling : nullptr;
     }
     m_cursorAdvanced = true;

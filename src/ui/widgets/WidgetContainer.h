@@ -58,6 +58,14 @@ public:
     virtual void DrawAll(PassFlags& flags, Graphics* g);
     virtual bool IsPaused() const;
 
+    // Levels below the root a tree may have: every pass recurses once per level. A child that
+    // would stand deeper is refused (logged once per container).
+    static constexpr int kMaxTreeDepth = 256;
+    // Levels between this node and its root (0 for the root).
+    int GetDepth() const;
+    // Whether the widget and its subtree fit below this node.
+    bool HasRoomFor(const Widget& widget) const;
+
     void RemoveAllWidgets(bool setDeleteFlag, bool recurse);
     // Newest on top among equal z-orders.
     void BringToFront(Widget* widget);
@@ -138,6 +146,9 @@ private:
     WidgetContainer* m_parent = nullptr;
     WidgetContainer* m_pauseOwner = nullptr;
     bool m_cursorAdvanced = false;
+    bool m_warnedDepth = false;
+    // The manager's update pass this node was added in; that pass passes it over.
+    uint32_t m_addedInPass = 0;
     // The child the running update pass stands on; null at the end of the list.
     Widget* m_cursor = nullptr;
 };

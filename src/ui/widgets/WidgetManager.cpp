@@ -45,14 +45,34 @@ PassFlags WidgetManager::InitFlags() const {
     return f;
 }
 
+namespace {
+
+// Numbers the pass for the time it runs; a nested pass (a widget updating the tree from its own
+// update) keeps the outer one's number.
+struct UpdatePassScope {
+    uint32_t& current;
+    uint32_t outer;
+    UpdatePassScope(uint32_t& pass, uint32_t& last) : current(pass), outer(pass) {
+        if (current == 0) {
+            if (++last == 0) ++last;
+            current = last;
+        }
+    }
+    ~UpdatePassScope() { current = outer; }
+};
+
+}  // namespace
+
 bool WidgetManager::UpdateWidgets() {
     PassFlags f = InitFlags();
+    UpdatePassScope pass(m_updatePass, m_lastUpdatePass);
     UpdateAll(f);
     return m_dirty;
 }
 
 bool WidgetManager::UpdateFrameSmooth(float fraction) {
     PassFlags f = InitFlags();
+    UpdatePassScope pass(m_updatePass, m_lastUpdatePass);
     UpdateSmoothAll(f, fraction);
     return m_dirty;
 }

@@ -172,6 +172,11 @@ private:
     Rect m_source;
     bool m_leftButtonOnly = false;
     bool m_recheckMouse = false;
+    // The running update pass (both kinds counted), 0 between passes: a widget added during a
+    // pass is first updated by the next one, so a script that adds widgets as it runs cannot
+    // grow the tree without end within one update.
+    uint32_t m_updatePass = 0;
+    uint32_t m_lastUpdatePass = 0;
     bool m_keyDown[kKeyCount] = {};
     uint32_t m_baseFlags = kBaseFlags;
     std::map<int, std::unique_ptr<PointerState>> m_pointers;
