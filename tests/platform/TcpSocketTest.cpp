@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "platform/TcpSocket.h"
 #include "support/LoopbackServer.h"
@@ -31,11 +33,21 @@ TEST(TcpSocketTest, ResolveHostReadsDottedAddressesAndRefusesInvalidNamesAtOnce)
 }
 
 TEST(TcpSocketTest, SendingToAClosedConnectionFailsWithoutKillingTheProcess) {
-    LoopbackServer server([](LoopbackConnection& connection) { connection.Reset(); });
+    // The reset waits until the client has seen its connect complete: a reset that came first would
+    // fail the wait instead of the sends.
+    std::atomic<bool> connected{false};
+    LoopbackServer server([&connected](LoopbackConnection& connection) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!connected && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        connection.Reset();
+    });
     platform::TcpSocket socket;
     ASSERT_TRUE(socket.Open());
     ASSERT_TRUE(socket.StartConnect(0x7F000001, server.Port()));
-    ASSERT_EQ(socket.Wait(false, true, 2000), platform::TcpSocket::WaitResult::Ready);
+    const auto waited = socket.Wait(false, true, 2000);
+    connected = true;
+    ASSERT_EQ(waited, platform::TcpSocket::WaitResult::Ready);
     EXPECT_EQ(socket.ConnectError(), 0);
     // The server resets the connection; writing on must fail (SIGPIPE would end this test).
     const std::string block(64 * 1024, 'x');
