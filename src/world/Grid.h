@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -111,9 +112,7 @@ private:
     // An open tile of the path search as it went in: a tile improved later goes in again, and the
     // older entry no longer matches the tile's g.
     struct OpenEntry {
-        float f;
-        int y;
-        int x;
+        uint64_t key;  // g + h above the tile's rank by row and column: CompareByCost as one number
         float g;
         GridTile* tile;
     };

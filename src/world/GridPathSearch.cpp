@@ -1,5 +1,6 @@
 // Grid's path search: an A* over the tiles that keeps its bookkeeping in the tiles themselves.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -54,17 +55,19 @@ public:
     }
 
 private:
-    static bool Before(const OpenEntry& a, const OpenEntry& b) {
-        if (a.f < b.f) return true;
-        if (b.f < a.f) return false;
-        return a.y != b.y ? a.y < b.y : a.x < b.x;
-    }
+    static bool Before(const OpenEntry& a, const OpenEntry& b) { return a.key < b.key; }
 
     std::vector<OpenEntry>& m_entries;
 };
 
 // Neighbours in the order the search visits them.
 constexpr int kSteps[4][2] = {{-1, 0}, {0, -1}, {0, 1}, {1, 0}};
+
+// The float's bits turned so that unsigned order is float order (-0 counts as +0).
+uint64_t OrderedBits(float f) {
+    const uint32_t bits = std::bit_cast<uint32_t>(f + 0.0f);
+    return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+}
 
 }  // namespace
 
@@ -99,17 +102,19 @@ void Grid::FindPath(TilePath& result, TilePoint start, std::optional<TilePoint> 
     std::vector<GridTile*>& touched = m_searchTouched;
     touched.clear();
     unsigned goals = 0;
+    const int cols = int(m_tiles.size());
 
     auto insert = [&](GridTile* tile) {
         tile->searchState = 1;
-        open.Push(OpenEntry{tile->costSoFar + tile->estimate, tile->y, tile->x, tile->costSoFar, tile});
+        // Row by row, column by column: a grid holds far fewer than 2^32 tiles.
+        const uint64_t rank = uint64_t(tile->y) * uint64_t(cols) + uint64_t(tile->x);
+        open.Push(OpenEntry{OrderedBits(tile->costSoFar + tile->estimate) << 32 | rank, tile->costSoFar, tile});
     };
     startTile->costSoFar = 0.0f;
     startTile->estimate = TileDistance(start, goal);
     insert(startTile);
     touched.push_back(startTile);
 
-    const int cols = int(m_tiles.size());
     GridTile* reached = nullptr;
     while (!open.Empty()) {
         const OpenEntry entry = open.Pop();
