@@ -47,6 +47,7 @@ public:
     double GetPresentationRatio() const override {
         return m_app.GetWidth() > 0 ? double(m_d3d->PresentRect().width) / double(m_app.GetWidth()) : 1.0;
     }
+    bool DesktopHasAppShape() const override { return m_d3d->DesktopHasRequestedShape(); }
     bool CaptureScreen(std::vector<uint32_t>& pixels, int& width, int& height) override {
         std::unique_ptr<ImageSurface> shot(m_d3d->CaptureScreen());
         const uint32_t* bits = shot ? shot->GetBits() : nullptr;

@@ -36,6 +36,8 @@ public:
     virtual ImageSurface* GetDrawBuffer() { return nullptr; }
     // Width at which the picture is shown on the screen, over the application width.
     virtual double GetPresentationRatio() const { return 1.0; }
+    // The desktop has the application's width:height shape, so stretching would change nothing.
+    virtual bool DesktopHasAppShape() const { return false; }
     virtual std::string GetLastErrorText() const { return {}; }
     // The picture last drawn, as 0xAARRGGBB pixels. False without one.
     // The texture and surface figures of the video statistics; a device without them leaves zeros.

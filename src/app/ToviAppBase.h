@@ -232,6 +232,11 @@ public:
     // Running as a screen saver's preview inside another window.
     bool IsScreenSaverPreview() const { return m_previewParentWindow != 0; }
     bool IsWindowed() const { return m_runningWindowed; }
+    // The window could not be made windowed: only full screen is left.
+    bool IsWindowedUnavailable() const { return m_windowedUnavailable; }
+    bool IsStretchScreen() const { return m_stretchScreen; }
+    bool AreCustomCursorsEnabled() const { return m_mainWindow.AreCustomCursorsEnabled(); }
+    bool DesktopHasAppShape() const { return m_device && m_device->DesktopHasAppShape(); }
     bool IsActive() const { return m_input.IsActive(); }
     bool HasFocus() const { return m_input.HasFocus(); }
     bool IsIdle() const { return m_loop.IsIdle(); }

@@ -4,6 +4,7 @@
 #include "data/Localization.h"
 #include "game/GameScriptCommands.h"
 #include "game/LoadingMenu.h"
+#include "game/ProfileMenu.h"
 #include "gamedata/BasicPlayerState.h"
 #include "ui/Board.h"
 #include "ui/script/ScriptCommand.h"
@@ -15,6 +16,7 @@ MyGameApp::MyGameApp() : GameApp(kProductName, kVersion, 1024, 768) {
     // Before the animation library loads: it reports the command names no vocabulary knows.
     GetScriptVocabularies().Register(GameScriptVocabulary());
     GetScriptVocabularies().Register(TaskScriptVocabulary());
+    GetScriptVocabularies().Register(ProfileMenuScriptVocabulary());
 }
 
 MyGameApp::~MyGameApp() {

@@ -96,6 +96,8 @@ public:
     const Rect& DrawRect() const { return m_drawRect; }
     uint32_t DisplayWidth() const { return m_displayWidth; }
     uint32_t DisplayHeight() const { return m_displayHeight; }
+    // The desktop has the shape the application asked for: stretching would change nothing.
+    bool DesktopHasRequestedShape() const { return m_desktopRatio == m_requestedRatio; }
     ImageSurface* CurrentRenderTarget() const { return m_currentRenderTarget; }
     void SetCurrentRenderTarget(ImageSurface* surface) { m_currentRenderTarget = surface; }
     bool IsSceneOpen() const { return m_sceneOpen; }

@@ -198,8 +198,9 @@ ConfirmMenu::ConfirmMenu(const std::wstring& title, const std::wstring& text, co
 void ConfirmMenu::HandleAction(const std::wstring& action, const std::wstring& parameter,
                                const PropertyValue& object) {
     if (action == L"ok") {
-        // An answer given while the dialog closes (a key, a script) is one too many.
-        if (GetFadeState() != kFadingOut) OnConfirm();
+        // An answer given while the dialog closes (a key, a script) is one too many; a dialog
+        // without an owner closes through its outro, not the fade.
+        if (GetFadeState() != kFadingOut && !IsOutroRunning()) OnConfirm();
         return;
     }
     DialogMenu::HandleAction(action, parameter, object);

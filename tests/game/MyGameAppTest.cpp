@@ -74,7 +74,8 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
         MyGameApp app;
         AppTestAccess state(app);
         const int counted = AnimationStats(true).GetAnimationCount();
-        EXPECT_EQ(counted, 19) << "eight demo animations, four of the controls screen, the transition and six of the popups";
+        EXPECT_EQ(counted, 31) << "eight demo animations, four of the controls screen, the transition, six of the popups "
+                                  "and twelve of the profile screen, the options and the notices";
         EXPECT_EQ(gAnimationRegistry.GetCount(), 0u) << "counting loads nothing";
         const int before = state.LoadingStepsDone();
         app.LoadResources();

@@ -375,10 +375,10 @@ TEST(PopupMenuTest, ConfirmQuitShutsDownOnOkAndOnlyClosesOnClose) {
 // Answers given as words are shown as they are.
 TEST(PopupMenuTest, ConfirmAnswersThatAreNoKeysShowAsWords) {
     PopupRig p;
-    auto* menu = new ConfirmMenu(L"Sell?", L"Sell it?", L"yes", L"quit_cancel", nullptr);
+    auto* menu = new ConfirmMenu(L"Sell?", L"Sell it?", L"sure", L"quit_cancel", nullptr);
     Menu::Show(menu);
     p.Tick(30);
-    EXPECT_EQ(Button(*menu, L"ok_button")->m_label, L"yes");
+    EXPECT_EQ(Button(*menu, L"ok_button")->m_label, L"sure");
     EXPECT_EQ(Button(*menu, L"cancel_button")->m_label, L"Stay");
 }
 

@@ -1,0 +1,110 @@
+#include "game/ConfirmMenus.h"
+
+#include "game/GameTexts.h"
+#include "game/ProfileMenu.h"
+#include "gamedata/GameStats.h"
+#include "gamedata/ItemStats.h"
+#include "gamedata/PlayerState.h"
+#include "ui/Board.h"
+#include "ui/GameApp.h"
+
+namespace {
+
+// The current level's money; none without a current level.
+int CurrentMoney() {
+    CorvanePlayerState* state = CurrentPlayerState();
+    auto* level = state ? dynamic_cast<CORVANE_LEVEL*>(state->GetCurrentLevel()) : nullptr;
+    return level ? level->money : 0;
+}
+
+struct Priced {
+    std::wstring name;  // localized; empty for a record the game does not know
+    int cost = 0;
+};
+
+Priced PricedClothing(const std::wstring& name) {
+    CLOTHING* clothing = GameStats::GetClothing(name);
+    return clothing ? Priced{LocalizedOrEmpty(name), clothing->GetUnlockCost()} : Priced{};
+}
+
+Priced PricedProp(const std::wstring& type) {
+    auto* prop = gItemStats ? dynamic_cast<PROP_TYPE*>(gItemStats->GetItemType(type)) : nullptr;
+    return prop ? Priced{LocalizedOrEmpty(type), prop->cost} : Priced{};
+}
+
+std::wstring ClothingTitle(const std::wstring& name) {
+    return FormatLocalized(L"confirm_unlock_clothing_title", {PricedClothing(name).name});
+}
+
+std::wstring ClothingText(const std::wstring& name) {
+    const int cost = PricedClothing(name).cost;
+    const wchar_t* key = CurrentMoney() < cost ? L"confirm_unlock_clothing_text2" : L"confirm_unlock_clothing_text";
+    return FormatLocalized(key, {int64_t{cost}});
+}
+
+}  // namespace
+
+// ---- ConfirmDeleteMenu ----
+
+ConfirmDeleteMenu::ConfirmDeleteMenu(const std::wstring& profileName, ProfileMenu* profileMenu)
+    : ConfirmMenu(LocalizedOrEmpty(L"delete_title"), FormatLocalized(L"delete_text", {profileName}), L"delete_confirm",
+                  L"delete_cancel", nullptr),
+      m_profileName(profileName),
+      m_profileMenu(profileMenu) {}
+
+void ConfirmDeleteMenu::OnConfirm() {
+    if (IsLiveWidget(m_profileMenu)) m_profileMenu->DeleteSelectedProfile();
+    ConfirmMenu::OnConfirm();
+}
+
+// ---- ConfirmMapMenu ----
+
+ConfirmMapMenu::ConfirmMapMenu(Widget* playScreen)
+    : ConfirmMenu(LocalizedOrEmpty(L"confirm_map_title"), LocalizedOrEmpty(L"confirm_map_text"), L"confirm_map_ok",
+                  L"confirm_map_cancel", nullptr),
+      m_playScreen(playScreen) {}
+
+void ConfirmMapMenu::OnConfirm() {
+    if (IsLiveWidget(m_playScreen)) {
+        m_playScreen->RemoveSelf();
+        // The map is one screen: a second answer must not show another.
+        m_playScreen = nullptr;
+        GameApp* app = GetGameApp();
+        if (Board* board = app ? app->GetScriptRoot() : nullptr) board->ShowMap();
+    }
+    ConfirmMenu::OnConfirm();
+}
+
+// ---- the asked four ----
+
+ConfirmAskedMenu::ConfirmAskedMenu(const std::wstring& title, const std::wstring& text, const std::wstring& subject,
+                                   AnimationWidget* asker, const wchar_t* onConfirm)
+    : ConfirmMenu(title, text, L"yes", L"no", nullptr), m_subject(subject), m_asker(asker), m_onConfirm(onConfirm) {}
+
+void ConfirmAskedMenu::OnConfirm() {
+    if (IsLiveWidget(m_asker)) m_asker->LaunchAnimationByName(m_onConfirm);
+    ConfirmMenu::OnConfirm();
+}
+
+ConfirmUnlockLevelMenu::ConfirmUnlockLevelMenu(const std::wstring& levelName, AnimationWidget* asker)
+    : ConfirmAskedMenu(LocalizedOrEmpty(L"confirm_unlock_level_title"),
+                       FormatLocalized(L"confirm_unlock_level_text", {LocalizedOrEmpty(levelName)}), levelName, asker,
+                       L"on_confirm_unlock_level") {}
+
+ConfirmUnlockClothingMenu::ConfirmUnlockClothingMenu(const std::wstring& clothingName, AnimationWidget* asker)
+    : ConfirmAskedMenu(ClothingTitle(clothingName), ClothingText(clothingName), clothingName, asker,
+                       L"on_confirm_unlock_clothing") {
+    SetVariable(L"clothing", PropertyValue(clothingName));
+}
+
+ConfirmSellPropMenu::ConfirmSellPropMenu(const std::wstring& propType, AnimationWidget* asker)
+    : ConfirmAskedMenu(FormatLocalized(L"confirm_sell_prop_title", {PricedProp(propType).name}),
+                       FormatLocalized(L"confirm_sell_prop_text", {int64_t{PricedProp(propType).cost}}), propType, asker,
+                       L"on_confirm_sell_prop") {
+    SetVariable(L"prop", PropertyValue(propType));
+}
+
+ConfirmFireEmployeeMenu::ConfirmFireEmployeeMenu(const std::wstring& employeeName, AnimationWidget* asker)
+    : ConfirmAskedMenu(FormatLocalized(L"confirm_fire_employee_title", {employeeName}),
+                       FormatLocalized(L"confirm_fire_employee_text", {employeeName}), employeeName, asker,
+                       L"on_confirm_fire_employee") {}

@@ -1,0 +1,138 @@
+#include "game/OptionsMenu.h"
+
+#include <algorithm>
+
+#include "data/ScriptServices.h"
+#include "game/GameTexts.h"
+#include "render/Font.h"
+#include "render/FontRegistry.h"
+#include "render/Graphics.h"
+#include "render/Image.h"
+#include "ui/GameApp.h"
+#include "ui/widgets/Checkbox.h"
+
+namespace {
+
+constexpr int kSliderOffset = 90;  // the sliders sit right of the middle, their labels left of them
+constexpr int kMusicY = 90, kSoundY = 130, kMouseSpeedY = 170;
+constexpr int kCustomCursorsY = 210, kFullScreenY = 250, kStretchScreenY = 290;
+
+Image* NamedImage(const wchar_t* name) { return GetAssetService().GetImage(name); }
+
+int WidthOf(const Image* image) { return image ? image->GetWidth() : 0; }
+int HeightOf(const Image* image) { return image ? image->GetHeight() : 0; }
+
+}  // namespace
+
+OptionsMenu::OptionsMenu(const std::wstring& returnName) : DialogMenu(nullptr), m_returnName(returnName) {
+    SetVariable(returnName, PropertyValue(true));
+    PlayAnimationByName(L"options_menu");
+    GameApp* app = GetGameApp();
+    if (app) app->StopAllLoopingSounds();
+
+    const int sliderX = GetWidth() / 2 - WidthOf(NamedImage(L"Slider")) / 2 + kSliderOffset;
+    const int boxX = sliderX - kSliderOffset;
+    m_musicSlider = MakeSlider(sliderX, kMusicY, app ? app->GetNamedVolume(L"music") : 0.0);
+    m_soundSlider = MakeSlider(sliderX, kSoundY, app ? app->GetSfxVolume() : 0.0);
+    m_mouseSpeedSlider = MakeSlider(sliderX, kMouseSpeedY, SliderValueFor(app ? app->GetMouseSpeed() : 1));
+    m_customCursorsBox = MakeCheckbox(boxX, kCustomCursorsY, app && app->AreCustomCursorsEnabled());
+    m_fullScreenBox = MakeCheckbox(boxX, kFullScreenY, app && !app->IsWindowed());
+    m_stretchScreenBox = MakeCheckbox(boxX, kStretchScreenY, app && app->IsStretchScreen());
+    // Where the desktop has the game's shape, stretching would change nothing.
+    m_stretchScreenBox->SetDisabled(app && app->DesktopHasAppShape());
+    UpdateVisibility();
+}
+
+Slider* OptionsMenu::MakeSlider(int x, int y, double value) {
+    Image* track = NamedImage(L"Slider");
+    Image* thumb = NamedImage(L"Slider_Thumb");
+    auto* slider = new Slider(track, thumb, this);
+    slider->Resize(float(x), float(y), WidthOf(track), std::max(HeightOf(track), HeightOf(thumb)));
+    slider->SetValue(value);
+    AddWidget(slider);
+    return slider;
+}
+
+Checkbox* OptionsMenu::MakeCheckbox(int x, int y, bool checked) {
+    Image* unchecked = NamedImage(L"Checkbox");
+    auto* box = new Checkbox(unchecked, NamedImage(L"Checkbox_hover"), NamedImage(L"Checkbox_checked"),
+                             NamedImage(L"Checkbox_Checked_hover"), this);
+    box->Resize(float(x), float(y), WidthOf(unchecked), HeightOf(unchecked));
+    box->SetChecked(checked, false);
+    AddWidget(box);
+    return box;
+}
+
+void OptionsMenu::UpdateVisibility() {
+    const bool fullScreen = m_fullScreenBox->IsChecked();
+    m_mouseSpeedSlider->SetVisible(fullScreen);
+    m_stretchScreenBox->SetVisible(!m_stretchScreenBox->IsDisabled() && fullScreen);
+}
+
+void OptionsMenu::OnSliderChanged(Slider* slider, double value) {
+    GameApp* app = GetGameApp();
+    if (!app) return;
+    if (slider == m_musicSlider) {
+        app->SetNamedVolume(L"music", value);
+    } else if (slider == m_soundSlider) {
+        app->SetSfxVolume(value);
+    } else if (slider == m_mouseSpeedSlider) {
+        app->SetMouseSpeed(MouseSpeedFor(value));
+    }
+}
+
+void OptionsMenu::OnSliderReleased(Slider* slider, double) {
+    GameApp* app = GetGameApp();
+    if (!app) return;
+    if (slider == m_soundSlider) {
+        // A sample of the new volume.
+        app->PlaySoundEffectByName(L"ding");
+    } else if (slider == m_mouseSpeedSlider) {
+        // Snaps to the step the speed was rounded to.
+        m_mouseSpeedSlider->SetValue(SliderValueFor(app->GetMouseSpeed()));
+    }
+}
+
+void OptionsMenu::OnCheckboxChanged(int id, bool checked) {
+    if (id != m_fullScreenBox->m_id) return;
+    UpdateVisibility();
+    GameApp* app = GetGameApp();
+    if (app && app->IsWindowedUnavailable() && !checked) {
+        Menu::Show(new NoticeMenu(L"no_windowed_mode", nullptr, L"menu"));
+        m_fullScreenBox->SetChecked(true, true);
+    }
+}
+
+void OptionsMenu::Close() {
+    if (GameApp* app = GetGameApp()) {
+        app->SwitchScreenMode(!m_fullScreenBox->IsChecked(), false);
+        app->SetStretchScreen(m_stretchScreenBox->IsChecked());
+        app->EnableCustomCursors(m_customCursorsBox->IsChecked());
+    }
+    RemoveSelf();
+}
+
+void OptionsMenu::Draw(Graphics* g) {
+    DialogMenu::Draw(g);
+    Font* font = gFontRegistry.Find(L"small");
+    if (!font) return;
+    g->SetFont(font);
+    g->SetColor(Color::White);
+    constexpr int kRight = 1;
+    const auto sliderLabel = [&](const Slider* slider, const wchar_t* key) {
+        if (!slider->IsVisible()) return;
+        const int x = static_cast<int>(slider->GetX()), y = static_cast<int>(slider->GetY());
+        g->WriteString(LocalizedOrEmpty(key), x - 10, y + slider->GetHeight() - 18, -1, kRight);
+    };
+    sliderLabel(m_musicSlider, L"music_volume");
+    sliderLabel(m_soundSlider, L"sound_volume");
+    sliderLabel(m_mouseSpeedSlider, L"mouse_speed");
+    const auto boxLabel = [&](const Checkbox* box, const wchar_t* key) {
+        if (!box->IsVisible()) return;
+        g->DrawString(LocalizedOrEmpty(key), static_cast<int>(box->GetX()) + box->GetWidth() + 10,
+                      static_cast<int>(box->GetY()) + 29);
+    };
+    boxLabel(m_customCursorsBox, L"custom_cursors");
+    boxLabel(m_fullScreenBox, L"full_screen");
+    boxLabel(m_stretchScreenBox, L"stretch_screen");
+}
