@@ -29,3 +29,5 @@ target_compile_definitions(profile_bench PRIVATE CORVANE_CONTENT_DIR="${PROJECT_
 # The peer of the depth sort is Boost Graph (header-only).
 find_package(Boost 1.74 REQUIRED)
 corvane_bench(grid_bench world Boost::headers)
+# The peer of the path search is Boost Graph's astar_search (header-only).
+corvane_bench(astar_bench world Boost::headers)

@@ -1,5 +1,8 @@
 #pragma once
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,10 @@ class GridItem;
 class LEVEL;
 class LEVEL_GOAL;
 class LEVEL_ITEM;
+class PathMover;
+
+// The steps of a walk, front first: the start is not in it, the final tile is.
+using TilePath = std::deque<TilePoint>;
 
 // The shop floor widget: the tiles, the items standing on them (its children), the isometric
 // projection, the items' draw order, the finders and the goal check. Built from the current level
@@ -59,6 +66,19 @@ public:
     void FindTiles(std::vector<GridTile*>& out, GridTileFilter* filter);
     GridTile* FindTile(GridTileFilter* filter, bool random);
 
+    // The search over the tiles: to the goal tile, or to the goal count-th tile the filter accepts,
+    // both tested as a tile leaves the open set. A mover's CanEnter replaces the tiles'
+    // IsPassable. Empty when nothing is reached, when the search ends on the start, or when the
+    // start lies outside the grid. Every tile it touched is reset afterwards.
+    void FindPath(TilePath& result, TilePoint start, std::optional<TilePoint> goal, GridTileFilter* goalFilter,
+                  PathMover* mover, unsigned goalCount);
+    void FindPathToTile(TilePath& result, TilePoint start, TilePoint goal, PathMover* mover);
+    void FindPathToFilter(TilePath& result, TilePoint start, GridTileFilter* filter, PathMover* mover, unsigned count);
+    // The open set's order: by g + h, then by row, then by column; two tiles never tie.
+    static bool CompareByCost(const GridTile* a, const GridTile* b);
+    // The search's estimate: straight-line distance to the goal, 0 without one.
+    static float TileDistance(TilePoint a, std::optional<TilePoint> goal);
+
     void SetDepthDirty() { m_depthDirty = true; }
     void SetTilesDirty() { m_tilesDirty = true; }
     void SetGoalsDirty() { m_goalsDirty = true; }
@@ -89,6 +109,16 @@ protected:
     LEVEL* m_level = nullptr;  // the player's current level when the grid was built; not owned
 
 private:
+    // An open tile of the path search as it went in: a tile improved later goes in again, and the
+    // older entry no longer matches the tile's g.
+    struct OpenEntry {
+        uint64_t key;  // g + h above the tile's rank by row and column: CompareByCost as one number
+        float g;
+        GridTile* tile;
+    };
+    // Buffers of the path search, kept between searches.
+    std::vector<OpenEntry> m_searchOpen;
+    std::vector<GridTile*> m_searchTouched;
     // Buffers of the depth sort, kept between frames.
     std::vector<int> m_sortEdges, m_sortEdgeStart, m_sortIncoming, m_sortQueue;
 };
