@@ -199,10 +199,15 @@ public:
     void ShowFatalErrorNarrow(const std::string& text);
     void ShowFatalError(const std::wstring& text);
     static void WriteErrorLog(const std::string& text) { ErrorFile::Write(text); }
-    // A second start ends quietly; a window or device that cannot be made, or a command line the
-    // program refuses, is a failure for whoever started it.
-    enum ExitCode : int { kExitQuietly = 0, kExitNoWindow = 1, kExitBadCommandLine = 2 };
+    // A second start ends quietly; a window or device that cannot be made, a command line the
+    // program refuses, or saved profiles it cannot read, is a failure for whoever started it.
+    enum ExitCode : int { kExitQuietly = 0, kExitNoWindow = 1, kExitBadCommandLine = 2, kExitDamagedProfiles = 3 };
     void ExitWithCode(int code);
+    // Ends the run as a normal quit does (the loop left, settings written), reporting the code.
+    void ShutdownWithCode(int code) {
+        m_exitCode = code;
+        Shutdown();
+    }
     [[nodiscard]] std::string TakeScreenshot() { return DebugDumps::TakeScreenshot(m_device.get()); }
 
     // ---- small platform services ----

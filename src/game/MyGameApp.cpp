@@ -1,14 +1,14 @@
 #include "game/MyGameApp.h"
 
 #include "core/StringUtil.h"
-#include "data/Localization.h"
 #include "game/GameScriptCommands.h"
 #include "game/LoadingMenu.h"
+#include "game/MainMenu.h"
+#include "game/MyBoard.h"
 #include "game/ProfileMenu.h"
 #include "gamedata/BasicPlayerState.h"
-#include "ui/Board.h"
+#include "gamedata/PlayerState.h"
 #include "ui/script/ScriptCommand.h"
-#include "ui/Transition.h"
 #include "ui/widgets/WidgetManager.h"
 #include "world/TaskCommands.h"
 
@@ -16,22 +16,71 @@ MyGameApp::MyGameApp() : GameApp(kProductName, kVersion, 1024, 768) {
     // Before the animation library loads: it reports the command names no vocabulary knows.
     GetScriptVocabularies().Register(GameScriptVocabulary());
     GetScriptVocabularies().Register(TaskScriptVocabulary());
+    if (WidgetManager* manager = GetWidgetManager()) manager->SetLeftButtonOnly(true);
     GetScriptVocabularies().Register(ProfileMenuScriptVocabulary());
 }
 
 MyGameApp::~MyGameApp() {
-    // The game's data is saved here once it exists, only while GameApp's save-on-exit flag is set.
+    // The loading thread may still be filling the profiles: saving half of them would lose the rest.
+    WaitForLoadingThread();
+    if (WidgetManager* manager = GetWidgetManager()) manager->RemoveAllWidgets(true, false);
+    FlushDeferredDeletes();
+    // A manager that never loaded (closed early, or a damaged file) holds nothing worth writing.
+    if (IsSaveOnExit() && m_profileManager.IsLoaded()) m_profileManager.Save();
 }
 
 void MyGameApp::LoadResources() {
     GameApp::LoadResources();
-    // The game's stats, items, levels and profiles come with the game's data layer; their steps
-    // are counted already.
-    for (int step = 0; step < GetExtraLoadingSteps() - 1; ++step) AdvanceLoadingProgress();
-    // The game's texts with the base reader until the game's own reader (with its people names)
-    // takes its place. A screen saver shows no texts.
-    if (!IsScreenSaverMode()) Localization().LoadPropertiesFile("localization.xml");
+    m_gameStats.Load();
     AdvanceLoadingProgress();
+    m_itemStats.Load();
+    AdvanceLoadingProgress();
+    m_levelStats.Load();
+    AdvanceLoadingProgress();
+    m_profilesDamaged = !m_profileManager.Load();
+    AdvanceLoadingProgress();
+    // A screen saver shows no texts; the step counts all the same.
+    if (!IsScreenSaverMode()) m_localization.Load();
+    AdvanceLoadingProgress();
+}
+
+void MyGameApp::OnLoadingCompleted() {
+    if (m_profilesDamaged) {
+        ShutdownWithCode(kExitDamagedProfiles);
+        return;
+    }
+    GameApp::OnLoadingCompleted();
+}
+
+void MyGameApp::HandleTypedCode(const std::wstring& text) {
+    if (!gPlayerState) return;
+    if (text == L"wexlinhe") {
+        PlaySoundEffectByName(L"ding");
+        m_profileManager.Save();
+    } else if (text == L"wexlingu") {
+        // A level is current only while a play screen is (the map clears it), and the play
+        // screen points into the state a reset replaces.
+        CorvanePlayerState* state = CurrentPlayerState();
+        if (m_profileManager.GetSelected() < 0 || (state && !state->GetCurrentLevelName().empty())) return;
+        m_profileManager.ResetProfile(m_profileManager.GetSelected());
+        m_profileManager.Save();
+    } else if (text == L"wexlindy") {
+        m_localization.Clear();
+        m_localization.Load();
+    } else if (text == L"wexlinzo" || text == L"wexlinpi" || text == L"wexlinku") {
+        CorvanePlayerState* state = CurrentPlayerState();
+        auto* level = state ? dynamic_cast<CORVANE_LEVEL*>(state->GetCurrentLevel()) : nullptr;
+        if (!level) return;
+        if (text == L"wexlinzo") level->money += 1000;
+        if (text == L"wexlinpi") level->hints += 10;
+        if (text == L"wexlinku") level->day += 1;
+    } else if (text == L"wexlinme") {
+        CorvanePlayerState* state = CurrentPlayerState();
+        if (!state) return;
+        for (auto& entry : state->GetLevels()) entry.second->metric[L"stars"] = 5;
+    } else {
+        GameApp::HandleTypedCode(text);
+    }
 }
 
 TitleScreen* MyGameApp::CreateLoadingScreen() { return new LoadingMenu(); }
@@ -41,7 +90,7 @@ void MyGameApp::LoadingScreenFinished() {
     // The board lies under every menu from here on; the pause count pauses it.
     WidgetManager* manager = GetWidgetManager();
     if (!manager) return;
-    auto* board = new Board();
+    auto* board = new MyBoard();
     manager->AddWidget(board);
     SetScriptRoot(board);
     // The sign, for a check watching from outside, that the start-up screens are over.
@@ -51,7 +100,7 @@ void MyGameApp::LoadingScreenFinished() {
 Widget* MyGameApp::WrapScreenChange(Widget* screen) {
     auto* menu = dynamic_cast<Menu*>(screen);
     if (!menu) return screen;
-    return new Transition(L"transition", menu, false);
+    return new ScreenTransition(menu);
 }
 
 int MyGameApp::HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) {

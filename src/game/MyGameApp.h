@@ -23,7 +23,12 @@ public:
     PropertyValue GetSystemValue(const std::wstring& name) override;
     // The game's own commands (GameScriptCommands.cpp); any other name goes to GameApp.
     int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override;
-    void HandleTypedCode(const std::wstring& text) override { GameApp::HandleTypedCode(text); }
+    // The game's developer codes, then GameApp's; none of them without a current player state.
+    void HandleTypedCode(const std::wstring& text) override;
+    // Profiles that could not be read end the run here, on the main thread, before any screen
+    // could save over them.
+    void OnLoadingCompleted() override;
+    bool AreProfilesDamaged() const { return m_profilesDamaged; }
     // The current player state's clock; null while no player state is current.
     PlayTime* GetPlayTime() override;
 
@@ -41,4 +46,6 @@ private:
     CorvaneLevelStats m_levelStats;
     CorvaneProfileManager m_profileManager;
     CorvaneLocalization m_localization;
+    // Written by the loading thread, read once it has finished.
+    bool m_profilesDamaged = false;
 };

@@ -96,6 +96,8 @@ public:
     // The current player state's play-time record, which the board advances; null while no player
     // state exists.
     virtual PlayTime* GetPlayTime() { return nullptr; }
+    // Cleared by the developer code that quits without saving: nothing is written at exit then.
+    bool IsSaveOnExit() const { return m_saveOnExit; }
     // The board the pause count pauses; none by default.
     void SetScriptRoot(Board* board) { m_scriptRoot = board; }
     Board* GetScriptRoot() const;

@@ -92,15 +92,16 @@ else
 fi
 
 # 3. A settings.xml cut short (a crash mid-write) beside the player's profiles: the game starts on
-# the defaults, ends cleanly, and the profiles are untouched.
+# the defaults, ends cleanly, and the profiles are kept (the game writes them again at exit, in its
+# own layout, so their content is what is compared).
 folder=$(dirname "$settings")
 printf '<profiles><profile name="Ada"/></profiles>\n' >"$folder/profiles.xml"
-cp "$folder/profiles.xml" "$work/profiles.before"
 head -c $(( $(stat -c %s "$settings") / 2 )) "$settings" >"$work/cut.xml" && mv "$work/cut.xml" "$settings"
 start_game "$work/fourth.log"
 wait_for_run || fail "the game did not start over a cut-off settings.xml"
 stop_and_check TERM "$work/fourth.log"
-cmp -s "$folder/profiles.xml" "$work/profiles.before" || fail "profiles.xml changed after a cut-off settings.xml"
+grep -q '<profiles selected="0">' "$folder/profiles.xml" && grep -q '<profile name="Ada"' "$folder/profiles.xml" ||
+    fail "the profile Ada was lost after a cut-off settings.xml"
 
 # 4. An unknown switch is refused with the program's text and exit code 2.
 timeout 120 "$game" -bogus >"$work/bogus.out" 2>"$work/bogus.err"

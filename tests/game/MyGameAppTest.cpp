@@ -9,6 +9,9 @@
 #include "data/LocalizedText.h"
 #include "data/VariableMap.h"
 #include "game/LoadingMenu.h"
+#include "game/MainMenu.h"
+#include "game/MyBoard.h"
+#include "ui/script/ButtonWidget.h"
 #include "game/MyGameApp.h"
 #include "gamedata/PlayerState.h"
 #include "platform/Clock.h"
@@ -52,15 +55,22 @@ TEST(MyGameAppTest, LoadingFillsTheProgressAndTheMenuHandsOver) {
     EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 1.0);
     state.ResourcesLoaded() = true;
     app.UpdateStep();  // completion handled on the main thread; the menu is told
-    EXPECT_TRUE(menu->IsLoadingComplete());
-    app.UpdateOnce();  // the menu finishes and hands over to the board
+    ASSERT_TRUE(menu->IsLoadingComplete());
+    app.UpdateOnce();
+    EXPECT_EQ(app.GetLoadingScreen(), menu) << "the screen waits for its button";
+    // A player with a name goes on into the game through the button.
+    app.SetPlayerName(L"Ada");
+    menu->OnButtonRelease(menu->GetButton()->m_id);
+    app.FlushDeferredDeletes();
     EXPECT_EQ(app.GetLoadingScreen(), nullptr);
-    const std::vector<Widget*> shown = app.GetWidgetManager()->GetChildren();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(dynamic_cast<Board*>(shown[0]), nullptr);
-    EXPECT_EQ(app.GetScriptRoot(), shown[0]);
+    auto* board = dynamic_cast<MyBoard*>(app.GetScriptRoot());
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->GetManager(), app.GetWidgetManager());
+    ASSERT_FALSE(app.GetMenus().empty());
+    EXPECT_NE(dynamic_cast<MainMenu*>(app.GetMenus().back()), nullptr) << "the board opens the main menu";
     app.GetWidgetManager()->RemoveAllWidgets(true, false);
     app.FlushDeferredDeletes();
+    state.SaveOnExit() = false;
 }
 
 // The demo library is counted in the start-up pass without loading anything, loaded whole by the
@@ -73,9 +83,10 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
     {
         MyGameApp app;
         AppTestAccess state(app);
+        state.SaveOnExit() = false;  // the content folder is no place for profiles
         const int counted = AnimationStats(true).GetAnimationCount();
-        EXPECT_EQ(counted, 31) << "eight demo animations, four of the controls screen, the transition, six of the popups "
-                                  "and twelve of the profile screen, the options and the notices";
+        EXPECT_EQ(counted, 37) << "eight demo animations, four of the controls screen, the transition, six of the popups, "
+                                  "twelve of the profile screen, the options and the notices, and six of the front-end screens";
         EXPECT_EQ(gAnimationRegistry.GetCount(), 0u) << "counting loads nothing";
         const int before = state.LoadingStepsDone();
         app.LoadResources();

@@ -1,36 +1,29 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <thread>
-#include <typeinfo>
 #include <vector>
 
-#include "../app/AppFakes.h"
-#include "app/AppD3DDevice.h"
-#include "app/CommandLine.h"
-#include "core/FileUtil.h"
+#include "GameRig.h"
 #include "core/StringUtil.h"
 #include "data/AssetManager.h"
-#include "data/LocalizedText.h"
 #include "game/LoadingMenu.h"
-#include "game/MyGameApp.h"
+#include "game/MainMenu.h"
 #include "media/SoundManager.h"
 #include "media/TrackInterface.h"
-#include "platform/AudioOutput.h"
-#include "support/GoldenImage.h"
-#include "support/ScriptTables.h"
-#include "ui/Board.h"
 #include "ui/DistributorScreen.h"
 #include "ui/LogoScreen.h"
-#include "ui/script/AnimationLibrary.h"
+#include "ui/script/ButtonWidget.h"
 
 namespace {
 
-constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kWidth = GameRig::kWidth, kHeight = GameRig::kHeight;
+
+// One profile, selected: the loading screen's button goes straight on to the main menu.
+const char kOneProfile[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<profiles selected=\"0\">\n"
+    "\t<profile name=\"Ada\" started=\"1\" hours=\"0\" minutes=\"0\" centiseconds=\"0\">\n\t</profile>\n"
+    "\t<profile name=\"\"/>\n\t<profile name=\"\"/>\n\t<profile name=\"\"/>\n</profiles>\n";
 
 // The screens of a start, in order, with the update of each at which its picture is taken.
 struct Shot {
@@ -42,118 +35,66 @@ const Shot kShots[] = {
     {"logo", 420, "logo.png"},
     {"splash", 200, "splash.png"},
     {"splash2", 200, "splash2.png"},
-    {"loading", 10, "loading.png"},
-    {"board", 50, "board.png"},
+    {"loading", 0, "loading.png"},
+    {"loading button", 10, "loading_button.png"},
+    {"main menu", 60, "main_menu.png"},
 };
 
-// The game as a player starts it: its own Init over the build's main.pak, the real software
-// device, a window and clock of our own, and the loop's steps run one by one.
-struct StartupChain {
-    // The game's loading fills the global tables; the next test starts without them.
-    SavedScriptTables tables;
-    FakeClock clock;
-    ClockScope clockScope{&clock};
-    TempFolder temp;
-    WorkingFolder cwd{std::filesystem::current_path()};  // Init moves to the program's folder
-    std::unique_ptr<MyGameApp> app;
-    platform::FakeWindow* window = nullptr;
-
-    StartupChain() {
-        setenv("XDG_DATA_HOME", (temp.str() + "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (temp.str() + "run").c_str(), 1);
-        setenv("HOME", (temp.str() + "home").c_str(), 1);
-        std::filesystem::create_directories(temp.path() / "run");
-        std::filesystem::create_directories(temp.path() / "game");
-        std::filesystem::copy_file(CORVANE_BINARY_DIR "/main.pak", temp.path() / "game/main.pak");
-        CommandLine::SetText("corvane");
-        ToviAppBase::SetExitFunction(ThrowExit);
-        app = std::make_unique<MyGameApp>();
-        AppTestAccess state(*app);
-        state.ProgramDirectory() = temp.str() + "game";
-        state.WindowedWanted() = true;
-        auto w = std::make_unique<platform::FakeWindow>();
-        window = w.get();
-        window->cursorInside = false;
-        app->SetWindow(std::move(w));
-        app->SetCursors(std::make_unique<platform::FakeCursors>());
-        app->SetMessageBox(std::make_unique<platform::FakeMessageBox>());
-        app->SetDevice(MakeD3DAppDevice(*app));
+// What the player sees: the screen on top of the widget tree.
+std::string TopScreen(GameRig& run) {
+    const std::vector<Widget*> children = run.app->GetWidgetManager()->GetChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (dynamic_cast<LogoScreen*>(*it)) return "logo";
+        if (auto* d = dynamic_cast<DistributorScreen*>(*it)) return d->GetFileName();
+        if (auto* loading = dynamic_cast<LoadingMenu*>(*it))
+            return loading->IsLoadingComplete() ? "loading button" : "loading";
+        if (dynamic_cast<MainMenu*>(*it)) return "main menu";
     }
-    ~StartupChain() {
-        app.reset();
-        SetAppDataFolder("");
-        ToviAppBase::SetExitFunction(nullptr);
-    }
+    return "";
+}
 
-    // What the player sees: the screen on top of the widget tree.
-    std::string TopScreen() const {
-        const std::vector<Widget*> children = app->GetWidgetManager()->GetChildren();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            if (dynamic_cast<LogoScreen*>(*it)) return "logo";
-            if (auto* d = dynamic_cast<DistributorScreen*>(*it)) return d->GetFileName();
-            if (dynamic_cast<LoadingMenu*>(*it)) return "loading";
-            if (dynamic_cast<Board*>(*it)) return "board";
-        }
-        return "";
-    }
-
-    std::vector<uint32_t> Picture() {
-        std::vector<uint32_t> pixels;
-        int w = 0, h = 0;
-        EXPECT_TRUE(app->GetDevice()->CaptureScreen(pixels, w, h));
-        EXPECT_EQ(w, kWidth);
-        EXPECT_EQ(h, kHeight);
-        return pixels;
-    }
-};
-
-// From the logo through the distributor screens and the loading screen to the board, each screen
-// ending by itself. The loading thread starts once the loading screen's picture is taken, so that
-// every picture is the same from run to run (the loading screen shows its progress).
-TEST(StartupChainTest, TheGameStepsFromTheLogoToTheBoardByItself) {
-    StartupChain run;
-    run.app->Init();
-    ASSERT_TRUE(run.app->IsInitialized());
+// From the logo through the distributor screens to the loading screen, each ending by itself; the
+// loading screen's bar, then its button, which goes on to the main menu for a player who has a
+// name. The loading screen's first picture is taken before its thread starts, so that every
+// picture is the same from run to run.
+TEST(StartupChainTest, TheGameStepsFromTheLogoToTheMainMenu) {
+    GameRig run(kOneProfile);
+    ASSERT_TRUE(run.Start());
     AppTestAccess state(*run.app);
-    state.BeginRun(run.clock.now);
 
     std::vector<std::string> screens;
     int64_t screenStart = 0;
     size_t nextShot = 0;
-    bool loadingStarted = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    for (int step = 0; step < 200000 && std::chrono::steady_clock::now() < deadline; ++step) {
-        const int64_t draws = state.DrawCount();
-        run.app->RunApplicationStep(nullptr);
-        const std::string top = run.TopScreen();
+    for (int update = 0; update < 3000 && nextShot < std::size(kShots); ++update) {
+        run.Update();
+        const std::string top = TopScreen(run);
         if (!top.empty() && (screens.empty() || screens.back() != top)) {
             screens.push_back(top);
             screenStart = state.UpdateCount();
         }
-        if (nextShot < std::size(kShots) && top == kShots[nextShot].screen && state.DrawCount() > draws &&
-            state.UpdateCount() - screenStart >= kShots[nextShot].updatesIn) {
+        if (top == kShots[nextShot].screen && state.UpdateCount() - screenStart >= kShots[nextShot].updatesIn) {
             SCOPED_TRACE(kShots[nextShot].golden);
             ExpectMatchesGolden(std::string(CORVANE_FIXTURES) + "/game/" + kShots[nextShot].golden, kWidth, kHeight,
                                 run.Picture());
             ++nextShot;
+            if (top == "loading button") {
+                auto* loading = dynamic_cast<LoadingMenu*>(run.app->GetLoadingScreen());
+                ASSERT_NE(loading, nullptr);
+                ButtonWidget* button = loading->GetButton();
+                run.Click(static_cast<int>(button->GetX()) + button->GetWidth() / 2,
+                          static_cast<int>(button->GetY()) + button->GetHeight() / 2, false);
+            }
         }
-        if (top == "loading" && nextShot > 3 && !loadingStarted) {
-            state.StartLoadingThread();
-            loadingStarted = true;
-        }
-        if (nextShot == std::size(kShots)) break;
-        // The loading thread reads real files on real time.
-        if (loadingStarted && !state.ResourcesLoaded()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    EXPECT_EQ(screens, (std::vector<std::string>{"logo", "splash", "splash2", "loading", "board"}));
+    EXPECT_EQ(screens,
+              (std::vector<std::string>{"logo", "splash", "splash2", "loading", "loading button", "main menu"}));
     EXPECT_EQ(nextShot, std::size(kShots)) << "every screen was seen long enough for its picture";
 }
 
 // Every sound the asset list names loads from the packed content through the real sound
 // manager, Ogg and AU ones leaving their decoded copies in the per-user folder.
 TEST(StartupChainTest, EveryContentSoundLoads) {
-    StartupChain run;
-    run.app->SetAudioOutput(std::make_unique<platform::ManualAudioOutput>());
+    GameRig run(std::string(), true);
     run.app->Init();
     ASSERT_TRUE(run.app->IsInitialized());
     ASSERT_NE(run.app->GetAudioMixer(), nullptr);
@@ -173,8 +114,7 @@ TEST(StartupChainTest, EveryContentSoundLoads) {
 // Every track the asset list names loads from the packed content as a stream in the mixer: the
 // theme as Ogg, the fanfare, which exists only as MP3, once its ".ogg" is not found.
 TEST(StartupChainTest, EveryContentTrackLoads) {
-    StartupChain run;
-    run.app->SetAudioOutput(std::make_unique<platform::ManualAudioOutput>());
+    GameRig run(std::string(), true);
     run.app->Init();
     ASSERT_TRUE(run.app->IsInitialized());
     TrackInterface* tracks = run.app->GetTrackInterface();

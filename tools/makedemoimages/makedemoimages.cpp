@@ -2,9 +2,9 @@
 // logo's pictures, and the distributor screens' pictures that the game reads by file name.
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 
+#include "FrontImages.h"
 #include "LogoImages.h"
 #include "common/WritePixels.h"
 
@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
         return shade ? 0xFF505050u : light ? 0xFFE8E8E8u : 0xFFA0A0A0u;
     });
     ok &= WriteLogoImages(out);
+    ok &= WriteFrontImages(out);
     ok &= WriteSplashImages(content);
     return ok ? 0 : 1;
 }

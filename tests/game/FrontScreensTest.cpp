@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../app/AppTestAccess.h"
+#include "core/FileUtil.h"
+#include "core/StringUtil.h"
+#include "game/LoadingMenu.h"
+#include "game/MainMenu.h"
+#include "game/MapMenus.h"
+#include "game/MyGameApp.h"
+#include "gamedata/PlayerState.h"
+#include "support/CapturedLog.h"
+#include "support/ScriptTables.h"
+#include "support/TempFolder.h"
+#include "support/WorkingFolder.h"
+#include "ui/widgets/EditWidget.h"
+#include "ui/widgets/WidgetManager.h"
+
+namespace {
+
+// The game loaded from its content, writing into a per-user folder of its own.
+struct LoadedGame {
+    SavedScriptTables tables;
+    WorkingFolder content{std::string(CORVANE_SOURCE_DIR) + "/content"};
+    TempFolder user;
+    MyGameApp app;
+    LoadedGame() {
+        SetAppDataFolder(user.str());
+        app.LoadResources();
+    }
+    ~LoadedGame() {
+        app.GetWidgetManager()->RemoveAllWidgets(true, false);
+        app.FlushDeferredDeletes();
+        AppTestAccess(app).SaveOnExit() = false;
+        SetAppDataFolder("");
+    }
+    std::wstring Text(const AnimationWidget& widget, const wchar_t* name) {
+        const PropertyValue* value = widget.FindVariable(name);
+        return value ? value->ToString() : L"<none>";
+    }
+};
+
+// The name field takes what a profile name may hold (the filter's own table is with the profile
+// screen's tests); another widget's characters are its own.
+TEST(FrontScreensTest, TheNameFieldUsesTheProfileNameFilter) {
+    LoadedGame game;
+    EnterNameMenu menu(nullptr);
+    const int field = menu.GetField()->m_id;
+    EXPECT_FALSE(menu.AllowChar(field, L' ')) << "a leading space";
+    menu.GetField()->SetText(L"ABCDEFGHIJ", true);
+    EXPECT_FALSE(menu.AllowChar(field, L'K')) << "an 11th character";
+    EXPECT_TRUE(menu.AllowChar(field + 1000, L'"'));
+}
+
+// Enter on an empty name does nothing; with a name it makes and selects the first profile and
+// the loading screen hands over to the game.
+TEST(FrontScreensTest, EnterWithANameMakesTheProfileAndGoesOn) {
+    LoadedGame game;
+    auto* loading = new LoadingMenu();
+    game.app.AddDialog(loading);
+    loading->OnLoadingComplete();
+    auto* menu = new EnterNameMenu(loading);
+    Menu::Show(menu);
+    const int field = menu->GetField()->m_id;
+    EXPECT_TRUE(menu->AllowKey(field, 13));
+    EXPECT_FALSE(loading->IsFinished());
+    menu->GetField()->SetText(L"Ada", true);
+    EXPECT_FALSE(menu->AllowKey(field, 13)) << "the field does not take the Enter it acted on";
+    EXPECT_TRUE(loading->IsFinished());
+    CorvaneProfileManager& profiles = game.app.GetProfileManager();
+    EXPECT_EQ(profiles.GetSelected(), 0);
+    EXPECT_EQ(profiles.GetProfileName(0), L"Ada");
+    EXPECT_EQ(game.app.GetPlayerName(), L"Ada");
+}
+
+// The main menu greets nobody without a selection; the credits count 0 hours 0 minutes without
+// a player state.
+TEST(FrontScreensTest, MenusWithoutAPlayerShowEmptyValues) {
+    LoadedGame game;
+    MainMenu menu;
+    EXPECT_EQ(game.Text(menu, L"player_name"), L"");
+    CreditsMenu credits;
+    EXPECT_EQ(game.Text(credits, L"time"), L"Time played: 0 hours 0 minutes");
+    EXPECT_EQ(game.Text(credits, L"version"), L"v1.0");
+    game.app.GetProfileManager().CreateProfile(L"Ada", -1, true);
+    MainMenu named;
+    EXPECT_EQ(game.Text(named, L"player_name"), L"Ada");
+}
+
+// The map clears the current level; "play" of a level the player has saves, makes it current and
+// logs; of one it lacks, changes nothing but the log.
+TEST(FrontScreensTest, TheMapPlaysOnlyLevelsThePlayerHas) {
+    LoadedGame game;
+    CapturedLog log;
+    CorvaneProfileManager& profiles = game.app.GetProfileManager();
+    profiles.CreateProfile(L"Ada", -1, true);
+    CorvanePlayerState* player = CurrentPlayerState();
+    player->SetCurrentLevel(L"high_street");
+    MapMenu map;
+    EXPECT_EQ(player->GetCurrentLevelName(), L"");
+    const std::string path = game.user / "profiles.xml";
+
+    map.HandleAction(L"play", L"no_such_street", PropertyValue());
+    EXPECT_EQ(player->GetCurrentLevelName(), L"");
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_NE(log.Text().find("no_such_street"), std::string::npos) << log.Text();
+
+    map.HandleAction(L"play", L"high_street", PropertyValue());
+    EXPECT_EQ(player->GetCurrentLevelName(), L"high_street");
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_NE(log.Text().find("high_street' is current"), std::string::npos) << log.Text();
+}
+
+// "show_outro" replaces the main menu with the outro, whose end brings the credits.
+TEST(FrontScreensTest, TheOutroEndsInTheCredits) {
+    LoadedGame game;
+    auto* menu = new MainMenu();
+    Menu::Show(menu);
+    menu->HandleAction(L"show_outro", L"", PropertyValue());
+    game.app.FlushDeferredDeletes();
+    OutroMenu* outro = nullptr;
+    for (Menu* shown : game.app.GetMenus()) {
+        EXPECT_EQ(dynamic_cast<MainMenu*>(shown), nullptr) << "the main menu went";
+        if (auto* o = dynamic_cast<OutroMenu*>(shown)) outro = o;
+    }
+    ASSERT_NE(outro, nullptr);
+    outro->OnAnimationFinished();
+    game.app.FlushDeferredDeletes();
+    bool credits = false;
+    for (Menu* shown : game.app.GetMenus()) {
+        EXPECT_EQ(dynamic_cast<OutroMenu*>(shown), nullptr) << "the outro went";
+        credits = credits || dynamic_cast<CreditsMenu*>(shown);
+    }
+    EXPECT_TRUE(credits);
+}
+
+}  // namespace

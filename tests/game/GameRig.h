@@ -1,0 +1,286 @@
+#pragma once
+// The game as a player starts it, for tests: its own Init over the build's main.pak, a window and
+// clock of our own, the real software device and a temporary per-user folder. The loop's steps
+// run one by one; input goes in through the window, as the desktop gives it. An events file
+// (tests/fixtures/game/README.md) scripts a run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <typeinfo>
+#include <vector>
+
+#include "../app/AppFakes.h"
+#include "app/AppD3DDevice.h"
+#include "app/CommandLine.h"
+#include "core/FileUtil.h"
+#include "game/MyGameApp.h"
+#include "platform/AudioOutput.h"
+#include "support/GoldenImage.h"
+#include "support/InputEvents.h"
+#include "support/ScriptTables.h"
+#include "ui/Menu.h"
+#include "ui/TitleScreen.h"
+#include "ui/Transition.h"
+
+class GameRig {
+public:
+    static constexpr int kWidth = 1024, kHeight = 768;
+    static constexpr int kDefaultMaxUpdates = 3000;
+
+    // profilesXml, when given, is the per-user folder's profiles.xml at the start.
+    explicit GameRig(const std::string& profilesXml = std::string(), bool withAudio = false) {
+        setenv("XDG_DATA_HOME", (m_temp.str() + "data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (m_temp.str() + "run").c_str(), 1);
+        setenv("HOME", (m_temp.str() + "home").c_str(), 1);
+        std::filesystem::create_directories(m_temp.path() / "run");
+        std::filesystem::create_directories(m_temp.path() / "game");
+        std::filesystem::copy_file(CORVANE_BINARY_DIR "/main.pak", m_temp.path() / "game/main.pak");
+        if (!profilesXml.empty()) {
+            const auto folder = m_temp.path() / "data/Kelvro/Corvane Brindell";
+            std::filesystem::create_directories(folder);
+            WriteFile(folder / "profiles.xml", profilesXml);
+        }
+        CommandLine::SetText("corvane");
+        ToviAppBase::SetExitFunction(ThrowExit);
+        app = std::make_unique<MyGameApp>();
+        AppTestAccess state(*app);
+        state.ProgramDirectory() = m_temp.str() + "game";
+        state.WindowedWanted() = true;
+        auto w = std::make_unique<platform::FakeWindow>();
+        window = w.get();
+        window->cursorInside = false;
+        app->SetWindow(std::move(w));
+        app->SetCursors(std::make_unique<platform::FakeCursors>());
+        app->SetMessageBox(std::make_unique<platform::FakeMessageBox>());
+        app->SetDevice(MakeD3DAppDevice(*app));
+        if (withAudio) app->SetAudioOutput(std::make_unique<platform::ManualAudioOutput>());
+    }
+    ~GameRig() { Close(); }
+    // The run ended and the game destroyed, as the program ends: settings and profiles written;
+    // the per-user folder stays until the rig goes.
+    void Close() {
+        if (!app) return;
+        End();
+        app.reset();
+        SetAppDataFolder("");
+        ToviAppBase::SetExitFunction(nullptr);
+    }
+
+    // Init, and the run begun as Start begins it (without the cursor thread).
+    bool Start() {
+        app->Init();
+        if (!app->IsInitialized()) return false;
+        AppTestAccess(*app).BeginRun(clock.now);
+        return true;
+    }
+    // The run ended as Start ends it: the settings are written.
+    void End() {
+        if (app && AppTestAccess(*app).Running()) app->EndRun();
+    }
+    std::string UserFolder() const { return m_temp.str() + "data/Kelvro/Corvane Brindell/"; }
+
+    // One update of the game. The loading thread starts once the loading screen shows, and no
+    // step runs until it has finished, so nothing drawn depends on its pace.
+    void Update() {
+        AppTestAccess state(*app);
+        const int64_t updates = state.UpdateCount();
+        for (int guard = 0; guard < 1000 && state.UpdateCount() == updates && !app->IsShuttingDown(); ++guard) {
+            app->RunApplicationStep(nullptr);
+            if (app->GetLoadingScreen() && !state.LoadingThreadStarted()) state.StartLoadingThread();
+            if (state.LoadingThreadStarted()) WaitForLoading();
+        }
+    }
+    void Updates(int count) {
+        for (int i = 0; i < count && !app->IsShuttingDown(); ++i) Update();
+    }
+
+    // The last shown menu, unless a transition still runs; empty otherwise.
+    std::string TopMenuClass() const {
+        const std::vector<Menu*>& menus = app->GetMenus();
+        for (Menu* menu : menus)
+            if (dynamic_cast<Transition*>(menu)) return "";
+        return menus.empty() ? "" : Demangled(typeid(*menus.back()).name());
+    }
+    bool RunUntil(const std::string& className, int maxUpdates = kDefaultMaxUpdates) {
+        for (int i = 0; i < maxUpdates && !app->IsShuttingDown(); ++i) {
+            if (TopMenuClass() == className) return true;
+            Update();
+        }
+        return TopMenuClass() == className;
+    }
+
+    std::vector<uint32_t> Picture() {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        EXPECT_TRUE(app->GetDevice()->CaptureScreen(pixels, w, h));
+        EXPECT_EQ(w, kWidth);
+        EXPECT_EQ(h, kHeight);
+        return pixels;
+    }
+    // The screen as it is now, drawn afresh.
+    std::vector<uint32_t> Draw() {
+        app->DrawFrame();
+        return Picture();
+    }
+
+    void Feed(const platform::InputEvent& event) { window->Feed(event); }
+    void Click(int x, int y, bool right) {
+        const auto button = right ? input::Button::Right : input::Button::Left;
+        Feed(input::Mouse(input::Kind::MouseMove, x, y));
+        Feed(input::Mouse(input::Kind::ButtonDown, x, y, button));
+        Update();
+        Feed(input::Mouse(input::Kind::ButtonUp, x, y, button));
+        Update();
+    }
+
+    // Plays an events file; each failure names the file's line. The pictures taken, by name.
+    std::map<std::string, std::vector<uint32_t>> Play(const std::string& eventsPath, const std::string& goldenFolder) {
+        std::map<std::string, std::vector<uint32_t>> captures;
+        std::ifstream file(eventsPath);
+        EXPECT_TRUE(file.good()) << eventsPath;
+        std::string line;
+        for (int number = 1; std::getline(file, line); ++number) {
+            std::istringstream words(line);
+            std::string command;
+            if (!(words >> command) || command[0] == '#') continue;
+            SCOPED_TRACE(eventsPath + ":" + std::to_string(number) + ": " + line);
+            if (!PlayLine(command, words, goldenFolder, captures)) {
+                ADD_FAILURE() << "the run stops here";
+                break;
+            }
+        }
+        return captures;
+    }
+
+    SavedScriptTables tables;
+    FakeClock clock;
+    std::unique_ptr<MyGameApp> app;
+    platform::FakeWindow* window = nullptr;
+
+private:
+    static std::string Demangled(const char* name);
+
+    void WaitForLoading() {
+        AppTestAccess state(*app);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!state.ResourcesLoaded() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+
+    static int KeyCode(const std::string& name) {
+        static const std::map<std::string, int> names = {
+            {"enter", 13}, {"escape", 27}, {"backspace", 8}, {"tab", 9},   {"space", 32}, {"left", 37},
+            {"up", 38},    {"right", 39},  {"down", 40},     {"delete", 46}, {"home", 36}, {"end", 35}};
+        if (const auto it = names.find(name); it != names.end()) return it->second;
+        if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') return name[0] - 'a' + 'A';
+        if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return name[0];
+        if (name.size() >= 2 && name[0] == 'f') return 111 + std::atoi(name.c_str() + 1);
+        return 0;
+    }
+
+    bool PlayLine(const std::string& command, std::istringstream& words, const std::string& goldenFolder,
+                  std::map<std::string, std::vector<uint32_t>>& captures) {
+        if (command == "until") {
+            std::string name;
+            int max = kDefaultMaxUpdates;
+            words >> name >> max;
+            const bool reached = RunUntil(name, max);
+            EXPECT_TRUE(reached) << "the last menu is " << TopMenuClass();
+            return reached;
+        }
+        if (command == "wait") {
+            int count = 0;
+            words >> count;
+            Updates(count);
+            return true;
+        }
+        if (command == "move" || command == "click") {
+            int x = 0, y = 0;
+            std::string option;
+            words >> x >> y >> option;
+            if (command == "move") {
+                Feed(input::Mouse(input::Kind::MouseMove, x, y));
+                Update();
+            } else {
+                Click(x, y, option == "right");
+            }
+            return true;
+        }
+        if (command == "drag") {
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0, steps = 1;
+            words >> x1 >> y1 >> x2 >> y2 >> steps;
+            steps = std::max(steps, 1);
+            Feed(input::Mouse(input::Kind::MouseMove, x1, y1));
+            Feed(input::Mouse(input::Kind::ButtonDown, x1, y1));
+            Update();
+            for (int i = 1; i <= steps; ++i) {
+                Feed(input::Mouse(input::Kind::MouseMove, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps));
+                Update();
+            }
+            Feed(input::Mouse(input::Kind::ButtonUp, x2, y2));
+            Update();
+            return true;
+        }
+        if (command == "key") {
+            std::string name, option;
+            words >> name;
+            uint32_t modifiers = 0;
+            while (words >> option) {
+                if (option == "shift") modifiers |= platform::InputEvent::kShift;
+                if (option == "ctrl") modifiers |= platform::InputEvent::kControl;
+            }
+            const int key = KeyCode(name);
+            EXPECT_NE(key, 0) << "unknown key " << name;
+            Feed(input::KeyDown(key, modifiers));
+            Feed(input::KeyUp(key, modifiers));
+            Update();
+            return key != 0;
+        }
+        if (command == "type") {
+            std::string rest;
+            std::getline(words, rest);
+            if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+            for (char c : rest) Feed(input::Text(std::string(1, c).c_str()));
+            Update();
+            return true;
+        }
+        if (command == "focus") {
+            std::string what;
+            words >> what;
+            Feed(input::Simple(what == "lost" ? input::Kind::FocusLost : input::Kind::FocusGained));
+            Update();
+            return true;
+        }
+        if (command == "capture") {
+            std::string name;
+            words >> name;
+            captures[name] = Draw();
+            SCOPED_TRACE(name);
+            ExpectMatchesGolden(goldenFolder + "/" + name + ".png", kWidth, kHeight, captures[name]);
+            return true;
+        }
+        ADD_FAILURE() << "unknown command " << command;
+        return false;
+    }
+
+    TempFolder m_temp;
+    ClockScope m_clockScope{&clock};
+    WorkingFolder m_cwd{std::filesystem::current_path()};  // Init moves to the program's folder
+};
+
+#include <cxxabi.h>
+inline std::string GameRig::Demangled(const char* name) {
+    int status = 0;
+    char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string text = status == 0 && plain ? plain : name;
+    std::free(plain);
+    return text;
+}
