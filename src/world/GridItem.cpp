@@ -59,7 +59,20 @@ void GridItem::OnAddedToManager(WidgetManager* manager) {
 
 std::unique_ptr<GridFootprint> GridItem::CreateFootprint(const ITEM_TYPE* type) {
     auto footprint = std::make_unique<GridFootprint>();
-    footprint->SetSize(type ? type->width : 1, type ? type->height : 1);
+    int width = type ? type->width : 1;
+    int height = type ? type->height : 1;
+    // A size from the catalogue is walked tile by tile at every move and refresh, and added to
+    // positions: an absurd one would hang the board or overflow.
+    const auto sane = [](int side) { return side >= 1 && side <= kMaxFootprintSide; };
+    if (!sane(width) || !sane(height)) {
+        WriteLogLine(L"GridItem: the type '" + m_type + L"' is " + std::to_wstring(width) + L" x " +
+                         std::to_wstring(height) + L" tiles; its footprint is held to 1 - " +
+                         std::to_wstring(kMaxFootprintSide) + L" a side",
+                     true);
+        width = std::clamp(width, 1, kMaxFootprintSide);
+        height = std::clamp(height, 1, kMaxFootprintSide);
+    }
+    footprint->SetSize(width, height);
     return footprint;
 }
 

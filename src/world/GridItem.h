@@ -58,6 +58,8 @@ public:
     virtual void FaceDirection(int dx, int dy);
     virtual void SetOrientation(int orientation);
     virtual void SetAction(const std::wstring& action);
+    // The widest and deepest footprint a type may give; larger sizes are held to it and logged.
+    static constexpr int kMaxFootprintSide = 64;
     virtual std::unique_ptr<GridFootprint> CreateFootprint(const ITEM_TYPE* type);
     virtual Image* LoadImage();
     virtual void UpdateFrame();

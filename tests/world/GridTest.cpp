@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <set>
 #include <string>
@@ -301,6 +302,25 @@ TEST(GridLevelTest, UnknownTypeWordStandsAsOneTileAndIsLogged) {
     EXPECT_EQ(ghost->GetFootprintRect(), Rect(2, 2, 1, 1));
     EXPECT_EQ(ghost->GetCategory(), L"");
     EXPECT_EQ(log.Count("the item catalogue has no type 'ghost'"), 1);
+}
+
+TEST(GridLevelTest, AnAbsurdTypeSizeIsHeldAndLogged) {
+    struct Cell {
+        int width, height, heldWidth, heldHeight;
+    };
+    const Cell cells[] = {{2000000000, 3, GridItem::kMaxFootprintSide, 3}, {0, -7, 1, 1}, {INT_MIN, INT_MAX, 1, GridItem::kMaxFootprintSide}};
+    for (const Cell& c : cells) {
+        CapturedLog log;
+        ITEM_TYPE type;
+        type.type = L"giant";
+        type.width = c.width;
+        type.height = c.height;
+        GridItem item(L"giant");
+        const auto footprint = item.CreateFootprint(&type);
+        EXPECT_EQ(footprint->width, c.heldWidth) << c.width;
+        EXPECT_EQ(footprint->height, c.heldHeight) << c.height;
+        EXPECT_EQ(log.Count("its footprint is held to"), 1) << c.width;
+    }
 }
 
 TEST(GridLevelTest, ItemsAddedBeforeTheGridEntersTheTreeGetAFootprint) {
