@@ -103,6 +103,10 @@ ToviAppBase::~ToviAppBase() {
     // Nothing may build assets through this object once it goes.
     if (gAppBase == this) SetAssetLoaders(DefaultAssetLoaders());
     Shutdown();
+    // The loading thread loads sounds, tracks and images through the objects freed below, and the
+    // cursor thread moves the device's cursor: both end first.
+    WaitForLoadingThread();
+    if (m_cursorThread.joinable()) m_cursorThread.join();
     // The dialogs go with the rest of the deferred deletions, and so does what else still hangs
     // at the root (as when the root itself goes).
     for (Widget* dialog : m_dialogs.ReleaseAll()) m_loop.QueueFinalDelete(dialog);
@@ -117,8 +121,6 @@ ToviAppBase::~ToviAppBase() {
     m_audioMixer.reset();
     m_pakInterface.reset();
     if (m_window) m_window->Destroy();
-    WaitForLoadingThread();
-    if (m_cursorThread.joinable()) m_cursorThread.join();
     m_singleInstance.reset();
     if (gAppBase == this) gAppBase = nullptr;
 }
