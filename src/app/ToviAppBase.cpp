@@ -100,13 +100,13 @@ void ToviAppBase::InstallAssetLoaders() {
 std::string ToviAppBase::GetProductVersion(const std::string& path) { return ReadProductVersion(path); }
 
 ToviAppBase::~ToviAppBase() {
-    // Nothing may build assets through this object once it goes.
-    if (gAppBase == this) SetAssetLoaders(DefaultAssetLoaders());
     Shutdown();
-    // The loading thread loads sounds, tracks and images through the objects freed below, and the
-    // cursor thread moves the device's cursor: both end first.
+    // The loading thread loads sounds, tracks and images through the loaders and the objects freed
+    // below, and the cursor thread moves the device's cursor: both end first.
     WaitForLoadingThread();
     if (m_cursorThread.joinable()) m_cursorThread.join();
+    // Nothing may build assets through this object once it goes.
+    if (gAppBase == this) SetAssetLoaders(DefaultAssetLoaders());
     // The dialogs go with the rest of the deferred deletions, and so does what else still hangs
     // at the root (as when the root itself goes).
     for (Widget* dialog : m_dialogs.ReleaseAll()) m_loop.QueueFinalDelete(dialog);
