@@ -1,11 +1,14 @@
 #include "world/CorvaneGrid.h"
 
 #include "gamedata/CorvaneLevelStats.h"
+#include "world/CorvaneGridTask.h"
 #include "world/CorvaneTile.h"
 
 CorvaneGrid::CorvaneGrid() { SetDraggable(false, false); }
 
 CORVANE_LEVEL* CorvaneGrid::GetShopLevel() const { return dynamic_cast<CORVANE_LEVEL*>(m_level); }
+
+Task* CorvaneGrid::CreateTask(const std::wstring& name) { return new CorvaneGridTask(name, this, this); }
 
 GridTile* CorvaneGrid::CreateTile(wchar_t material, int x, int y) {
     auto* tile = new CorvaneTile(material, x, y, &m_images, this);

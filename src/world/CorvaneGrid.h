@@ -12,6 +12,8 @@ public:
     void OnAddedToManager(WidgetManager* manager) override;
     void SaveToLevel() override;
     GridTile* CreateTile(wchar_t material, int x, int y) override;
+    // The shop's tasks.
+    [[nodiscard]] Task* CreateTask(const std::wstring& name) override;
 
     // Whether the selected item is a prop, or an employee, being dragged: shop tiles then show
     // where it may go.
