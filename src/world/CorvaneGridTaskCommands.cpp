@@ -4,6 +4,7 @@
 #include "world/CorvaneGridTask.h"
 #include "world/DragWidget.h"
 #include "world/GridTaskCommands.h"
+#include "world/Shelf.h"
 #include "world/TaskCommands.h"
 
 using namespace std::string_view_literals;
@@ -34,10 +35,39 @@ ScriptOutcome ShowAlert(ScriptCall& call) {
     return ScriptOutcome::kNext;
 }
 
+Shelf* TargetShelf(ScriptCall& call) { return dynamic_cast<Shelf*>(&call.GetTarget()); }
+
+// "restock": the shelf holds "outfit", full.
+ScriptOutcome Restock(ScriptCall& call) {
+    Shelf* shelf = TargetShelf(call);
+    if (!shelf) return ScriptOutcome::kNotHandled;
+    shelf->SetOutfit(call.GetStringParameter(L"outfit"sv));
+    return ScriptOutcome::kNext;
+}
+
+// "add-outfit": one piece more, up to the shelf's capacity.
+ScriptOutcome AddOutfit(ScriptCall& call) {
+    Shelf* shelf = TargetShelf(call);
+    if (!shelf) return ScriptOutcome::kNotHandled;
+    shelf->AddOutfit();
+    return ScriptOutcome::kNext;
+}
+
+// "remove-outfit": one piece less, down to none.
+ScriptOutcome RemoveOutfit(ScriptCall& call) {
+    Shelf* shelf = TargetShelf(call);
+    if (!shelf) return ScriptOutcome::kNotHandled;
+    shelf->RemoveOutfit();
+    return ScriptOutcome::kNext;
+}
+
 // Tried in this order on the widget "id" names; they change live widgets: the asset collector
 // passes.
 constexpr ScriptVerb kCorvaneGridTaskCommands[] = {
     {L"show-alert", kTargeted, ShowAlert, {}, DryRun::kSkip},
+    {L"restock", kTargeted, Restock, {}, DryRun::kSkip},
+    {L"add-outfit", kTargeted, AddOutfit, {}, DryRun::kSkip},
+    {L"remove-outfit", kTargeted, RemoveOutfit, {}, DryRun::kSkip},
 };
 
 }  // namespace

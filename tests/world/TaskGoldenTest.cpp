@@ -25,6 +25,7 @@
 #include "world/CorvaneGridTask.h"
 #include "world/CorvaneGridTaskCommands.h"
 #include "world/GridTaskCommands.h"
+#include "world/Shelf.h"
 #include "world/Task.h"
 #include "world/TaskCommands.h"
 
@@ -187,6 +188,8 @@ const CommandCase kCommandCases[] = {
     {"set_orientation", 2, "bench"},
     {"face_direction", 2, "bench"},
     {"failed_search_erases", 2},
+    {"outfit_prefer", 2},
+    {"outfit_bounds", 2},
     {"alert_variables", 3},
 };
 
@@ -197,12 +200,19 @@ void NameItems(const Grid& grid, std::map<std::wstring, int>& counts) {
     }
 }
 
+std::string Stock(GridItem& item) {
+    const auto* shelf = dynamic_cast<const Shelf*>(&item);
+    if (!shelf) return "";
+    return " holds '" + WideToNarrow(shelf->GetOutfit()) + "' " + std::to_string(shelf->GetQuantity()) + "/" +
+           std::to_string(shelf->GetCapacity());
+}
+
 void AddGridLines(ScriptTranscript& transcript, Grid& grid) {
     for (GridItem* item : grid.GetItems()) {
         const TilePoint p = item->GetTilePosition();
         transcript.AddUntimed("item " + WideToNarrow(item->GetIdName()) + " at " + std::to_string(p.x) + "," +
                               std::to_string(p.y) + " orientation " + std::to_string(item->GetOrientation()) +
-                              " action '" + WideToNarrow(item->GetAction()) + "'");
+                              " action '" + WideToNarrow(item->GetAction()) + "'" + Stock(*item));
     }
     for (int y = 0; y < grid.GetRows(); ++y) {
         std::wstring materials, states;
@@ -230,6 +240,13 @@ TEST_P(CommandGolden, MatchesExpected) {
         WidgetScriptObjects objects;
         rig.tables.SetScriptObjects(&objects);
         AnimationStats library(false, nullptr, std::string(c.name) + ".xml", kCommandFixtures, &vocabularies);
+        {
+            // The crate shows the floor cels: alerts over it have a frame to centre on.
+            WorkingFolder content(CORVANE_SOURCE_DIR "/content");
+            Image* crate = AssetManager::GetOrLoadImage(L"crate", "images/shop/tile_materials");
+            ASSERT_NE(crate, nullptr);
+            crate->m_columns = 8;
+        }
         Grid* grid = nullptr;
         if (c.runner == Runner::kPlainGrid) {
             grid = new Grid();
@@ -237,6 +254,7 @@ TEST_P(CommandGolden, MatchesExpected) {
         } else {
             grid = rig.AddGrid();
         }
+        grid->SetIdName(L"grid");
         std::map<std::wstring, int> counts;
         NameItems(*grid, counts);
         TaskOwner* owner = grid;
