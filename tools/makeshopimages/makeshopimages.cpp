@@ -115,29 +115,50 @@ uint32_t WallPixel(uint32_t colour, int x, int y) {
     return kClear;
 }
 
-// ---- Shelves, ornaments and coverings ----
+// A prop as a box on its footprint of w x h tiles, `height` pixels tall, in a cel whose bottom
+// middle is the bottom corner of the footprint (where a grid item stands). The side it faces
+// (orientation 0 -y, 1 +x, 2 +y, 3 -x) shows a band along the top edge of that side.
+struct PropLook {
+    int width, height, boxHeight;
+    uint32_t top, left, right, band;
+};
 
-// The shelf: a box on its 2 x 1 footprint (two tiles along x), 48 pixels high, in a 96 x 96 cel
-// whose bottom corner is the front corner of the footprint.
-constexpr int kShelfHeight = 48;
-
-// Whether (x, y) lies on the footprint's floor, with (32, 48) its back corner.
-bool OnShelfBase(int x, int y) {
-    const double sx = (x + 0.5 - 32.0) / 32.0, sy = (y + 0.5 - 48.0) / 16.0;
-    const double u = (sx + sy) / 2, v = (sy - sx) / 2;
-    return u >= 0 && u <= 2 && v >= 0 && v <= 1;
+// Whether the screen point lies on the footprint, and which of its tile edges it is near.
+bool OnFootprint(double sx, double sy, int w, int h, double& u, double& v) {
+    // Offsets from the front corner, in tiles along x and y.
+    u = (sx / (kStepWidth / 2.0) + sy / (kStepHeight / 2.0)) / 2.0;
+    v = (sy / (kStepHeight / 2.0) - sx / (kStepWidth / 2.0)) / 2.0;
+    return u >= -w && u <= 0 && v >= -h && v <= 0;
 }
 
-uint32_t ShelfPixel(int x, int y) {
-    if (OnShelfBase(x, y + kShelfHeight)) return 0xFFC89A64u;
-    for (int h = 0; h < kShelfHeight; ++h) {
-        if (!OnShelfBase(x, y + h)) continue;
-        // The open front shows a board every 14 pixels; the end is closed.
-        const bool front = x < 64;
-        const bool board = (kShelfHeight - h) % 14 < 2;
-        return front ? (board ? 0xFF8A5A30u : 0xFF5A3C24u) : 0xFF9A6A40u;
+uint32_t PropPixel(const PropLook& look, int orientation, int celWidth, int celHeight, int x, int y) {
+    const bool across = orientation % 2 == 1;
+    const int w = across ? look.height : look.width, h = across ? look.width : look.height;
+    const double sx = x + 0.5 - celWidth / 2.0, sy = y + 0.5 - celHeight;
+    double u = 0, v = 0;
+    if (OnFootprint(sx, sy + look.boxHeight, w, h, u, v)) {
+        const double edge = 0.18;
+        const bool band = (orientation == 0 && v < -h + edge) || (orientation == 1 && u > -edge) ||
+                          (orientation == 2 && v > -edge) || (orientation == 3 && u < -w + edge);
+        return band ? look.band : look.top;
+    }
+    for (int lift = 0; lift < look.boxHeight; ++lift) {
+        if (OnFootprint(sx, sy + lift, w, h, u, v)) {
+            // The first lift that reaches the footprint meets its front edge: the +y edge (v = 0)
+            // shows the face looking down-left, the +x edge (u = 0) the one looking down-right.
+            const bool leftFace = v > u;
+            const uint32_t colour = leftFace ? look.left : look.right;
+            return lift > look.boxHeight - 4 ? Shade(colour, 80) : colour;
+        }
     }
     return kClear;
+}
+
+// Four orientation columns of one prop.
+bool WriteProp(const std::string& folder, const char* name, const PropLook& look) {
+    constexpr int kCel = 128;
+    return Write(folder, name, kCel * 4, kCel,
+                 [&](int x, int y) { return PropPixel(look, x / kCel, kCel, kCel, x % kCel, y); });
 }
 
 // A pile of folded clothes in one slot of the shelf.
@@ -192,8 +213,11 @@ int main(int argc, char** argv) {
         if (y < 308) return 0xFF3A3028u;
         return 0xFF2E2A26u;
     });
-    // The shelf and the folded piles its three slots show.
-    ok &= Write(out, "rack", 96, 96, ShelfPixel);
+    // Props with doors: a cash register on a counter, and a changing room with its curtain.
+    ok &= WriteProp(out, "till", PropLook{2, 1, 36, 0xFF8A6A48u, 0xFF6E5238u, 0xFF5A422Eu, 0xFF3C3C44u});
+    ok &= WriteProp(out, "cubicle", PropLook{2, 1, 92, 0xFFD8D0E0u, 0xFFA890B8u, 0xFF8C76A0u, 0xFF703880u});
+    // The shelf, open at the front, and the folded piles its three slots show.
+    ok &= WriteProp(out, "rack", PropLook{2, 1, 48, 0xFFC89A64u, 0xFF5A3C24u, 0xFF9A6A40u, 0xFF8A5A30u});
     const struct {
         const char* name;
         uint32_t colour;
