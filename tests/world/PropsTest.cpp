@@ -152,6 +152,12 @@ TEST_F(PropsTest, PlacementKeepsDoorsUsable) {
         if (tile) {
             EXPECT_EQ(tile->state, c.placeable ? L'O' : L'X') << c.name << ": the preview";
         }
+        for (const TilePoint& door : Doors(prop)) {
+            const GridTile* doorTile = grid->GetTile(door.x, door.y);
+            if (doorTile && !c.placeable) {
+                EXPECT_EQ(doorTile->state, L'X') << c.name << ": a door's preview";
+            }
+        }
     }
 }
 
