@@ -29,11 +29,10 @@ public:
     // The shelf the outfit would restock now; null when none.
     Shelf* GetShelf() const;
 
-protected:
-    // The shelf whose reminder lies under the outfit, which wins over the nearest one; none here.
-    virtual Shelf* FindShelfUnderReminder() { return nullptr; }
-
 private:
+    // The shelf whose reminder icon lies under the outfit: it wins over the nearest one. No
+    // reminders point at shelves yet.
+    Shelf* FindShelfUnderReminder() { return nullptr; }
     // The nearest mouse-visible shelf within reach of the tile; null when none.
     Shelf* FindNearestShelf(TilePoint tile);
 
