@@ -152,6 +152,12 @@ TEST_F(PropsTest, PlacementKeepsDoorsUsable) {
         if (tile) {
             EXPECT_EQ(tile->state, c.placeable ? L'O' : L'X') << c.name << ": the preview";
         }
+        for (const TilePoint& door : Doors(prop)) {
+            const GridTile* doorTile = grid->GetTile(door.x, door.y);
+            if (doorTile && !c.placeable) {
+                EXPECT_EQ(doorTile->state, L'X') << c.name << ": a door's preview";
+            }
+        }
     }
 }
 
@@ -263,20 +269,55 @@ TEST_F(PropsTest, AllowedOrientations) {
 }
 
 TEST_F(PropsTest, AReleaseWithoutMotionKeepsThePropInHand) {
-    CorvaneProp* crate = Add(L"crate", 2, 2);
-    Grab(crate, grid);
-    EXPECT_TRUE(crate->IsDragging());
-    EXPECT_EQ(grid->GetSelectedItem(), crate);
-    EXPECT_FLOAT_EQ(crate->GetOpacity(), 0.5f);
-    crate->StopDrag();
-    EXPECT_TRUE(crate->IsDragging()) << "released where it was picked up";
-    DragOnto(crate, TilePoint{4, 3});
-    crate->StopDrag();
-    EXPECT_FALSE(crate->IsDragging());
-    EXPECT_EQ(crate->GetTilePosition(), (TilePoint{4, 3}));
-    EXPECT_FLOAT_EQ(crate->GetOpacity(), 1.0f);
-    EXPECT_EQ(grid->GetSelectedItem(), nullptr);
-    EXPECT_EQ(screen->actions, (std::vector<std::wstring>{L"start_drag crate", L"stop_drag crate"}));
+    for (const bool placed : {true, false}) {
+        screen->actions.clear();
+        CorvaneProp* crate = Add(L"crate", 2, 2);
+        if (placed)
+            Grab(crate, grid);
+        else
+            crate->BeginPlacement();
+        EXPECT_TRUE(crate->IsDragging());
+        EXPECT_TRUE(grid->IsDraggingProp());
+        EXPECT_EQ(grid->GetSelectedItem(), crate);
+        EXPECT_FLOAT_EQ(crate->GetOpacity(), 0.5f);
+        EXPECT_TRUE(crate->TakesNoMouseInput());
+        crate->StopDrag();
+        EXPECT_TRUE(crate->IsDragging()) << "released where it was picked up";
+        DragOnto(crate, TilePoint{4, 3});
+        crate->StopDrag();
+        EXPECT_FALSE(crate->IsDragging());
+        EXPECT_FALSE(grid->IsDraggingProp());
+        EXPECT_FALSE(crate->TakesNoMouseInput());
+        EXPECT_EQ(crate->GetTilePosition(), (TilePoint{4, 3}));
+        EXPECT_FLOAT_EQ(crate->GetOpacity(), 1.0f);
+        EXPECT_EQ(grid->GetSelectedItem(), nullptr);
+        EXPECT_EQ(screen->actions, (std::vector<std::wstring>{L"start_drag crate", L"stop_drag crate"}));
+        crate->RemoveSelf();
+    }
+}
+
+TEST_F(PropsTest, TheMenuShowsWhileThePointerIsOverAProp) {
+    CorvaneProp* booth = Add(L"booth", 2, 2);
+    booth->MouseEnter();
+    AnimationWidget* menu = grid->GetSelectionMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(grid->GetSelectedItem(), booth);
+    EXPECT_FALSE(booth->HasAlphaHitTest());
+    EXPECT_EQ(menu->GetZOrder(), CorvaneGrid::kSelectionMenuZOrder);
+    ASSERT_NE(menu->FindVariable(L"item"), nullptr);
+    EXPECT_EQ(menu->FindVariable(L"item")->ToWidget(), booth);
+    booth->MouseLeave();
+    EXPECT_TRUE(booth->HasAlphaHitTest());
+    EXPECT_EQ(grid->GetSelectionMenu(), menu) << "its script decides when it goes";
+    booth->MouseEnter();
+    EXPECT_EQ(grid->GetSelectionMenu(), menu) << "shown again";
+    // Picked up: the menu goes at once, the prop stays selected while it is held.
+    Grab(booth, grid);
+    EXPECT_EQ(menu->GetParent(), nullptr);
+    EXPECT_EQ(grid->GetSelectionMenu(), nullptr);
+    EXPECT_EQ(grid->GetSelectedItem(), booth);
+    booth->MouseEnter();
+    EXPECT_EQ(grid->GetSelectionMenu(), nullptr) << "no menu while held";
 }
 
 TEST_F(PropsTest, ADropOutsideTheGridCancelsAndRemovesOnce) {
