@@ -1,7 +1,10 @@
 #include "world/CorvaneGrid.h"
 
+#include "core/StringUtil.h"
+#include "data/AssetManager.h"
 #include "gamedata/CorvaneLevelStats.h"
 #include "world/CorvaneTile.h"
+#include "world/GridFilters.h"
 
 CorvaneGrid::CorvaneGrid() { SetDraggable(false, false); }
 
@@ -29,7 +32,14 @@ void CorvaneGrid::OnAddedToManager(WidgetManager* manager) {
 }
 
 void CorvaneGrid::SaveToLevel() {
+    // Employees live in the level's employee records, not among its items.
+    RemoveEmployees();
     Grid::SaveToLevel();
+    SaveStyles();
+    RefreshEmployees();
+}
+
+void CorvaneGrid::SaveStyles() {
     CORVANE_LEVEL* level = GetShopLevel();
     if (!level || (m_tiles.empty() && m_cols > 0)) return;
     level->styles.clear();
@@ -38,4 +48,176 @@ void CorvaneGrid::SaveToLevel() {
         for (const GridTile* tile : column) level->styles.back().push_back(
             CorvaneTile::EncodeVariant(static_cast<const CorvaneTile*>(tile)->variant));
     }
+}
+
+// ---- The day ----
+
+CorvaneGrid::~CorvaneGrid() {
+    StopLoader();
+    ReleaseCustomerAssets();
+}
+
+void CorvaneGrid::Update() {
+    SetGoalsDirty();
+    Grid::Update();
+}
+
+void CorvaneGrid::UpdateUnlessPaused() {
+    Grid::UpdateUnlessPaused();
+    // Even while paused: the level's task must not miss the end of loading.
+    if (m_loaderStarted && m_waitForLoader && m_loader.joinable()) m_loader.join();
+    if (m_loaderStarted && m_loaderDone.load()) TakeUpLoaderEnd();
+}
+
+void CorvaneGrid::OnRemovedFromManager(WidgetManager* manager) {
+    StopLoader();
+    ReleaseCustomerAssets();
+    Grid::OnRemovedFromManager(manager);
+}
+
+float* CorvaneGrid::FindAnimatableProperty(const std::wstring& name, int& bits) {
+    if (name == L"day_timer") return &m_dayTimer;
+    return Grid::FindAnimatableProperty(name, bits);
+}
+
+PropertyValue CorvaneGrid::GetProperty(const std::wstring& name) {
+    if (name == L"day_timer") return PropertyValue(m_dayTimer);
+    if (name == L"is_day") return PropertyValue(m_isDay);
+    if (name == L"shelves") return PropertyValue(CountShelves());
+    if (name == L"empty_shelves") return PropertyValue(CountEmptyShelves());
+    return Grid::GetProperty(name);
+}
+
+void CorvaneGrid::StartItems() {
+    Grid::StartItems();
+    EnableProps();
+    RefreshEmployees();
+    RestartLevelTask();
+}
+
+void CorvaneGrid::OnGoalComplete(LEVEL_GOAL& goal) { HandleAction(L"complete_goal", goal.name, PropertyValue()); }
+
+void CorvaneGrid::RestartLevelTask() {
+    if (!m_level) return;
+    ClearTasks();
+    AddTask(CreateTask(m_level->name), 0.5f);
+}
+
+void CorvaneGrid::StartDay() {
+    m_isDay = true;
+    DisableProps(L"");
+    RefreshEmployees();
+    StartLoader();
+}
+
+void CorvaneGrid::StopDay() {
+    m_isDay = false;
+    if (CORVANE_LEVEL* level = GetShopLevel()) level->day = ClampToInt(int64_t(level->day) + 1);
+    EnableProps();
+    RemoveItemsOfCategory(L"customer");
+    RefreshEmployees();
+    // The loader may still be filling the set that is about to be released.
+    StopLoader();
+    ReleaseCustomerAssets();
+    RestartLevelTask();
+}
+
+void CorvaneGrid::FindProps(std::vector<GridItem*>& out) {
+    AcceptItemByFilters props(false);
+    for (const wchar_t* category : {L"ornament", L"decoration", L"shelf"})
+        props.AddFilter(std::make_unique<AcceptItemByCategory>(category));
+    FindItems(out, &props);
+}
+
+void CorvaneGrid::EnableProps() {
+    std::vector<GridItem*> props;
+    FindProps(props);
+    for (GridItem* prop : props) {
+        prop->SetMouseVisible(true);
+        prop->SetDraggable(true, false);
+    }
+}
+
+void CorvaneGrid::DisableProps(const std::wstring& category) {
+    std::vector<GridItem*> props;
+    FindProps(props);
+    for (GridItem* prop : props) {
+        const bool clickable = prop->GetCategory() == category;
+        prop->SetMouseVisible(clickable);
+        prop->SetDraggable(!clickable, false);
+    }
+}
+
+void CorvaneGrid::RemoveItemsOfCategory(const std::wstring& category) {
+    // Collected first: each removal changes the item list.
+    AcceptItemByCategory filter(category);
+    std::vector<GridItem*> found;
+    FindItems(found, &filter);
+    for (GridItem* item : found) item->RemoveSelf();
+}
+
+void CorvaneGrid::RefreshEmployees() {
+    RemoveEmployees();
+    RefreshTiles();
+    const CORVANE_LEVEL* level = GetShopLevel();
+    if (!level) return;
+    for (m_employeeIndex = 0; size_t(m_employeeIndex) < level->employees.size(); ++m_employeeIndex) {
+        const LEVEL_EMPLOYEE& record = *level->employees[size_t(m_employeeIndex)];
+        if (record.hired) AddItem(record.type, 0, 0, 0, L"");
+    }
+}
+
+int CorvaneGrid::CountShelves() {
+    AcceptItemByCategory shelves(L"shelf");
+    std::vector<GridItem*> found;
+    FindItems(found, &shelves);
+    return int(found.size());
+}
+
+int CorvaneGrid::CountEmptyShelves() {
+    AcceptItemByFilters empty(true);
+    empty.AddFilter(std::make_unique<AcceptItemByCategory>(L"shelf"));
+    empty.AddFilter(std::make_unique<PreferShelfByOutfit>(L""));
+    std::vector<GridItem*> found;
+    FindItems(found, &empty);
+    return int(found.size());
+}
+
+// ---- The customer loader ----
+
+void CorvaneGrid::StartLoader() {
+    // A loader of an earlier start: its set is released before a new one is filled.
+    StopLoader();
+    ReleaseCustomerAssets();
+    std::vector<std::wstring> patterns;
+    if (const CORVANE_LEVEL* level = GetShopLevel())
+        for (const auto& customer : level->customers) patterns.push_back(WideFormat(L"customers/%s", customer->type.c_str()));
+    m_loaderDone = false;
+    m_loaderStop = false;
+    m_loaderStarted = true;
+    // The thread reads only what it was handed and the set it fills: the level may change under it.
+    m_loader = std::thread([this, patterns = std::move(patterns)] {
+        AssetSet assets;
+        for (const std::wstring& pattern : patterns) AssetManager::CollectAssetsMatching(assets, pattern);
+        m_customerAssets = std::move(assets);
+        AssetManager::LoadAssetSet(m_customerAssets, &m_loaderStop, false);
+        m_loaderDone = true;
+    });
+}
+
+void CorvaneGrid::StopLoader() {
+    m_loaderStop = true;
+    if (m_loader.joinable()) m_loader.join();
+    m_loaderStarted = false;
+}
+
+void CorvaneGrid::TakeUpLoaderEnd() {
+    if (m_loader.joinable()) m_loader.join();
+    m_loaderStarted = false;
+    RestartLevelTask();
+}
+
+void CorvaneGrid::ReleaseCustomerAssets() {
+    AssetManager::UnloadAssetSet(m_customerAssets);
+    m_customerAssets = AssetSet();
 }

@@ -1,4 +1,11 @@
 #pragma once
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/AssetSet.h"
 #include "world/Grid.h"
 
 class CORVANE_LEVEL;
@@ -8,6 +15,7 @@ class CORVANE_LEVEL;
 class CorvaneGrid : public Grid {
 public:
     CorvaneGrid();
+    ~CorvaneGrid() override;
 
     void OnAddedToManager(WidgetManager* manager) override;
     void SaveToLevel() override;
@@ -19,4 +27,69 @@ public:
     bool IsDraggingEmployee() const { return false; }
 
     CORVANE_LEVEL* GetShopLevel() const;
+
+    // ---- The day: its clock, the customer loader, the props, the employees, the goals ----
+
+    // Widget and Grid.
+    void Update() override;
+    void UpdateUnlessPaused() override;
+    void OnRemovedFromManager(WidgetManager* manager) override;
+    float* FindAnimatableProperty(const std::wstring& name, int& bits) override;
+    PropertyValue GetProperty(const std::wstring& name) override;
+    void StartItems() override;
+    void OnGoalComplete(LEVEL_GOAL& goal) override;
+
+    // Props ignore the mouse, the employees are placed again, the customers' assets load.
+    void StartDay();
+    // The day counter goes up, shelves empty, customers leave, the level's task starts again.
+    void StopDay();
+    void EnableProps();
+    // Props of that category stay clickable but cannot be dragged; every other prop ignores the
+    // mouse.
+    void DisableProps(const std::wstring& category);
+    // The hired employees of the level, placed anew.
+    void RefreshEmployees();
+    // When on, the first update after StartDay blocks until the customer loader has ended, so the
+    // level's task restarts on the same tick in every run. Off in the game.
+    void SetWaitForLoader(bool wait) { m_waitForLoader = wait; }
+
+    bool IsDay() const { return m_isDay; }
+    float GetDayTimer() const { return m_dayTimer; }
+    // A loader thread was started and its end not yet taken up by an update.
+    bool IsLoaderPending() const { return m_loaderStarted; }
+    const AssetSet& GetCustomerAssets() const { return m_customerAssets; }
+    int CountShelves();
+    int CountEmptyShelves();
+
+protected:
+    // The items of category "ornament", "decoration" or "shelf".
+    void FindProps(std::vector<GridItem*>& out);
+    void RemoveItemsOfCategory(const std::wstring& category);
+    void RemoveEmployees() { RemoveItemsOfCategory(L"employee"); }
+    // A fresh task named after the level, at the customary priority.
+    void RestartLevelTask();
+
+    // The level's employee record that RefreshEmployees is placing; CreateItem reads it.
+    int m_employeeIndex = 0;
+
+private:
+    // The level's style grid rewritten from the tiles.
+    void SaveStyles();
+    void StartLoader();
+    // Asks a running loader to stop and waits for it; its end is then not taken up.
+    void StopLoader();
+    void ReleaseCustomerAssets();
+    // The end of a finished loader, taken up on the main thread.
+    void TakeUpLoaderEnd();
+
+    float m_dayTimer = 0.0f;
+    bool m_isDay = false;
+    bool m_waitForLoader = false;
+    bool m_loaderStarted = false;
+    // Written by the loader thread, read by the main thread; m_customerAssets is the loader's alone
+    // until it is joined.
+    std::atomic<bool> m_loaderDone{true};
+    std::atomic<bool> m_loaderStop{true};
+    std::thread m_loader;
+    AssetSet m_customerAssets;
 };
