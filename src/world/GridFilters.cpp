@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gamedata/GameStats.h"
+#include "world/Building.h"
 #include "world/GridFootprint.h"
 
 bool AcceptTileByDoor::Accept(GridTile* tile) {
@@ -15,8 +16,12 @@ bool AcceptTileByDoor::Accept(GridTile* tile) {
     return false;
 }
 
-// Only buildings carry doors, and no building stands on the grid yet.
-std::optional<wchar_t> AcceptTileByDoor::DoorCodeAt(GridItem*, TilePoint) { return std::nullopt; }
+std::optional<wchar_t> AcceptTileByDoor::DoorCodeAt(GridItem* item, TilePoint p) {
+    const auto* building = dynamic_cast<const Building*>(item);
+    const Door* door = building ? building->FindDoor(p, 0) : nullptr;
+    if (!door) return std::nullopt;
+    return door->code;
+}
 
 bool DistanceBounds::Within(float squared) const {
     if (IsOff()) return true;
