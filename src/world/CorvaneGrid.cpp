@@ -8,7 +8,11 @@
 #include "world/CorvaneProp.h"
 #include "world/CorvaneTile.h"
 #include "world/DragProp.h"
+#include "world/Flooring.h"
 #include "world/GridFilters.h"
+#include "world/Ornament.h"
+#include "world/Outfit.h"
+#include "world/Shelf.h"
 
 CorvaneGrid::CorvaneGrid() { SetDraggable(false, false); }
 
@@ -58,6 +62,12 @@ GridItem* CorvaneGrid::CreateItem(const std::wstring& type) {
     const ITEM_TYPE* record = gItemStats ? gItemStats->GetItemType(type) : nullptr;
     if (dynamic_cast<const PROP_TYPE*>(record)) {
         // One row per prop class, by category; the rest are plain props.
+        const std::wstring& category = record->category;
+        if (category == L"outfit") return new Outfit(type);
+        if (category == L"flooring") return new Flooring(type);
+        if (category == L"wallpaper") return new Wallpaper(type);
+        if (category == L"shelf") return new Shelf(type);
+        if (category == L"ornament") return new Ornament(type);
         return new CorvaneProp(type);
     }
     return Grid::CreateItem(type);

@@ -5,6 +5,7 @@
 #include "gamedata/GameStats.h"
 #include "world/Building.h"
 #include "world/GridFootprint.h"
+#include "world/Shelf.h"
 
 bool AcceptTileByDoor::Accept(GridTile* tile) {
     const TilePoint p{tile->x, tile->y};
@@ -61,8 +62,11 @@ GridItem* PreferShelfFilter::Prefer(GridItem* a, GridItem* b) {
     return sa->quantity > sb->quantity ? a : sb->quantity > sa->quantity ? b : nullptr;
 }
 
-// No shelf stands on the grid yet: every item is something else.
-std::optional<ShelfStock> PreferShelfFilter::StockOf(GridItem*) const { return std::nullopt; }
+std::optional<ShelfStock> PreferShelfFilter::StockOf(GridItem* item) const {
+    const auto* shelf = dynamic_cast<const Shelf*>(item);
+    if (!shelf) return std::nullopt;
+    return ShelfStock{shelf->GetOutfit(), shelf->GetQuantity()};
+}
 
 bool PreferShelfByQuantity::AcceptStock(const ShelfStock& stock) const {
     return m_quantity == 0 ? stock.quantity == 0 : stock.quantity >= m_quantity;

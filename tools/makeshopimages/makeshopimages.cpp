@@ -1,5 +1,5 @@
 // Writes the shop floor's images: the floor styles, the tile state highlights with the low-wall
-// joins, the wall styles and their highlights, and the level background. Every image is drawn
+// joins, the wall styles and their highlights, and the level background; then the props. Every image is drawn
 // here from shapes; a rerun writes the same bytes.
 #include <algorithm>
 #include <cmath>
@@ -115,6 +115,51 @@ uint32_t WallPixel(uint32_t colour, int x, int y) {
     return kClear;
 }
 
+// ---- Shelves, ornaments and coverings ----
+
+// The shelf: a box on its 2 x 1 footprint (two tiles along x), 48 pixels high, in a 96 x 96 cel
+// whose bottom corner is the front corner of the footprint.
+constexpr int kShelfHeight = 48;
+
+// Whether (x, y) lies on the footprint's floor, with (32, 48) its back corner.
+bool OnShelfBase(int x, int y) {
+    const double sx = (x + 0.5 - 32.0) / 32.0, sy = (y + 0.5 - 48.0) / 16.0;
+    const double u = (sx + sy) / 2, v = (sy - sx) / 2;
+    return u >= 0 && u <= 2 && v >= 0 && v <= 1;
+}
+
+uint32_t ShelfPixel(int x, int y) {
+    if (OnShelfBase(x, y + kShelfHeight)) return 0xFFC89A64u;
+    for (int h = 0; h < kShelfHeight; ++h) {
+        if (!OnShelfBase(x, y + h)) continue;
+        // The open front shows a board every 14 pixels; the end is closed.
+        const bool front = x < 64;
+        const bool board = (kShelfHeight - h) % 14 < 2;
+        return front ? (board ? 0xFF8A5A30u : 0xFF5A3C24u) : 0xFF9A6A40u;
+    }
+    return kClear;
+}
+
+// A pile of folded clothes in one slot of the shelf.
+uint32_t SlotPixel(uint32_t colour, int x, int y) {
+    if (y < 2 || x < 2 || x > 21) return kClear;
+    return (y - 2) % 3 == 2 ? Shade(colour, 70) : colour;
+}
+
+// A clock hung flat on a wall: a disc sheared along the wall, which runs down-left (slope -1/2,
+// the first column) or down-right (+1/2, the second) in a wall-sized cel.
+uint32_t ClockPixel(int column, int x, int y) {
+    const double slope = column == 0 ? -0.5 : 0.5;
+    const double cx = 32, cy = 44;
+    const double dx = x + 0.5 - cx, dy = y + 0.5 - cy - slope * dx;
+    const double r = std::hypot(dx / 14.0, dy / 17.0);
+    if (r > 1.0) return kClear;
+    if (r > 0.82) return 0xFF3A2A20u;
+    // The hands at ten past ten, drawn in the wall's plane.
+    if ((dy < 0 && dy > -12 && std::abs(dx) < 1.5) || (dx > 0 && dx < 9 && std::abs(dy) < 1.5)) return 0xFF202020u;
+    return 0xFFF4ECD8u;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,6 +191,29 @@ int main(int argc, char** argv) {
         if (y < 300) return (x / 32) % 2 ? 0xFF5A6A78u : 0xFF566674u;
         if (y < 308) return 0xFF3A3028u;
         return 0xFF2E2A26u;
+    });
+    // The shelf and the folded piles its three slots show.
+    ok &= Write(out, "rack", 96, 96, ShelfPixel);
+    const struct {
+        const char* name;
+        uint32_t colour;
+    } kSlots[] = {{"slot_top", 0xFFD04848u}, {"slot_middle", 0xFF4878D0u}, {"slot_bottom", 0xFFE8D060u}};
+    for (const auto& slot : kSlots)
+        ok &= Write(out, slot.name, 24, 12, [&](int x, int y) { return SlotPixel(slot.colour, x, y); });
+    // The wall clock: one column for each way a wall runs.
+    ok &= Write(out, "wall_clock", kStepWidth * 2, kWallCelHeight,
+                [](int x, int y) { return ClockPixel(x / kStepWidth, x % kStepWidth, y); });
+    // The covering brushes: a cel per style, each the style's tile or wall with a white rim.
+    ok &= Write(out, "floor_covering", kStepWidth * kFloorStyles, kStepHeight, [](int x, int y) {
+        const int cx = kStepWidth / 2, cy = kStepHeight / 2, style = x / kStepWidth;
+        if (InDiamond(x % kStepWidth, y, cx, cy) && DiamondDepth(x % kStepWidth, y, cx, cy) < 1) return 0xFFFFFFFFu;
+        return FloorPixel(style, x % kStepWidth, y);
+    });
+    ok &= Write(out, "wall_covering", kStepWidth * 4, kWallCelHeight, [&](int x, int y) {
+        const uint32_t c = WallPixel(kWalls[x / kStepWidth], x % kStepWidth, y);
+        const bool rim = c != kClear && (WallPixel(kWalls[x / kStepWidth], x % kStepWidth, y - 1) == kClear ||
+                                         WallPixel(kWalls[x / kStepWidth], x % kStepWidth, y + 1) == kClear);
+        return rim ? 0xFFFFFFFFu : c;
     });
     return ok ? 0 : 1;
 }
