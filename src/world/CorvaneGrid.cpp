@@ -5,6 +5,7 @@
 #include "gamedata/CorvaneLevelStats.h"
 #include "gamedata/ItemStats.h"
 #include "ui/script/AnimationWidget.h"
+#include "world/CorvaneGridTask.h"
 #include "world/CorvaneProp.h"
 #include "world/CorvaneTile.h"
 #include "world/DragProp.h"
@@ -17,6 +18,8 @@
 CorvaneGrid::CorvaneGrid() { SetDraggable(false, false); }
 
 CORVANE_LEVEL* CorvaneGrid::GetShopLevel() const { return dynamic_cast<CORVANE_LEVEL*>(m_level); }
+
+Task* CorvaneGrid::CreateTask(const std::wstring& name) { return new CorvaneGridTask(name, this, this); }
 
 GridTile* CorvaneGrid::CreateTile(wchar_t material, int x, int y) {
     auto* tile = new CorvaneTile(material, x, y, &m_images, this);

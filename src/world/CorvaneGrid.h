@@ -26,6 +26,8 @@ public:
     void RemoveWidget(Widget* widget) override;
     void SaveToLevel() override;
     GridTile* CreateTile(wchar_t material, int x, int y) override;
+    // The shop's tasks.
+    [[nodiscard]] Task* CreateTask(const std::wstring& name) override;
     GridItem* CreateItem(const std::wstring& type) override;
     // The selected item stamps last, so its preview shows over every other.
     void RefreshTiles() override;

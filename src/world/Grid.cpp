@@ -12,6 +12,7 @@
 #include "render/Image.h"
 #include "ui/widgets/UiHost.h"
 #include "world/GridItem.h"
+#include "world/GridTask.h"
 
 Grid* gGrid = nullptr;
 
@@ -139,6 +140,8 @@ GridTile* Grid::CreateTile(wchar_t material, int x, int y) {
 }
 
 GridItem* Grid::CreateItem(const std::wstring& type) { return new GridItem(type); }
+
+Task* Grid::CreateTask(const std::wstring& name) { return new GridTask(name, this, this); }
 
 GridItem* Grid::AddLevelItem(const LEVEL_ITEM& record) {
     return AddItem(record.type, record.col, record.row, record.orientation, record.action);

@@ -3,11 +3,17 @@
 // are paused and resumed at the row's ticks, and what the scripts printed, the warnings, every
 // call a task received (with its priority and paused flag), every task deleted and the sequence
 // at the end are compared with <name>.expected.
+//
+// The command rows play tests/fixtures/world/commands/<name>.xml the same way on a shop grid built
+// from commands/levels.xml: the task "main" of the grid or of one of its items runs, and the items,
+// the tiles and the variables of the owner's tasks at the end are compared.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 
+#include "WorldRig.h"
 #include "core/StringUtil.h"
 #include "support/ScriptTables.h"
 #include "support/ScriptTranscript.h"
@@ -16,6 +22,9 @@
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/WidgetScriptObjects.h"
 #include "ui/widgets/WidgetManager.h"
+#include "world/CorvaneGridTask.h"
+#include "world/CorvaneGridTaskCommands.h"
+#include "world/GridTaskCommands.h"
 #include "world/Task.h"
 #include "world/TaskCommands.h"
 
@@ -150,6 +159,112 @@ TEST_P(TaskGolden, MatchesExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TaskGolden, testing::ValuesIn(kTaskCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const std::string kCommandFixtures = std::string(CORVANE_FIXTURES) + "/world/commands/";
+
+enum class Runner {
+    kOwner,      // the task the owner creates
+    kPlainGrid,  // a shop task on a grid that is not the shop's
+};
+
+struct CommandCase {
+    const char* name;
+    int ticks;
+    // The item type whose first item owns "main"; the grid when null.
+    const char* owner = nullptr;
+    Runner runner = Runner::kOwner;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+const CommandCase kCommandCases[] = {
+    {"grid_commands", 2},
+    {"type_list_match_all", 2},
+    {"col_row_prefer", 2},
+    {"door_alone", 2},
+    {"set_orientation", 2, "bench"},
+    {"face_direction", 2, "bench"},
+    {"failed_search_erases", 2},
+    {"alert_variables", 3},
+};
+
+// Items are named after their type and their rank among items of that type, as they come.
+void NameItems(const Grid& grid, std::map<std::wstring, int>& counts) {
+    for (GridItem* item : grid.GetItems()) {
+        if (item->GetIdName().empty()) item->SetIdName(item->GetType() + std::to_wstring(++counts[item->GetType()]));
+    }
+}
+
+void AddGridLines(ScriptTranscript& transcript, Grid& grid) {
+    for (GridItem* item : grid.GetItems()) {
+        const TilePoint p = item->GetTilePosition();
+        transcript.AddUntimed("item " + WideToNarrow(item->GetIdName()) + " at " + std::to_string(p.x) + "," +
+                              std::to_string(p.y) + " orientation " + std::to_string(item->GetOrientation()) +
+                              " action '" + WideToNarrow(item->GetAction()) + "'");
+    }
+    for (int y = 0; y < grid.GetRows(); ++y) {
+        std::wstring materials, states;
+        for (int x = 0; x < grid.GetCols(); ++x) {
+            materials += grid.GetTile(x, y)->material;
+            states += grid.GetTile(x, y)->state;
+        }
+        transcript.AddUntimed("tiles " + WideToNarrow(materials) + " " + WideToNarrow(states));
+    }
+}
+
+class CommandGolden : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandGolden, MatchesExpected) {
+    const CommandCase& c = GetParam();
+    ScriptTranscript transcript;
+    {
+        WorldRig rig(ReadTranscriptFile(kCommandFixtures + "levels.xml"), true,
+                     ReadTranscriptFile(kCommandFixtures + "items.xml"));
+        transcript.CaptureOutput(rig.tables);
+        ScriptVocabularies& vocabularies = rig.app.app.GetScriptVocabularies();
+        for (const ScriptVocabulary* vocabulary :
+             {&TaskScriptVocabulary(), &GridTaskScriptVocabulary(), &CorvaneGridTaskScriptVocabulary()})
+            vocabularies.Register(*vocabulary);
+        WidgetScriptObjects objects;
+        rig.tables.SetScriptObjects(&objects);
+        AnimationStats library(false, nullptr, std::string(c.name) + ".xml", kCommandFixtures, &vocabularies);
+        Grid* grid = nullptr;
+        if (c.runner == Runner::kPlainGrid) {
+            grid = new Grid();
+            rig.app.widgets->AddWidget(grid);
+        } else {
+            grid = rig.AddGrid();
+        }
+        std::map<std::wstring, int> counts;
+        NameItems(*grid, counts);
+        TaskOwner* owner = grid;
+        if (c.owner) {
+            for (GridItem* item : grid->GetItems()) {
+                if (item->GetType() == NarrowToWide(c.owner)) {
+                    owner = item;
+                    break;
+                }
+            }
+            ASSERT_NE(owner, grid) << "no item of type " << c.owner;
+        }
+        owner->AddTask(c.runner == Runner::kPlainGrid ? new CorvaneGridTask(L"main", grid, grid) : owner->CreateTask(L"main"),
+                       0.5f);
+        for (transcript.tick = 1; transcript.tick <= c.ticks; ++transcript.tick) {
+            rig.Tick();
+            NameItems(*grid, counts);
+        }
+        transcript.tick = c.ticks;
+        AddGridLines(transcript, *grid);
+        if (const TaskSequence* root = owner->GetTaskSequence()) AddSequenceLines(transcript, *root);
+        rig.app.widgets->RemoveAllWidgets(true, false);
+        rig.app.app.FlushDeferredDeletes();
+        rig.tables.SetScriptObjects(nullptr);
+    }
+    ExpectTranscript(transcript, kCommandFixtures + c.name + ".expected");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CommandGolden, testing::ValuesIn(kCommandCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -41,7 +41,7 @@ struct WorldRig {
     ItemStats* previousItems = gItemStats;
     LevelStats* previousLevels = gLevelStats;
 
-    explicit WorldRig(const std::string& levelsXml, bool withImages = true, const char* itemsXml = kWorldItems) {
+    explicit WorldRig(const std::string& levelsXml, bool withImages = true, const std::string& itemsXml = kWorldItems) {
         AssetManager::ForgetAll();
         EXPECT_TRUE(items.ParseFile(WriteScratchFile("items.xml", itemsXml)));
         gItemStats = &items;
