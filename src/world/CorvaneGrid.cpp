@@ -1,10 +1,13 @@
 #include "world/CorvaneGrid.h"
 
+#include <cstdint>
+
 #include "core/StringUtil.h"
 #include "data/AssetManager.h"
 #include "gamedata/CorvaneLevelStats.h"
 #include "gamedata/ItemStats.h"
 #include "ui/script/AnimationWidget.h"
+#include "world/Building.h"
 #include "world/CorvaneGridTask.h"
 #include "world/CorvaneProp.h"
 #include "world/CorvaneTile.h"
@@ -45,6 +48,13 @@ void CorvaneGrid::OnAddedToManager(WidgetManager* manager) {
 void CorvaneGrid::SaveToLevel() {
     // Employees live in the level's employee records, not among its items.
     RemoveEmployees();
+    if (GridItem* selected = m_selectedItem) {
+        if (selected->IsDragging()) selected->StopDrag();
+        // A brush is only ever picked up, never placed.
+        if (IsLiveWidget(selected) && selected == m_selectedItem &&
+            (selected->GetCategory() == L"flooring" || selected->GetCategory() == L"wallpaper"))
+            selected->RemoveSelf();
+    }
     Grid::SaveToLevel();
     SaveStyles();
     RefreshEmployees();
@@ -188,8 +198,10 @@ float* CorvaneGrid::FindAnimatableProperty(const std::wstring& name, int& bits) 
 PropertyValue CorvaneGrid::GetProperty(const std::wstring& name) {
     if (name == L"day_timer") return PropertyValue(m_dayTimer);
     if (name == L"is_day") return PropertyValue(m_isDay);
+    if (name == L"appeal") return PropertyValue(GetAppeal());
     if (name == L"shelves") return PropertyValue(CountShelves());
     if (name == L"empty_shelves") return PropertyValue(CountEmptyShelves());
+    if (name == L"reachable") return PropertyValue(IsReachable());
     return Grid::GetProperty(name);
 }
 
@@ -209,6 +221,9 @@ void CorvaneGrid::RestartLevelTask() {
 }
 
 void CorvaneGrid::StartDay() {
+    // A loader still running holds the image registry while it loads: told to stop first, it lets
+    // go after its current asset instead of after the whole set.
+    m_loaderStop = true;
     m_isDay = true;
     DisableProps(L"");
     RefreshEmployees();
@@ -216,9 +231,15 @@ void CorvaneGrid::StartDay() {
 }
 
 void CorvaneGrid::StopDay() {
+    m_loaderStop = true;
     m_isDay = false;
     if (CORVANE_LEVEL* level = GetShopLevel()) level->day = ClampToInt(int64_t(level->day) + 1);
     EnableProps();
+    AcceptItemByCategory shelves(L"shelf");
+    std::vector<GridItem*> found;
+    FindItems(found, &shelves);
+    for (GridItem* item : found)
+        if (auto* shelf = dynamic_cast<Shelf*>(item)) shelf->SetOutfit(L"");
     RemoveItemsOfCategory(L"customer");
     RefreshEmployees();
     // The loader may still be filling the set that is about to be released.
@@ -270,6 +291,42 @@ void CorvaneGrid::RefreshEmployees() {
         const LEVEL_EMPLOYEE& record = *level->employees[size_t(m_employeeIndex)];
         if (record.hired) AddItem(record.type, 0, 0, 0, L"");
     }
+}
+
+int CorvaneGrid::GetAppeal() {
+    std::vector<GridItem*> props;
+    FindProps(props);
+    int64_t appeal = 0;
+    for (GridItem* item : props)
+        if (const auto* prop = dynamic_cast<const CorvaneProp*>(item)) appeal += prop->GetAppeal();
+    return ClampToInt(appeal);
+}
+
+bool CorvaneGrid::IsReachable() {
+    AcceptItemByFilters buildings(false);
+    for (const wchar_t* category : {L"shelf", L"changing_room", L"cash_register"})
+        buildings.AddFilter(std::make_unique<AcceptItemByCategory>(category));
+    std::vector<GridItem*> found;
+    FindItems(found, &buildings);
+    std::vector<TilePoint> goals;
+    for (GridItem* item : found)
+        if (const auto* building = dynamic_cast<const Building*>(item))
+            for (const auto& door : building->GetDoors())
+                if (door->code != L'e') goals.push_back(TilePoint{door->x, door->y});
+    if (goals.empty()) return true;
+    AcceptTileByMaterial entrances(L'a');
+    const GridTile* start = FindTile(&entrances, true);
+    // Without an entrance no customer comes in to reach anything.
+    if (!start) return false;
+    const TilePoint from{start->x, start->y};
+    TilePath path;
+    for (const TilePoint goal : goals) {
+        // The search ends empty on its own start, which is reached all the same.
+        if (goal == from) continue;
+        FindPathToTile(path, from, goal, nullptr);
+        if (path.empty()) return false;
+    }
+    return true;
 }
 
 int CorvaneGrid::CountShelves() {

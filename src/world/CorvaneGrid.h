@@ -78,8 +78,13 @@ public:
     // A loader thread was started and its end not yet taken up by an update.
     bool IsLoaderPending() const { return m_loaderStarted; }
     const AssetSet& GetCustomerAssets() const { return m_customerAssets; }
+    int GetAppeal();
     int CountShelves();
     int CountEmptyShelves();
+    // Every door of a shelf, changing room or cash register but the 'e' ones can be walked to
+    // from a random entrance tile ('a'). Without doors to reach it holds; without an entrance it
+    // does not.
+    bool IsReachable();
 
 protected:
     // The items of category "ornament", "decoration" or "shelf".

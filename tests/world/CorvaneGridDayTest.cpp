@@ -115,8 +115,8 @@ private:
 
 int LoadedCustomerImages() {
     int loaded = 0;
-    for (const char* type : {L"shopper", L"browser"})
-        for (int i = 0; i < 20; ++i) loaded += AssetManager::GetImage(type + (L"_" + std::to_wstring(i))) != nullptr;
+    for (const std::wstring type : {L"shopper", L"browser"})
+        for (int i = 0; i < 20; ++i) loaded += AssetManager::GetImage(type + L"_" + std::to_wstring(i)) != nullptr;
     return loaded;
 }
 
@@ -133,6 +133,7 @@ public:
 // Keeps the actions raised below it.
 class ActionProbe final : public AnimationWidget {
 public:
+    ActionProbe() : AnimationWidget(L"", 0, 0, false) {}
     void HandleAction(const std::wstring& action, const std::wstring& parameter, const PropertyValue&) override {
         actions.push_back(action + L" " + parameter);
     }
@@ -167,6 +168,7 @@ struct DayTest : testing::Test {
 TEST_F(DayTest, StartAndStopADay) {
     LoaderGate gate;
     gate.Open();
+    rig.DefineAnimations(R"(<animation name="shop_update"><wait-for time="1"/></animation>)");
     CountingGrid* grid = AddGrid();
     EXPECT_EQ(grid->levelTasks, 1);
     EXPECT_EQ(Count(grid, L"employee"), 1) << "only the hired clerk stands";
