@@ -106,12 +106,13 @@ void DragProp::StampState(TileColumns& tiles) {
         Building::StampState(tiles);
         return;
     }
+    // The doors read the preview's mark: a prop that may not stand here marks its doors too.
     GridFootprint& f = GetFootprint();
     const wchar_t own = f.stampState;
     f.stampState = CanPlaceHere() ? L'O' : L'X';
     f.StampState(tiles);
-    f.stampState = own;
     StampDoors(tiles);
+    f.stampState = own;
 }
 
 void DragProp::BeginPlacement() {
