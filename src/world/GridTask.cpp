@@ -1,6 +1,7 @@
 #include "world/GridTask.h"
 
 #include "ui/script/AnimationWidget.h"
+#include "world/Building.h"
 #include "world/Grid.h"
 
 using namespace std::string_view_literals;
@@ -85,6 +86,10 @@ std::unique_ptr<AcceptTileByFilters> GridTask::BuildTileFilter(ScriptCall& call,
     }
     // The door condition: only when something names the buildings whose doors count.
     std::unique_ptr<AcceptItemByFilters> buildings = BuildItemFilter(call, matchAll, false);
+    if (call.HasParameter(L"building"sv)) {
+        if (auto* building = dynamic_cast<Building*>(call.GetWidgetParameter(L"building"sv)))
+            buildings->AddFilter(std::make_unique<AcceptItem>(building));
+    }
     if (!buildings->GetFilters().empty())
         filter->AddFilter(std::make_unique<AcceptTileByDoor>(std::move(buildings), CharacterParameter(call, L"door"sv, L'0')));
     return filter;

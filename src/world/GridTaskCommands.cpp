@@ -1,6 +1,7 @@
 #include "world/GridTaskCommands.h"
 
 #include "ui/script/AnimationWidget.h"
+#include "world/Building.h"
 #include "world/Grid.h"
 #include "world/GridItem.h"
 #include "world/GridTask.h"
@@ -103,6 +104,16 @@ ScriptOutcome GetTile(ScriptCall& call) {
     }
     WriteResult(call, L"_state"sv, CodeText(tile->state));
     WriteResult(call, L"_material"sv, CodeText(tile->material));
+    // Only the first building counts: the named one when "building" is given.
+    const bool named = call.HasParameter(L"building"sv);
+    const DynamicWidget* wanted = named ? call.GetWidgetParameter(L"building"sv) : nullptr;
+    for (GridItem* item : tile->GetItems()) {
+        auto* building = dynamic_cast<Building*>(item);
+        if (!building || (named && (!wanted || wanted->m_id != building->m_id))) continue;
+        if (const Door* door = building->FindDoor(TilePoint{tile->x, tile->y}, 0))
+            WriteResult(call, L"_door"sv, CodeText(door->code));
+        break;
+    }
     return ScriptOutcome::kNext;
 }
 

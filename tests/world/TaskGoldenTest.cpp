@@ -182,6 +182,7 @@ const CommandCase kCommandCases[] = {
     {"grid_commands", 2},
     {"type_list_match_all", 2},
     {"col_row_prefer", 2},
+    {"building_door", 2},
     {"door_alone", 2},
     {"set_orientation", 2, "bench"},
     {"face_direction", 2, "bench"},
