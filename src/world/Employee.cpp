@@ -8,6 +8,7 @@
 #include "core/DebugLog.h"
 #include "core/StringUtil.h"
 #include "data/AssetManager.h"
+#include "gamedata/ItemStats.h"
 #include "render/D3DInterface.h"
 #include "render/Graphics.h"
 #include "render/ImageAtlasPiece.h"
@@ -203,4 +204,50 @@ std::unique_ptr<ImageSurface> ComposeLayerImage(const std::wstring& type, const 
     image->m_premultiplied = true;
     image->PurgeBits();
     return image;
+}
+
+Employee::Employee(const std::wstring& type) : CorvanePerson(type) {
+    SetMouseVisible(true);
+    SetDraggable(true, false);
+}
+
+Employee::~Employee() = default;
+
+PropertyValue Employee::GetProperty(const std::wstring& name) {
+    if (name == L"name") return PropertyValue(m_name);
+    if (name == L"style") return PropertyValue(static_cast<ExtendedPropertyInterface*>(&m_style));
+    if (name == L"skill") return PropertyValue(static_cast<ExtendedPropertyInterface*>(&m_skill));
+    return CorvanePerson::GetProperty(name);
+}
+
+void Employee::OnRemovedFromManager(WidgetManager* manager) {
+    CorvanePerson::OnRemovedFromManager(manager);
+    if (m_composedImages.empty()) return;
+    // Neither the picture shown nor one a crossfade still fades from may outlive its image.
+    for (const auto& [key, image] : m_composedImages)
+        if (GetImage() == image.get()) SetImage(nullptr);
+    if (GetCrossfadeAmount() > 0) ClearControllers();
+    m_composedImages.clear();
+}
+
+Image* Employee::LoadImage() {
+    if (m_action.empty()) return nullptr;
+    const std::wstring key = m_type + L"_" + m_action;
+    if (auto found = m_composedImages.find(key); found != m_composedImages.end()) return found->second.get();
+    if (Image* direct = AssetManager::GetImage(key)) return direct;
+    std::vector<std::wstring> parts;
+    if (const auto* type = dynamic_cast<const EMPLOYEE_TYPE*>(FindType())) {
+        for (const std::wstring& layer : type->layers) {
+            const auto style = type->style.find(layer);
+            // A style the employee lacks reads as variant 0, and is kept from then on.
+            parts.push_back(style == type->style.end() ? layer : LayerPartName(layer, m_style[style->second]));
+        }
+    }
+    std::unique_ptr<ImageSurface>& image = m_composedImages[key];
+    image = ComposeImage(m_action, parts);
+    return image.get();
+}
+
+std::unique_ptr<ImageSurface> Employee::ComposeImage(const std::wstring& action, const std::vector<std::wstring>& parts) {
+    return ComposeLayerImage(m_type, action, parts);
 }

@@ -36,6 +36,8 @@ Reminder::Reminder(Widget* target, Image* icon, Image* arrow, const std::wstring
     SetVariable(L"target", WidgetValue(dynamic_cast<DynamicWidget*>(target)));
     m_arrow = AddCentredChild(L"arrow", arrow);
     m_icon = AddCentredChild(L"icon", icon);
+    // The icon takes the mouse: an outfit dropped on it restocks the shelf it points at.
+    m_icon->SetMouseVisible(true);
 }
 
 DynamicWidget* Reminder::AddCentredChild(const std::wstring& name, Image* image) {

@@ -3,8 +3,10 @@
 // drawn against the layers drawn one over another (tests/fixtures/world/employee_compose.png).
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,32 +23,41 @@
 #include "support/GoldenImage.h"
 #include "support/TempFolder.h"
 #include "support/WorkingFolder.h"
+#include "WorldRig.h"
+#include "render/LiveImages.h"
 #include "world/Employee.h"
 
 namespace {
 
 // Cels of 16 x 16, trimmed. "body": cel 0 is 8 x 10 at (2, 4), cel 1 10 x 8 at (4, 6). "hat": cel 0
 // is 6 x 4 at (6, 1) and overlaps the body's top row half transparent, cel 1 6 x 4 at (0, 0). "cap"
-// has one cel, 4 x 3 at (8, 0). "tall" is a plain sheet of one column and two rows.
+// has one cel, 4 x 3 at (8, 0), and so has "cap0". "tall" is a plain sheet of one column and two rows.
+// "tailor_stand" is a whole picture of its own, loaded with the list.
 const char kAssets[] = R"(<assets><dynamic path="employees"/><game/>
-<image path="images/employees" name="clerk_walk_body">
-  <piece name="clerk_walk_body" cols="2">
+<image path="images/employees" name="tailor_walk_body">
+  <piece name="tailor_walk_body" cols="2">
     <frame width="16" height="16" dest-offset-x="2" dest-offset-y="4" source-x="0" source-y="0" source-width="8" source-height="10"/>
     <frame width="16" height="16" dest-offset-x="4" dest-offset-y="6" source-x="8" source-y="0" source-width="10" source-height="8"/>
   </piece>
 </image>
-<image path="images/employees" name="clerk_walk_hat">
-  <piece name="clerk_walk_hat" cols="2">
+<image path="images/employees" name="tailor_walk_hat">
+  <piece name="tailor_walk_hat" cols="2">
     <frame width="16" height="16" dest-offset-x="6" dest-offset-y="1" source-x="0" source-y="0" source-width="6" source-height="4"/>
     <frame width="16" height="16" source-x="6" source-y="0" source-width="6" source-height="4"/>
   </piece>
 </image>
-<image path="images/employees" name="clerk_walk_cap">
-  <piece name="clerk_walk_cap">
+<image path="images/employees" name="tailor_walk_cap">
+  <piece name="tailor_walk_cap">
     <frame width="16" height="16" dest-offset-x="8" source-x="0" source-y="0" source-width="4" source-height="3"/>
   </piece>
 </image>
-<image path="images/employees" name="clerk_walk_tall" rows="2"/>
+<image path="images/employees" name="tailor_walk_cap0">
+  <piece name="tailor_walk_cap0">
+    <frame width="16" height="16" dest-offset-x="8" source-x="0" source-y="0" source-width="4" source-height="3"/>
+  </piece>
+</image>
+<image path="images/employees" name="tailor_walk_tall" rows="2"/>
+<image path="images/other" name="tailor_stand"/>
 </assets>)";
 
 void WriteSheet(const std::string& path, int width, int height, const std::function<uint32_t(int, int)>& colour) {
@@ -70,16 +81,19 @@ struct ComposeRig {
         previousLoaders = SetAssetLoaders(WithImageFiles(CurrentAssetLoaders()));
         WriteFile(folder / "properties/assets.xml", kAssets);
         const std::string images = folder / "images/employees/";
-        WriteSheet(images + "clerk_walk_body.png", 18, 10, [](int x, int y) {
+        WriteSheet(images + "tailor_walk_body.png", 18, 10, [](int x, int y) {
             if (x < 8) return x == 0 && y == 0 ? 0x80FF0000u : 0xFFC04040u;
             return 0xFF4040C0u;
         });
-        WriteSheet(images + "clerk_walk_hat.png", 12, 4, [](int x, int y) {
+        WriteSheet(images + "tailor_walk_hat.png", 12, 4, [](int x, int y) {
             if (x < 6) return y == 3 ? 0x8020E020u : 0xFF40C040u;
             return 0xC0E0E040u;
         });
-        WriteSheet(images + "clerk_walk_cap.png", 4, 3, [](int, int) { return 0xFF202020u; });
-        WriteSheet(images + "clerk_walk_tall.png", 16, 32, [](int, int y) { return y < 16 ? 0x40FFFFFFu : 0x40000000u; });
+        for (const char* cap : {"tailor_walk_cap.png", "tailor_walk_cap0.png"})
+            WriteSheet(images + cap, 4, 3, [](int, int) { return 0xFF202020u; });
+        std::filesystem::create_directories(folder / "images/other");
+        WriteSheet(folder / "images/other/tailor_stand.png", 16, 16, [](int, int) { return 0xFF808080u; });
+        WriteSheet(images + "tailor_walk_tall.png", 16, 32, [](int, int y) { return y < 16 ? 0x40FFFFFFu : 0x40000000u; });
         here = std::make_unique<WorkingFolder>(folder.path());
         AssetManager(false).Load();
         device = std::make_unique<D3DInterface>(host);
@@ -164,7 +178,7 @@ TEST_P(EmployeePackingTest, UnitesEachCelOverTheLayersAndPacksThem) {
     const PackCase& c = GetParam();
     ComposeRig rig;
     rig.SetTextureWidth(c.textureWidth);
-    const std::unique_ptr<ImageSurface> image = ComposeLayerImage(L"clerk", L"walk", c.parts);
+    const std::unique_ptr<ImageSurface> image = ComposeLayerImage(L"tailor", L"walk", c.parts);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetFlags() & (kImageMinSubdivide | kImageCompactCels), kImageMinSubdivide | kImageCompactCels);
     EXPECT_FALSE(image->IsAtlas());
@@ -190,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmployeePackingTest, testing::ValuesIn(kPacking)
 // included (premultiplied once, not twice), also after the device was lost and made again.
 TEST(EmployeeCompose, ComposedCelsLookLikeTheLayersDrawnInOrder) {
     ComposeRig rig;
-    const std::unique_ptr<ImageSurface> image = ComposeLayerImage(L"clerk", L"walk", {L"body", L"hat"});
+    const std::unique_ptr<ImageSurface> image = ComposeLayerImage(L"tailor", L"walk", {L"body", L"hat"});
     const std::vector<uint32_t> composed = rig.Draw([&](Graphics& g) { DrawCels(g, image.get()); });
     ExpectMatchesGolden(CORVANE_FIXTURES "/world/employee_compose.png", ComposeRig::kWidth, ComposeRig::kHeight,
                         composed);
@@ -198,11 +212,11 @@ TEST(EmployeeCompose, ComposedCelsLookLikeTheLayersDrawnInOrder) {
     {
         std::atomic<bool> stop{false};
         AssetSet parts;
-        parts.m_images = {L"clerk_walk_body", L"clerk_walk_hat"};
+        parts.m_images = {L"tailor_walk_body", L"tailor_walk_hat"};
         AssetManager::LoadAssetSet(parts, &stop);
         layered = rig.Draw([&](Graphics& g) {
-            DrawCels(g, AssetManager::GetImage(L"clerk_walk_body"));
-            DrawCels(g, AssetManager::GetImage(L"clerk_walk_hat"));
+            DrawCels(g, AssetManager::GetImage(L"tailor_walk_body"));
+            DrawCels(g, AssetManager::GetImage(L"tailor_walk_hat"));
         });
         AssetManager::UnloadAssetSet(parts);
     }
@@ -221,14 +235,14 @@ TEST(EmployeeCompose, ComposedCelsLookLikeTheLayersDrawnInOrder) {
 TEST(EmployeeCompose, ReleasesOnlyThePartsItLoaded) {
     ComposeRig rig;
     AssetSet body;
-    body.m_images = {L"clerk_walk_body"};
+    body.m_images = {L"tailor_walk_body"};
     AssetManager::LoadAssetSet(body);
-    ASSERT_NE(AssetManager::GetImage(L"clerk_walk_body"), nullptr);
-    const std::unique_ptr<ImageSurface> image = ComposeLayerImage(L"clerk", L"walk", {L"body", L"hat"});
+    ASSERT_NE(AssetManager::GetImage(L"tailor_walk_body"), nullptr);
+    const std::unique_ptr<ImageSurface> image = ComposeLayerImage(L"tailor", L"walk", {L"body", L"hat"});
     EXPECT_EQ(image->m_frames.size(), 2u);
-    EXPECT_NE(AssetManager::GetImage(L"clerk_walk_body"), nullptr);
-    EXPECT_EQ(AssetManager::GetImage(L"clerk_walk_hat"), nullptr);
-    EXPECT_TRUE(AssetManager::IsImageDefined(L"clerk_walk_hat", true));
+    EXPECT_NE(AssetManager::GetImage(L"tailor_walk_body"), nullptr);
+    EXPECT_EQ(AssetManager::GetImage(L"tailor_walk_hat"), nullptr);
+    EXPECT_TRUE(AssetManager::IsImageDefined(L"tailor_walk_hat", true));
 }
 
 // Nothing to compose still gives an image, one that has no cels and is never 0 x 0.
@@ -236,7 +250,7 @@ TEST(EmployeeCompose, NothingToComposeGivesAnImageWithoutCels) {
     ComposeRig rig;
     const std::vector<std::vector<std::wstring>> partLists = {{}, {L"nothing"}, {L"nothing", L"else"}};
     for (const auto& parts : partLists) {
-        const std::unique_ptr<ImageSurface> image = ComposeLayerImage(L"clerk", L"walk", parts);
+        const std::unique_ptr<ImageSurface> image = ComposeLayerImage(L"tailor", L"walk", parts);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->CelCount(), 0);
         EXPECT_TRUE(image->m_frames.empty());
@@ -246,6 +260,95 @@ TEST(EmployeeCompose, NothingToComposeGivesAnImageWithoutCels) {
         const std::vector<uint32_t> drawn = rig.Draw([&](Graphics& g) { g.DrawImageCel(image.get(), 0, 0, 0); });
         EXPECT_EQ(drawn, rig.Draw([](Graphics&) {}));
     }
+}
+
+// A tailor drawn from a body and a cap whose variant its "cap" style picks.
+const char kTailorItems[] = R"(<items><employee><person type="tailor">
+  <style name="cap" range="2"/>
+  <layer template="body"/>
+  <layer template="cap%d" style="cap"/>
+</person></employee></items>)";
+
+const char kTailorShop[] = R"(<levels><level name="shop"><tiles>
+oooo
+oooo
+oooo
+</tiles></level></levels>)";
+
+// The shop grid of the game makes employees for employee types; this one for the tailor.
+struct StaffGrid : CorvaneGrid {
+    GridItem* CreateItem(const std::wstring& type) override {
+        return type == L"tailor" ? new Employee(type) : CorvaneGrid::CreateItem(type);
+    }
+};
+
+struct EmployeeTest : testing::Test {
+    WorldRig world{kTailorShop, false};
+    std::unique_ptr<ComposeRig> compose;
+    StaffGrid* grid = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(world.items.ParseFile(WriteScratchFile("tailor_items.xml", kTailorItems)));
+        compose = std::make_unique<ComposeRig>();
+        grid = new StaffGrid();
+        world.app.widgets->AddWidget(grid);
+    }
+    Employee* Hire(const std::wstring& action, std::optional<int> cap) {
+        auto* hired = dynamic_cast<Employee*>(grid->AddItem(L"tailor", 1, 1, 2, L""));
+        if (cap) hired->GetStyle()[L"cap"] = *cap;
+        hired->SetAction(action);
+        return hired;
+    }
+};
+
+TEST_F(EmployeeTest, StartsNamelessWithEmptyTablesAndTakesTheMouse) {
+    Employee* employee = Hire(L"", std::nullopt);
+    ASSERT_NE(employee, nullptr);
+    EXPECT_EQ(employee->GetProperty(L"name").ToString(), L"");
+    EXPECT_TRUE(employee->GetStyle().empty());
+    EXPECT_FALSE(employee->GetProperty(L"skill").ToPropertyInterface()->GetProperty(L"sales").ToBool());
+    EXPECT_TRUE(employee->IsMouseVisible());
+    EXPECT_TRUE(employee->IsDraggable());
+    EXPECT_EQ(employee->LoadImage(), nullptr) << "no action, no picture";
+}
+
+// A picture of its own under "<type>_<action>" is used as it is, composes nothing and is not the
+// employee's to free.
+TEST_F(EmployeeTest, APictureOfItsOwnIsUsedWithoutComposing) {
+    Employee* employee = Hire(L"stand", std::nullopt);
+    EXPECT_EQ(employee->GetImage(), AssetManager::GetImage(L"tailor_stand"));
+    EXPECT_EQ(employee->GetComposedImageCount(), 0u);
+}
+
+// A style the employee lacks reads as variant 0 ("cap0", one cel) and is kept; variant 1 names a
+// part without an image and leaves the body's two cels.
+TEST_F(EmployeeTest, StylesPickThePartsAndAMissingStyleReadsZero) {
+    Employee* plain = Hire(L"walk", std::nullopt);
+    ASSERT_NE(plain->GetImage(), nullptr);
+    EXPECT_EQ(plain->GetImage()->CelCount(), 1);
+    EXPECT_EQ(plain->GetStyle().at(L"cap"), 0);
+    EXPECT_EQ(plain->GetProperty(L"style").ToPropertyInterface()->GetProperty(L"cap").ToInt(), 0);
+    Employee* capless = Hire(L"walk", 1);
+    EXPECT_EQ(capless->GetImage()->CelCount(), 2);
+    EXPECT_NE(capless->GetImage(), plain->GetImage());
+}
+
+// One picture per action, made once; all of them go when the employee leaves the tree.
+TEST_F(EmployeeTest, ComposesEachActionOnceAndFreesThePicturesWhenItLeaves) {
+    Employee* employee = Hire(L"walk", std::nullopt);
+    Image* walking = employee->GetImage();
+    EXPECT_EQ(employee->LoadImage(), walking);
+    employee->SetAction(L"run");
+    Image* running = employee->GetImage();
+    EXPECT_EQ(running->CelCount(), 0) << "no part of running exists";
+    EXPECT_EQ(employee->GetComposedImageCount(), 2u);
+    employee->SetAction(L"walk");
+    EXPECT_EQ(employee->GetImage(), walking);
+    ASSERT_TRUE(LiveImages().Contains(walking) && LiveImages().Contains(running));
+    employee->RemoveSelf();
+    world.Tick();
+    EXPECT_FALSE(LiveImages().Contains(walking));
+    EXPECT_FALSE(LiveImages().Contains(running));
 }
 
 }  // namespace

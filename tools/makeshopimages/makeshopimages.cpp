@@ -201,10 +201,6 @@ struct PersonLook {
 struct PersonSide {
     bool front, right;
 };
-// The staff: the clerk's layer parts, cels of 40 x 80 with the front in column 0 and the back in
-// column 1; one row standing, four rows of a walk. Each layer is drawn alone on a clear ground, so
-// that the employee's styles compose it.
-constexpr int kClerkCelWidth = 40, kClerkCelHeight = 80;
 
 bool InEllipse(int x, int y, double cx, double cy, double rx, double ry) {
     const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
@@ -252,6 +248,11 @@ bool WritePerson(const std::string& folder, const char* name, int columns, const
         return PersonPixel(look, SideOfColumn(columns, cel / rows), cel % rows, x % kPersonWidth, y % kPersonHeight);
     });
 }
+
+// The staff: the clerk's layer parts, cels of 40 x 80 with the front in column 0 and the back in
+// column 1; one row standing, four rows of a walk. Each layer is drawn alone on a clear ground, so
+// that the employee's styles compose it.
+constexpr int kClerkCelWidth = 40, kClerkCelHeight = 80;
 
 // How far the upper body rises in a walk row, and how far each foot swings.
 int ClerkBob(int row) { return row % 2; }
