@@ -9,13 +9,17 @@
 #include "ui/script/AnimationWidget.h"
 #include "world/Building.h"
 #include "world/CorvaneGridTask.h"
+#include "world/CorvanePerson.h"
 #include "world/CorvaneProp.h"
+#include "world/Customer.h"
 #include "world/CorvaneTile.h"
 #include "world/DragProp.h"
+#include "world/Employee.h"
 #include "world/Flooring.h"
 #include "world/GridFilters.h"
 #include "world/Ornament.h"
 #include "world/Outfit.h"
+#include "world/Reminder.h"
 #include "world/Shelf.h"
 
 CorvaneGrid::CorvaneGrid() { SetDraggable(false, false); }
@@ -82,6 +86,12 @@ GridItem* CorvaneGrid::CreateItem(const std::wstring& type) {
         if (category == L"shelf") return new Shelf(type);
         if (category == L"ornament") return new Ornament(type);
         return new CorvaneProp(type);
+    }
+    if (dynamic_cast<const PERSON_TYPE*>(record)) {
+        const std::wstring& category = record->category;
+        if (category == L"customer") return new Customer(type);
+        if (category == L"employee") return CreateEmployee(type);
+        return new CorvanePerson(type);
     }
     return Grid::CreateItem(type);
 }
@@ -175,6 +185,7 @@ CorvaneGrid::~CorvaneGrid() {
 void CorvaneGrid::Update() {
     SetGoalsDirty();
     Grid::Update();
+    DropOrphanedReminders();
 }
 
 void CorvaneGrid::UpdateUnlessPaused() {
@@ -291,6 +302,24 @@ void CorvaneGrid::RefreshEmployees() {
         const LEVEL_EMPLOYEE& record = *level->employees[size_t(m_employeeIndex)];
         if (record.hired) AddItem(record.type, 0, 0, 0, L"");
     }
+    // Outside this loop the index names no record, also once the level gains one.
+    m_employeeIndex = -1;
+}
+
+Employee* CorvaneGrid::CreateEmployee(const std::wstring& type) {
+    auto* employee = new Employee(type);
+    const CORVANE_LEVEL* level = GetShopLevel();
+    // Made outside RefreshEmployees (a script's "add-item"), it has no record to copy from.
+    if (!level || m_employeeIndex < 0 || size_t(m_employeeIndex) >= level->employees.size()) return employee;
+    const LEVEL_EMPLOYEE& record = *level->employees[size_t(m_employeeIndex)];
+    employee->SetName(record.name);
+    employee->GetStyle() = record.style;
+    employee->GetSkill() = record.skill;
+    return employee;
+}
+
+bool CorvaneGrid::IsDraggingEmployee() const {
+    return m_selectedItem && m_selectedItem->IsDragging() && dynamic_cast<const Employee*>(m_selectedItem);
 }
 
 int CorvaneGrid::GetAppeal() {
@@ -343,6 +372,52 @@ int CorvaneGrid::CountEmptyShelves() {
     std::vector<GridItem*> found;
     FindItems(found, &empty);
     return int(found.size());
+}
+
+// ---- Reminders ----
+
+Reminder* CorvaneGrid::AddReminder(Widget* target, Image* icon, Image* arrow, const std::wstring& animation) {
+    if (!target) return nullptr;
+    RemoveReminder(target);
+    WidgetContainer* parent = GetParent();
+    if (!parent) return nullptr;
+    auto* reminder = new Reminder(target, icon, arrow, animation);
+    parent->AddWidget(reminder);
+    m_reminders[target->m_id] = LiveReminder{reminder, reminder->m_id};
+    return reminder;
+}
+
+void CorvaneGrid::RemoveReminder(Widget* target) {
+    if (!target) return;
+    const auto entry = m_reminders.find(target->m_id);
+    if (entry == m_reminders.end()) return;
+    const LiveReminder live = entry->second;
+    m_reminders.erase(entry);
+    if (Reminder* reminder = live.Get()) reminder->RemoveSelf();
+}
+
+Reminder* CorvaneGrid::GetReminder(const Widget* target) const {
+    const auto entry = target ? m_reminders.find(target->m_id) : m_reminders.end();
+    return entry == m_reminders.end() ? nullptr : entry->second.Get();
+}
+
+Reminder* CorvaneGrid::LiveReminder::Get() const {
+    return IsLiveWidget(reminder) && reminder->m_id == id ? reminder : nullptr;
+}
+
+void CorvaneGrid::DropOrphanedReminders() {
+    for (auto entry = m_reminders.begin(); entry != m_reminders.end();) {
+        Reminder* reminder = entry->second.Get();
+        const Widget* target = reminder ? reminder->GetTarget() : nullptr;
+        // A target that left the tree takes its reminder along; one whose reminder went by its own
+        // script is forgotten.
+        if (reminder && target && target->GetParent()) {
+            ++entry;
+            continue;
+        }
+        entry = m_reminders.erase(entry);
+        if (reminder) reminder->RemoveSelf();
+    }
 }
 
 // ---- The customer loader ----

@@ -10,6 +10,9 @@
 
 class AnimationWidget;
 class CORVANE_LEVEL;
+class Employee;
+class Image;
+class Reminder;
 
 // The shop's grid. Its tiles are shop tiles whose floor styles live in the level's style grid and
 // whose walls join their neighbours. One item at a time is selected; a prop under the pointer
@@ -44,7 +47,7 @@ public:
     // Whether the selected item is a prop, or an employee, being dragged: shop tiles then show
     // where it may go.
     bool IsDraggingProp() const;
-    bool IsDraggingEmployee() const { return false; }
+    bool IsDraggingEmployee() const;
 
     CORVANE_LEVEL* GetShopLevel() const;
 
@@ -86,6 +89,13 @@ public:
     // does not.
     bool IsReachable();
 
+    // One reminder per target, added to the grid's parent; a second replaces the first. It goes
+    // when its target leaves the tree. Null when the grid has no parent.
+    Reminder* AddReminder(Widget* target, Image* icon, Image* arrow, const std::wstring& animation);
+    void RemoveReminder(Widget* target);
+    // The target's reminder while it lives.
+    Reminder* GetReminder(const Widget* target) const;
+
 protected:
     // The items of category "ornament", "decoration" or "shelf".
     void FindProps(std::vector<GridItem*>& out);
@@ -98,6 +108,16 @@ protected:
     int m_employeeIndex = 0;
 
 private:
+    // A reminder as it was when made: checked among the live widgets before use.
+    struct LiveReminder {
+        Reminder* reminder;
+        int id;
+        Reminder* Get() const;
+    };
+
+    // A new employee with the name and tables of the record RefreshEmployees is placing.
+    Employee* CreateEmployee(const std::wstring& type);
+    void DropOrphanedReminders();
     // The level's style grid rewritten from the tiles.
     void SaveStyles();
     void StartLoader();
@@ -117,6 +137,8 @@ private:
     std::atomic<bool> m_loaderStop{true};
     std::thread m_loader;
     AssetSet m_customerAssets;
+    // By the target's widget id.
+    std::map<int, LiveReminder> m_reminders;
 protected:
     GridItem* m_selectedItem = nullptr;       // not owned
     AnimationWidget* m_selectionMenu = nullptr;  // a child, owned by the widget tree

@@ -2,6 +2,7 @@
 // the mouse, the employees, the level's task, the goals, and the values scripts read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,12 +10,23 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <typeinfo>
 
 #include "WorldRig.h"
 #include "data/AssetLoaders.h"
 #include "gamedata/LevelStats.h"
 #include "render/ImageSurface.h"
+#include "world/Building.h"
+#include "world/CorvanePerson.h"
+#include "world/CorvaneProp.h"
+#include "world/Customer.h"
+#include "world/Employee.h"
+#include "world/Flooring.h"
 #include "world/GridFilters.h"
+#include "world/Ornament.h"
+#include "world/Outfit.h"
+#include "world/Reminder.h"
+#include "world/Shelf.h"
 
 namespace {
 
@@ -335,6 +347,225 @@ TEST_F(DayTest, ShelvesAreCounted) {
     CorvaneGrid* grid = AddGrid();
     grid->AddItem(L"rack", 4, 2, 0, L"");
     EXPECT_EQ(grid->GetProperty(L"shelves"), PropertyValue(2));
+}
+
+}  // namespace
+
+namespace {
+
+// One item of every kind the shop grid makes.
+const char kEveryKind[] = R"(<items>
+<shelf><prop type="rack" appeal="2">AA
+cc<slot x="0" y="0"/></prop></shelf>
+<changing_room><prop type="booth" appeal="1">A
+e</prop></changing_room>
+<cash_register><prop type="till">A
+c</prop></cash_register>
+<ornament><prop type="vase" appeal="3">A</prop></ornament>
+<decoration><prop type="crate" appeal="4">A</prop></decoration>
+<outfit><prop type="tee">A</prop></outfit>
+<flooring><prop type="floor_brush">A</prop></flooring>
+<wallpaper><prop type="wall_brush">A</prop></wallpaper>
+<customer><person type="shopper"/></customer>
+<employee><person type="clerk"><style name="apron" range="3"/></person></employee>
+<visitor><person type="courier"/></visitor>
+<counter><building type="bar">A</building></counter>
+</items>)";
+
+// 8 x 8 floor, the entrance along the bottom; one hired clerk with a style and a skill.
+const char kFloor[] = R"(<levels>
+<level name="floor">
+  <employee type="clerk" name="Ada" apron="2" folding="3"/>
+  <tiles>
+    oooooooo
+    oooooooo
+    oooooooo
+    oooooooo
+    oooooooo
+    oooooooo
+    oooooooo
+    aaaaaaaa
+  </tiles>
+</level>
+</levels>)";
+
+struct ShopGridTest : testing::Test {
+    WorldRig rig{kFloor, false, kEveryKind};
+    ActionProbe* screen = nullptr;
+    CorvaneGrid* grid = nullptr;
+
+    void SetUp() override {
+        screen = new ActionProbe();
+        rig.app.widgets->AddWidget(screen);
+        grid = new CorvaneGrid();
+        screen->AddWidget(grid);
+        grid->StartItems();
+    }
+    GridItem* Add(const wchar_t* type, int col = 3, int row = 3) { return grid->AddItem(type, col, row, 0, L""); }
+    // Walls round the item and its doors: nothing outside reaches them.
+    void WallIn(GridItem* item) {
+        int minX = 99, minY = 99, maxX = -1, maxY = -1;
+        auto take = [&](int x, int y) {
+            minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+        };
+        for (const GridTile* tile : item->GetTiles()) take(tile->x, tile->y);
+        if (auto* building = dynamic_cast<Building*>(item))
+            for (const auto& door : building->GetDoors()) take(door->x, door->y);
+        for (int x = minX - 1; x <= maxX + 1; ++x)
+            for (int y = minY - 1; y <= maxY + 1; ++y)
+                if ((x < minX || x > maxX || y < minY || y > maxY) && grid->GetTile(x, y)) grid->GetTile(x, y)->material = L'H';
+    }
+    void NoEntrance() {
+        for (int x = 0; x < grid->GetCols(); ++x) grid->GetTile(x, grid->GetRows() - 1)->material = L'o';
+    }
+    TilePoint FirstDoor(GridItem* item) {
+        const auto& doors = dynamic_cast<Building&>(*item).GetDoors();
+        EXPECT_FALSE(doors.empty());
+        return doors.empty() ? TilePoint{0, 0} : TilePoint{doors[0]->x, doors[0]->y};
+    }
+};
+
+TEST_F(ShopGridTest, TheFactoryMakesEachKindsClass) {
+    struct Row {
+        const wchar_t* type;
+        bool (*is)(GridItem*);
+    };
+    const Row rows[] = {
+        {L"rack", [](GridItem* i) { return dynamic_cast<Shelf*>(i) != nullptr; }},
+        {L"booth", [](GridItem* i) { return typeid(*i) == typeid(CorvaneProp); }},
+        {L"vase", [](GridItem* i) { return dynamic_cast<Ornament*>(i) != nullptr; }},
+        {L"crate", [](GridItem* i) { return typeid(*i) == typeid(CorvaneProp); }},
+        {L"tee", [](GridItem* i) { return dynamic_cast<Outfit*>(i) != nullptr; }},
+        {L"floor_brush", [](GridItem* i) { return dynamic_cast<Flooring*>(i) != nullptr; }},
+        {L"wall_brush", [](GridItem* i) { return dynamic_cast<Wallpaper*>(i) != nullptr; }},
+        {L"shopper", [](GridItem* i) { return dynamic_cast<Customer*>(i) != nullptr; }},
+        {L"clerk", [](GridItem* i) { return dynamic_cast<Employee*>(i) != nullptr; }},
+        {L"courier", [](GridItem* i) { return typeid(*i) == typeid(CorvanePerson); }},
+        {L"bar", [](GridItem* i) { return typeid(*i) == typeid(Building); }},
+        {L"unknown", [](GridItem* i) { return typeid(*i) == typeid(GridItem); }},
+    };
+    for (const Row& row : rows) {
+        GridItem* item = grid->CreateItem(row.type);
+        EXPECT_TRUE(row.is(item)) << WideToNarrow(row.type);
+        delete item;
+    }
+}
+
+TEST_F(ShopGridTest, EmployeesTakeTheirRecordOnlyWhenPlacedFromTheLevel) {
+    AcceptItemByCategory employees(L"employee");
+    auto* hired = dynamic_cast<Employee*>(grid->FindItem(&employees, false));
+    ASSERT_NE(hired, nullptr);
+    EXPECT_EQ(hired->GetName(), L"Ada");
+    EXPECT_EQ(hired->GetStyle().at(L"apron"), 2);
+    EXPECT_EQ(hired->GetSkill().at(L"folding"), 3);
+    // A script's "add-item": no record stands behind it.
+    auto* stray = dynamic_cast<Employee*>(Add(L"clerk", 5, 5));
+    ASSERT_NE(stray, nullptr);
+    EXPECT_EQ(stray->GetName(), L"");
+    EXPECT_TRUE(stray->GetStyle().empty());
+    EXPECT_TRUE(stray->GetSkill().empty());
+}
+
+TEST_F(ShopGridTest, AppealAndShelves) {
+    EXPECT_EQ(grid->GetProperty(L"appeal"), PropertyValue(0));
+    auto* rack = dynamic_cast<Shelf*>(Add(L"rack", 1, 1));
+    Add(L"rack", 4, 1);
+    Add(L"vase", 6, 3);
+    Add(L"crate", 6, 5);
+    Add(L"booth", 2, 5);
+    EXPECT_EQ(grid->GetProperty(L"appeal"), PropertyValue(2 + 2 + 3 + 4)) << "props only: not the booth";
+    EXPECT_EQ(grid->GetProperty(L"shelves"), PropertyValue(2));
+    EXPECT_EQ(grid->GetProperty(L"empty_shelves"), PropertyValue(2));
+    ASSERT_NE(rack, nullptr);
+    rack->SetOutfit(L"tee");
+    EXPECT_EQ(grid->GetProperty(L"empty_shelves"), PropertyValue(1));
+    rack->RemoveOutfit();
+    EXPECT_EQ(grid->GetProperty(L"empty_shelves"), PropertyValue(1)) << "sold out is not empty";
+}
+
+struct ReachCase {
+    const char* name;
+    void (*arrange)(ShopGridTest&);
+    bool reachable;
+};
+
+void PrintTo(const ReachCase& c, std::ostream* os) { *os << c.name; }
+
+const ReachCase kReachCases[] = {
+    {"open_floor", [](ShopGridTest& t) { t.Add(L"rack"); }, true},
+    {"shelf_walled_in", [](ShopGridTest& t) { t.WallIn(t.Add(L"rack")); }, false},
+    {"till_walled_in", [](ShopGridTest& t) { t.WallIn(t.Add(L"till")); }, false},
+    {"only_an_e_door_walled_in", [](ShopGridTest& t) { t.WallIn(t.Add(L"booth")); }, true},
+    {"ornaments_are_not_asked_for", [](ShopGridTest& t) { t.WallIn(t.Add(L"vase")); }, true},
+    {"no_entrance_with_doors",
+     [](ShopGridTest& t) {
+         t.Add(L"rack");
+         t.NoEntrance();
+     },
+     false},
+    {"no_entrance_no_doors",
+     [](ShopGridTest& t) {
+         t.Add(L"crate");
+         t.NoEntrance();
+     },
+     true},
+    {"the_door_is_the_entrance",
+     [](ShopGridTest& t) {
+         GridItem* till = t.Add(L"till");
+         t.WallIn(till);
+         t.NoEntrance();
+         const TilePoint door = t.FirstDoor(till);
+         t.grid->GetTile(door.x, door.y)->material = L'a';
+     },
+     true},
+};
+
+class ReachableTest : public ShopGridTest, public testing::WithParamInterface<ReachCase> {};
+
+TEST_P(ReachableTest, EveryDoorFromAnEntrance) {
+    GetParam().arrange(*this);
+    grid->RefreshTiles();
+    EXPECT_EQ(grid->GetProperty(L"reachable"), PropertyValue(GetParam().reachable));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReachableTest, testing::ValuesIn(kReachCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+int RemindersUnder(WidgetContainer& parent) {
+    int count = 0;
+    for (Widget* child : parent.GetChildren()) count += dynamic_cast<Reminder*>(child) != nullptr;
+    return count;
+}
+
+TEST_F(ShopGridTest, OneReminderPerTargetOnTheGridsParent) {
+    GridItem* crate = Add(L"crate");
+    GridItem* vase = Add(L"vase", 5, 5);
+    Reminder* first = grid->AddReminder(crate, nullptr, nullptr, L"");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetParent(), screen);
+    grid->AddReminder(vase, nullptr, nullptr, L"");
+    Reminder* second = grid->AddReminder(crate, nullptr, nullptr, L"");
+    rig.Tick();
+    EXPECT_FALSE(IsLiveWidget(first)) << "the second replaced it";
+    EXPECT_EQ(grid->GetReminder(crate), second);
+    EXPECT_EQ(RemindersUnder(*screen), 2);
+    grid->RemoveReminder(vase);
+    rig.Tick();
+    EXPECT_EQ(grid->GetReminder(vase), nullptr);
+    EXPECT_EQ(RemindersUnder(*screen), 1);
+}
+
+TEST_F(ShopGridTest, AReminderGoesWithItsTarget) {
+    GridItem* shopper = Add(L"shopper", 2, 7);
+    Reminder* reminder = grid->AddReminder(shopper, nullptr, nullptr, L"");
+    ASSERT_NE(reminder, nullptr);
+    rig.Tick();
+    // Customers leave at the day's end.
+    grid->StopDay();
+    for (int i = 0; i < 3; ++i) rig.Tick();
+    EXPECT_FALSE(IsLiveWidget(shopper));
+    EXPECT_FALSE(IsLiveWidget(reminder));
+    EXPECT_EQ(RemindersUnder(*screen), 0);
 }
 
 }  // namespace
