@@ -3,8 +3,10 @@
 #include "gamedata/CorvaneLevelStats.h"
 #include "gamedata/ItemStats.h"
 #include "ui/script/AnimationWidget.h"
+#include "world/CorvanePerson.h"
 #include "world/CorvaneProp.h"
 #include "world/CorvaneTile.h"
+#include "world/Customer.h"
 #include "world/DragProp.h"
 #include "world/Flooring.h"
 #include "world/Ornament.h"
@@ -59,6 +61,10 @@ GridItem* CorvaneGrid::CreateItem(const std::wstring& type) {
         if (category == L"shelf") return new Shelf(type);
         if (category == L"ornament") return new Ornament(type);
         return new CorvaneProp(type);
+    }
+    if (dynamic_cast<const PERSON_TYPE*>(record)) {
+        if (record->category == L"customer") return new Customer(type);
+        if (record->category != L"employee") return new CorvanePerson(type);
     }
     return Grid::CreateItem(type);
 }

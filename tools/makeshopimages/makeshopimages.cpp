@@ -1,10 +1,12 @@
 // Writes the shop floor's images: the floor styles, the tile state highlights with the low-wall
-// joins, the wall styles and their highlights, and the level background; then the props. Every image is drawn
+// joins, the wall styles and their highlights, and the level background; then the props and the
+// people. Every image is drawn
 // here from shapes; a rerun writes the same bytes.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -181,6 +183,70 @@ uint32_t ClockPixel(int column, int x, int y) {
     return 0xFFF4ECD8u;
 }
 
+// People: cels of 40 x 72 whose feet stand 16 pixels above the bottom, on the tile centre the
+// grid puts under them. A sheet's columns are the sides it shows, its rows the walk frames; cel k
+// (counted along the rows) is side k / frames, frame k % frames, as grid items number them.
+constexpr int kPersonWidth = 40;
+constexpr int kPersonHeight = 72;
+constexpr int kPersonFrames = 4;
+
+struct PersonLook {
+    uint32_t shirt, trousers, skin, hair;
+    bool cap;
+};
+
+// front: the face shows; right: it looks toward the right of the screen.
+struct PersonSide {
+    bool front, right;
+};
+
+bool InEllipse(int x, int y, double cx, double cy, double rx, double ry) {
+    const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+}
+
+uint32_t PersonPixel(const PersonLook& look, PersonSide side, int frame, int x, int y) {
+    constexpr int cx = kPersonWidth / 2, feet = kPersonHeight - 16;
+    // Legs and arms swing against each other over the four frames.
+    static const int kSwing[kPersonFrames] = {0, 2, 0, -2};
+    const int swing = kSwing[frame % kPersonFrames];
+    const int lookDx = side.right ? 2 : -2;
+    // Front to back: face, hair or cap, head, arms, body, legs, shadow.
+    if (side.front && y == 15 && (x == cx - 3 + lookDx || x == cx + 2 + lookDx)) return 0xFF202020u;
+    if (look.cap && y >= 5 && y < 9 && x >= cx - 9 + lookDx / 2 && x <= cx + 8 + lookDx / 2) return Shade(look.shirt, 80);
+    if (InEllipse(x, y, cx, 14, 8, 8)) {
+        const bool hair = side.front ? y < 11 : y < 19;
+        return hair ? look.hair : look.skin;
+    }
+    const bool leftArm = x >= cx - 11 && x < cx - 8 && y >= 26 + swing && y < 40 + swing;
+    const bool rightArm = x >= cx + 8 && x < cx + 11 && y >= 26 - swing && y < 40 - swing;
+    if (leftArm || rightArm) return Shade(look.shirt, leftArm == side.right ? 80 : 100);
+    if (x >= cx - 8 && x < cx + 8 && y >= 23 && y < 44) {
+        const bool corner = (y == 23 || y == 43) && (x == cx - 8 || x == cx + 7);
+        if (!corner) return Shade(look.shirt, (x < cx) == side.right ? 85 : 100);
+    }
+    const int leftFoot = feet - std::max(0, swing), rightFoot = feet - std::max(0, -swing);
+    if (y >= 44 && ((x >= cx - 6 && x < cx - 1 && y < leftFoot) || (x >= cx + 1 && x < cx + 6 && y < rightFoot)))
+        return y >= std::min(leftFoot, rightFoot) - 2 ? 0xFF302820u : look.trousers;
+    if (InEllipse(x, y, cx, feet, 10, 3.5)) return 0x60000000u;
+    return kClear;
+}
+
+// The sides a sheet of that many columns shows, column by column (orientations 0 to 3 on four).
+PersonSide SideOfColumn(int columns, int column) {
+    static const PersonSide kFour[4] = {{false, true}, {true, true}, {true, false}, {false, false}};
+    // Two columns: the back for orientations 0 and 3, the front for 1 and 2, mirrored as needed.
+    return columns >= 2 ? kFour[column % 4] : PersonSide{true, true};
+}
+
+bool WritePerson(const std::string& folder, const char* name, int columns, const PersonLook& look) {
+    const int rows = kPersonFrames;
+    return Write(folder, name, kPersonWidth * columns, kPersonHeight * rows, [&](int x, int y) {
+        const int cel = (y / kPersonHeight) * columns + x / kPersonWidth;
+        return PersonPixel(look, SideOfColumn(columns, cel / rows), cel % rows, x % kPersonWidth, y % kPersonHeight);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,5 +305,13 @@ int main(int argc, char** argv) {
                                          WallPixel(kWalls[x / kStepWidth], x % kStepWidth, y + 1) == kClear);
         return rim ? 0xFFFFFFFFu : c;
     });
+    // Two customer types with every side and four walk frames, and two other people: one whose
+    // single side is mirrored for the rest, one with a back and a front side.
+    const std::string customers = out + "/customers";
+    std::filesystem::create_directories(customers);
+    ok &= WritePerson(customers, "shopper", 4, {0xFF3C78D8u, 0xFF404858u, 0xFFF0C8A0u, 0xFF6A4020u, false});
+    ok &= WritePerson(customers, "browser", 4, {0xFF58A048u, 0xFF705838u, 0xFFC89060u, 0xFF202020u, false});
+    ok &= WritePerson(out, "courier", 1, {0xFF9A6A30u, 0xFF4A3A28u, 0xFFE8B890u, 0xFF302018u, true});
+    ok &= WritePerson(out, "porter", 2, {0xFFB83838u, 0xFF303030u, 0xFFD8A880u, 0xFFA07840u, true});
     return ok ? 0 : 1;
 }
