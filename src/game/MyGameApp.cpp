@@ -10,12 +10,16 @@
 #include "gamedata/PlayerState.h"
 #include "ui/script/ScriptCommand.h"
 #include "ui/widgets/WidgetManager.h"
+#include "world/CorvaneGridTaskCommands.h"
+#include "world/GridTaskCommands.h"
 #include "world/TaskCommands.h"
 
 MyGameApp::MyGameApp() : GameApp(kProductName, kVersion, 1024, 768) {
     // Before the animation library loads: it reports the command names no vocabulary knows.
     GetScriptVocabularies().Register(GameScriptVocabulary());
     GetScriptVocabularies().Register(TaskScriptVocabulary());
+    GetScriptVocabularies().Register(GridTaskScriptVocabulary());
+    GetScriptVocabularies().Register(CorvaneGridTaskScriptVocabulary());
     if (WidgetManager* manager = GetWidgetManager()) manager->SetLeftButtonOnly(true);
     GetScriptVocabularies().Register(ProfileMenuScriptVocabulary());
 }

@@ -2,9 +2,12 @@
 
 #include "gamedata/ItemStats.h"
 #include "world/CorvaneGrid.h"
+#include "world/CorvaneGridTask.h"
 #include "world/GridTile.h"
 
 CorvaneProp::CorvaneProp(const std::wstring& type) : DragProp(type) { SetAlphaHitTest(true); }
+
+Task* CorvaneProp::CreateTask(const std::wstring& name) { return new CorvaneGridTask(name, this, m_grid); }
 
 void CorvaneProp::OnAddedToManager(WidgetManager* manager) {
     DragProp::OnAddedToManager(manager);

@@ -17,6 +17,8 @@ public:
     void MouseEnter() override;
     void MouseLeave() override;
     void StartDrag(int x, int y) override;
+    // TaskOwner: the shop's tasks.
+    [[nodiscard]] Task* CreateTask(const std::wstring& name) override;
     // GridItem and Building.
     void SetOrientation(int orientation) override;
     std::unique_ptr<GridFootprint> CreateFootprint(const ITEM_TYPE* type) override;

@@ -14,6 +14,7 @@
 #include "ui/widgets/UiHost.h"
 #include "world/Building.h"
 #include "world/GridItem.h"
+#include "world/GridTask.h"
 #include "world/Person.h"
 
 Grid* gGrid = nullptr;
@@ -147,6 +148,8 @@ GridItem* Grid::CreateItem(const std::wstring& type) {
     if (dynamic_cast<const BUILDING_TYPE*>(record)) return new Building(type);
     return new GridItem(type);
 }
+
+Task* Grid::CreateTask(const std::wstring& name) { return new GridTask(name, this, this); }
 
 GridItem* Grid::AddLevelItem(const LEVEL_ITEM& record) {
     return AddItem(record.type, record.col, record.row, record.orientation, record.action);

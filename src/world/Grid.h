@@ -40,6 +40,9 @@ public:
     void OnAddedToManager(WidgetManager* manager) override;
     void OnRemovedFromManager(WidgetManager* manager) override;
 
+    // TaskOwner: the grid's tasks work on it.
+    [[nodiscard]] Task* CreateTask(const std::wstring& name) override;
+
     virtual void StartItems();
     virtual void SaveToLevel();
     virtual GridItem* AddLevelItem(const LEVEL_ITEM& record);

@@ -11,6 +11,7 @@
 #include "render/Image.h"
 #include "ui/script/AnimationLibrary.h"
 #include "world/Grid.h"
+#include "world/GridTask.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ GridFootprint& GridItem::GetFootprint() {
     }
     return *m_footprint;
 }
+
+Task* GridItem::CreateTask(const std::wstring& name) { return new GridTask(name, this, m_grid); }
 
 void GridItem::OnAddedToManager(WidgetManager* manager) {
     DragWidget::OnAddedToManager(manager);

@@ -34,6 +34,9 @@ public:
     void OnAddedToManager(WidgetManager* manager) override;
     PropertyValue GetProperty(const std::wstring& name) override;
 
+    // TaskOwner: the item's tasks work on its grid.
+    [[nodiscard]] Task* CreateTask(const std::wstring& name) override;
+
     virtual void SetItemImage(Image* image);
     virtual void SetGrid(Grid* grid) { m_grid = grid; }
     virtual void RemoveFromGrid() { ClearTiles(true); }

@@ -24,6 +24,9 @@
 #include "ui/script/ScriptOutput.h"
 #include "ui/script/WidgetScriptObjects.h"
 #include "ui/widgets/WidgetManager.h"
+#include "world/CorvaneGridTask.h"
+#include "world/CorvaneGridTaskCommands.h"
+#include "world/GridTaskCommands.h"
 #include "world/Task.h"
 #include "world/TaskCommands.h"
 
@@ -37,9 +40,17 @@ TEST(MyGameAppTest, CrashInformationCarriesTheGamesVersionText) {
 }
 
 // The tasks' commands are known before the animation library loads.
-TEST(MyGameAppTest, TheTaskVocabularyIsRegistered) {
+TEST(MyGameAppTest, TheTaskVocabulariesAreRegistered) {
     MyGameApp app;
     EXPECT_EQ(app.FindScriptVocabulary(Task::kVocabulary), &TaskScriptVocabulary());
+    EXPECT_EQ(app.FindScriptVocabulary(GridTask::kVocabulary), &GridTaskScriptVocabulary());
+    EXPECT_EQ(app.FindScriptVocabulary(CorvaneGridTask::kVocabulary), &CorvaneGridTaskScriptVocabulary());
+    // Every shop task answers the grid task's and every task's commands, each name by one row.
+    for (const ScriptVocabulary* vocabulary : {&GridTaskScriptVocabulary(), &CorvaneGridTaskScriptVocabulary()}) {
+        EXPECT_TRUE(vocabulary->GetDuplicates().empty()) << WideToNarrow(vocabulary->GetName());
+        EXPECT_NE(vocabulary->Find(L"finish-task"), nullptr);
+    }
+    EXPECT_NE(CorvaneGridTaskScriptVocabulary().Find(L"find-item"), nullptr);
 }
 
 TEST(MyGameAppTest, LoadingFillsTheProgressAndTheMenuHandsOver) {

@@ -3,11 +3,17 @@
 // are paused and resumed at the row's ticks, and what the scripts printed, the warnings, every
 // call a task received (with its priority and paused flag), every task deleted and the sequence
 // at the end are compared with <name>.expected.
+//
+// The command rows play tests/fixtures/world/commands/<name>.xml the same way on a shop grid built
+// from commands/levels.xml: the task "main" of the grid or of one of its items runs, and the items,
+// the tiles and the variables of the owner's tasks at the end are compared.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 
+#include "WorldRig.h"
 #include "core/StringUtil.h"
 #include "support/ScriptTables.h"
 #include "support/ScriptTranscript.h"
@@ -16,6 +22,13 @@
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/WidgetScriptObjects.h"
 #include "ui/widgets/WidgetManager.h"
+#include "world/CorvaneGridTask.h"
+#include "world/CorvaneGridTaskCommands.h"
+#include "world/Customer.h"
+#include "world/Employee.h"
+#include "world/GridTaskCommands.h"
+#include "world/Reminder.h"
+#include "world/Shelf.h"
 #include "world/Task.h"
 #include "world/TaskCommands.h"
 
@@ -150,6 +163,158 @@ TEST_P(TaskGolden, MatchesExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TaskGolden, testing::ValuesIn(kTaskCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const std::string kCommandFixtures = std::string(CORVANE_FIXTURES) + "/world/commands/";
+
+enum class Runner {
+    kOwner,      // the task the owner creates
+    kPlainGrid,  // a shop task on a grid that is not the shop's
+};
+
+struct CommandCase {
+    const char* name;
+    int ticks;
+    // The item type whose first item owns "main"; the grid when null.
+    const char* owner = nullptr;
+    Runner runner = Runner::kOwner;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+const CommandCase kCommandCases[] = {
+    {"grid_commands", 2},
+    {"type_list_match_all", 2},
+    {"col_row_prefer", 2},
+    {"building_door", 2},
+    {"door_alone", 2},
+    {"set_orientation", 2, "bench"},
+    {"face_direction", 2, "bench"},
+    {"failed_search_erases", 2},
+    {"find_nearby", 2},
+    {"walk_and_stop", 30, "porter"},
+    {"customer_commands", 2},
+    {"employee_commands", 2},
+    {"reminders", 2},
+    {"reminders_plain_grid", 2, nullptr, Runner::kPlainGrid},
+    {"outfit_prefer", 2},
+    {"outfit_bounds", 2},
+    {"alert_variables", 3},
+};
+
+// Items are named after their type and their rank among items of that type, as they come.
+void NameItems(const Grid& grid, std::map<std::wstring, int>& counts) {
+    for (GridItem* item : grid.GetItems()) {
+        if (item->GetIdName().empty()) item->SetIdName(item->GetType() + std::to_wstring(++counts[item->GetType()]));
+    }
+}
+
+// What the shop's items hold beyond their place: a shelf's stock, a customer's wishes.
+std::string Details(GridItem& item) {
+    if (const auto* shelf = dynamic_cast<const Shelf*>(&item))
+        return " holds '" + WideToNarrow(shelf->GetOutfit()) + "' " + std::to_string(shelf->GetQuantity()) + "/" +
+               std::to_string(shelf->GetCapacity());
+    if (auto* customer = dynamic_cast<Customer*>(&item)) {
+        std::string text = " wears '" + WideToNarrow(customer->GetOutfit()) + "' desires";
+        for (const std::wstring& desire : customer->GetDesires()) text += " " + WideToNarrow(desire);
+        text += " satisfaction";
+        for (const auto& [name, value] : customer->GetSatisfaction()) text += " " + WideToNarrow(name) + "=" + std::to_string(value);
+        return text;
+    }
+    if (auto* employee = dynamic_cast<Employee*>(&item)) {
+        std::string text = " skills";
+        for (const auto& [name, value] : employee->GetSkill()) text += " " + WideToNarrow(name) + "=" + std::to_string(value);
+        return text;
+    }
+    return "";
+}
+
+void AddGridLines(ScriptTranscript& transcript, Grid& grid) {
+    for (GridItem* item : grid.GetItems()) {
+        const TilePoint p = item->GetTilePosition();
+        transcript.AddUntimed("item " + WideToNarrow(item->GetIdName()) + " at " + std::to_string(p.x) + "," +
+                              std::to_string(p.y) + " orientation " + std::to_string(item->GetOrientation()) +
+                              " action '" + WideToNarrow(item->GetAction()) + "'" + Details(*item));
+    }
+    for (int y = 0; y < grid.GetRows(); ++y) {
+        std::wstring materials, states;
+        for (int x = 0; x < grid.GetCols(); ++x) {
+            materials += grid.GetTile(x, y)->material;
+            states += grid.GetTile(x, y)->state;
+        }
+        transcript.AddUntimed("tiles " + WideToNarrow(materials) + " " + WideToNarrow(states));
+    }
+    if (!grid.GetParent()) return;
+    for (Widget* widget : grid.GetParent()->GetChildren()) {
+        if (const auto* reminder = dynamic_cast<const Reminder*>(widget)) {
+            const auto* target = dynamic_cast<const DynamicWidget*>(reminder->GetTarget());
+            transcript.AddUntimed("reminder over " + (target ? "'" + WideToNarrow(target->GetIdName()) + "'" : "nothing"));
+        }
+    }
+}
+
+class CommandGolden : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandGolden, MatchesExpected) {
+    const CommandCase& c = GetParam();
+    ScriptTranscript transcript;
+    {
+        WorldRig rig(ReadTranscriptFile(kCommandFixtures + "levels.xml"), true,
+                     ReadTranscriptFile(kCommandFixtures + "items.xml"));
+        transcript.CaptureOutput(rig.tables);
+        ScriptVocabularies& vocabularies = rig.app.app.GetScriptVocabularies();
+        for (const ScriptVocabulary* vocabulary :
+             {&TaskScriptVocabulary(), &GridTaskScriptVocabulary(), &CorvaneGridTaskScriptVocabulary()})
+            vocabularies.Register(*vocabulary);
+        WidgetScriptObjects objects;
+        rig.tables.SetScriptObjects(&objects);
+        AnimationStats library(false, nullptr, std::string(c.name) + ".xml", kCommandFixtures, &vocabularies);
+        {
+            // The crate shows the floor cels: alerts over it have a frame to centre on.
+            WorkingFolder content(CORVANE_SOURCE_DIR "/content");
+            Image* crate = AssetManager::GetOrLoadImage(L"crate", "images/shop/tile_materials");
+            ASSERT_NE(crate, nullptr);
+            crate->m_columns = 8;
+        }
+        Grid* grid = nullptr;
+        if (c.runner == Runner::kPlainGrid) {
+            grid = new Grid();
+            rig.app.widgets->AddWidget(grid);
+        } else {
+            grid = rig.AddGrid();
+        }
+        grid->SetIdName(L"grid");
+        std::map<std::wstring, int> counts;
+        NameItems(*grid, counts);
+        TaskOwner* owner = grid;
+        if (c.owner) {
+            for (GridItem* item : grid->GetItems()) {
+                if (item->GetType() == NarrowToWide(c.owner)) {
+                    owner = item;
+                    break;
+                }
+            }
+            ASSERT_NE(owner, grid) << "no item of type " << c.owner;
+        }
+        owner->AddTask(c.runner == Runner::kPlainGrid ? new CorvaneGridTask(L"main", grid, grid) : owner->CreateTask(L"main"),
+                       0.5f);
+        for (transcript.tick = 1; transcript.tick <= c.ticks; ++transcript.tick) {
+            rig.app.app.UpdateOnce();
+            rig.app.app.UpdateSmooth(1.0f);
+            rig.app.app.FlushDeferredDeletes();
+            NameItems(*grid, counts);
+        }
+        transcript.tick = c.ticks;
+        AddGridLines(transcript, *grid);
+        if (const TaskSequence* root = owner->GetTaskSequence()) AddSequenceLines(transcript, *root);
+        rig.app.widgets->RemoveAllWidgets(true, false);
+        rig.app.app.FlushDeferredDeletes();
+        rig.tables.SetScriptObjects(nullptr);
+    }
+    ExpectTranscript(transcript, kCommandFixtures + c.name + ".expected");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CommandGolden, testing::ValuesIn(kCommandCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -41,9 +41,9 @@ struct WorldRig {
     ItemStats* previousItems = gItemStats;
     LevelStats* previousLevels = gLevelStats;
 
-    explicit WorldRig(const std::string& levelsXml, bool withImages = true) {
+    explicit WorldRig(const std::string& levelsXml, bool withImages = true, const std::string& itemsXml = kWorldItems) {
         AssetManager::ForgetAll();
-        EXPECT_TRUE(items.ParseFile(WriteScratchFile("items.xml", kWorldItems)));
+        EXPECT_TRUE(items.ParseFile(WriteScratchFile("items.xml", itemsXml)));
         gItemStats = &items;
         EXPECT_TRUE(levels.ParseFile(WriteScratchFile("levels.xml", levelsXml)));
         gLevelStats = &levels;
