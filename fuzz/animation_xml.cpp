@@ -36,8 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzGame* game = [] {
         fuzz::SilenceParserErrors();
         SetScriptOutputSink([](ScriptOutputKind, const std::wstring&) {});
-        // Small bounds keep each input quick; what they cut off is the same code at any size.
-        SetScriptLimits({.commandsPerRun = 500, .widgets = 100, .dryRunCommands = 5000});
         static WidgetScriptObjects objects;
         SetScriptObjectService(&objects);
         return new FuzzGame();

@@ -34,6 +34,14 @@ thread_local int gRunCommands = 0;
 thread_local uint64_t gRunCharacters = 0;
 // The budget of a FreshScriptRunScope; 0 outside one, where the update's budget holds.
 thread_local int gScopeBudget = 0;
+// The update pass whose runs are being counted (0: runs outside a pass, which have no common
+// budget), its commands so far and the character count when it began.
+thread_local uint32_t gCountedPass = 0;
+thread_local uint64_t gPassCommands = 0;
+thread_local uint64_t gPassCharacters = 0;
+// Whether a run was cut by the pass's budget yet: the first cut of a pass is told (once per
+// widget), the many after it in the same pass are not.
+thread_local bool gPassCut = false;
 
 const std::wstring kEmptyText;
 
@@ -272,6 +280,13 @@ bool AnimationWidget::RunScript(bool advance) {
     if (gNestedRuns == 0) {
         gRunCommands = 0;
         gRunCharacters = PropertyValue::CharactersMade();
+        const uint32_t pass = gScopeBudget == 0 && GetManager() ? GetManager()->GetUpdatePass() : 0;
+        if (pass != gCountedPass) {
+            gCountedPass = pass;
+            gPassCommands = 0;
+            gPassCharacters = gRunCharacters;
+            gPassCut = false;
+        }
     }
     DepthGuard nested(gNestedRuns);
     DepthGuard own(m_runDepth);
@@ -287,16 +302,27 @@ bool AnimationWidget::RunScript(bool advance) {
             return false;
         }
         const uint64_t characterWork = (PropertyValue::CharactersMade() - gRunCharacters) / kCharactersPerCommand;
-        if (uint64_t(++gRunCommands) + characterWork > uint64_t(gScopeBudget > 0 ? gScopeBudget : gLimits.commandsPerRun)) {
+        const bool passSpent =
+            gCountedPass != 0 && gScopeBudget == 0 &&
+            ++gPassCommands + (PropertyValue::CharactersMade() - gPassCharacters) / kCharactersPerCommand >
+                uint64_t(gLimits.commandsPerUpdate);
+        if (uint64_t(++gRunCommands) + characterWork > uint64_t(gScopeBudget > 0 ? gScopeBudget : gLimits.commandsPerRun) ||
+            passSpent) {
             // Inside a scope its owner tells what was cut.
-            if (gScopeBudget == 0 && !m_warnedLongRun) {
+            const bool tell = gScopeBudget == 0 && !m_warnedLongRun && !(passSpent && gPassCut);
+            if (passSpent) gPassCut = true;
+            if (tell) {
                 m_warnedLongRun = true;
                 WriteScriptOutput(ScriptOutputKind::kWarning,
-                                  L"AnimationWidget: the script " + DescribeRun() + L" ran past " +
-                                      std::to_wstring(gLimits.commandsPerRun) +
-                                      (characterWork > 0 ? L" commands' worth of work (long strings count by their length)"
-                                                         : L" commands") +
-                                      L" in one update without waiting; it goes on at the next update");
+                                  passSpent ? L"AnimationWidget: the scripts of this update ran past " +
+                                                  std::to_wstring(gLimits.commandsPerUpdate) +
+                                                  L" commands together; the script " + DescribeRun() +
+                                                  L" goes on at the next update"
+                                            : L"AnimationWidget: the script " + DescribeRun() + L" ran past " +
+                                                  std::to_wstring(gLimits.commandsPerRun) +
+                                                  (characterWork > 0 ? L" commands' worth of work (long strings count by their length)"
+                                                                     : L" commands") +
+                                                  L" in one update without waiting; it goes on at the next update");
             }
             m_waitState = kWaitNextUpdate;
             m_resumeAdvance = false;

@@ -39,11 +39,15 @@ struct ButtonAction {
 };
 
 // Bounds that keep a faulty script from holding or flooding the program; each is logged once per
-// widget when reached. The fuzz target lowers them so that every input runs quickly.
+// widget when reached.
 struct ScriptLimits {
     // Commands of one update's run (with the runs it starts) before the rest waits for the next;
     // a command that makes long strings counts as more than one.
     int commandsPerRun = 100000;
+    // Commands of every script run in one update pass together, counted as above: past it each
+    // script waits for the next update, so that many widgets each within their own budget cannot
+    // hold one update for minutes.
+    int commandsPerUpdate = 200000;
     // Live widgets beyond which "play", "spawn" and "overlay" make none.
     size_t widgets = 100000;
     // Commands of one asset collection, sub-animations included; a walk that runs longer is cut

@@ -21,6 +21,8 @@ class Widget;
 // key table, the click listeners and the dirty flag.
 class WidgetManager : public WidgetContainer, public WidgetRoot {
 public:
+    // The running update pass, 0 between passes (see m_updatePass).
+    uint32_t GetUpdatePass() const { return m_updatePass; }
     // The source id of the mouse, and the value of an ignored source in the source map.
     static constexpr int kMouseSource = 0;
     static constexpr uint32_t kIgnoredSource = 0xDEADBEEF;
