@@ -198,6 +198,29 @@ TEST_F(PersonTest, AWalkStopsWhereItCannotGoOn) {
     }
 }
 
+// Lets the search and the corner test through any tile, past the grid's edge too.
+struct Roamer : Person {
+    using Person::Person;
+    bool CanEnter(int, int) override { return true; }
+};
+
+TEST_F(PersonTest, AStepOffTheGridStopsTheWalk) {
+    CapturedLog log;
+    auto* roamer = new Roamer(L"walker");
+    grid->AddWidget(roamer);
+    roamer->SetGrid(grid);
+    roamer->SetSize(32, 64);
+    roamer->SetTilePosition(0, 1);
+    const float x = roamer->GetX(), y = roamer->GetY();
+    WalkPath(roamer, {{-1, 1}, {-2, 1}});
+    EXPECT_FALSE(roamer->IsFollowingPath());
+    EXPECT_FALSE(roamer->IsStepInProgress());
+    Tick();
+    EXPECT_EQ(roamer->GetX(), x);
+    EXPECT_EQ(roamer->GetY(), y);
+    EXPECT_EQ(log.Count("next step (-1, 1) is off the grid"), 1);
+}
+
 TEST_F(PersonTest, APathMayBeginWithTheOwnTile) {
     Person* person = Add(L"walker", {1, 1});
     WalkPath(person, {{1, 1}, {1, 1}, {2, 1}, {3, 1}});
