@@ -13,7 +13,8 @@ struct PlayScreenHarness {
     ScreenHarness game;
     PlayMenu* screen = nullptr;
 
-    PlayScreenHarness() {
+    // make builds the screen once the level is current.
+    explicit PlayScreenHarness(PlayMenu* (*make)() = [] { return new PlayMenu(); }) {
         EXPECT_TRUE(game.loaded);
         {
             AssetManager assets(false);
@@ -21,7 +22,7 @@ struct PlayScreenHarness {
         }
         EXPECT_EQ(game.app.GetProfileManager().CreateProfile(L"Ada", -1, true), 0);
         CurrentPlayerState()->SetCurrentLevel(L"high_street");
-        screen = game.Show(new PlayMenu());
+        screen = game.Show(make());
         game.Tick(1);
     }
     ~PlayScreenHarness() {
