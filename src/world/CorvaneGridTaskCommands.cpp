@@ -1,9 +1,14 @@
 #include "world/CorvaneGridTaskCommands.h"
 
+#include "gamedata/CorvaneLevelStats.h"
 #include "ui/script/AnimationWidget.h"
+#include "ui/script/ScriptOutput.h"
 #include "world/CorvaneGridTask.h"
+#include "world/Customer.h"
 #include "world/DragWidget.h"
+#include "world/Employee.h"
 #include "world/GridTaskCommands.h"
+#include "world/Shelf.h"
 #include "world/TaskCommands.h"
 
 using namespace std::string_view_literals;
@@ -34,10 +39,90 @@ ScriptOutcome ShowAlert(ScriptCall& call) {
     return ScriptOutcome::kNext;
 }
 
+Customer* TargetCustomer(ScriptCall& call) { return dynamic_cast<Customer*>(&call.GetTarget()); }
+
+// "set-outfit": the outfit the customer wears or wants.
+ScriptOutcome SetOutfit(ScriptCall& call) {
+    Customer* customer = TargetCustomer(call);
+    if (!customer) return ScriptOutcome::kNotHandled;
+    customer->SetOutfit(call.GetStringParameter(L"outfit"sv));
+    return ScriptOutcome::kNext;
+}
+
+// "set-desires": the customer's desires become the names of "clothing", in order. An empty name is
+// no desire: an empty list leaves none.
+ScriptOutcome SetDesires(ScriptCall& call) {
+    Customer* customer = TargetCustomer(call);
+    if (!customer) return ScriptOutcome::kNotHandled;
+    auto& desires = customer->GetDesires();
+    desires.clear();
+    for (const PropertyValue& value : call.GetValueListParameter(L"clothing"sv, false)) {
+        std::wstring name = value.ToString();
+        if (!name.empty()) desires.push_back(std::move(name));
+    }
+    return ScriptOutcome::kNext;
+}
+
+// "set-satisfaction": the customer's satisfaction of "name" becomes "value".
+ScriptOutcome SetSatisfaction(ScriptCall& call) {
+    Customer* customer = TargetCustomer(call);
+    if (!customer) return ScriptOutcome::kNotHandled;
+    customer->GetSatisfaction()[call.GetStringParameter(L"name"sv)] = call.GetIntParameter(L"value"sv);
+    return ScriptOutcome::kNext;
+}
+
+// "set-skill": the employee's skill "name" becomes "value". Skills are saved as attribute names of
+// the employee's record: a name that cannot be one is refused, or the profiles could not be read.
+ScriptOutcome SetSkill(ScriptCall& call) {
+    auto* employee = dynamic_cast<Employee*>(&call.GetTarget());
+    if (!employee) return ScriptOutcome::kNotHandled;
+    const std::wstring name = call.GetStringParameter(L"name"sv);
+    if (!IsSavableKey(name)) {
+        WriteScriptOutput(ScriptOutputKind::kWarning,
+                          L"set-skill: the skill '" + name + L"' cannot be saved with the employee; nothing changed");
+        return ScriptOutcome::kNext;
+    }
+    employee->GetSkill()[name] = call.GetIntParameter(L"value"sv);
+    return ScriptOutcome::kNext;
+}
+
+Shelf* TargetShelf(ScriptCall& call) { return dynamic_cast<Shelf*>(&call.GetTarget()); }
+
+// "restock": the shelf holds "outfit", full.
+ScriptOutcome Restock(ScriptCall& call) {
+    Shelf* shelf = TargetShelf(call);
+    if (!shelf) return ScriptOutcome::kNotHandled;
+    shelf->SetOutfit(call.GetStringParameter(L"outfit"sv));
+    return ScriptOutcome::kNext;
+}
+
+// "add-outfit": one piece more, up to the shelf's capacity.
+ScriptOutcome AddOutfit(ScriptCall& call) {
+    Shelf* shelf = TargetShelf(call);
+    if (!shelf) return ScriptOutcome::kNotHandled;
+    shelf->AddOutfit();
+    return ScriptOutcome::kNext;
+}
+
+// "remove-outfit": one piece less, down to none.
+ScriptOutcome RemoveOutfit(ScriptCall& call) {
+    Shelf* shelf = TargetShelf(call);
+    if (!shelf) return ScriptOutcome::kNotHandled;
+    shelf->RemoveOutfit();
+    return ScriptOutcome::kNext;
+}
+
 // Tried in this order on the widget "id" names; they change live widgets: the asset collector
 // passes.
 constexpr ScriptVerb kCorvaneGridTaskCommands[] = {
     {L"show-alert", kTargeted, ShowAlert, {}, DryRun::kSkip},
+    {L"set-outfit", kTargeted, SetOutfit, {}, DryRun::kSkip},
+    {L"set-desires", kTargeted, SetDesires, {}, DryRun::kSkip},
+    {L"set-satisfaction", kTargeted, SetSatisfaction, {}, DryRun::kSkip},
+    {L"set-skill", kTargeted, SetSkill, {}, DryRun::kSkip},
+    {L"restock", kTargeted, Restock, {}, DryRun::kSkip},
+    {L"add-outfit", kTargeted, AddOutfit, {}, DryRun::kSkip},
+    {L"remove-outfit", kTargeted, RemoveOutfit, {}, DryRun::kSkip},
 };
 
 }  // namespace

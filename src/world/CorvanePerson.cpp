@@ -1,6 +1,7 @@
 #include "world/CorvanePerson.h"
 
 #include "world/CorvaneGrid.h"
+#include "world/CorvaneGridTask.h"
 
 namespace {
 
@@ -10,6 +11,8 @@ constexpr wchar_t kSelected = L'F';
 }  // namespace
 
 CorvanePerson::CorvanePerson(const std::wstring& type) : Person(type) {}
+
+Task* CorvanePerson::CreateTask(const std::wstring& name) { return new CorvaneGridTask(name, this, m_grid); }
 
 CorvaneGrid* CorvanePerson::GetShopGrid() const { return dynamic_cast<CorvaneGrid*>(m_grid); }
 

@@ -13,6 +13,8 @@ class CorvanePerson : public Person {
 public:
     explicit CorvanePerson(const std::wstring& type);
 
+    // TaskOwner: the shop's tasks.
+    [[nodiscard]] Task* CreateTask(const std::wstring& name) override;
     // Widget.
     void MouseEnter() override;
     void MouseLeave() override;

@@ -1,6 +1,7 @@
 #include "world/Employee.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -9,6 +10,7 @@
 #include "core/StringUtil.h"
 #include "data/AssetManager.h"
 #include "gamedata/ItemStats.h"
+#include "platform/sw3d/Kernels.h"
 #include "render/D3DInterface.h"
 #include "render/Graphics.h"
 #include "render/ImageAtlasPiece.h"
@@ -67,6 +69,39 @@ struct CelRecord {
 bool HasSaneCelGrid(Image& image) {
     return image.m_columns > 0 && image.m_rows > 0 &&
            int64_t{image.m_columns} * image.m_rows <= std::max<int64_t>(int64_t{image.GetWidth()} * image.GetHeight(), 1);
+}
+
+// The surface and the whole-pixel place of a cel drawn 1:1 at (x, y), when its pixels can be
+// blended here exactly as the device would blend them: 32-bit, premultiplied, readable.
+struct CelPixels {
+    ImageSurface* surface = nullptr;
+    int x = 0, y = 0;
+    Rect source;
+};
+
+bool FindCelPixels(Image& image, int cel, float x, float y, CelPixels& out) {
+    FRect source(0, 0, float(image.GetCelWidth()), float(image.GetCelHeight()));
+    ImageSurface* surface = image.ResolveCel(cel, &x, &y, &source, nullptr);
+    if (!surface || !surface->CanGetBits() || !surface->m_premultiplied ||
+        (surface->GetFlags() & (kImage16Bit | kImagePalette)) || x != std::floor(x) || y != std::floor(y) ||
+        source.x != std::floor(source.x) || source.y != std::floor(source.y))
+        return false;
+    out = CelPixels{surface, int(x), int(y), Rect(int(source.x), int(source.y), int(source.width), int(source.height))};
+    return true;
+}
+
+// Blends the cel's pixels over the canvas with the device's own "over".
+void BlendCel(const CelPixels& cel, uint32_t* canvas, int width, int height) {
+    const uint32_t* bits = cel.surface->GetBits();
+    if (!bits) return;
+    const Rect& s = cel.source;
+    const int left = std::max({0, -cel.x, -s.x}), top = std::max({0, -cel.y, -s.y});
+    const int right = std::min({s.width, width - cel.x, cel.surface->m_bufferWidth - s.x});
+    const int bottom = std::min({s.height, height - cel.y, cel.surface->m_bufferHeight - s.y});
+    const auto over = platform::sw3d::BestKernels().over;
+    for (int row = top; row < bottom && left < right; ++row)
+        over(canvas + size_t(cel.y + row) * size_t(width) + size_t(cel.x + left),
+             bits + size_t(s.y + row) * size_t(cel.surface->m_bufferWidth) + size_t(s.x + left), right - left);
 }
 
 std::unique_ptr<ImageSurface> NewComposedSurface() {
@@ -176,18 +211,40 @@ std::unique_ptr<ImageSurface> ComposeLayerImage(const std::wstring& type, const 
         return ImageWithoutCels();
     }
 
+    // Cels whose pixels lie in memory are blended here, as the device would blend them; only
+    // otherwise is the canvas drawn on the device and read back, which costs many times more.
+    std::vector<CelPixels> blends;
+    bool inMemory = true;
+    for (Image* layer : layers) {
+        const int count = std::min(layer->CelCount(), int(records.size()));
+        for (int i = 0; i < count && inMemory; ++i) {
+            const CelRecord& r = records[size_t(i)];
+            CelPixels cel;
+            inMemory = FindCelPixels(*layer, i, r.x - r.left, r.y - r.top, cel);
+            blends.push_back(cel);
+        }
+    }
+    std::vector<uint32_t> pixels;
     ImageSurface canvas;
-    canvas.Create(width, height);
-    {
-        Graphics g(&canvas);
-        for (Image* layer : layers) {
-            const FRect cel(0, 0, float(layer->GetCelWidth()), float(layer->GetCelHeight()));
-            const int count = std::min(layer->CelCount(), int(records.size()));
-            for (int i = 0; i < count; ++i) {
-                const CelRecord& r = records[size_t(i)];
-                g.DrawImage(layer, i, r.x - r.left, r.y - r.top, cel);
+    const uint32_t* bits = nullptr;
+    if (inMemory) {
+        pixels.assign(size_t(width) * size_t(height), 0);
+        for (const CelPixels& cel : blends) BlendCel(cel, pixels.data(), width, height);
+        bits = pixels.data();
+    } else {
+        canvas.Create(width, height);
+        {
+            Graphics g(&canvas);
+            for (Image* layer : layers) {
+                const FRect cel(0, 0, float(layer->GetCelWidth()), float(layer->GetCelHeight()));
+                const int count = std::min(layer->CelCount(), int(records.size()));
+                for (int i = 0; i < count; ++i) {
+                    const CelRecord& r = records[size_t(i)];
+                    g.DrawImage(layer, i, r.x - r.left, r.y - r.top, cel);
+                }
             }
         }
+        bits = canvas.GetBits();
     }
 
     AtlasPieceInfo piece;
@@ -200,7 +257,7 @@ std::unique_ptr<ImageSurface> ComposeLayerImage(const std::wstring& type, const 
     image->SetAtlasPieces({std::move(piece)});
     // The canvas holds the layers blended as premultiplied colours already: premultiplying again
     // would darken every edge.
-    image->SetBits(canvas.GetBits(), width, height, false);
+    image->SetBits(bits, width, height, false);
     image->m_premultiplied = true;
     image->PurgeBits();
     return image;

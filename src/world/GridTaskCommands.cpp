@@ -5,6 +5,7 @@
 #include "world/Grid.h"
 #include "world/GridItem.h"
 #include "world/GridTask.h"
+#include "world/Person.h"
 #include "world/TaskCommands.h"
 
 using namespace std::string_view_literals;
@@ -171,6 +172,75 @@ ScriptOutcome Face(ScriptCall& call) {
     return ScriptOutcome::kNext;
 }
 
+Person* TargetPerson(ScriptCall& call) { return dynamic_cast<Person*>(&call.GetTarget()); }
+
+// "follow-path": the person walks to the first tile of the filter it reaches.
+ScriptOutcome FollowPath(ScriptCall& call) {
+    GridTask* self = Self(call);
+    Person* person = TargetPerson(call);
+    if (!self || !person) return ScriptOutcome::kNotHandled;
+    std::unique_ptr<AcceptTileByFilters> filter = self->BuildTileFilter(call, MatchesAll(call), false);
+    person->WalkToFilter(filter.get());
+    return ScriptOutcome::kNext;
+}
+
+// "stop-following-path": the person stops where the walk left it.
+ScriptOutcome StopFollowingPath(ScriptCall& call) {
+    Person* person = TargetPerson(call);
+    if (!person) return ScriptOutcome::kNotHandled;
+    person->StopFollowingPath();
+    return ScriptOutcome::kNext;
+}
+
+// The first building on the person's tile with a door there of the code (any for 0) that the
+// filter takes.
+Building* BuildingAtDoor(Grid& grid, Person& person, GridItemFilter& filter, wchar_t code) {
+    const TilePoint p = person.GetTilePosition();
+    GridTile* tile = grid.GetTile(p.x, p.y);
+    if (!tile) return nullptr;
+    for (GridItem* item : tile->GetItems()) {
+        auto* building = dynamic_cast<Building*>(item);
+        if (building && building->FindDoor(p, code) && filter.Accept(building)) return building;
+    }
+    return nullptr;
+}
+
+// The first person the filter takes standing at one of the building's doors of the code, door by
+// door.
+Person* PersonAtDoor(Grid& grid, Building& building, GridItemFilter& filter, wchar_t code) {
+    for (const auto& door : building.GetDoors()) {
+        if (code != 0 && door->code != code) continue;
+        GridTile* tile = grid.GetTile(door->x, door->y);
+        if (!tile) continue;
+        for (GridItem* item : tile->GetItems()) {
+            auto* person = dynamic_cast<Person*>(item);
+            if (person && filter.Accept(person)) return person;
+        }
+    }
+    return nullptr;
+}
+
+// "find-nearby": asked of a person, the building at whose door it stands, into "_building";
+// asked of a building, a person at its doors, into "_person". "door" narrows the doors to a code.
+ScriptOutcome FindNearby(ScriptCall& call) {
+    GridTask* self = Self(call);
+    Person* person = TargetPerson(call);
+    auto* building = dynamic_cast<Building*>(&call.GetTarget());
+    if (!self || (!person && !building)) return ScriptOutcome::kNotHandled;
+    Grid* grid = self->GetGrid();
+    std::unique_ptr<AcceptItemByFilters> filter = self->BuildItemFilter(call, MatchesAll(call), false);
+    const wchar_t code = CharacterParameter(call, L"door"sv, 0);
+    const std::wstring_view result = person ? L"_building"sv : L"_person"sv;
+    GridItem* found = nullptr;
+    if (grid) found = person ? static_cast<GridItem*>(BuildingAtDoor(*grid, *person, *filter, code))
+                             : PersonAtDoor(*grid, *building, *filter, code);
+    if (found)
+        WriteResult(call, result, WidgetValue(found));
+    else
+        EraseResult(call, result);
+    return ScriptOutcome::kNext;
+}
+
 // The grid's commands act on the task's grid; the others on the item "id" names, and leave the
 // command when it names none of their kind. They change the live grid: the asset collector passes.
 constexpr ScriptVerb kGridTaskCommands[] = {
@@ -183,6 +253,9 @@ constexpr ScriptVerb kGridTaskCommands[] = {
     {L"set-origin", kTargeted, SetOrigin, {}, DryRun::kSkip},
     {L"set-orientation", kTargeted, SetOrientation, {}, DryRun::kSkip},
     {L"face", kTargeted, Face, {}, DryRun::kSkip},
+    {L"follow-path", kTargeted, FollowPath, {}, DryRun::kSkip},
+    {L"stop-following-path", kTargeted, StopFollowingPath, {}, DryRun::kSkip},
+    {L"find-nearby", kTargeted, FindNearby, {}, DryRun::kSkip},
 };
 
 }  // namespace

@@ -37,7 +37,6 @@ private:
     Shelf* FindShelfUnderReminder();
     // The reminder whose icon the last search took out of the way, while it lives.
     Reminder* GetReminder() const;
-
     // The nearest mouse-visible shelf within reach of the tile; null when none.
     Shelf* FindNearestShelf(TilePoint tile);
 

@@ -182,14 +182,8 @@ class TestApp : public GameApp {
 public:
     TestApp() : GameApp("Test Product", "2.5", 800, 600) {}
     TitleScreen* CreateLoadingScreen() override { return new TestLoadingScreen(); }
-    // The game's own commands, as a test answers them; unset, the application's.
-    int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override {
-        return scriptCommands ? scriptCommands(command, widget) : GameApp::HandleScriptCommand(command, widget);
-    }
     using ToviAppBase::DeleteDueWidgets;
     using ToviAppBase::ReadConfig;
-
-    std::function<int(const ScriptCommand&, AnimationWidget*)> scriptCommands;
 };
 
 // An application wired to the fakes, ready to run steps of its loop without Init.

@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DragOver.h"
-#include "WorldRig.h"
+#include "PropHelpers.h"
 #include "world/CorvaneTile.h"
 #include "world/Flooring.h"
 #include "world/Ornament.h"
@@ -29,12 +28,7 @@ Hooooooo
 
 struct CoveringTest : testing::Test {
     WorldRig rig{kRoom};
-    CorvaneGrid* grid = nullptr;
-
-    void SetUp() override {
-        ASSERT_TRUE(rig.items.ParseFile(WriteScratchFile("covering_items.xml", kCoveringItems)));
-        grid = rig.AddGrid();
-    }
+    CorvaneGrid* grid = AddGridWithItems(rig, "covering_items.xml", kCoveringItems);
 
     int Style(int x, int y) { return static_cast<CorvaneTile*>(grid->GetTile(x, y))->variant; }
     std::vector<int> Metrics(const std::wstring& category, const std::wstring& type, int style) {

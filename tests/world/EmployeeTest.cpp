@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/StringUtil.h"
 #include "data/AssetManager.h"
 #include "render/D3DInterface.h"
 #include "render/FakeDeviceHost.h"
@@ -42,6 +43,12 @@ const char kAssets[] = R"(<assets><dynamic path="employees"/><game/>
 </image>
 <image path="images/employees" name="tailor_walk_hat">
   <piece name="tailor_walk_hat" cols="2">
+    <frame width="16" height="16" dest-offset-x="6" dest-offset-y="1" source-x="0" source-y="0" source-width="6" source-height="4"/>
+    <frame width="16" height="16" source-x="6" source-y="0" source-width="6" source-height="4"/>
+  </piece>
+</image>
+<image path="images/employees" name="tailor_walk_hat16" format="A4R4G4B4">
+  <piece name="tailor_walk_hat16" cols="2">
     <frame width="16" height="16" dest-offset-x="6" dest-offset-y="1" source-x="0" source-y="0" source-width="6" source-height="4"/>
     <frame width="16" height="16" source-x="6" source-y="0" source-width="6" source-height="4"/>
   </piece>
@@ -85,10 +92,11 @@ struct ComposeRig {
             if (x < 8) return x == 0 && y == 0 ? 0x80FF0000u : 0xFFC04040u;
             return 0xFF4040C0u;
         });
-        WriteSheet(images + "tailor_walk_hat.png", 12, 4, [](int x, int y) {
-            if (x < 6) return y == 3 ? 0x8020E020u : 0xFF40C040u;
-            return 0xC0E0E040u;
-        });
+        for (const char* hat : {"tailor_walk_hat.png", "tailor_walk_hat16.png"})
+            WriteSheet(images + hat, 12, 4, [](int x, int y) {
+                if (x < 6) return y == 3 ? 0x8020E020u : 0xFF40C040u;
+                return 0xC0E0E040u;
+            });
         for (const char* cap : {"tailor_walk_cap.png", "tailor_walk_cap0.png"})
             WriteSheet(images + cap, 4, 3, [](int, int) { return 0xFF202020u; });
         std::filesystem::create_directories(folder / "images/other");
@@ -201,35 +209,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmployeePackingTest, testing::ValuesIn(kPacking)
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The composed cels show what the layers drawn one over the other show, half transparent pixels
-// included (premultiplied once, not twice), also after the device was lost and made again.
+// included (premultiplied once, not twice), also after the device was lost and made again. Parts
+// held in memory are blended without the device; a 16-bit part ("hat16") is drawn on it.
 TEST(EmployeeCompose, ComposedCelsLookLikeTheLayersDrawnInOrder) {
     ComposeRig rig;
-    const std::unique_ptr<ImageSurface> image = ComposeLayerImage(L"tailor", L"walk", {L"body", L"hat"});
-    const std::vector<uint32_t> composed = rig.Draw([&](Graphics& g) { DrawCels(g, image.get()); });
-    ExpectMatchesGolden(CORVANE_FIXTURES "/world/employee_compose.png", ComposeRig::kWidth, ComposeRig::kHeight,
-                        composed);
-    std::vector<uint32_t> layered;
-    {
-        std::atomic<bool> stop{false};
-        AssetSet parts;
-        parts.m_images = {L"tailor_walk_body", L"tailor_walk_hat"};
-        AssetManager::LoadAssetSet(parts, &stop);
-        layered = rig.Draw([&](Graphics& g) {
-            DrawCels(g, AssetManager::GetImage(L"tailor_walk_body"));
-            DrawCels(g, AssetManager::GetImage(L"tailor_walk_hat"));
-        });
-        AssetManager::UnloadAssetSet(parts);
-    }
-    const PixelDifference difference = ComparePixels(layered, composed, ComposeRig::kWidth);
-    EXPECT_EQ(difference.Describe(), "the pictures are equal");
+    for (const std::wstring hat : {L"hat", L"hat16"}) {
+        SCOPED_TRACE(testing::Message() << "with " << WideToNarrow(hat));
+        const std::unique_ptr<ImageSurface> image = ComposeLayerImage(L"tailor", L"walk", {L"body", hat});
+        const std::vector<uint32_t> composed = rig.Draw([&](Graphics& g) { DrawCels(g, image.get()); });
+        if (hat == L"hat")
+            ExpectMatchesGolden(CORVANE_FIXTURES "/world/employee_compose.png", ComposeRig::kWidth,
+                                ComposeRig::kHeight, composed);
+        std::vector<uint32_t> layered;
+        {
+            std::atomic<bool> stop{false};
+            AssetSet parts;
+            parts.m_images = {L"tailor_walk_body", L"tailor_walk_" + hat};
+            AssetManager::LoadAssetSet(parts, &stop);
+            layered = rig.Draw([&](Graphics& g) {
+                DrawCels(g, AssetManager::GetImage(L"tailor_walk_body"));
+                DrawCels(g, AssetManager::GetImage(L"tailor_walk_" + hat));
+            });
+            AssetManager::UnloadAssetSet(parts);
+        }
+        EXPECT_EQ(ComparePixels(layered, composed, ComposeRig::kWidth).Describe(), "the pictures are equal");
 
-    rig.device->Device()->SimulateDeviceLoss();
-    EXPECT_FALSE(rig.device->Present());
-    rig.device->Cleanup();
-    ASSERT_EQ(rig.device->Init(nullptr, true, false), 0);
-    EXPECT_EQ(ComparePixels(composed, rig.Draw([&](Graphics& g) { DrawCels(g, image.get()); }), ComposeRig::kWidth)
-                  .Describe(),
-              "the pictures are equal");
+        rig.device->Device()->SimulateDeviceLoss();
+        EXPECT_FALSE(rig.device->Present());
+        rig.device->Cleanup();
+        ASSERT_EQ(rig.device->Init(nullptr, true, false), 0);
+        EXPECT_EQ(ComparePixels(composed, rig.Draw([&](Graphics& g) { DrawCels(g, image.get()); }), ComposeRig::kWidth)
+                      .Describe(),
+                  "the pictures are equal");
+    }
 }
 
 TEST(EmployeeCompose, ReleasesOnlyThePartsItLoaded) {

@@ -27,7 +27,7 @@ oooooooo
 </tiles></level></levels>)";
 
 // Walkers at 4 steps a second; a still one; one whose feet are given; a stroller with no task of
-// its own; a stranger whose category has none either.
+// its own; a stranger whose category has none either; a customer.
 const char kPeople[] = R"(<items>
 <visitor>
   <person type="walker" path_speed="4"/>
@@ -36,6 +36,7 @@ const char kPeople[] = R"(<items>
   <person type="stroller" path_speed="4"/>
 </visitor>
 <passer><person type="stranger" path_speed="4"/></passer>
+<customer><person type="buyer" path_speed="4"/></customer>
 </items>)";
 
 // The person's remaining steps, which the test sets to walk a path it chose.
@@ -103,13 +104,19 @@ struct PersonTest : testing::Test {
     }
 };
 
-TEST_F(PersonTest, TheGenericGridMakesPeopleOfPersonTypes) {
+TEST_F(PersonTest, GridsMakePeopleOfPersonTypes) {
     auto* plain = new Grid();
     rig.app.widgets->AddWidget(plain);
     EXPECT_NE(dynamic_cast<Person*>(plain->AddItem(L"walker", 1, 1, 0, L"")), nullptr);
     GridItem* crate = plain->AddItem(L"crate", 2, 2, 0, L"");
     EXPECT_EQ(dynamic_cast<Person*>(crate), nullptr);
     EXPECT_NE(crate, nullptr);
+    // The shop grid: customers by their category, any other person but an employee a shop person.
+    CorvaneGrid* shop = rig.AddGrid();
+    EXPECT_NE(dynamic_cast<Customer*>(shop->AddItem(L"buyer", 1, 1, 0, L"")), nullptr);
+    GridItem* walker = shop->AddItem(L"walker", 2, 1, 0, L"");
+    EXPECT_NE(dynamic_cast<CorvanePerson*>(walker), nullptr);
+    EXPECT_EQ(dynamic_cast<Customer*>(walker), nullptr);
 }
 
 TEST_F(PersonTest, ATickedWalkReachesItsGoalWithTheFootprintFollowing) {
@@ -189,6 +196,29 @@ TEST_F(PersonTest, AWalkStopsWhereItCannotGoOn) {
         person->RemoveSelf();
         Tick();
     }
+}
+
+// Lets the search and the corner test through any tile, past the grid's edge too.
+struct Roamer : Person {
+    using Person::Person;
+    bool CanEnter(int, int) override { return true; }
+};
+
+TEST_F(PersonTest, AStepOffTheGridStopsTheWalk) {
+    CapturedLog log;
+    auto* roamer = new Roamer(L"walker");
+    grid->AddWidget(roamer);
+    roamer->SetGrid(grid);
+    roamer->SetSize(32, 64);
+    roamer->SetTilePosition(0, 1);
+    const float x = roamer->GetX(), y = roamer->GetY();
+    WalkPath(roamer, {{-1, 1}, {-2, 1}});
+    EXPECT_FALSE(roamer->IsFollowingPath());
+    EXPECT_FALSE(roamer->IsStepInProgress());
+    Tick();
+    EXPECT_EQ(roamer->GetX(), x);
+    EXPECT_EQ(roamer->GetY(), y);
+    EXPECT_EQ(log.Count("next step (-1, 1) is off the grid"), 1);
 }
 
 TEST_F(PersonTest, APathMayBeginWithTheOwnTile) {

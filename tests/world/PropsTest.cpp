@@ -7,6 +7,7 @@
 #include "WorldRig.h"
 #include "render/ImageSurface.h"
 #include "world/CorvaneProp.h"
+#include "world/CorvaneTile.h"
 #include "world/GridFilters.h"
 
 namespace {
@@ -269,6 +270,11 @@ TEST_F(PropsTest, AllowedOrientations) {
 }
 
 TEST_F(PropsTest, AReleaseWithoutMotionKeepsThePropInHand) {
+    Add(L"till", 6, 5);  // its clerk's place (6, 6) shows as taken only while a prop is held
+    grid->RefreshTiles();
+    const auto* clerksPlace = static_cast<const CorvaneTile*>(grid->GetTile(6, 6));
+    ASSERT_EQ(clerksPlace->state, L'1');
+    EXPECT_EQ(clerksPlace->GetStateCel(), -1);
     for (const bool placed : {true, false}) {
         screen->actions.clear();
         CorvaneProp* crate = Add(L"crate", 2, 2);
@@ -281,12 +287,14 @@ TEST_F(PropsTest, AReleaseWithoutMotionKeepsThePropInHand) {
         EXPECT_EQ(grid->GetSelectedItem(), crate);
         EXPECT_FLOAT_EQ(crate->GetOpacity(), 0.5f);
         EXPECT_TRUE(crate->TakesNoMouseInput());
+        EXPECT_EQ(clerksPlace->GetStateCel(), 0);
         crate->StopDrag();
         EXPECT_TRUE(crate->IsDragging()) << "released where it was picked up";
         DragOnto(crate, TilePoint{4, 3});
         crate->StopDrag();
         EXPECT_FALSE(crate->IsDragging());
         EXPECT_FALSE(grid->IsDraggingProp());
+        EXPECT_EQ(clerksPlace->GetStateCel(), -1);
         EXPECT_FALSE(crate->TakesNoMouseInput());
         EXPECT_EQ(crate->GetTilePosition(), (TilePoint{4, 3}));
         EXPECT_FLOAT_EQ(crate->GetOpacity(), 1.0f);

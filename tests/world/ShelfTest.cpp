@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DragOver.h"
-#include "WorldRig.h"
+#include "PropHelpers.h"
 #include "gamedata/GameStats.h"
 #include "render/ImageSurface.h"
 #include "world/GridFilters.h"
@@ -40,12 +39,7 @@ oooooooooo
 
 struct ShelfTest : testing::Test {
     WorldRig rig{kFloor};
-    CorvaneGrid* grid = nullptr;
-
-    void SetUp() override {
-        ASSERT_TRUE(rig.items.ParseFile(WriteScratchFile("shelf_items.xml", kShelfItems)));
-        grid = rig.AddGrid();
-    }
+    CorvaneGrid* grid = AddGridWithItems(rig, "shelf_items.xml", kShelfItems);
 
     Shelf* AddShelf(const wchar_t* type, int col, int row) {
         auto* shelf = dynamic_cast<Shelf*>(grid->AddItem(type, col, row, 0, L""));

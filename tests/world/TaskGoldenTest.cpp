@@ -24,7 +24,9 @@
 #include "ui/widgets/WidgetManager.h"
 #include "world/CorvaneGridTask.h"
 #include "world/CorvaneGridTaskCommands.h"
+#include "world/Customer.h"
 #include "world/GridTaskCommands.h"
+#include "world/Shelf.h"
 #include "world/Task.h"
 #include "world/TaskCommands.h"
 
@@ -187,6 +189,11 @@ const CommandCase kCommandCases[] = {
     {"set_orientation", 2, "bench"},
     {"face_direction", 2, "bench"},
     {"failed_search_erases", 2},
+    {"find_nearby", 2},
+    {"walk_and_stop", 30, "porter"},
+    {"customer_commands", 2},
+    {"outfit_prefer", 2},
+    {"outfit_bounds", 2},
     {"alert_variables", 3},
 };
 
@@ -197,12 +204,27 @@ void NameItems(const Grid& grid, std::map<std::wstring, int>& counts) {
     }
 }
 
+// What the shop's items hold beyond their place: a shelf's stock, a customer's wishes.
+std::string Details(GridItem& item) {
+    if (const auto* shelf = dynamic_cast<const Shelf*>(&item))
+        return " holds '" + WideToNarrow(shelf->GetOutfit()) + "' " + std::to_string(shelf->GetQuantity()) + "/" +
+               std::to_string(shelf->GetCapacity());
+    if (auto* customer = dynamic_cast<Customer*>(&item)) {
+        std::string text = " wears '" + WideToNarrow(customer->GetOutfit()) + "' desires";
+        for (const std::wstring& desire : customer->GetDesires()) text += " " + WideToNarrow(desire);
+        text += " satisfaction";
+        for (const auto& [name, value] : customer->GetSatisfaction()) text += " " + WideToNarrow(name) + "=" + std::to_string(value);
+        return text;
+    }
+    return "";
+}
+
 void AddGridLines(ScriptTranscript& transcript, Grid& grid) {
     for (GridItem* item : grid.GetItems()) {
         const TilePoint p = item->GetTilePosition();
         transcript.AddUntimed("item " + WideToNarrow(item->GetIdName()) + " at " + std::to_string(p.x) + "," +
                               std::to_string(p.y) + " orientation " + std::to_string(item->GetOrientation()) +
-                              " action '" + WideToNarrow(item->GetAction()) + "'");
+                              " action '" + WideToNarrow(item->GetAction()) + "'" + Details(*item));
     }
     for (int y = 0; y < grid.GetRows(); ++y) {
         std::wstring materials, states;
@@ -230,6 +252,13 @@ TEST_P(CommandGolden, MatchesExpected) {
         WidgetScriptObjects objects;
         rig.tables.SetScriptObjects(&objects);
         AnimationStats library(false, nullptr, std::string(c.name) + ".xml", kCommandFixtures, &vocabularies);
+        {
+            // The crate shows the floor cels: alerts over it have a frame to centre on.
+            WorkingFolder content(CORVANE_SOURCE_DIR "/content");
+            Image* crate = AssetManager::GetOrLoadImage(L"crate", "images/shop/tile_materials");
+            ASSERT_NE(crate, nullptr);
+            crate->m_columns = 8;
+        }
         Grid* grid = nullptr;
         if (c.runner == Runner::kPlainGrid) {
             grid = new Grid();
@@ -237,6 +266,7 @@ TEST_P(CommandGolden, MatchesExpected) {
         } else {
             grid = rig.AddGrid();
         }
+        grid->SetIdName(L"grid");
         std::map<std::wstring, int> counts;
         NameItems(*grid, counts);
         TaskOwner* owner = grid;
@@ -252,7 +282,9 @@ TEST_P(CommandGolden, MatchesExpected) {
         owner->AddTask(c.runner == Runner::kPlainGrid ? new CorvaneGridTask(L"main", grid, grid) : owner->CreateTask(L"main"),
                        0.5f);
         for (transcript.tick = 1; transcript.tick <= c.ticks; ++transcript.tick) {
-            rig.Tick();
+            rig.app.app.UpdateOnce();
+            rig.app.app.UpdateSmooth(1.0f);
+            rig.app.app.FlushDeferredDeletes();
             NameItems(*grid, counts);
         }
         transcript.tick = c.ticks;
