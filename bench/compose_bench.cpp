@@ -3,10 +3,12 @@
 // of varied alpha), each cel of each layer blended OVER into its place in an atlas of the same
 // layout (96 x 384). Ours is the whole composition: the canvas, the draws on the software device,
 // the read-back and the atlas image with its compact cels; pixman's is a cleared atlas and the 32
-// OVER composites. Prints the medians and their ratio (goal: at most 1.5).
+// OVER composites. Prints the CPU-time ratio of each repetition, min / median / max (goal: at
+// most 1.5).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -139,10 +141,13 @@ BENCHMARK(BM_Pixman)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 int main(int argc, char** argv) {
     InitializeInterleaved(argc, argv);
-    RatioReporter reporter;
+    // CPU time, repetition by repetition: on a loaded machine the wall clock measures the load.
+    RepetitionReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.Median("BM_Ours"), peer = reporter.Median("BM_Pixman");
-    std::printf("compose 4 layers x 8 cels: ours %.1f us, pixman %.1f us (medians)\n", ours, peer);
-    std::printf("ratio ours/pixman: %.2f (goal: at most 1.5)\n", peer > 0 ? ours / peer : 0.0);
+    std::vector<double> ratios = reporter.Ratios("BM_Ours", "BM_Pixman");
+    std::sort(ratios.begin(), ratios.end());
+    if (ratios.empty()) return 1;
+    std::printf("ratio ours/pixman, CPU time per repetition: min %.2f, median %.2f, max %.2f (goal: at most 1.5)\n",
+                ratios.front(), MedianOf(ratios), ratios.back());
     return 0;
 }
