@@ -4,6 +4,7 @@
 #include "core/StringUtil.h"
 #include "data/LocalizedText.h"
 #include "game/ConfirmMenus.h"
+#include "game/PlayMenu.h"
 #include "gamedata/PlayerState.h"
 #include "gamedata/ProfileManager.h"
 #include "ui/Board.h"
@@ -55,8 +56,9 @@ void MapMenu::HandleAction(const std::wstring& action, const std::wstring& param
         }
         if (gProfileManager) gProfileManager->Save();
         state->SetCurrentLevel(parameter);
-        // The play screen comes with the shop floor; until then the map stays.
         WriteLogLine(L"Level '" + parameter + L"' is current", true);
+        Show(new PlayMenu());
+        RemoveSelf();
     } else if (action == L"unlock") {
         // The confirmation's answer runs "on_confirm_unlock_level" here, which reads the name.
         SetVariable(L"level_name", PropertyValue(parameter));

@@ -36,6 +36,13 @@ DragWidget::DragWidget(const std::wstring& script, int x, int y, bool removeWhen
       m_marginY(float(GetHeight()) / 2),
       m_pushBox(float(GetWidth()) / 2, float(GetHeight()) / 2, 0, 0) {}
 
+DragWidget::DragWidget(int x, int y, Image* image, float opacity, bool confined)
+    : AnimationWidget(x, y, image, opacity),
+      m_confined(confined),
+      m_marginX(float(GetWidth()) / 2),
+      m_marginY(float(GetHeight()) / 2),
+      m_pushBox(float(GetWidth()) / 2, float(GetHeight()) / 2, 0, 0) {}
+
 void DragWidget::ToParent(int x, int y, int& px, int& py) const {
     const FRect r = LocalToParent(FRect(float(x), float(y), 0, 0));
     px = TruncateScriptNumber(r.x);

@@ -10,6 +10,8 @@
 class DragWidget : public AnimationWidget {
 public:
     DragWidget(const std::wstring& script, int x, int y, bool removeWhenFinished, bool confined);
+    // Showing the image; opacity is its factor.
+    DragWidget(int x, int y, Image* image, float opacity, bool confined);
 
     // Widget and AnimationWidget.
     void Update() override;

@@ -9,6 +9,7 @@
 #include "game/MainMenu.h"
 #include "game/MapMenus.h"
 #include "game/MyGameApp.h"
+#include "game/PlayMenu.h"
 #include "gamedata/PlayerState.h"
 #include "support/CapturedLog.h"
 #include "support/ScriptTables.h"
@@ -88,8 +89,8 @@ TEST(FrontScreensTest, MenusWithoutAPlayerShowEmptyValues) {
     EXPECT_EQ(game.Text(named, L"player_name"), L"Ada");
 }
 
-// The map clears the current level; "play" of a level the player has saves, makes it current and
-// logs; of one it lacks, changes nothing but the log.
+// The map clears the current level; "play" of a level the player has saves, makes it current, logs
+// and shows the play screen; of one it lacks, changes nothing but the log.
 TEST(FrontScreensTest, TheMapPlaysOnlyLevelsThePlayerHas) {
     LoadedGame game;
     CapturedLog log;
@@ -110,6 +111,9 @@ TEST(FrontScreensTest, TheMapPlaysOnlyLevelsThePlayerHas) {
     EXPECT_EQ(player->GetCurrentLevelName(), L"high_street");
     EXPECT_TRUE(FileExists(path));
     EXPECT_NE(log.Text().find("high_street' is current"), std::string::npos) << log.Text();
+    bool playing = false;
+    for (Menu* shown : game.app.GetMenus()) playing = playing || dynamic_cast<PlayMenu*>(shown);
+    EXPECT_TRUE(playing) << "the play screen shows";
 }
 
 // "show_outro" replaces the main menu with the outro, whose end brings the credits.

@@ -22,6 +22,7 @@
 #include "app/CommandLine.h"
 #include "core/FileUtil.h"
 #include "game/MyGameApp.h"
+#include "game/PlayMenu.h"
 #include "platform/AudioOutput.h"
 #include "support/GoldenImage.h"
 #include "support/InputEvents.h"
@@ -29,6 +30,7 @@
 #include "ui/Menu.h"
 #include "ui/TitleScreen.h"
 #include "ui/Transition.h"
+#include "world/CorvaneGrid.h"
 
 class GameRig {
 public:
@@ -93,10 +95,16 @@ public:
         AppTestAccess state(*app);
         const int64_t updates = state.UpdateCount();
         for (int guard = 0; guard < 1000 && state.UpdateCount() == updates && !app->IsShuttingDown(); ++guard) {
+            WaitForCustomerLoaders();
             app->RunApplicationStep(nullptr);
             if (app->GetLoadingScreen() && !state.LoadingThreadStarted()) state.StartLoadingThread();
             if (state.LoadingThreadStarted()) WaitForLoading();
         }
+    }
+    // A day then starts on the same tick in every run, whatever the loader thread's pace.
+    void WaitForCustomerLoaders() {
+        for (Menu* menu : app->GetMenus())
+            if (auto* play = dynamic_cast<PlayMenu*>(menu)) play->GetGrid()->SetWaitForLoader(true);
     }
     void Updates(int count) {
         for (int i = 0; i < count && !app->IsShuttingDown(); ++i) Update();

@@ -339,6 +339,38 @@ uint32_t AlertPixel(int x, int y) {
     return 0xFFE04030u;
 }
 
+// The icons the player drags out of the play screen's lists, 48 x 48: a garment's outline filled
+// with its colour and a darker rim; an outfit is two garments overlapping.
+enum class Garment { kShirt, kTrousers, kScarf, kHat };
+
+bool InGarment(Garment garment, int x, int y) {
+    switch (garment) {
+        case Garment::kShirt:  // body and two short sleeves
+            return (x >= 14 && x < 34 && y >= 10 && y < 42) || (y >= 10 && y < 20 && x >= 6 && x < 42);
+        case Garment::kTrousers:  // waist band and two legs
+            return (y >= 6 && y < 14 && x >= 12 && x < 36) || (y >= 14 && y < 44 && ((x >= 12 && x < 23) || (x >= 25 && x < 36)));
+        case Garment::kScarf:  // a band round the neck and a hanging end
+            return (y >= 14 && y < 22 && x >= 8 && x < 40) || (x >= 28 && x < 36 && y >= 22 && y < 42);
+        case Garment::kHat:  // a crown over a wide brim
+            return (y >= 12 && y < 30 && x >= 14 && x < 34) || (y >= 30 && y < 36 && x >= 4 && x < 44);
+    }
+    return false;
+}
+
+uint32_t GarmentPixel(Garment garment, uint32_t colour, int x, int y) {
+    if (!InGarment(garment, x, y)) return kClear;
+    const bool rim = !InGarment(garment, x - 1, y) || !InGarment(garment, x + 1, y) || !InGarment(garment, x, y - 1) ||
+                     !InGarment(garment, x, y + 1);
+    return rim ? Shade(colour, 60) : colour;
+}
+
+// The second garment lies over the first, shifted down and right.
+uint32_t OutfitPixel(Garment back, uint32_t backColour, Garment front, uint32_t frontColour, int x, int y) {
+    const uint32_t over = GarmentPixel(front, frontColour, (x - 8) * 48 / 40, (y - 8) * 48 / 40);
+    if (x >= 8 && y >= 8 && over != kClear) return over;
+    return GarmentPixel(back, backColour, x * 48 / 40, y * 48 / 40);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -423,5 +455,24 @@ int main(int argc, char** argv) {
     ok &= Write(out, "reminder_icon", 32, 32, ReminderIconPixel);
     ok &= Write(out, "reminder_arrow", 24, 32, ReminderArrowPixel);
     ok &= Write(out, "alert", 32, 32, AlertPixel);
+    // The clothing and outfits of game.xml, as the play screen's dragged icons.
+    const std::string clothing = out + "/clothing";
+    std::filesystem::create_directories(clothing, made);
+    const struct {
+        const char* name;
+        Garment garment;
+        uint32_t colour;
+    } garments[] = {{"linen_shirt", Garment::kShirt, 0xFFE8E0C8u},
+                    {"chinos", Garment::kTrousers, 0xFFC8A870u},
+                    {"wool_scarf", Garment::kScarf, 0xFFB83030u},
+                    {"felt_hat", Garment::kHat, 0xFF505868u}};
+    for (const auto& g : garments)
+        ok &= Write(clothing, g.name, 48, 48, [&](int x, int y) { return GarmentPixel(g.garment, g.colour, x, y); });
+    ok &= Write(clothing, "weekday", 48, 48, [](int x, int y) {
+        return OutfitPixel(Garment::kShirt, 0xFFE8E0C8u, Garment::kTrousers, 0xFFC8A870u, x, y);
+    });
+    ok &= Write(clothing, "winter_walk", 48, 48, [](int x, int y) {
+        return OutfitPixel(Garment::kHat, 0xFF505868u, Garment::kScarf, 0xFFB83030u, x, y);
+    });
     return ok ? 0 : 1;
 }

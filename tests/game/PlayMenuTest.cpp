@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PlayScreenHarness.h"
+#include "core/StringUtil.h"
+#include "game/ConfirmMenus.h"
+#include "game/DraggableItems.h"
+#include "game/MainMenu.h"
+#include "game/NoticeMenus.h"
+#include "game/OptionsMenu.h"
+#include "support/CapturedLog.h"
+#include "world/CorvaneProp.h"
+#include "world/DragProp.h"
+#include "world/Flooring.h"
+#include "world/Shelf.h"
+
+namespace {
+
+// The play screen, with every animation it launches on itself written down.
+class RecordingPlayMenu final : public PlayMenu {
+public:
+    void LaunchAnimationByName(const std::wstring& name) override {
+        launched.push_back(name);
+        PlayMenu::LaunchAnimationByName(name);
+    }
+    std::vector<std::wstring> launched;
+};
+
+class EventTable : public testing::Test {
+protected:
+    RecordingPlayMenu& screen() { return *static_cast<RecordingPlayMenu*>(play.screen); }
+    void Act(const wchar_t* action, const std::wstring& parameter = L"", const PropertyValue& object = PropertyValue()) {
+        screen().launched.clear();
+        screen().HandleAction(action, parameter, object);
+    }
+    std::vector<std::wstring> Launched() { return screen().launched; }
+    Shelf* Rack() {
+        for (GridItem* item : play.grid().GetItems())
+            if (auto* shelf = dynamic_cast<Shelf*>(item)) return shelf;
+        return nullptr;
+    }
+    GridItem* Clerk() {
+        for (GridItem* item : play.grid().GetItems())
+            if (item->GetCategory() == L"employee") return item;
+        return nullptr;
+    }
+    template <class M>
+    M* Shown() {
+        for (Menu* menu : play.game.app.GetMenus())
+            if (auto* m = dynamic_cast<M*>(menu)) return m;
+        return nullptr;
+    }
+    std::string Saved() { return play.game.SavedProfiles(); }
+
+    PlayScreenHarness play{[]() -> PlayMenu* { return new RecordingPlayMenu(); }};
+};
+
+// Each action of the table launches its own animation, after its effect; names are compared
+// exactly, and an action the table does not have is dropped.
+struct LaunchCase {
+    const char* name;
+    const wchar_t* action;
+    const wchar_t* parameter;
+    std::vector<std::wstring> launched;
+};
+void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
+const LaunchCase kLaunchCases[] = {
+    {"start_day", L"start_day", L"", {L"on_start_day"}},
+    {"stop_day", L"stop_day", L"", {L"on_stop_day"}},
+    {"start_drag", L"start_drag", L"rack", {L"on_start_drag"}},
+    {"stop_drag", L"stop_drag", L"rack", {L"on_stop_drag"}},
+    {"cancel_drag", L"cancel_drag", L"rack", {L"on_cancel_drag"}},
+    {"build_prop", L"build_prop", L"rack", {L"on_start_drag", L"on_build_prop"}},
+    {"drag_outfit", L"drag_outfit", L"weekday", {L"on_start_drag", L"on_drag_outfit"}},
+    {"drag_clothing", L"drag_clothing", L"chinos", {L"on_drag_clothing"}},
+    {"complete_goal", L"complete_goal", L"first_takings", {L"on_goal_complete"}},
+    {"show_tutorial", L"show_tutorial", L"3", {L"show_tutorial3"}},
+    {"hide_tutorial", L"hide_tutorial", L"", {L"hide_tutorial"}},
+    {"skip_tutorial", L"skip_tutorial", L"", {L"skip_tutorial"}},
+    {"save", L"save", L"", {}},
+    {"unknown", L"open_till", L"", {}},
+    {"case", L"Start_day", L"", {}},
+    {"trailing space", L"stop_day ", L"", {}},
+};
+class EventTableLaunch : public EventTable, public testing::WithParamInterface<LaunchCase> {};
+TEST_P(EventTableLaunch, LaunchesTheActionsAnimation) {
+    const LaunchCase& c = GetParam();
+    const int day = play.level().day;
+    Act(c.action, c.parameter);
+    EXPECT_EQ(Launched(), c.launched);
+    if (c.launched.empty()) EXPECT_EQ(play.level().day, day) << "nothing acted";
+}
+INSTANTIATE_TEST_SUITE_P(Cases, EventTableLaunch, testing::ValuesIn(kLaunchCases),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (ch == ' ') ch = '_';
+                             return n;
+                         });
+
+// The questions and notices the screen shows, each a new menu of its kind.
+struct PopupCase {
+    const char* name;
+    const wchar_t* action;
+    const wchar_t* parameter;
+    std::function<bool(Menu*)> isIt;
+};
+void PrintTo(const PopupCase& c, std::ostream* os) { *os << c.name; }
+template <class M>
+std::function<bool(Menu*)> Is() {
+    return [](Menu* m) { return dynamic_cast<M*>(m) != nullptr; };
+}
+const PopupCase kPopupCases[] = {
+    {"map", L"map", L"", Is<ConfirmMapMenu>()},
+    {"options", L"options", L"", Is<OptionsMenu>()},
+    {"fire_employee", L"fire_employee", L"Mirela", Is<ConfirmFireEmployeeMenu>()},
+    {"unlock_clothing", L"unlock_clothing", L"wool_scarf", Is<ConfirmUnlockClothingMenu>()},
+    {"goal", L"show_goal_popup", L"first_takings", Is<NoticeGoalMenu>()},
+    {"star", L"show_star_popup", L"staff_star", Is<NoticeStarMenu>()},
+    {"outfit", L"show_outfit_popup", L"weekday", Is<NoticeOutfitMenu>()},
+    {"loan", L"show_loan_popup", L"200", Is<NoticeLoanMenu>()},
+    {"unreachable", L"show_unreachable_popup", L"", Is<NoticeUnreachableMenu>()},
+    {"no_employees", L"show_no_employees_popup", L"", Is<NoticeNoEmployeesMenu>()},
+    {"customers", L"show_customers_popup", L"", Is<NoticeCustomersMenu>()},
+};
+class EventTablePopup : public EventTable, public testing::WithParamInterface<PopupCase> {};
+TEST_P(EventTablePopup, ShowsItsMenu) {
+    const size_t before = play.game.app.GetMenus().size();
+    Act(GetParam().action, GetParam().parameter);
+    ASSERT_EQ(play.game.app.GetMenus().size(), before + 1);
+    EXPECT_TRUE(GetParam().isIt(play.game.app.GetMenus().back()));
+    EXPECT_TRUE(IsLiveWidget(play.screen)) << "the screen stays";
+}
+INSTANTIATE_TEST_SUITE_P(Cases, EventTablePopup, testing::ValuesIn(kPopupCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "start_day" saves first: the snapshot and profiles.xml hold the state from before the day. A
+// day left by closing the screen is discarded: money, hints and metrics return to the last save.
+TEST_F(EventTable, LeavingDuringADayGoesBackToTheLastSave) {
+    play.level().money = 321;
+    play.level().hints = 4;
+    CurrentPlayerState()->SetMetric(L"sold", 7, false);
+    Act(L"start_day");
+    EXPECT_TRUE(play.grid().IsDay());
+    const std::string saved = Saved();
+    EXPECT_NE(saved.find("money=\"321\""), std::string::npos) << saved;
+
+    play.level().money = 1000;
+    play.level().hints = 0;
+    CurrentPlayerState()->SetMetric(L"sold", 9, false);
+    play.game.Tick(3);
+    Act(L"main");
+    play.game.Tick(1);
+    EXPECT_FALSE(IsLiveWidget(play.screen));
+    EXPECT_EQ(play.game.board->mainMenus, 1);
+    EXPECT_EQ(play.level().money, 321);
+    EXPECT_EQ(play.level().hints, 4);
+    EXPECT_EQ(CurrentPlayerState()->GetMetric(L"sold"), 7);
+    EXPECT_EQ(Saved(), saved) << "nothing of the day was written";
+}
+
+// Out of a day the screen closes with what the player did.
+TEST_F(EventTable, LeavingBetweenDaysKeepsTheLevel) {
+    play.level().money = 321;
+    Act(L"main");
+    play.game.Tick(1);
+    EXPECT_EQ(play.level().money, 321);
+}
+
+// Without a selection "cancel_prop", "rotate_prop" and "sell_prop" do nothing; "sell_prop" of a
+// selected item that is not a prop does nothing either; with a prop selected they act.
+TEST_F(EventTable, SelectionActionsNeedASelectedProp) {
+    Shelf* rack = Rack();
+    ASSERT_NE(rack, nullptr);
+    const size_t menus = play.game.app.GetMenus().size();
+    const size_t items = play.grid().GetItems().size();
+    const int orientation = rack->GetOrientation();
+    for (const wchar_t* action : {L"cancel_prop", L"rotate_prop", L"sell_prop"}) Act(action);
+    play.game.Tick(1);
+    EXPECT_EQ(play.grid().GetItems().size(), items);
+    EXPECT_EQ(rack->GetOrientation(), orientation);
+    EXPECT_EQ(play.game.app.GetMenus().size(), menus);
+
+    GridItem* clerk = Clerk();
+    ASSERT_NE(clerk, nullptr);
+    ASSERT_EQ(dynamic_cast<CorvaneProp*>(clerk), nullptr);
+    play.grid().SelectItem(clerk);
+    Act(L"sell_prop");
+    EXPECT_EQ(play.game.app.GetMenus().size(), menus);
+    play.grid().DeselectItem(clerk);
+
+    play.grid().SelectItem(rack);
+    Act(L"rotate_prop");
+    EXPECT_EQ(rack->GetOrientation(), (orientation + 1) % 4);
+    Act(L"sell_prop");
+    auto* question = Shown<ConfirmSellPropMenu>();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->GetSubject(), L"rack");
+    Act(L"cancel_prop");
+    play.game.Tick(1);
+    EXPECT_FALSE(IsLiveWidget(rack));
+}
+
+// "build_prop" puts a new prop in hand; a covering takes the style passed with it; a type that
+// gives no placeable prop is taken away again and logged.
+TEST_F(EventTable, BuildingPutsAPropInHand) {
+    const size_t items = play.grid().GetItems().size();
+    Act(L"build_prop", L"rack");
+    ASSERT_EQ(play.grid().GetItems().size(), items + 1);
+    auto* rack = dynamic_cast<DragProp*>(play.grid().GetItems().back());
+    ASSERT_NE(rack, nullptr);
+    EXPECT_EQ(rack->GetType(), L"rack");
+    EXPECT_TRUE(rack->IsDragging()) << "its placement began";
+    EXPECT_EQ(rack->GetOrientation(), 1);
+
+    Act(L"build_prop", L"floor_covering", PropertyValue(3));
+    auto* brush = dynamic_cast<Flooring*>(play.grid().GetItems().back());
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(brush->GetStyle(), 3);
+
+    CapturedLog log;
+    const size_t before = play.grid().GetItems().size();
+    for (const wchar_t* type : {L"shopper", L"no_such_prop"}) {
+        Act(L"build_prop", type);
+        EXPECT_TRUE(Launched().empty()) << "no on_build_prop";
+        EXPECT_NE(log.Text().find(WideToNarrow(type)), std::string::npos) << log.Text();
+    }
+    play.game.Tick(1);
+    EXPECT_EQ(play.grid().GetItems().size(), before);
+}
+
+// The drag actions keep the dragged prop in "drag_prop"; "cancel_drag" removes its object, and
+// with no object only forgets the variable. "restock_shelf" fills a shelf and ignores anything else.
+TEST_F(EventTable, DragsAndRestocking) {
+    Shelf* rack = Rack();
+    ASSERT_NE(rack, nullptr);
+    Act(L"start_drag", L"rack", WidgetValue(rack));
+    ASSERT_NE(play.Variable(L"drag_prop"), nullptr);
+    EXPECT_EQ(play.Variable(L"drag_prop")->ToWidget(), rack);
+    Act(L"cancel_drag");
+    EXPECT_EQ(play.Variable(L"drag_prop"), nullptr);
+    EXPECT_TRUE(IsLiveWidget(rack));
+
+    Act(L"restock_shelf", L"weekday", WidgetValue(play.screen));
+    Act(L"restock_shelf", L"weekday", PropertyValue(5));
+    EXPECT_EQ(rack->GetOutfit(), L"");
+    Act(L"restock_shelf", L"weekday", WidgetValue(rack));
+    EXPECT_EQ(rack->GetOutfit(), L"weekday");
+
+    Act(L"stop_drag", L"rack", WidgetValue(rack));
+    Act(L"cancel_drag", L"rack", WidgetValue(rack));
+    Act(L"cancel_drag", L"rack", WidgetValue(rack));
+    play.game.Tick(1);
+    EXPECT_FALSE(IsLiveWidget(rack));
+    EXPECT_EQ(play.Variable(L"drag_prop"), nullptr);
+}
+
+// "show_outro" saves and gives the screen up to the outro.
+TEST_F(EventTable, TheOutroSavesAndReplacesTheScreen) {
+    play.level().money = 777;
+    Act(L"show_outro");
+    play.game.Tick(1);
+    EXPECT_FALSE(IsLiveWidget(play.screen));
+    EXPECT_NE(Shown<OutroMenu>(), nullptr);
+    EXPECT_NE(Saved().find("money=\"777\""), std::string::npos);
+}
+
+}  // namespace
