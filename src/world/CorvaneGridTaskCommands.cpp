@@ -3,6 +3,7 @@
 #include "gamedata/CorvaneLevelStats.h"
 #include "ui/script/AnimationWidget.h"
 #include "ui/script/ScriptOutput.h"
+#include "world/CorvaneGrid.h"
 #include "world/CorvaneGridTask.h"
 #include "world/Customer.h"
 #include "world/DragWidget.h"
@@ -36,6 +37,29 @@ ScriptOutcome ShowAlert(ScriptCall& call) {
             alert->SetVariable(attribute, self.Evaluate(expression));
     }
     target.AddWidget(alert);
+    return ScriptOutcome::kNext;
+}
+
+// The shop grid of the running task; null when the task's grid is another kind, where reminders
+// have no place.
+CorvaneGrid* ShopGrid(ScriptCall& call) {
+    auto* self = dynamic_cast<GridTask*>(&call.GetWidget());
+    return self ? dynamic_cast<CorvaneGrid*>(self->GetGrid()) : nullptr;
+}
+
+// "add-reminder": the shop grid shows the reminder "animation" over the target, with the images
+// "icon" and "arrow"; it replaces the target's earlier one.
+ScriptOutcome AddReminder(ScriptCall& call) {
+    CorvaneGrid* grid = ShopGrid(call);
+    if (!grid || !call.GetWidget().MayMakeWidget()) return ScriptOutcome::kNext;
+    grid->AddReminder(&call.GetTarget(), call.GetImageParameter(L"icon"sv), call.GetImageParameter(L"arrow"sv),
+                      call.GetStringParameter(L"animation"sv));
+    return ScriptOutcome::kNext;
+}
+
+// "remove-reminder": the target's reminder goes.
+ScriptOutcome RemoveReminder(ScriptCall& call) {
+    if (CorvaneGrid* grid = ShopGrid(call)) grid->RemoveReminder(&call.GetTarget());
     return ScriptOutcome::kNext;
 }
 
@@ -116,6 +140,8 @@ ScriptOutcome RemoveOutfit(ScriptCall& call) {
 // passes.
 constexpr ScriptVerb kCorvaneGridTaskCommands[] = {
     {L"show-alert", kTargeted, ShowAlert, {}, DryRun::kSkip},
+    {L"add-reminder", kTargeted, AddReminder, {}, DryRun::kSkip},
+    {L"remove-reminder", kTargeted, RemoveReminder, {}, DryRun::kSkip},
     {L"set-outfit", kTargeted, SetOutfit, {}, DryRun::kSkip},
     {L"set-desires", kTargeted, SetDesires, {}, DryRun::kSkip},
     {L"set-satisfaction", kTargeted, SetSatisfaction, {}, DryRun::kSkip},

@@ -25,7 +25,9 @@
 #include "world/CorvaneGridTask.h"
 #include "world/CorvaneGridTaskCommands.h"
 #include "world/Customer.h"
+#include "world/Employee.h"
 #include "world/GridTaskCommands.h"
+#include "world/Reminder.h"
 #include "world/Shelf.h"
 #include "world/Task.h"
 #include "world/TaskCommands.h"
@@ -192,6 +194,9 @@ const CommandCase kCommandCases[] = {
     {"find_nearby", 2},
     {"walk_and_stop", 30, "porter"},
     {"customer_commands", 2},
+    {"employee_commands", 2},
+    {"reminders", 2},
+    {"reminders_plain_grid", 2, nullptr, Runner::kPlainGrid},
     {"outfit_prefer", 2},
     {"outfit_bounds", 2},
     {"alert_variables", 3},
@@ -216,6 +221,11 @@ std::string Details(GridItem& item) {
         for (const auto& [name, value] : customer->GetSatisfaction()) text += " " + WideToNarrow(name) + "=" + std::to_string(value);
         return text;
     }
+    if (auto* employee = dynamic_cast<Employee*>(&item)) {
+        std::string text = " skills";
+        for (const auto& [name, value] : employee->GetSkill()) text += " " + WideToNarrow(name) + "=" + std::to_string(value);
+        return text;
+    }
     return "";
 }
 
@@ -233,6 +243,13 @@ void AddGridLines(ScriptTranscript& transcript, Grid& grid) {
             states += grid.GetTile(x, y)->state;
         }
         transcript.AddUntimed("tiles " + WideToNarrow(materials) + " " + WideToNarrow(states));
+    }
+    if (!grid.GetParent()) return;
+    for (Widget* widget : grid.GetParent()->GetChildren()) {
+        if (const auto* reminder = dynamic_cast<const Reminder*>(widget)) {
+            const auto* target = dynamic_cast<const DynamicWidget*>(reminder->GetTarget());
+            transcript.AddUntimed("reminder over " + (target ? "'" + WideToNarrow(target->GetIdName()) + "'" : "nothing"));
+        }
     }
 }
 
