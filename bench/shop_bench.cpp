@@ -83,7 +83,8 @@ struct Shop {
     WidgetScriptObjects objects;
     CorvaneItemStats items;
     CorvaneLevelStats levels;
-    CorvanePlayerState player;
+    // Made once the levels are read: a player state copies them.
+    std::unique_ptr<CorvanePlayerState> player;
     NullScreen screen;
     std::unique_ptr<AnimationStats> library;
     CorvaneGrid* grid = nullptr;
@@ -98,9 +99,15 @@ struct Shop {
         gItemStats = &items;
         (void)levels.ParseFile(levelsPath);
         gLevelStats = &levels;
-        player.MakeCurrent();
-        player.SetCurrentLevel(L"shop_day");
-        auto& level = *static_cast<CORVANE_LEVEL*>(player.GetCurrentLevel());
+        player = std::make_unique<CorvanePlayerState>();
+        player->MakeCurrent();
+        player->SetCurrentLevel(L"shop_day");
+        auto* current = dynamic_cast<CORVANE_LEVEL*>(player->GetCurrentLevel());
+        if (!current) {
+            std::fprintf(stderr, "shop_bench: no level 'shop_day' in %s\n", levelsPath.c_str());
+            std::exit(1);
+        }
+        auto& level = *current;
         while (int(level.employees.size()) < kClerks) {
             auto clerk = std::make_unique<LEVEL_EMPLOYEE>();
             clerk->type = L"clerk";
