@@ -3,6 +3,7 @@
 // made from a parse tree. Built only when the parse does not depend on values (member access on something that
 // may be an object does), so running it has exactly the effects of the one-pass evaluation.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -30,9 +31,20 @@ public:
     // script command's attribute, run by every widget that plays the script) is run through each
     // evaluator's own binding, so the program itself never changes after it is compiled.
     struct Binding {
-        std::unique_ptr<PropertyValue[]> stack;
-        std::unique_ptr<BoundInstr[]> code;  // parallel to the program's code
+        // The code and the stack in one block: a run touches one allocation, not two.
+        struct Block {
+            size_t codeBytes;
+            size_t stackSlots;
+            void operator()(std::byte* block) const;
+        };
+        std::unique_ptr<std::byte[], Block> block;
+        BoundInstr* code = nullptr;  // parallel to the program's code
+        PropertyValue* stack = nullptr;
         uint64_t generation = UINT64_MAX;
+        // Where RunInto stored last: the variable of that name, while the map's names stay.
+        PropertyValue* target = nullptr;
+        const std::wstring* targetName = nullptr;
+        uint64_t targetGeneration = UINT64_MAX;
     };
 
     // nullptr when the text must be evaluated in one pass every time.
@@ -42,6 +54,10 @@ public:
     // Not re-entrant for one binding. Marks the evaluator busy while it runs, so that its callers
     // can hand over to it with nothing left to do after.
     PropertyValue Run(ExpressionEvaluator& evaluator, Binding& binding) const;
+    // Run, the value stored in the evaluator's variable `name` (a name with a fixed address, such
+    // as an attribute's), as insert_or_assign would, without finding the name again while the
+    // map's set of names is unchanged.
+    void RunInto(ExpressionEvaluator& evaluator, Binding& binding, const std::wstring& name) const;
     // A fresh binding: its code is resolved at the first run.
     void Bind(Binding& binding) const;
     // Unique in the process, so that a binding kept for a program that is gone is never taken
@@ -140,6 +156,16 @@ inline PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, 
     if (m_busy || !m_bindings) [[unlikely]]
         return RunSlow(program, text);
     return program.Run(*this, m_bindings->For(program));
+}
+
+inline void ExpressionEvaluator::RunInto(const ExpressionProgram& program, const std::wstring& text,
+                                         const std::wstring& name) {
+    if (m_busy || !m_bindings) [[unlikely]] {
+        PropertyValue value = RunSlow(program, text);
+        m_variables->insert_or_assign(name, std::move(value));
+        return;
+    }
+    program.RunInto(*this, m_bindings->For(program), name);
 }
 
 // The parsed forms of one evaluator, found first by the caller's text buffer (attribute texts
