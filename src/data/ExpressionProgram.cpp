@@ -323,10 +323,11 @@ void ExpressionProgram::Bind(Binding& binding) const {
     static_assert(sizeof(BoundInstr) % alignof(PropertyValue) == 0 && alignof(BoundInstr) <= alignof(std::max_align_t));
     const size_t codeBytes = m_code.size() * sizeof(BoundInstr);
     std::byte* block = new std::byte[codeBytes + m_stackSlots * sizeof(PropertyValue)];
-    binding.code = new (block) BoundInstr[m_code.size()];
+    new (block) BoundInstr[m_code.size()];
     binding.stack = reinterpret_cast<PropertyValue*>(block + codeBytes);
     for (size_t i = 0; i < m_stackSlots; ++i) new (&binding.stack[i]) PropertyValue();
-    binding.block = std::unique_ptr<std::byte[], Binding::Block>(block, Binding::Block{codeBytes, m_stackSlots});
+    binding.block = std::unique_ptr<std::byte[], Binding::Block>(
+        block, Binding::Block{static_cast<uint32_t>(codeBytes), static_cast<uint32_t>(m_stackSlots)});
     binding.generation = UINT64_MAX;
     binding.target = nullptr;
     binding.targetName = nullptr;
@@ -383,7 +384,7 @@ void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding, co
     PropertyValue* stack = binding.stack;
     for (size_t i = 0; i < m_code.size(); ++i) {
         const Instr& in = m_code[i];
-        BoundInstr& out = binding.code[i];
+        BoundInstr& out = binding.Code()[i];
         // The last instruction of the code, or of a branch that then jumps to the end; it writes
         // the slot of the value (a branch run only for its effects writes another).
         bool last = in.a == 0 && i + 1 < m_code.size() && IsEnd(m_code, i + 1);
@@ -399,11 +400,11 @@ void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding, co
         case Op::kDefined:
         case Op::kGlobalDefined: out.out = &stack[in.a]; break;
         case Op::kJumpIfFalse:
-            out.target = &binding.code[static_cast<size_t>(in.a)];
+            out.target = &binding.Code()[static_cast<size_t>(in.a)];
             out.left = &stack[in.b];
             break;
         case Op::kJump:
-            out.target = &binding.code[static_cast<size_t>(in.a)];
+            out.target = &binding.Code()[static_cast<size_t>(in.a)];
             // A jump to the end is the end.
             if (IsEnd(m_code, i)) handler = static_cast<size_t>(Op::kEnd);
             break;
@@ -425,6 +426,15 @@ void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding, co
         out.handler = handlers[handler];
     }
     binding.generation = runtime.Variables().Generation();
+}
+
+void ExpressionProgram::RunCall(ExpressionRuntime& runtime, Binding& binding, const BoundInstr* in,
+                                const void* const* handlers) const {
+    const Instr& op = m_code[static_cast<size_t>(in - binding.Code())];
+    *in->out = runtime.Call(static_cast<Builtin>(op.sub), m_names[static_cast<size_t>(op.b)],
+                            std::span<const PropertyValue>(in->out, static_cast<size_t>(op.a)));
+    // Only a built-in can add or remove a name while the code runs.
+    if (binding.generation != runtime.Variables().Generation()) Resolve(runtime, binding, handlers);
 }
 
 // Each instruction ends with its own jump to the next one (labels as values, a GNU extension
@@ -454,7 +464,7 @@ PropertyValue ExpressionProgram::Run(ExpressionEvaluator& evaluator, Binding& bi
     const VariableMap& variables = *evaluator.m_variables;
     if (binding.generation != variables.Generation()) Resolve(runtime, binding, kHandlers);
     PropertyValue* const stack = binding.stack;
-    const BoundInstr* const code = binding.code;
+    const BoundInstr* const code = binding.Code();
     const BoundInstr* in = code;
     // The last instruction writes the value returned straight into it.
     PropertyValue result;
@@ -491,13 +501,9 @@ jumpIfFalse:
 jump:
     in = in->target;
     CORVANE_DISPATCH();
-call: {
-    const Instr& op = m_code[static_cast<size_t>(in - code)];
-    *in->out = runtime.Call(static_cast<Builtin>(op.sub), m_names[static_cast<size_t>(op.b)],
-                            std::span<const PropertyValue>(in->out, static_cast<size_t>(op.a)));
-    if (binding.generation != variables.Generation()) Resolve(runtime, binding, kHandlers);
+call:
+    RunCall(runtime, binding, in, kHandlers);
     CORVANE_NEXT();
-}
 math:  // not reached: Resolve gives each math built-in its own handler
     CORVANE_NEXT();
 defined:

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,18 +34,20 @@ public:
     struct Binding {
         // The code and the stack in one block: a run touches one allocation, not two.
         struct Block {
-            size_t codeBytes;
-            size_t stackSlots;
+            uint32_t codeBytes;
+            uint32_t stackSlots;
             void operator()(std::byte* block) const;
         };
         std::unique_ptr<std::byte[], Block> block;
-        BoundInstr* code = nullptr;  // parallel to the program's code
         PropertyValue* stack = nullptr;
         uint64_t generation = UINT64_MAX;
         // Where RunInto stored last: the variable of that name, while the map's names stay.
         PropertyValue* target = nullptr;
         const std::wstring* targetName = nullptr;
         uint64_t targetGeneration = UINT64_MAX;
+
+        // Parallel to the program's code, at the start of the block.
+        BoundInstr* Code() const { return std::launder(reinterpret_cast<BoundInstr*>(block.get())); }
     };
 
     // nullptr when the text must be evaluated in one pass every time.
@@ -104,6 +107,9 @@ private:
     // Fills the binding's code from the handlers of Run, pointing the variable operands at the
     // map's values; they stay valid while its set of names is unchanged.
     void Resolve(ExpressionRuntime& runtime, Binding& binding, const void* const* handlers) const;
+    // A built-in's call at `in`, out of the run's loop so that the loop keeps no values of its own.
+    [[gnu::noinline]] void RunCall(ExpressionRuntime& runtime, Binding& binding, const BoundInstr* in,
+                                   const void* const* handlers) const;
     // Whether the instruction at `at` ends the run: kEnd, or a jump to it.
     static bool IsEnd(const std::vector<Instr>& code, size_t at);
     const PropertyValue* CellOf(ExpressionRuntime& runtime, Binding& binding, int32_t cell) const;
@@ -138,10 +144,12 @@ public:
     }
 
 private:
-    struct Slot {
+    // One cache line each: a widget's bindings are many, and each run reads one.
+    struct alignas(64) Slot {
         uint64_t serial = 0;  // no program has serial 0
         ExpressionProgram::Binding binding;
     };
+    static_assert(sizeof(Slot) == 64);
     static constexpr size_t kSets = 64;
     static_assert(std::has_single_bit(kSets));
     static constexpr int kWays = 2;

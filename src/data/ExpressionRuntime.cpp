@@ -98,6 +98,10 @@ bool IsEffectFree(Builtin id) { return Info(id).effectFree; }
 bool IsFoldable(Builtin id) { return Info(id).foldable; }
 bool MayGiveObject(Builtin id) { return Info(id).mayGiveObject; }
 
+void ApplyBinaryAssign(PropertyValue& out, BinaryOp op, const PropertyValue& a, const PropertyValue& b) {
+    out = ApplyBinary(op, a, b);
+}
+
 PropertyValue ApplyBinary(BinaryOp op, const PropertyValue& a, const PropertyValue& b) {
     switch (op) {
     case BinaryOp::kOr: return PropertyValue(b.ToBool() || a.ToBool());

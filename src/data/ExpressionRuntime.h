@@ -31,6 +31,9 @@ bool IsFoldable(Builtin id);
 bool MayGiveObject(Builtin id);
 
 PropertyValue ApplyBinary(BinaryOp op, const PropertyValue& a, const PropertyValue& b);
+// out = ApplyBinary(op, a, b), out of line: the callers that inline the number cases keep no
+// temporary value of their own for the rest.
+[[gnu::noinline]] void ApplyBinaryAssign(PropertyValue& out, BinaryOp op, const PropertyValue& a, const PropertyValue& b);
 
 // Marks an evaluator busy while it parses or runs: a text that re-enters it meanwhile takes a
 // fresh evaluator.
@@ -153,7 +156,7 @@ inline size_t MathArgumentCount(Builtin id) {
         default: break;
         }
     }
-    out = ApplyBinary(op, a, b);
+    ApplyBinaryAssign(out, op, a, b);
 }
 
 }  // namespace expr
