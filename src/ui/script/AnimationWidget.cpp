@@ -225,7 +225,10 @@ void AnimationWidget::AdvanceCommand(bool advance) {
     if (advance && m_index >= 0 && m_index < static_cast<int>(ListSize())) {
         const ScriptCommand& command = (*m_list)[static_cast<size_t>(m_index)];
         if (!command.GetChildren().empty()) {
-            m_calls.push_back(CallFrame{m_list, m_index + 1});
+            // Written in place: a frame built aside and copied in stalls on its own stores.
+            CallFrame& frame = m_calls.emplace_back();
+            frame.list = m_list;
+            frame.index = m_index + 1;
             m_list = &command.GetChildren();
             m_index = 0;
         } else {
