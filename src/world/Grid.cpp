@@ -6,12 +6,15 @@
 #include "core/Random.h"
 #include "data/AssetManager.h"
 #include "data/GlobalValues.h"
+#include "gamedata/ItemStats.h"
 #include "gamedata/LevelStats.h"
 #include "gamedata/PlayerState.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
 #include "ui/widgets/UiHost.h"
+#include "world/Building.h"
 #include "world/GridItem.h"
+#include "world/Person.h"
 
 Grid* gGrid = nullptr;
 
@@ -138,7 +141,12 @@ GridTile* Grid::CreateTile(wchar_t material, int x, int y) {
     return tile;
 }
 
-GridItem* Grid::CreateItem(const std::wstring& type) { return new GridItem(type); }
+GridItem* Grid::CreateItem(const std::wstring& type) {
+    const ITEM_TYPE* record = gItemStats ? gItemStats->GetItemType(type) : nullptr;
+    if (dynamic_cast<const PERSON_TYPE*>(record)) return new Person(type);
+    if (dynamic_cast<const BUILDING_TYPE*>(record)) return new Building(type);
+    return new GridItem(type);
+}
 
 GridItem* Grid::AddLevelItem(const LEVEL_ITEM& record) {
     return AddItem(record.type, record.col, record.row, record.orientation, record.action);

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "gamedata/GameStats.h"
+#include "world/Building.h"
 #include "world/GridFootprint.h"
+#include "world/Shelf.h"
 
 bool AcceptTileByDoor::Accept(GridTile* tile) {
     const TilePoint p{tile->x, tile->y};
@@ -15,8 +17,12 @@ bool AcceptTileByDoor::Accept(GridTile* tile) {
     return false;
 }
 
-// Only buildings carry doors, and no building stands on the grid yet.
-std::optional<wchar_t> AcceptTileByDoor::DoorCodeAt(GridItem*, TilePoint) { return std::nullopt; }
+std::optional<wchar_t> AcceptTileByDoor::DoorCodeAt(GridItem* item, TilePoint p) {
+    const auto* building = dynamic_cast<const Building*>(item);
+    const Door* door = building ? building->FindDoor(p, 0) : nullptr;
+    if (!door) return std::nullopt;
+    return door->code;
+}
 
 bool DistanceBounds::Within(float squared) const {
     if (IsOff()) return true;
@@ -56,8 +62,11 @@ GridItem* PreferShelfFilter::Prefer(GridItem* a, GridItem* b) {
     return sa->quantity > sb->quantity ? a : sb->quantity > sa->quantity ? b : nullptr;
 }
 
-// No shelf stands on the grid yet: every item is something else.
-std::optional<ShelfStock> PreferShelfFilter::StockOf(GridItem*) const { return std::nullopt; }
+std::optional<ShelfStock> PreferShelfFilter::StockOf(GridItem* item) const {
+    const auto* shelf = dynamic_cast<const Shelf*>(item);
+    if (!shelf) return std::nullopt;
+    return ShelfStock{shelf->GetOutfit(), shelf->GetQuantity()};
+}
 
 bool PreferShelfByQuantity::AcceptStock(const ShelfStock& stock) const {
     return m_quantity == 0 ? stock.quantity == 0 : stock.quantity >= m_quantity;

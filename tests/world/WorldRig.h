@@ -19,15 +19,15 @@
 #include "world/CorvaneGrid.h"
 #include "world/GridItem.h"
 
-// crate 1 x 1, bench 2 x 1, counter 3 x 2, all decorations; stool 2 x 1 flips its image for the
-// other side; a clerk person.
+// crate 1 x 1, bench 2 x 1, counter 3 x 2, all plain buildings of the category decoration (bought
+// props have tests of their own); stool 2 x 1 flips its image for the other side; a clerk person.
 inline const char kWorldItems[] = R"(<items>
 <decoration>
-  <prop type="crate" auto_flip_x="false">A</prop>
-  <prop type="bench" auto_flip_x="false">AA</prop>
-  <prop type="counter" auto_flip_x="false">AAA
-    AAA</prop>
-  <prop type="stool">AA</prop>
+  <building type="crate" auto_flip_x="false">A</building>
+  <building type="bench" auto_flip_x="false">AA</building>
+  <building type="counter" auto_flip_x="false">AAA
+    AAA</building>
+  <building type="stool" auto_flip_x="true">AA</building>
 </decoration>
 <employee><person type="clerk"/></employee>
 </items>)";

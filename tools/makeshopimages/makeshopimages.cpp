@@ -1,10 +1,12 @@
 // Writes the shop floor's images: the floor styles, the tile state highlights with the low-wall
-// joins, the wall styles and their highlights, and the level background. Every image is drawn
+// joins, the wall styles and their highlights, and the level background; then the props and the
+// people. Every image is drawn
 // here from shapes; a rerun writes the same bytes.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -115,6 +117,136 @@ uint32_t WallPixel(uint32_t colour, int x, int y) {
     return kClear;
 }
 
+// A prop as a box on its footprint of w x h tiles, `height` pixels tall, in a cel whose bottom
+// middle is the bottom corner of the footprint (where a grid item stands). The side it faces
+// (orientation 0 -y, 1 +x, 2 +y, 3 -x) shows a band along the top edge of that side.
+struct PropLook {
+    int width, height, boxHeight;
+    uint32_t top, left, right, band;
+};
+
+// Whether the screen point lies on the footprint, and which of its tile edges it is near.
+bool OnFootprint(double sx, double sy, int w, int h, double& u, double& v) {
+    // Offsets from the front corner, in tiles along x and y.
+    u = (sx / (kStepWidth / 2.0) + sy / (kStepHeight / 2.0)) / 2.0;
+    v = (sy / (kStepHeight / 2.0) - sx / (kStepWidth / 2.0)) / 2.0;
+    return u >= -w && u <= 0 && v >= -h && v <= 0;
+}
+
+uint32_t PropPixel(const PropLook& look, int orientation, int celWidth, int celHeight, int x, int y) {
+    const bool across = orientation % 2 == 1;
+    const int w = across ? look.height : look.width, h = across ? look.width : look.height;
+    const double sx = x + 0.5 - celWidth / 2.0, sy = y + 0.5 - celHeight;
+    double u = 0, v = 0;
+    if (OnFootprint(sx, sy + look.boxHeight, w, h, u, v)) {
+        const double edge = 0.18;
+        const bool band = (orientation == 0 && v < -h + edge) || (orientation == 1 && u > -edge) ||
+                          (orientation == 2 && v > -edge) || (orientation == 3 && u < -w + edge);
+        return band ? look.band : look.top;
+    }
+    for (int lift = 0; lift < look.boxHeight; ++lift) {
+        if (OnFootprint(sx, sy + lift, w, h, u, v)) {
+            // The first lift that reaches the footprint meets its front edge: the +y edge (v = 0)
+            // shows the face looking down-left, the +x edge (u = 0) the one looking down-right.
+            const bool leftFace = v > u;
+            const uint32_t colour = leftFace ? look.left : look.right;
+            return lift > look.boxHeight - 4 ? Shade(colour, 80) : colour;
+        }
+    }
+    return kClear;
+}
+
+// Four orientation columns of one prop.
+bool WriteProp(const std::string& folder, const char* name, const PropLook& look) {
+    constexpr int kCel = 128;
+    return Write(folder, name, kCel * 4, kCel,
+                 [&](int x, int y) { return PropPixel(look, x / kCel, kCel, kCel, x % kCel, y); });
+}
+
+// A pile of folded clothes in one slot of the shelf.
+uint32_t SlotPixel(uint32_t colour, int x, int y) {
+    if (y < 2 || x < 2 || x > 21) return kClear;
+    return (y - 2) % 3 == 2 ? Shade(colour, 70) : colour;
+}
+
+// A clock hung flat on a wall: a disc sheared along the wall, which runs down-left (slope -1/2,
+// the first column) or down-right (+1/2, the second) in a wall-sized cel.
+uint32_t ClockPixel(int column, int x, int y) {
+    const double slope = column == 0 ? -0.5 : 0.5;
+    const double cx = 32, cy = 44;
+    const double dx = x + 0.5 - cx, dy = y + 0.5 - cy - slope * dx;
+    const double r = std::hypot(dx / 14.0, dy / 17.0);
+    if (r > 1.0) return kClear;
+    if (r > 0.82) return 0xFF3A2A20u;
+    // The hands at ten past ten, drawn in the wall's plane.
+    if ((dy < 0 && dy > -12 && std::abs(dx) < 1.5) || (dx > 0 && dx < 9 && std::abs(dy) < 1.5)) return 0xFF202020u;
+    return 0xFFF4ECD8u;
+}
+
+// People: cels of 40 x 72 whose feet stand 16 pixels above the bottom, on the tile centre the
+// grid puts under them. A sheet's columns are the sides it shows, its rows the walk frames; cel k
+// (counted along the rows) is side k / frames, frame k % frames, as grid items number them.
+constexpr int kPersonWidth = 40;
+constexpr int kPersonHeight = 72;
+constexpr int kPersonFrames = 4;
+
+struct PersonLook {
+    uint32_t shirt, trousers, skin, hair;
+    bool cap;
+};
+
+// front: the face shows; right: it looks toward the right of the screen.
+struct PersonSide {
+    bool front, right;
+};
+
+bool InEllipse(int x, int y, double cx, double cy, double rx, double ry) {
+    const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+}
+
+uint32_t PersonPixel(const PersonLook& look, PersonSide side, int frame, int x, int y) {
+    constexpr int cx = kPersonWidth / 2, feet = kPersonHeight - 16;
+    // Legs and arms swing against each other over the four frames.
+    static const int kSwing[kPersonFrames] = {0, 2, 0, -2};
+    const int swing = kSwing[frame % kPersonFrames];
+    const int lookDx = side.right ? 2 : -2;
+    // Front to back: face, hair or cap, head, arms, body, legs, shadow.
+    if (side.front && y == 15 && (x == cx - 3 + lookDx || x == cx + 2 + lookDx)) return 0xFF202020u;
+    if (look.cap && y >= 5 && y < 9 && x >= cx - 9 + lookDx / 2 && x <= cx + 8 + lookDx / 2) return Shade(look.shirt, 80);
+    if (InEllipse(x, y, cx, 14, 8, 8)) {
+        const bool hair = side.front ? y < 11 : y < 19;
+        return hair ? look.hair : look.skin;
+    }
+    const bool leftArm = x >= cx - 11 && x < cx - 8 && y >= 26 + swing && y < 40 + swing;
+    const bool rightArm = x >= cx + 8 && x < cx + 11 && y >= 26 - swing && y < 40 - swing;
+    if (leftArm || rightArm) return Shade(look.shirt, leftArm == side.right ? 80 : 100);
+    if (x >= cx - 8 && x < cx + 8 && y >= 23 && y < 44) {
+        const bool corner = (y == 23 || y == 43) && (x == cx - 8 || x == cx + 7);
+        if (!corner) return Shade(look.shirt, (x < cx) == side.right ? 85 : 100);
+    }
+    const int leftFoot = feet - std::max(0, swing), rightFoot = feet - std::max(0, -swing);
+    if (y >= 44 && ((x >= cx - 6 && x < cx - 1 && y < leftFoot) || (x >= cx + 1 && x < cx + 6 && y < rightFoot)))
+        return y >= std::min(leftFoot, rightFoot) - 2 ? 0xFF302820u : look.trousers;
+    if (InEllipse(x, y, cx, feet, 10, 3.5)) return 0x60000000u;
+    return kClear;
+}
+
+// The sides a sheet of that many columns shows, column by column (orientations 0 to 3 on four).
+PersonSide SideOfColumn(int columns, int column) {
+    static const PersonSide kFour[4] = {{false, true}, {true, true}, {true, false}, {false, false}};
+    // Two columns: the back for orientations 0 and 3, the front for 1 and 2, mirrored as needed.
+    return columns >= 2 ? kFour[column % 4] : PersonSide{true, true};
+}
+
+bool WritePerson(const std::string& folder, const char* name, int columns, const PersonLook& look) {
+    const int rows = kPersonFrames;
+    return Write(folder, name, kPersonWidth * columns, kPersonHeight * rows, [&](int x, int y) {
+        const int cel = (y / kPersonHeight) * columns + x / kPersonWidth;
+        return PersonPixel(look, SideOfColumn(columns, cel / rows), cel % rows, x % kPersonWidth, y % kPersonHeight);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,5 +279,39 @@ int main(int argc, char** argv) {
         if (y < 308) return 0xFF3A3028u;
         return 0xFF2E2A26u;
     });
+    // Props with doors: a cash register on a counter, and a changing room with its curtain.
+    ok &= WriteProp(out, "till", PropLook{2, 1, 36, 0xFF8A6A48u, 0xFF6E5238u, 0xFF5A422Eu, 0xFF3C3C44u});
+    ok &= WriteProp(out, "cubicle", PropLook{2, 1, 92, 0xFFD8D0E0u, 0xFFA890B8u, 0xFF8C76A0u, 0xFF703880u});
+    // The shelf, open at the front, and the folded piles its three slots show.
+    ok &= WriteProp(out, "rack", PropLook{2, 1, 48, 0xFFC89A64u, 0xFF5A3C24u, 0xFF9A6A40u, 0xFF8A5A30u});
+    const struct {
+        const char* name;
+        uint32_t colour;
+    } kSlots[] = {{"slot_top", 0xFFD04848u}, {"slot_middle", 0xFF4878D0u}, {"slot_bottom", 0xFFE8D060u}};
+    for (const auto& slot : kSlots)
+        ok &= Write(out, slot.name, 24, 12, [&](int x, int y) { return SlotPixel(slot.colour, x, y); });
+    // The wall clock: one column for each way a wall runs.
+    ok &= Write(out, "wall_clock", kStepWidth * 2, kWallCelHeight,
+                [](int x, int y) { return ClockPixel(x / kStepWidth, x % kStepWidth, y); });
+    // The covering brushes: a cel per style, each the style's tile or wall with a white rim.
+    ok &= Write(out, "floor_covering", kStepWidth * kFloorStyles, kStepHeight, [](int x, int y) {
+        const int cx = kStepWidth / 2, cy = kStepHeight / 2, style = x / kStepWidth;
+        if (InDiamond(x % kStepWidth, y, cx, cy) && DiamondDepth(x % kStepWidth, y, cx, cy) < 1) return 0xFFFFFFFFu;
+        return FloorPixel(style, x % kStepWidth, y);
+    });
+    ok &= Write(out, "wall_covering", kStepWidth * 4, kWallCelHeight, [&](int x, int y) {
+        const uint32_t c = WallPixel(kWalls[x / kStepWidth], x % kStepWidth, y);
+        const bool rim = c != kClear && (WallPixel(kWalls[x / kStepWidth], x % kStepWidth, y - 1) == kClear ||
+                                         WallPixel(kWalls[x / kStepWidth], x % kStepWidth, y + 1) == kClear);
+        return rim ? 0xFFFFFFFFu : c;
+    });
+    // Two customer types with every side and four walk frames, and two other people: one whose
+    // single side is mirrored for the rest, one with a back and a front side.
+    const std::string customers = out + "/customers";
+    std::filesystem::create_directories(customers);
+    ok &= WritePerson(customers, "shopper", 4, {0xFF3C78D8u, 0xFF404858u, 0xFFF0C8A0u, 0xFF6A4020u, false});
+    ok &= WritePerson(customers, "browser", 4, {0xFF58A048u, 0xFF705838u, 0xFFC89060u, 0xFF202020u, false});
+    ok &= WritePerson(out, "courier", 1, {0xFF9A6A30u, 0xFF4A3A28u, 0xFFE8B890u, 0xFF302018u, true});
+    ok &= WritePerson(out, "porter", 2, {0xFFB83838u, 0xFF303030u, 0xFFD8A880u, 0xFFA07840u, true});
     return ok ? 0 : 1;
 }

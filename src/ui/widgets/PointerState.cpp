@@ -147,6 +147,14 @@ void PointerState::ReleaseButtons() {
     SendButtonUps(down, held);
 }
 
+void PointerState::HoldButtonsOn(Widget* widget, uint32_t buttons) {
+    if (!widget || !buttons) return;
+    if (m_downWidget && m_downWidget != widget) ReleaseButtons();
+    m_downWidget = widget;
+    m_heldButtons |= buttons;
+    widget->m_isDown = true;
+}
+
 void PointerState::SendButtonUps(Widget* widget, uint32_t mask) {
     // The release point in the widget's own coordinates, as a real release gives it.
     const FPoint local = widget->ScreenToLocalPoint(float(m_x), float(m_y));

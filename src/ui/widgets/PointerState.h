@@ -26,6 +26,9 @@ public:
     void MouseWheel(int delta);
     // The widget holding buttons gets them back up, as if released where the pointer is.
     void ReleaseButtons();
+    // The widget takes these buttons as if they had been pressed on it: the pointer's drags and
+    // the release go to it from now on.
+    void HoldButtonsOn(Widget* widget, uint32_t buttons);
     void ForgetWidget(Widget* widget);
     void RecheckOverWidget();
     // Leaves the over widget when a modal layer with these masks hides it.

@@ -1,0 +1,70 @@
+#include "world/Outfit.h"
+
+#include "data/AssetManager.h"
+#include "ui/widgets/PointerState.h"
+#include "ui/widgets/WidgetManager.h"
+#include "world/Grid.h"
+#include "world/GridFilters.h"
+#include "world/Shelf.h"
+
+Outfit::Outfit(const std::wstring& type) : DragProp(type) {}
+
+Shelf* Outfit::GetShelf() const { return m_shelf && IsLiveWidget(m_shelf) && m_shelf->m_id == m_shelfId ? m_shelf : nullptr; }
+
+PropertyValue Outfit::GetProperty(const std::wstring& name) {
+    if (name == L"outfit") return PropertyValue(m_outfit);
+    if (name == L"has_shelf") return PropertyValue(GetShelf() != nullptr);
+    return Building::GetProperty(name);
+}
+
+bool Outfit::CanPlaceHere() { return GetShelf() != nullptr; }
+
+void Outfit::BeginPlacement() {
+    SetItemImage(AssetManager::GetImage(m_outfit));
+    DragProp::BeginPlacement();
+}
+
+void Outfit::StartDrag(int x, int y) {
+    if (IsDragging()) return;
+    // The press that built the outfit belongs to a menu: the outfit takes it over, so the
+    // following moves and the release come here.
+    if (WidgetManager* manager = GetManager()) {
+        PointerState* pointer = manager->GetPointer(WidgetManager::kMouseSource);
+        pointer->ReleaseButtons();
+        pointer->HoldButtonsOn(this, PointerState::kLeft);
+    }
+    DragProp::StartDrag(x, y);
+}
+
+void Outfit::StopDrag() {
+    // A release without motion keeps the outfit in hand.
+    if (!IsDragging() || (GetX() == m_dragStartX && GetY() == m_dragStartY)) return;
+    if (Shelf* shelf = GetShelf()) shelf->SetOutfit(m_outfit);
+    DragProp::StopDrag();
+    RemoveSelf();
+}
+
+Shelf* Outfit::FindNearestShelf(TilePoint tile) {
+    if (!m_grid) return nullptr;
+    PreferItemByFilters filter(true);
+    filter.AddFilter(std::make_unique<AcceptItemByCategory>(L"shelf"));
+    filter.AddFilter(std::make_unique<PreferItemByDistance>(tile, kShelfReach, -1.0f));
+    auto* shelf = dynamic_cast<Shelf*>(m_grid->FindItem(&filter, false));
+    // Props the day has disabled do not take stock.
+    return shelf && shelf->IsMouseVisible() ? shelf : nullptr;
+}
+
+TilePoint Outfit::GetTileUnder(int dx, int dy) {
+    const TilePoint pos = DragProp::GetTileUnder(dx, dy);
+    Shelf* target = FindShelfUnderReminder();
+    if (!target) target = FindNearestShelf(pos);
+    m_shelf = target;
+    m_shelfId = target ? target->m_id : 0;
+    GridFootprint& footprint = GetFootprint();
+    if (!target) {
+        footprint.SetSize(1, 1);
+        return pos;
+    }
+    footprint.SetRect(target->GetFootprintRect());
+    return target->GetTilePosition();
+}
