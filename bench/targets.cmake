@@ -31,3 +31,5 @@ find_package(Boost 1.74 REQUIRED)
 corvane_bench(grid_bench world Boost::headers)
 # The peer of the path search is Boost Graph's astar_search (header-only).
 corvane_bench(astar_bench world Boost::headers)
+# The peer of an employee's composed picture is pixman's OVER of the same cels.
+corvane_bench(compose_bench world PkgConfig::PIXMAN)

@@ -26,17 +26,23 @@ void Put(std::vector<uint8_t>& out, T v) {
 CompactCel Encode4(const uint32_t* px, size_t n) {
     CompactCel cel;
     cel.bytesPerItem = 4;
+    // Words gathered first and visible stretches copied whole: growing the bytes word by word
+    // cost more than the rest of an employee's composition.
+    std::vector<uint32_t> words;
+    words.reserve(n);
     size_t i = 0;
     while (i < n) {
-        if (!Transparent(px[i])) {
-            Put<uint32_t>(cel.data, px[i++]);
-            continue;
-        }
+        const size_t visible = i;
+        while (i < n && !Transparent(px[i])) ++i;
+        words.insert(words.end(), px + visible, px + i);
+        if (i == n) break;
         size_t run = 0;
         while (i < n && Transparent(px[i]) && run < 0x01000000u) ++run, ++i;
-        Put<uint32_t>(cel.data, static_cast<uint32_t>(run - 1));
+        words.push_back(static_cast<uint32_t>(run - 1));
     }
-    cel.count = static_cast<uint32_t>(cel.data.size() / 4);
+    cel.data.resize(words.size() * 4);
+    if (!words.empty()) std::memcpy(cel.data.data(), words.data(), cel.data.size());
+    cel.count = static_cast<uint32_t>(words.size());
     return cel;
 }
 

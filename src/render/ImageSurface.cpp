@@ -222,15 +222,16 @@ void ImageSurface::SetCompactBits(const uint32_t* pixels, int width, int height,
             dy = static_cast<int>(m_frames[static_cast<size_t>(i)].trimY);
         }
         // Only pixels inside both the buffer and the cel are read.
-        for (int y = 0; y < r.height; ++y) {
+        const int x0 = std::max({0, -r.x, -dx}), x1 = std::min({r.width, width - r.x, cw - dx});
+        for (int y = 0; y < r.height && x0 < x1; ++y) {
             const int sy = r.y + y, ty = dy + y;
             if (!pixels || sy < 0 || sy >= height || ty < 0 || ty >= ch) continue;
-            for (int x = 0; x < r.width; ++x) {
-                const int sx = r.x + x, tx = dx + x;
-                if (sx < 0 || sx >= width || tx < 0 || tx >= cw) continue;
-                const uint32_t p = pixels[static_cast<size_t>(sy) * static_cast<size_t>(width) + static_cast<size_t>(sx)];
-                cel[static_cast<size_t>(ty) * cw + static_cast<size_t>(tx)] = premultiply ? Premultiply(p) : p;
-            }
+            const uint32_t* in = pixels + static_cast<size_t>(sy) * static_cast<size_t>(width) + static_cast<size_t>(r.x + x0);
+            uint32_t* out = cel.data() + static_cast<size_t>(ty) * cw + static_cast<size_t>(dx + x0);
+            if (premultiply)
+                for (int x = 0; x < x1 - x0; ++x) out[x] = Premultiply(in[x]);
+            else
+                std::memcpy(out, in, static_cast<size_t>(x1 - x0) * 4);
         }
         m_compactCels.push_back(EncodeCompactCel(cel.data(), cel.size(), m_flags));
     }

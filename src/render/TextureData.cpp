@@ -284,9 +284,11 @@ void TextureData::CopyImageToTexture(d3d::Texture* texture, int x0, int y0, int 
                 const int fx = static_cast<int>(f.sourceX), fy = static_cast<int>(f.sourceY);
                 if (x0 >= fx && y0 >= fy && x0 < fx + static_cast<int>(f.sourceWidth) &&
                     y0 < fy + static_cast<int>(f.sourceHeight)) {
+                    // The expanded cel is whole, its frame's pixels at the frame's trim offset:
+                    // the frame's corner in the sheet is that far into it.
                     index = static_cast<int>(i);
-                    ox = fx;
-                    oy = fy;
+                    ox = fx - static_cast<int>(f.trimX);
+                    oy = fy - static_cast<int>(f.trimY);
                     break;
                 }
             }

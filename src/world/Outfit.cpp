@@ -5,6 +5,7 @@
 #include "ui/widgets/WidgetManager.h"
 #include "world/Grid.h"
 #include "world/GridFilters.h"
+#include "world/Reminder.h"
 #include "world/Shelf.h"
 
 Outfit::Outfit(const std::wstring& type) : DragProp(type) {}
@@ -41,7 +42,35 @@ void Outfit::StopDrag() {
     if (!IsDragging() || (GetX() == m_dragStartX && GetY() == m_dragStartY)) return;
     if (Shelf* shelf = GetShelf()) shelf->SetOutfit(m_outfit);
     DragProp::StopDrag();
+    // The icon taken out of the way (the drop searched once more) takes the mouse again: this
+    // outfit goes, and no later search of it gives the icon back.
+    if (Reminder* reminder = GetReminder())
+        if (DynamicWidget* icon = reminder->GetIcon(); IsLiveWidget(icon)) icon->SetMouseVisible(true);
+    m_reminder = nullptr;
     RemoveSelf();
+}
+
+Reminder* Outfit::GetReminder() const {
+    return IsLiveWidget(m_reminder) && m_reminder->m_id == m_reminderId ? m_reminder : nullptr;
+}
+
+Shelf* Outfit::FindShelfUnderReminder() {
+    if (Reminder* previous = GetReminder())
+        if (DynamicWidget* icon = previous->GetIcon(); IsLiveWidget(icon)) icon->SetMouseVisible(true);
+    m_reminder = nullptr;
+    m_reminderId = 0;
+    WidgetManager* manager = GetManager();
+    if (!manager) return nullptr;
+    const FRect middle =
+        LocalToScreenRect(FRect(GetFrameCenterX(), GetFrameOffsetY() + GetFrameHeight() * 0.5f, 1, 1));
+    Widget* under = manager->GetEnabledWidgetAt(middle.x, middle.y, nullptr, nullptr);
+    auto* reminder = under ? dynamic_cast<Reminder*>(under->GetParent()) : nullptr;
+    auto* shelf = reminder ? dynamic_cast<Shelf*>(reminder->GetTarget()) : nullptr;
+    if (!shelf) return nullptr;
+    m_reminder = reminder;
+    m_reminderId = reminder->m_id;
+    if (DynamicWidget* icon = reminder->GetIcon(); IsLiveWidget(icon)) icon->SetMouseVisible(false);
+    return shelf;
 }
 
 Shelf* Outfit::FindNearestShelf(TilePoint tile) {

@@ -3,6 +3,7 @@
 
 #include "world/DragProp.h"
 
+class Reminder;
 class Shelf;
 
 // An outfit the player drags from the clothing menus onto a shelf. It lives only while dragged:
@@ -30,9 +31,12 @@ public:
     Shelf* GetShelf() const;
 
 private:
-    // The shelf whose reminder icon lies under the outfit: it wins over the nearest one. No
-    // reminders point at shelves yet.
-    Shelf* FindShelfUnderReminder() { return nullptr; }
+    // The shelf whose reminder icon lies under the middle of the outfit's frame, which wins over the
+    // nearest one. The icon is taken out of the way of the next search and given back at the one
+    // after it.
+    Shelf* FindShelfUnderReminder();
+    // The reminder whose icon the last search took out of the way, while it lives.
+    Reminder* GetReminder() const;
     // The nearest mouse-visible shelf within reach of the tile; null when none.
     Shelf* FindNearestShelf(TilePoint tile);
 
@@ -40,4 +44,7 @@ private:
     // Checked among the live widgets before use: a shelf may go while the outfit is held.
     Shelf* m_shelf = nullptr;
     int m_shelfId = 0;
+    // The same for the reminder: the day's end may take it with its target.
+    Reminder* m_reminder = nullptr;
+    int m_reminderId = 0;
 };

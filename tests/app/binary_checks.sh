@@ -40,7 +40,7 @@ start_game() {  # $1: log file
 }
 
 # The loop runs: the game says so once its first frame is on the screen. Settings and socket come
-# before the loop, and a loaded machine can take long from there to the first update, so the three
+# before the loop, and a loaded machine can take long from there to the first update, so the ten
 # seconds of running count from this sign, not from the start.
 wait_for_frame() {  # $1: log
     for _ in $(seq 1 2400); do
@@ -53,7 +53,9 @@ wait_for_frame() {  # $1: log
 
 stop_and_check() {  # $1: signal, $2: log
     wait_for_frame "$2" || fail "$1: no first frame within 240 s"
-    sleep 3
+    # Ten seconds: a sanitizer build on a machine loaded many times over its cores made only 43
+    # updates in three, where an idle one makes about 300.
+    sleep 10
     kill "-$1" "$pid"
     wait "$pid"
     local code=$?

@@ -85,8 +85,9 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
         AppTestAccess state(app);
         state.SaveOnExit() = false;  // the content folder is no place for profiles
         const int counted = AnimationStats(true).GetAnimationCount();
-        EXPECT_EQ(counted, 37) << "eight demo animations, four of the controls screen, the transition, six of the popups, "
-                                  "twelve of the profile screen, the options and the notices, and six of the front-end screens";
+        EXPECT_EQ(counted, 41) << "eight demo animations, four of the controls screen, the transition, six of the popups, "
+                                  "twelve of the profile screen, the options and the notices, six of the front-end screens "
+                                  "and four of the shop's staff and signs";
         EXPECT_EQ(gAnimationRegistry.GetCount(), 0u) << "counting loads nothing";
         const int before = state.LoadingStepsDone();
         app.LoadResources();

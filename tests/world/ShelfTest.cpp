@@ -7,8 +7,10 @@
 
 #include "PropHelpers.h"
 #include "gamedata/GameStats.h"
+#include "render/ImageSurface.h"
 #include "world/GridFilters.h"
 #include "world/Outfit.h"
+#include "world/Reminder.h"
 #include "world/Shelf.h"
 
 namespace {
@@ -225,6 +227,60 @@ TEST_F(ShelfTest, OutfitsSnapOntoTheNearestShelfAndRestockItWhenDropped) {
         EXPECT_EQ(rack->GetQuantity(), c.restocked ? 3 : 0) << c.name;
         rig.Tick();
     }
+}
+
+// A shelf's reminder icon under the middle of the held outfit wins over the nearest shelf; the icon
+// is out of the pointer's way while it is chosen and takes the mouse again after the drop. A
+// reminder that goes while an outfit is held is never read again.
+TEST_F(ShelfTest, AnOutfitOverAShelfsReminderRestocksThatShelf) {
+    Shelf* nearby = AddShelf(L"rack", 4, 4);
+    Shelf* remote = AddShelf(L"rack", 9, 0);
+    ASSERT_TRUE(nearby && remote);
+    nearby->SetMouseVisible(true);
+    remote->SetMouseVisible(true);
+    ImageSurface icon, arrow;
+    const std::vector<uint32_t> opaque(32 * 32, 0xFFFFFFFFu);
+    icon.SetBits(opaque.data(), 32, 32, false);
+    arrow.SetBits(opaque.data(), 8, 8, false);
+
+    const auto holdOutfit = [&] {
+        auto* outfit = dynamic_cast<Outfit*>(grid->AddItem(L"outfit_item", -1, -1, 1, L""));
+        outfit->SetOutfitName(L"casual");
+        outfit->BeginPlacement();
+        DragOver(outfit, {4, 6});
+        return outfit;
+    };
+    Outfit* outfit = holdOutfit();
+    ASSERT_EQ(outfit->GetShelf(), nearby);
+    // The remote shelf's reminder, held by its bounds (the arrow's half height, 4, inside a point)
+    // right where the middle of the outfit's frame is.
+    const FRect middle = outfit->LocalToScreenRect(
+        FRect(outfit->GetFrameCenterX(), outfit->GetFrameOffsetY() + outfit->GetFrameHeight() * 0.5f, 1, 1));
+    auto* reminder = new Reminder(remote, &icon, &arrow, L"");
+    reminder->SetBounds(FRect(middle.x + 4, middle.y + 4, 0, 0));
+    grid->GetParent()->AddWidget(reminder);
+    rig.Tick();
+    ASSERT_FLOAT_EQ(reminder->GetX(), middle.x);
+
+    DragOver(outfit, {4, 5});
+    DragOver(outfit, {4, 6});
+    EXPECT_EQ(outfit->GetShelf(), remote);
+    EXPECT_EQ(outfit->GetTilePosition(), remote->GetTilePosition());
+    EXPECT_FALSE(reminder->GetIcon()->IsMouseVisible());
+    outfit->StopDrag();
+    EXPECT_EQ(remote->GetOutfit(), L"casual");
+    EXPECT_EQ(nearby->GetOutfit(), L"");
+    EXPECT_TRUE(reminder->GetIcon()->IsMouseVisible());
+    rig.Tick();
+
+    outfit = holdOutfit();
+    EXPECT_EQ(outfit->GetShelf(), remote);
+    reminder->RemoveSelf();
+    rig.Tick();
+    DragOver(outfit, {4, 5});
+    EXPECT_EQ(outfit->GetShelf(), nearby);
+    outfit->StopDrag();
+    EXPECT_EQ(nearby->GetOutfit(), L"casual");
 }
 
 }  // namespace

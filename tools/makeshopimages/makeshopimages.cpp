@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "common/WritePixels.h"
 
@@ -247,6 +249,96 @@ bool WritePerson(const std::string& folder, const char* name, int columns, const
     });
 }
 
+// The staff: the clerk's layer parts, cels of 40 x 80 with the front in column 0 and the back in
+// column 1; one row standing, four rows of a walk. Each layer is drawn alone on a clear ground, so
+// that the employee's styles compose it.
+constexpr int kClerkCelWidth = 40, kClerkCelHeight = 80;
+
+// How far the upper body rises in a walk row, and how far each foot swings.
+int ClerkBob(int row) { return row % 2; }
+int ClerkSwing(int row) {
+    static const int kSwing[] = {0, 3, 0, -3};
+    return kSwing[row % 4];
+}
+
+uint32_t ClerkBody(int column, int row, int x, int y) {
+    const int top = y + ClerkBob(row);
+    const uint32_t skin = 0xFFE8C0A0u, shirt = 0xFFF0F0F0u, trousers = 0xFF303848u, shoes = 0xFF201810u;
+    if (InEllipse(x, top, 20, 16, 9, 10)) {
+        if (column == 0 && top == 15 && (x == 16 || x == 24)) return 0xFF202020u;
+        return skin;
+    }
+    if (x >= 17 && x < 23 && top >= 25 && top < 28) return skin;
+    if (x >= 11 && x < 29 && top >= 27 && top < 56) return shirt;
+    if ((x >= 7 && x < 11) || (x >= 29 && x < 33)) {
+        if (top >= 29 && top < 46) return shirt;
+        if (top >= 46 && top < 53) return skin;
+    }
+    // Legs lean with the step: the left one forward when the right one is back.
+    if (y >= 56 && y < 80) {
+        const int lean = ClerkSwing(row) * (y - 56) / 24;
+        const bool left = x - lean >= 13 && x - lean < 19, right = x + lean >= 21 && x + lean < 27;
+        if (left || right) return y >= 75 ? shoes : trousers;
+    }
+    return kClear;
+}
+
+uint32_t ClerkHair(int style, int column, int row, int x, int y) {
+    const int top = y + ClerkBob(row);
+    const uint32_t colour = style == 0 ? 0xFF402818u : 0xFFA04020u;
+    const bool head = InEllipse(x, top, 20, 15, 10, 11);
+    if (column == 1) {
+        // From behind the hair covers the head; the long style falls to the shoulders.
+        if (head && top < 24) return colour;
+        if (style == 1 && x >= 12 && x < 28 && top >= 16 && top < 34) return colour;
+        return kClear;
+    }
+    if (head && top < 12) return colour;
+    if (style == 1 && ((x >= 10 && x < 13) || (x >= 27 && x < 30)) && top >= 10 && top < 32) return colour;
+    return kClear;
+}
+
+uint32_t ClerkApron(int style, int column, int row, int x, int y) {
+    const int top = y + ClerkBob(row);
+    const uint32_t colour = style == 0 ? 0xFF2E7D4Fu : 0xFF3050A0u;
+    const uint32_t cloth = style == 1 && x % 4 == 0 ? 0xFFE8E8F0u : colour;
+    if (column == 1) return x >= 11 && x < 29 && top >= 40 && top < 42 ? colour : kClear;  // the tie
+    if (x >= 13 && x < 27 && top >= 34 && top < 62) return cloth;
+    if ((x == 15 || x == 24) && top >= 27 && top < 34) return colour;  // the straps
+    return kClear;
+}
+
+bool WriteClerkLayer(const std::string& folder, const std::string& name, int rows,
+                     const std::function<uint32_t(int column, int row, int x, int y)>& layer) {
+    return Write(folder, name.c_str(), kClerkCelWidth * 2, kClerkCelHeight * rows, [&](int x, int y) {
+        return layer(x / kClerkCelWidth, y / kClerkCelHeight, x % kClerkCelWidth, y % kClerkCelHeight);
+    });
+}
+
+// A reminder's icon (a round sign with an exclamation mark), its arrow (pointing up: the angle 0
+// of a target straight above) and the alert shown over an item.
+uint32_t ReminderIconPixel(int x, int y) {
+    if (!InEllipse(x, y, 16, 16, 15, 15)) return kClear;
+    if (!InEllipse(x, y, 16, 16, 13, 13)) return 0xFF805010u;
+    if (x >= 14 && x < 18 && ((y >= 7 && y < 20) || (y >= 22 && y < 26))) return 0xFF402808u;
+    return 0xFFF8D040u;
+}
+
+uint32_t ReminderArrowPixel(int x, int y) {
+    const int cx = 12;
+    if (y < 14) return std::abs(2 * (x - cx) + 1) <= 2 * y ? 0xFFF0A020u : kClear;
+    return x >= cx - 4 && x < cx + 4 && y < 32 ? 0xFFF0A020u : kClear;
+}
+
+uint32_t AlertPixel(int x, int y) {
+    // A triangle standing on its base, with a mark inside.
+    const int cx = 16;
+    if (std::abs(2 * (x - cx) + 1) > y + 1 || y >= 30) return kClear;
+    if (std::abs(2 * (x - cx) + 1) > y - 3 || y >= 27) return 0xFF601010u;
+    if (x >= 15 && x < 17 && ((y >= 10 && y < 20) || (y >= 22 && y < 25))) return 0xFF601010u;
+    return 0xFFE04030u;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,5 +405,23 @@ int main(int argc, char** argv) {
     ok &= WritePerson(customers, "browser", 4, {0xFF58A048u, 0xFF705838u, 0xFFC89060u, 0xFF202020u, false});
     ok &= WritePerson(out, "courier", 1, {0xFF9A6A30u, 0xFF4A3A28u, 0xFFE8B890u, 0xFF302018u, true});
     ok &= WritePerson(out, "porter", 2, {0xFFB83838u, 0xFF303030u, 0xFFD8A880u, 0xFFA07840u, true});
+    // The staff: the clerk's body, two hair styles and two aprons, standing and walking; the
+    // reminder's icon and arrow; the alert.
+    const std::string staff = out + "/employees";
+    std::error_code made;
+    std::filesystem::create_directories(staff, made);
+    for (const auto& [action, rows] : {std::pair<std::string, int>{"stand", 1}, {"walk", 4}}) {
+        const std::string prefix = "clerk_" + action + "_";
+        ok &= WriteClerkLayer(staff, prefix + "body", rows, ClerkBody);
+        for (int style = 0; style < 2; ++style) {
+            ok &= WriteClerkLayer(staff, prefix + "hair" + std::to_string(style), rows,
+                                  [style](int c, int r, int x, int y) { return ClerkHair(style, c, r, x, y); });
+            ok &= WriteClerkLayer(staff, prefix + "apron" + std::to_string(style), rows,
+                                  [style](int c, int r, int x, int y) { return ClerkApron(style, c, r, x, y); });
+        }
+    }
+    ok &= Write(out, "reminder_icon", 32, 32, ReminderIconPixel);
+    ok &= Write(out, "reminder_arrow", 24, 32, ReminderArrowPixel);
+    ok &= Write(out, "alert", 32, 32, AlertPixel);
     return ok ? 0 : 1;
 }
