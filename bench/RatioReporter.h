@@ -15,6 +15,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     // In the benchmark's own time unit: ratios between benchmarks of one unit.
     std::map<std::string, double> nsPerIteration;
+    // The same in CPU time: on a shared machine with the program pinned to one CPU, the time it
+    // actually ran.
+    std::map<std::string, double> cpuPerIteration;
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
@@ -27,6 +30,7 @@ public:
                 continue;
             }
             nsPerIteration[name] = run.GetAdjustedRealTime();
+            cpuPerIteration[name] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -34,6 +38,10 @@ public:
     double Median(const std::string& name) const {
         const auto it = nsPerIteration.find(name);
         return it == nsPerIteration.end() ? 0.0 : it->second;
+    }
+    double MedianCpu(const std::string& name) const {
+        const auto it = cpuPerIteration.find(name);
+        return it == cpuPerIteration.end() ? 0.0 : it->second;
     }
 
 private:

@@ -5,6 +5,7 @@
 
 #include <muParser.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -184,6 +185,14 @@ int main(int argc, char** argv) {
     std::printf("ratio muparser/ours, from text each time: %.2f\n", ratio("MuParserFromText", "OursFromText"));
     std::printf("ratio muparser/ours, repeated on the same text: %.2f\n", ratio("MuParserRepeated", "OursRepeated"));
     std::printf("ratio muparser/ours, held compiled form: %.2f\n", ratio("MuParserRepeated", "OursHeld"));
+    std::printf("ratio muparser/ours in CPU time, held compiled form: %.2f\n",
+                reporter.MedianCpu("MuParserRepeated") / std::max(reporter.MedianCpu("OursHeld"), 1e-9));
+    // Text by text: the held form against muparser's evaluation of the same text, in CPU time.
+    for (size_t i = 0; i < std::size(kTexts); ++i) {
+        const std::string arg = "/" + std::to_string(i);
+        const double ours = reporter.MedianCpu("OursHeldEach" + arg), peer = reporter.MedianCpu("MuParserRepeatedEach" + arg);
+        if (ours > 0) std::printf("ratio muparser/ours in CPU time, held, %-46s %.2f\n", kTexts[i], peer / ours);
+    }
     std::printf("(above 1: ours is faster)\n");
     return 0;
 }

@@ -1,4 +1,4 @@
-// S1: 1,000 widgets, each running a script that loops over three variable sets with expressions,
+// S1: 1,000 and 10,000 widgets, each running a script that loops over three variable sets with expressions,
 // an if and a one-tick wait; one tick of the widget layer against Lua 5.4 (Debian's liblua5.4)
 // running the same statements in one coroutine per widget, each resumed once per tick. The Lua
 // script keeps its variables in a table of its widget's, as ours are named variables of the
@@ -24,8 +24,6 @@
 #include "RatioReporter.h"
 
 namespace {
-
-constexpr int kWidgets = 1000;
 
 const char* const kOurScript = R"(<animations>
   <animation name="s1">
@@ -84,7 +82,7 @@ void S1_Ours(benchmark::State& state) {
     SetScriptObjectService(&objects);
     WidgetManager& manager = *game.GetWidgetManager();
     std::vector<AnimationWidget*> widgets;
-    for (int i = 0; i < kWidgets; ++i) {
+    for (int64_t i = 0; i < state.range(0); ++i) {
         widgets.push_back(new AnimationWidget(L"s1", 0, 0, false));
         manager.AddWidget(widgets.back());
     }
@@ -97,7 +95,7 @@ void S1_Ours(benchmark::State& state) {
     game.FlushDeferredDeletes();
     SetScriptObjectService(nullptr);
 }
-BENCHMARK(S1_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(S1_Ours)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void S1_Lua(benchmark::State& state) {
     lua_State* lua = luaL_newstate();
@@ -108,7 +106,7 @@ void S1_Lua(benchmark::State& state) {
         return;
     }
     std::vector<lua_State*> threads;
-    for (int i = 0; i < kWidgets; ++i) {
+    for (int64_t i = 0; i < state.range(0); ++i) {
         lua_State* thread = lua_newthread(lua);
         luaL_ref(lua, LUA_REGISTRYINDEX);  // keeps the coroutine alive
         lua_getglobal(thread, "s1");
@@ -127,7 +125,7 @@ void S1_Lua(benchmark::State& state) {
     }
     lua_close(lua);
 }
-BENCHMARK(S1_Lua)->Unit(benchmark::kMicrosecond);
+BENCHMARK(S1_Lua)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -135,7 +133,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.nsPerIteration["S1_Ours"], lua = reporter.nsPerIteration["S1_Lua"];
-    if (ours > 0) std::printf("S1 ratio lua/ours per tick: %.2f (above 1: ours is faster)\n", lua / ours);
+    for (const char* widgets : {"1000", "10000"}) {
+        const double ours = reporter.Median(std::string("S1_Ours/") + widgets);
+        const double lua = reporter.Median(std::string("S1_Lua/") + widgets);
+        const double oursCpu = reporter.MedianCpu(std::string("S1_Ours/") + widgets);
+        const double luaCpu = reporter.MedianCpu(std::string("S1_Lua/") + widgets);
+        if (ours > 0 && lua > 0 && luaCpu > 0) {
+            std::printf("S1 ratio ours/lua per tick, %s widgets: %.2f, in CPU time %.2f (below 1: ours is faster)\n",
+                        widgets, ours / lua, oursCpu / luaCpu);
+        }
+    }
     return 0;
 }

@@ -27,6 +27,9 @@ public:
     // the text up. The program may be shared by many evaluators. Defined with the program's type,
     // in ExpressionProgram.h.
     PropertyValue Run(const ExpressionProgram& program, const std::wstring& text);
+    // As Run, the value then set as the variable `name`; the variable's place is kept for the
+    // next run of the program into the same name (ExpressionProgram.h).
+    void RunInto(const ExpressionProgram& program, const std::wstring& text, const std::wstring& name);
     // A comma-separated list of expressions.
     std::vector<PropertyValue> EvaluateList(const std::wstring& text);
     // The comma-separated parts as trimmed string values, nothing evaluated.

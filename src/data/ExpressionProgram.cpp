@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 #include <iterator>
+#include <new>
 
 #include "data/ExpressionParser.h"
 
@@ -311,10 +312,26 @@ std::unique_ptr<ExpressionProgram> ExpressionProgram::Compile(const std::wstring
     return program;
 }
 
+void ExpressionProgram::Binding::Block::operator()(std::byte* block) const {
+    // The stack follows the code; its values may hold strings.
+    auto* stack = reinterpret_cast<PropertyValue*>(block + codeBytes);
+    for (size_t i = 0; i < stackSlots; ++i) stack[i].~PropertyValue();
+    delete[] block;
+}
+
 void ExpressionProgram::Bind(Binding& binding) const {
-    binding.stack = std::make_unique<PropertyValue[]>(m_stackSlots);
-    binding.code = std::make_unique<BoundInstr[]>(m_code.size());
+    static_assert(sizeof(BoundInstr) % alignof(PropertyValue) == 0 && alignof(BoundInstr) <= alignof(std::max_align_t));
+    const size_t codeBytes = m_code.size() * sizeof(BoundInstr);
+    std::byte* block = new std::byte[codeBytes + m_stackSlots * sizeof(PropertyValue)];
+    new (block) BoundInstr[m_code.size()];
+    binding.stack = reinterpret_cast<PropertyValue*>(block + codeBytes);
+    for (size_t i = 0; i < m_stackSlots; ++i) new (&binding.stack[i]) PropertyValue();
+    binding.block = std::unique_ptr<std::byte[], Binding::Block>(
+        block, Binding::Block{static_cast<uint32_t>(codeBytes), static_cast<uint32_t>(m_stackSlots)});
     binding.generation = UINT64_MAX;
+    binding.target = nullptr;
+    binding.targetName = nullptr;
+    binding.targetGeneration = UINT64_MAX;
 }
 
 namespace {
@@ -323,7 +340,7 @@ namespace {
 // again for an operator that ends the code (it writes the returned value and returns at once
 // instead of dispatching kEnd), one per math built-in, and those again for the end of the code.
 constexpr size_t kBinaryCount = static_cast<size_t>(BinaryOp::kDiv) + 1;
-constexpr size_t kMathCount = 7;
+constexpr size_t kMathCount = 12;
 constexpr size_t kFirstBinary = 10;
 constexpr size_t kFirstLastBinary = kFirstBinary + kBinaryCount;
 constexpr size_t kFirstMath = kFirstLastBinary + kBinaryCount;
@@ -338,7 +355,12 @@ size_t MathHandler(Builtin id) {
     case Builtin::kMax: return 3;
     case Builtin::kSin: return 4;
     case Builtin::kCos: return 5;
-    default: return 6;  // tan: only the ids IsMath accepts come here
+    case Builtin::kTan: return 6;
+    case Builtin::kMod: return 7;
+    case Builtin::kPow: return 8;
+    case Builtin::kLn: return 9;
+    case Builtin::kSign: return 10;
+    default: return 11;  // atan: only the ids IsMath accepts come here
     }
 }
 
@@ -359,10 +381,10 @@ const PropertyValue* ExpressionProgram::CellOf(ExpressionRuntime& runtime, Bindi
 
 void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding, const void* const* handlers) const {
     static_assert(static_cast<size_t>(Op::kBinary) == kFirstBinary);
-    PropertyValue* stack = binding.stack.get();
+    PropertyValue* stack = binding.stack;
     for (size_t i = 0; i < m_code.size(); ++i) {
         const Instr& in = m_code[i];
-        BoundInstr& out = binding.code[i];
+        BoundInstr& out = binding.Code()[i];
         // The last instruction of the code, or of a branch that then jumps to the end; it writes
         // the slot of the value (a branch run only for its effects writes another).
         bool last = in.a == 0 && i + 1 < m_code.size() && IsEnd(m_code, i + 1);
@@ -378,11 +400,11 @@ void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding, co
         case Op::kDefined:
         case Op::kGlobalDefined: out.out = &stack[in.a]; break;
         case Op::kJumpIfFalse:
-            out.target = &binding.code[static_cast<size_t>(in.a)];
+            out.target = &binding.Code()[static_cast<size_t>(in.a)];
             out.left = &stack[in.b];
             break;
         case Op::kJump:
-            out.target = &binding.code[static_cast<size_t>(in.a)];
+            out.target = &binding.Code()[static_cast<size_t>(in.a)];
             // A jump to the end is the end.
             if (IsEnd(m_code, i)) handler = static_cast<size_t>(Op::kEnd);
             break;
@@ -406,6 +428,15 @@ void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding, co
     binding.generation = runtime.Variables().Generation();
 }
 
+void ExpressionProgram::RunCall(ExpressionRuntime& runtime, Binding& binding, const BoundInstr* in,
+                                const void* const* handlers) const {
+    const Instr& op = m_code[static_cast<size_t>(in - binding.Code())];
+    *in->out = runtime.Call(static_cast<Builtin>(op.sub), m_names[static_cast<size_t>(op.b)],
+                            std::span<const PropertyValue>(in->out, static_cast<size_t>(op.a)));
+    // Only a built-in can add or remove a name while the code runs.
+    if (binding.generation != runtime.Variables().Generation()) Resolve(runtime, binding, handlers);
+}
+
 // Each instruction ends with its own jump to the next one (labels as values, a GNU extension
 // that g++ and clang share): the branch predictor then learns what follows each kind of
 // instruction instead of guessing from one shared jump.
@@ -421,8 +452,9 @@ PropertyValue ExpressionProgram::Run(ExpressionEvaluator& evaluator, Binding& bi
         &&orOp, &&andOp, &&xorOp, &&eqOp, &&neOp, &&ltOp, &&gtOp, &&leOp, &&geOp, &&addOp, &&subOp, &&mulOp, &&divOp,
         &&orLast, &&andLast, &&xorLast, &&eqLast, &&neLast, &&ltLast, &&gtLast, &&leLast, &&geLast, &&addLast,
         &&subLast, &&mulLast, &&divLast,
-        &&sqrtOp, &&absOp, &&minOp, &&maxOp, &&sinOp, &&cosOp, &&tanOp,
-        &&sqrtLast, &&absLast, &&minLast, &&maxLast, &&sinLast, &&cosLast, &&tanLast,
+        &&sqrtOp, &&absOp, &&minOp, &&maxOp, &&sinOp, &&cosOp, &&tanOp, &&modOp, &&powOp, &&lnOp, &&signOp, &&atanOp,
+        &&sqrtLast, &&absLast, &&minLast, &&maxLast, &&sinLast, &&cosLast, &&tanLast, &&modLast, &&powLast, &&lnLast,
+        &&signLast, &&atanLast,
     };
     static_assert(std::size(kHandlers) == kHandlerCount);
     // Re-entered through a property getter, the evaluator gives the nested text a fresh one.
@@ -431,8 +463,8 @@ PropertyValue ExpressionProgram::Run(ExpressionEvaluator& evaluator, Binding& bi
     // Only a built-in can add or remove a name while the code runs: check again after each.
     const VariableMap& variables = *evaluator.m_variables;
     if (binding.generation != variables.Generation()) Resolve(runtime, binding, kHandlers);
-    PropertyValue* const stack = binding.stack.get();
-    const BoundInstr* const code = binding.code.get();
+    PropertyValue* const stack = binding.stack;
+    const BoundInstr* const code = binding.Code();
     const BoundInstr* in = code;
     // The last instruction writes the value returned straight into it.
     PropertyValue result;
@@ -469,13 +501,9 @@ jumpIfFalse:
 jump:
     in = in->target;
     CORVANE_DISPATCH();
-call: {
-    const Instr& op = m_code[static_cast<size_t>(in - code)];
-    *in->out = runtime.Call(static_cast<Builtin>(op.sub), m_names[static_cast<size_t>(op.b)],
-                            std::span<const PropertyValue>(in->out, static_cast<size_t>(op.a)));
-    if (binding.generation != variables.Generation()) Resolve(runtime, binding, kHandlers);
+call:
+    RunCall(runtime, binding, in, kHandlers);
     CORVANE_NEXT();
-}
 math:  // not reached: Resolve gives each math built-in its own handler
     CORVANE_NEXT();
 defined:
@@ -506,6 +534,11 @@ globalDefined:
     CORVANE_MATH(sinOp, sinLast, kSin)
     CORVANE_MATH(cosOp, cosLast, kCos)
     CORVANE_MATH(tanOp, tanLast, kTan)
+    CORVANE_MATH(modOp, modLast, kMod)
+    CORVANE_MATH(powOp, powLast, kPow)
+    CORVANE_MATH(lnOp, lnLast, kLn)
+    CORVANE_MATH(signOp, signLast, kSign)
+    CORVANE_MATH(atanOp, atanLast, kAtan)
 end:
     result = std::move(stack[0]);
     return result;
@@ -515,6 +548,18 @@ end:
 #undef CORVANE_DISPATCH
 }
 #pragma GCC diagnostic pop
+
+void ExpressionProgram::RunInto(ExpressionEvaluator& evaluator, Binding& binding, const std::wstring& name) const {
+    PropertyValue value = Run(evaluator, binding);
+    VariableMap& variables = *evaluator.m_variables;
+    if (binding.targetName == &name && binding.targetGeneration == variables.Generation()) {
+        *binding.target = std::move(value);
+        return;
+    }
+    binding.target = &variables.insert_or_assign(name, std::move(value)).first->second;
+    binding.targetName = &name;
+    binding.targetGeneration = variables.Generation();
+}
 
 ExpressionCache::Entry* ExpressionCache::FindByContent(const std::wstring& text) {
     auto it = m_entries.find(text);

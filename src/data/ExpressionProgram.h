@@ -3,9 +3,11 @@
 // made from a parse tree. Built only when the parse does not depend on values (member access on something that
 // may be an object does), so running it has exactly the effects of the one-pass evaluation.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,9 +32,22 @@ public:
     // script command's attribute, run by every widget that plays the script) is run through each
     // evaluator's own binding, so the program itself never changes after it is compiled.
     struct Binding {
-        std::unique_ptr<PropertyValue[]> stack;
-        std::unique_ptr<BoundInstr[]> code;  // parallel to the program's code
+        // The code and the stack in one block: a run touches one allocation, not two.
+        struct Block {
+            uint32_t codeBytes;
+            uint32_t stackSlots;
+            void operator()(std::byte* block) const;
+        };
+        std::unique_ptr<std::byte[], Block> block;
+        PropertyValue* stack = nullptr;
         uint64_t generation = UINT64_MAX;
+        // Where RunInto stored last: the variable of that name, while the map's names stay.
+        PropertyValue* target = nullptr;
+        const std::wstring* targetName = nullptr;
+        uint64_t targetGeneration = UINT64_MAX;
+
+        // Parallel to the program's code, at the start of the block.
+        BoundInstr* Code() const { return std::launder(reinterpret_cast<BoundInstr*>(block.get())); }
     };
 
     // nullptr when the text must be evaluated in one pass every time.
@@ -42,6 +57,10 @@ public:
     // Not re-entrant for one binding. Marks the evaluator busy while it runs, so that its callers
     // can hand over to it with nothing left to do after.
     PropertyValue Run(ExpressionEvaluator& evaluator, Binding& binding) const;
+    // Run, the value stored in the evaluator's variable `name` (a name with a fixed address, such
+    // as an attribute's), as insert_or_assign would, without finding the name again while the
+    // map's set of names is unchanged.
+    void RunInto(ExpressionEvaluator& evaluator, Binding& binding, const std::wstring& name) const;
     // A fresh binding: its code is resolved at the first run.
     void Bind(Binding& binding) const;
     // Unique in the process, so that a binding kept for a program that is gone is never taken
@@ -88,6 +107,9 @@ private:
     // Fills the binding's code from the handlers of Run, pointing the variable operands at the
     // map's values; they stay valid while its set of names is unchanged.
     void Resolve(ExpressionRuntime& runtime, Binding& binding, const void* const* handlers) const;
+    // A built-in's call at `in`, out of the run's loop so that the loop keeps no values of its own.
+    [[gnu::noinline]] void RunCall(ExpressionRuntime& runtime, Binding& binding, const BoundInstr* in,
+                                   const void* const* handlers) const;
     // Whether the instruction at `at` ends the run: kEnd, or a jump to it.
     static bool IsEnd(const std::vector<Instr>& code, size_t at);
     const PropertyValue* CellOf(ExpressionRuntime& runtime, Binding& binding, int32_t cell) const;
@@ -122,10 +144,12 @@ public:
     }
 
 private:
-    struct Slot {
+    // One cache line each: a widget's bindings are many, and each run reads one.
+    struct alignas(64) Slot {
         uint64_t serial = 0;  // no program has serial 0
         ExpressionProgram::Binding binding;
     };
+    static_assert(sizeof(Slot) == 64);
     static constexpr size_t kSets = 64;
     static_assert(std::has_single_bit(kSets));
     static constexpr int kWays = 2;
@@ -140,6 +164,16 @@ inline PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, 
     if (m_busy || !m_bindings) [[unlikely]]
         return RunSlow(program, text);
     return program.Run(*this, m_bindings->For(program));
+}
+
+inline void ExpressionEvaluator::RunInto(const ExpressionProgram& program, const std::wstring& text,
+                                         const std::wstring& name) {
+    if (m_busy || !m_bindings) [[unlikely]] {
+        PropertyValue value = RunSlow(program, text);
+        m_variables->insert_or_assign(name, std::move(value));
+        return;
+    }
+    program.RunInto(*this, m_bindings->For(program), name);
 }
 
 // The parsed forms of one evaluator, found first by the caller's text buffer (attribute texts

@@ -14,8 +14,6 @@ namespace expr {
 
 namespace {
 
-constexpr float kDegreesPerRadian = 57.29578f;
-
 struct BuiltinInfo {
     Builtin id;
     bool effectFree;
@@ -85,11 +83,6 @@ const PropertyValue& Arg(std::span<const PropertyValue> args, size_t i) {
     return i < args.size() ? args[i] : kMissingArgument;
 }
 
-int Remainder(int a, int b) {
-    if (b == 0 || b == -1) return 0;  // also INT_MIN % -1, which traps
-    return a % b;
-}
-
 // Nested "eval" beyond this reads as the empty string: a variable that evaluates itself must not
 // exhaust the stack.
 constexpr int kMaxEvalDepth = 16;
@@ -104,6 +97,10 @@ Builtin LookupBuiltin(std::wstring_view name) {
 bool IsEffectFree(Builtin id) { return Info(id).effectFree; }
 bool IsFoldable(Builtin id) { return Info(id).foldable; }
 bool MayGiveObject(Builtin id) { return Info(id).mayGiveObject; }
+
+void ApplyBinaryAssign(PropertyValue& out, BinaryOp op, const PropertyValue& a, const PropertyValue& b) {
+    out = ApplyBinary(op, a, b);
+}
 
 PropertyValue ApplyBinary(BinaryOp op, const PropertyValue& a, const PropertyValue& b) {
     switch (op) {
@@ -203,7 +200,12 @@ PropertyValue ExpressionRuntime::Call(Builtin id, std::wstring_view name, std::s
     case Builtin::kMax:
     case Builtin::kSin:
     case Builtin::kCos:
-    case Builtin::kTan: {
+    case Builtin::kTan:
+    case Builtin::kMod:
+    case Builtin::kPow:
+    case Builtin::kLn:
+    case Builtin::kSign:
+    case Builtin::kAtan: {
         PropertyValue result;
         expr::MathTo(result, id, a0, Arg(args, 1));
         return result;
@@ -213,18 +215,10 @@ PropertyValue ExpressionRuntime::Call(Builtin id, std::wstring_view name, std::s
         float dy = (Arg(args, 1) - Arg(args, 3)).ToReal();
         return PropertyValue(std::sqrt(dx * dx + dy * dy));
     }
-    case Builtin::kMod: return PropertyValue(expr::Remainder(a0.ToInt(), Arg(args, 1).ToInt()));
-    case Builtin::kPow: return PropertyValue(std::pow(a0.ToReal(), Arg(args, 1).ToReal()));
-    case Builtin::kLn: return PropertyValue(std::log(a0.ToReal()));
     case Builtin::kLog:
         if (args.size() == 1) return PropertyValue(std::log10(a0.ToReal()));
         if (args.size() == 2) return PropertyValue(std::log(a0.ToReal()) / std::log(args[1].ToReal()));
         return PropertyValue(std::wstring(name));
-    case Builtin::kSign: {
-        float v = a0.ToReal();
-        return PropertyValue(v > 0 ? 1 : (v < 0 ? -1 : 0));
-    }
-    case Builtin::kAtan: return PropertyValue(std::atan2(a0.ToReal(), Arg(args, 1).ToReal()) * expr::kDegreesPerRadian);
     case Builtin::kRand:
         if (args.size() >= 2) {
             if (a0.IsReal() || args[1].IsReal()) return PropertyValue(RandomFloatRange(a0.ToReal(), args[1].ToReal()));

@@ -31,6 +31,9 @@ bool IsFoldable(Builtin id);
 bool MayGiveObject(Builtin id);
 
 PropertyValue ApplyBinary(BinaryOp op, const PropertyValue& a, const PropertyValue& b);
+// out = ApplyBinary(op, a, b), out of line: the callers that inline the number cases keep no
+// temporary value of their own for the rest.
+[[gnu::noinline]] void ApplyBinaryAssign(PropertyValue& out, BinaryOp op, const PropertyValue& a, const PropertyValue& b);
 
 // Marks an evaluator busy while it parses or runs: a text that re-enters it meanwhile takes a
 // fresh evaluator.
@@ -43,20 +46,42 @@ struct BusyGuard {
 };
 
 constexpr float kPi = 3.1415927f;
+constexpr float kDegreesPerRadian = 57.29578f;
+
+// "mod": 0 for a divisor of 0 or -1 (INT_MIN % -1 traps).
+inline int Remainder(int a, int b) {
+    if (b == 0 || b == -1) return 0;
+    return a % b;
+}
 
 // The built-ins that read nothing but the numbers of their first one or two arguments: the
-// cached form computes them in place, without a call; b is read only by min and max.
+// cached form computes them in place, without a call; b is read only by the two-argument ones.
 inline bool IsMath(Builtin id) {
     switch (id) {
     case Builtin::kSqrt: case Builtin::kAbs: case Builtin::kSin: case Builtin::kCos: case Builtin::kTan: return true;
-    case Builtin::kMin: case Builtin::kMax: return true;
+    case Builtin::kSign: case Builtin::kLn: return true;
+    case Builtin::kMin: case Builtin::kMax: case Builtin::kMod: case Builtin::kPow: case Builtin::kAtan: return true;
     default: return false;
     }
 }
-inline size_t MathArgumentCount(Builtin id) { return id == Builtin::kMin || id == Builtin::kMax ? 2 : 1; }
+inline size_t MathArgumentCount(Builtin id) {
+    switch (id) {
+    case Builtin::kMin: case Builtin::kMax: case Builtin::kMod: case Builtin::kPow: case Builtin::kAtan: return 2;
+    default: return 1;
+    }
+}
 // out = the built-in's value; out may be a or b.
 [[gnu::always_inline]] inline void MathTo(PropertyValue& out, Builtin id, const PropertyValue& a, const PropertyValue& b) {
     switch (id) {
+    case Builtin::kMod: out.SetInt(Remainder(a.ToInt(), b.ToInt())); return;
+    case Builtin::kPow: out.SetReal(std::pow(a.ToReal(), b.ToReal())); return;
+    case Builtin::kAtan: out.SetReal(std::atan2(a.ToReal(), b.ToReal()) * kDegreesPerRadian); return;
+    case Builtin::kLn: out.SetReal(std::log(a.ToReal())); return;
+    case Builtin::kSign: {
+        const float v = a.ToReal();
+        out.SetInt(v > 0 ? 1 : (v < 0 ? -1 : 0));
+        return;
+    }
     case Builtin::kSqrt: out.SetReal(std::sqrt(a.ToReal())); return;
     case Builtin::kAbs:
         if (a.GetTag() == PropertyValue::kInt) {
@@ -131,7 +156,7 @@ inline size_t MathArgumentCount(Builtin id) { return id == Builtin::kMin || id =
         default: break;
         }
     }
-    out = ApplyBinary(op, a, b);
+    ApplyBinaryAssign(out, op, a, b);
 }
 
 }  // namespace expr

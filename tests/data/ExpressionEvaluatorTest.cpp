@@ -221,6 +221,7 @@ const EvalCase kEvalCases[] = {
     {"math_of_variables",  L"min(x, r) + max(s, x) + abs(-x) + sqrt(x * 5)", "real:17.5"},
     {"math_of_text",       L"sin(x * 18) + cos(s) * min(r)", "real:1"},
     {"math_extra_variable", L"max(x, r, s)",         "real:5"},
+    {"small_math_of_variables", L"mod(x * 3, 4) + sign(-r) + pow(x, 2) + atan(x, x) + ln(x - 4) + mod(x) + sign(s)", "real:72"},
     {"cos",                L"cos(180)",              "real:-1"},
     {"atan",               L"atan(1, 1)",            "real:45"},
     {"atan_missing",       L"atan(1)",               "real:90"},

@@ -131,4 +131,45 @@ TEST_F(ScriptTest, ReplacingTheRunningScriptFromItsOwnCommandIsSafe) {
     manager.RemoveWidget(&widget);
 }
 
+// "define" keeps where its variable lives from one run to the next: the place must follow the
+// variable when it is removed and made again, or when other names come and go.
+TEST_F(ScriptTest, DefineFollowsItsVariableAcrossRemovals) {
+    Load(R"xml(<animation name="main">
+        <define n="1"/>
+        <loop count="3">
+          <define n="n * 2"/>
+          <print message="n"/>
+          <define other="n"/>
+          <undefine name="other"/>
+          <undefine name="n"/>
+          <define n="3"/>
+        </loop>
+      </animation>)xml");
+    AnimationWidget widget(L"main", 0, 0, false);
+    manager.AddWidget(&widget);
+    EXPECT_EQ(printed, (std::vector<std::string>{"2", "6", "6"}));
+    EXPECT_EQ(widget.FindVariable(L"n")->ToInt(), 3);
+    EXPECT_EQ(widget.FindVariable(L"other"), nullptr);
+    manager.RemoveWidget(&widget);
+}
+
+// The interpreter reads its own attributes by keys found at load; a command of more attributes
+// than the keys' table holds finds them by name, with the same result.
+TEST_F(ScriptTest, KeyedAttributesReadAsNamedOnes) {
+    std::string many;
+    for (int i = 0; i < 300; ++i) many += " a" + std::to_string(1000 + i) + "=\"" + std::to_string(i) + "\"";
+    Load(R"xml(<animation name="main">
+        <print message="literal(few)"/>
+        <wait-for time="0"/>
+        <print)xml" + many + R"xml( message="literal(many)"/>
+        <wait-for)xml" + many + R"xml( time="0"/>
+        <if)xml" + many + R"xml( cond="1"><print message="literal(cond)"/></if>
+        <print message="literal(end)"/>
+      </animation>)xml");
+    AnimationWidget widget(L"main", 0, 0, false);
+    manager.AddWidget(&widget);
+    EXPECT_EQ(printed, (std::vector<std::string>{"few", "many", "cond", "end"}));
+    manager.RemoveWidget(&widget);
+}
+
 }  // namespace

@@ -233,7 +233,10 @@ void AnimationWidget::AdvanceCommand(bool advance) {
     if (advance && m_index >= 0 && m_index < static_cast<int>(ListSize())) {
         const ScriptCommand& command = (*m_list)[static_cast<size_t>(m_index)];
         if (!command.GetChildren().empty()) {
-            m_calls.push_back(CallFrame{m_list, m_index + 1});
+            // Written in place: a frame built aside and copied in stalls on its own stores.
+            CallFrame& frame = m_calls.emplace_back();
+            frame.list = m_list;
+            frame.index = m_index + 1;
             m_list = &command.GetChildren();
             m_index = 0;
         } else {
@@ -389,7 +392,7 @@ ScriptOutcome AnimationWidget::RunBuiltIn(const ScriptCommand& command) {
     }
     // A name no row took: its "id" is read all the same, as for every command past the always
     // group, and nothing more happens.
-    if (command.Has(L"id"sv)) call.GetWidgetParameter(L"id"sv);
+    if (command.Has(ScriptKey::kId)) call.GetWidgetParameter(ScriptKey::kId);
     return ScriptOutcome::kNext;
 }
 
@@ -453,7 +456,7 @@ bool AnimationWidget::IsLive(const DynamicWidget* widget, int id) const {
 bool AnimationWidget::TestWaitEnd() {
     switch (m_waitState) {
         case kWaitCondition:
-            return GetBoolParameterOr(L"cond"sv, false);
+            return GetBoolParameterOr(ScriptKey::kCond, false);
         case kWaitObjects:
             return !AnySpawnedObjectBusy();
         case kWaitAnimations:
@@ -489,9 +492,9 @@ bool AnimationWidget::TestWaitEnd() {
 }
 
 void AnimationWidget::EndWaitVariables(bool timedOut) {
-    if (GetBoolParameter(L"click"sv)) SetClickListening(false);
-    if (HasParameter(L"clicked"sv)) SetVariable(GetParameterText(L"clicked"sv), PropertyValue(false));
-    if (HasParameter(L"timed_out"sv)) SetVariable(GetParameterText(L"timed_out"sv), PropertyValue(timedOut));
+    if (GetBoolParameter(ScriptKey::kClick)) SetClickListening(false);
+    if (HasParameter(ScriptKey::kClicked)) SetVariable(GetParameterText(ScriptKey::kClicked), PropertyValue(false));
+    if (HasParameter(ScriptKey::kTimedOut)) SetVariable(GetParameterText(ScriptKey::kTimedOut), PropertyValue(timedOut));
 }
 
 void AnimationWidget::EndWait(bool timedOut) {
@@ -542,9 +545,9 @@ void AnimationWidget::OnPress() { m_pressed = true; }
 
 void AnimationWidget::OnRelease() {
     if (!m_pressed || m_waitState < kWaitCondition || m_waitState > kWaitTrack) return;
-    if (!GetBoolParameter(L"click"sv)) return;
-    if (HasParameter(L"clicked"sv)) SetVariable(GetParameterText(L"clicked"sv), PropertyValue(true));
-    if (HasParameter(L"timed_out"sv)) SetVariable(GetParameterText(L"timed_out"sv), PropertyValue(false));
+    if (!GetBoolParameter(ScriptKey::kClick)) return;
+    if (HasParameter(ScriptKey::kClicked)) SetVariable(GetParameterText(ScriptKey::kClicked), PropertyValue(true));
+    if (HasParameter(ScriptKey::kTimedOut)) SetVariable(GetParameterText(ScriptKey::kTimedOut), PropertyValue(false));
     SetClickListening(false);
     RunScript(true);
 }
@@ -686,22 +689,20 @@ void AnimationWidget::SetVariable(const std::wstring& name, PropertyValue value)
     m_variables.insert_or_assign(name, std::move(value));
 }
 
+void AnimationWidget::SetVariableTo(const std::wstring& name, const ScriptExpression& expression) {
+    if (expression.program) {
+        m_evaluator.RunInto(*expression.program, expression.text, name);
+    } else {
+        SetVariable(name, Evaluate(expression));
+    }
+}
+
 const PropertyValue* AnimationWidget::FindVariable(const std::wstring& name) const {
     const auto it = m_variables.find(name);
     return it == m_variables.end() ? nullptr : &it->second;
 }
 
-const ScriptCommand* AnimationWidget::GetCurrentCommand() const {
-    if (!m_list || m_index < 0 || m_index >= static_cast<int>(m_list->size())) return nullptr;
-    return &(*m_list)[static_cast<size_t>(m_index)];
-}
-
-const ScriptExpression* AnimationWidget::FindParameter(std::wstring_view name) const {
-    const ScriptCommand* command = GetCurrentCommand();
-    return command ? command->Find(name) : nullptr;
-}
-
-const std::wstring& AnimationWidget::GetParameterText(std::wstring_view name) const {
+const std::wstring& AnimationWidget::GetParameterText(ScriptName name) const {
     const ScriptExpression* p = FindParameter(name);
     return p ? p->text : kEmptyText;
 }

@@ -172,6 +172,9 @@ public:
 
     // Variables.
     void SetVariable(const std::wstring& name, PropertyValue value);
+    // SetVariable(name, Evaluate(expression)) for a name with a fixed address (an attribute's):
+    // the variable's place is kept from one run to the next.
+    void SetVariableTo(const std::wstring& name, const ScriptExpression& expression);
     void EraseVariable(const std::wstring& name) { m_variables.erase(name); }
     // Null when there is none.
     const PropertyValue* FindVariable(const std::wstring& name) const;
@@ -190,24 +193,27 @@ public:
 
     // The attributes of the current command (the readers of ScriptCall), each evaluated at every
     // read.
-    const ScriptCommand* GetCurrentCommand() const;
+    const ScriptCommand* GetCurrentCommand() const {
+        if (!m_list || m_index < 0 || m_index >= static_cast<int>(m_list->size())) return nullptr;
+        return &(*m_list)[static_cast<size_t>(m_index)];
+    }
     ScriptCall CurrentCall() { return ScriptCall(*this, GetCurrentCommand()); }
-    bool HasParameter(std::wstring_view name) const { return FindParameter(name) != nullptr; }
-    const std::wstring& GetParameterText(std::wstring_view name) const;
-    PropertyValue EvaluateParameter(std::wstring_view name) { return CurrentCall().EvaluateParameter(name); }
-    std::wstring GetStringParameter(std::wstring_view name) { return CurrentCall().GetStringParameter(name); }
-    int GetIntParameter(std::wstring_view name) { return CurrentCall().GetIntParameter(name); }
-    int GetIntParameterOr(std::wstring_view name, int fallback) { return CurrentCall().GetIntParameterOr(name, fallback); }
-    float GetRealParameter(std::wstring_view name) { return CurrentCall().GetRealParameter(name); }
-    float GetRealParameterOr(std::wstring_view name, float fallback) { return CurrentCall().GetRealParameterOr(name, fallback); }
-    bool GetBoolParameter(std::wstring_view name) { return CurrentCall().GetBoolParameter(name); }
-    bool GetBoolParameterOr(std::wstring_view name, bool fallback) { return CurrentCall().GetBoolParameterOr(name, fallback); }
-    Image* GetImageParameter(std::wstring_view name) { return CurrentCall().GetImageParameter(name); }
-    DynamicWidget* GetWidgetParameter(std::wstring_view name) { return CurrentCall().GetWidgetParameter(name); }
-    int GetSoundParameter(std::wstring_view name) { return CurrentCall().GetSoundParameter(name); }
-    int GetTrackParameter(std::wstring_view name) { return CurrentCall().GetTrackParameter(name); }
-    Font* GetFontParameter(std::wstring_view name) { return CurrentCall().GetFontParameter(name); }
-    std::vector<PropertyValue> GetValueListParameter(std::wstring_view name, bool splitOnly) {
+    bool HasParameter(ScriptName name) const { return FindParameter(name) != nullptr; }
+    const std::wstring& GetParameterText(ScriptName name) const;
+    PropertyValue EvaluateParameter(ScriptName name) { return CurrentCall().EvaluateParameter(name); }
+    std::wstring GetStringParameter(ScriptName name) { return CurrentCall().GetStringParameter(name); }
+    int GetIntParameter(ScriptName name) { return CurrentCall().GetIntParameter(name); }
+    int GetIntParameterOr(ScriptName name, int fallback) { return CurrentCall().GetIntParameterOr(name, fallback); }
+    float GetRealParameter(ScriptName name) { return CurrentCall().GetRealParameter(name); }
+    float GetRealParameterOr(ScriptName name, float fallback) { return CurrentCall().GetRealParameterOr(name, fallback); }
+    bool GetBoolParameter(ScriptName name) { return CurrentCall().GetBoolParameter(name); }
+    bool GetBoolParameterOr(ScriptName name, bool fallback) { return CurrentCall().GetBoolParameterOr(name, fallback); }
+    Image* GetImageParameter(ScriptName name) { return CurrentCall().GetImageParameter(name); }
+    DynamicWidget* GetWidgetParameter(ScriptName name) { return CurrentCall().GetWidgetParameter(name); }
+    int GetSoundParameter(ScriptName name) { return CurrentCall().GetSoundParameter(name); }
+    int GetTrackParameter(ScriptName name) { return CurrentCall().GetTrackParameter(name); }
+    Font* GetFontParameter(ScriptName name) { return CurrentCall().GetFontParameter(name); }
+    std::vector<PropertyValue> GetValueListParameter(ScriptName name, bool splitOnly) {
         return CurrentCall().GetValueListParameter(name, splitOnly);
     }
     std::unique_ptr<EasingCurve> GetCurveParameter() { return CurrentCall().GetCurveParameter(); }
@@ -259,7 +265,10 @@ private:
     // Keeps a record alive while a list of it may be current or on a stack.
     void Pin(const std::shared_ptr<AnimationScript>& script);
     void ReleasePins();
-    const ScriptExpression* FindParameter(std::wstring_view name) const;
+    const ScriptExpression* FindParameter(ScriptName name) const {
+        const ScriptCommand* command = GetCurrentCommand();
+        return command ? command->FindAttribute(name) : nullptr;
+    }
     bool IsLive(const DynamicWidget* widget, int id) const;
     bool TestWaitEnd();
     // What an ended wait tells the script: "clicked" and "timed_out".
@@ -330,33 +339,33 @@ private:
 
 // ---- ScriptCall's evaluating readers ----
 
-inline PropertyValue ScriptCall::EvaluateParameter(std::wstring_view name) {
+inline PropertyValue ScriptCall::EvaluateParameter(ScriptName name) {
     const ScriptExpression* p = Find(name);
     return p ? m_widget.Evaluate(*p) : m_widget.Evaluate(ScriptExpression());
 }
 
-inline std::wstring ScriptCall::GetStringParameter(std::wstring_view name) {
+inline std::wstring ScriptCall::GetStringParameter(ScriptName name) {
     const ScriptExpression* p = Find(name);
     return p ? m_widget.Evaluate(*p).ToString() : std::wstring();
 }
 
-inline int ScriptCall::GetIntParameter(std::wstring_view name) { return GetIntParameterOr(name, 0); }
+inline int ScriptCall::GetIntParameter(ScriptName name) { return GetIntParameterOr(name, 0); }
 
-inline int ScriptCall::GetIntParameterOr(std::wstring_view name, int fallback) {
+inline int ScriptCall::GetIntParameterOr(ScriptName name, int fallback) {
     const ScriptExpression* p = Find(name);
     return p ? m_widget.Evaluate(*p).ToInt() : fallback;
 }
 
-inline float ScriptCall::GetRealParameter(std::wstring_view name) { return GetRealParameterOr(name, 0.0f); }
+inline float ScriptCall::GetRealParameter(ScriptName name) { return GetRealParameterOr(name, 0.0f); }
 
-inline float ScriptCall::GetRealParameterOr(std::wstring_view name, float fallback) {
+inline float ScriptCall::GetRealParameterOr(ScriptName name, float fallback) {
     const ScriptExpression* p = Find(name);
     return p ? m_widget.Evaluate(*p).ToReal() : fallback;
 }
 
-inline bool ScriptCall::GetBoolParameter(std::wstring_view name) { return GetBoolParameterOr(name, false); }
+inline bool ScriptCall::GetBoolParameter(ScriptName name) { return GetBoolParameterOr(name, false); }
 
-inline bool ScriptCall::GetBoolParameterOr(std::wstring_view name, bool fallback) {
+inline bool ScriptCall::GetBoolParameterOr(ScriptName name, bool fallback) {
     const ScriptExpression* p = Find(name);
     return p ? m_widget.Evaluate(*p).ToBool() : fallback;
 }

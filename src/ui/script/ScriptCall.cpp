@@ -17,36 +17,36 @@ const std::wstring kEmptyText;
 
 }  // namespace
 
-const std::wstring& ScriptCall::GetParameterText(std::wstring_view name) const {
+const std::wstring& ScriptCall::GetParameterText(ScriptName name) const {
     const ScriptExpression* p = Find(name);
     return p ? p->text : kEmptyText;
 }
 
-Image* ScriptCall::GetImageParameter(std::wstring_view name) {
+Image* ScriptCall::GetImageParameter(ScriptName name) {
     const PropertyValue value = EvaluateParameter(name);
     if (Image* image = value.ToImage()) return image;
     const std::wstring text = value.ToString();
     return text.empty() ? nullptr : GetAssetService().GetImage(text);
 }
 
-DynamicWidget* ScriptCall::GetWidgetParameter(std::wstring_view name) {
+DynamicWidget* ScriptCall::GetWidgetParameter(ScriptName name) {
     const PropertyValue value = EvaluateParameter(name);
     if (value.GetTag() == PropertyValue::kWidget) return ResolveWidgetReference(value.WidgetAddress(), value.WidgetId());
     const PropertyValue* variable = m_widget.FindVariable(value.ToString());
     return variable ? ResolveWidgetReference(variable->WidgetAddress(), variable->WidgetId()) : nullptr;
 }
 
-int ScriptCall::GetSoundParameter(std::wstring_view name) {
+int ScriptCall::GetSoundParameter(ScriptName name) {
     return GetAssetService().GetSoundId(GetStringParameter(name));
 }
 
-int ScriptCall::GetTrackParameter(std::wstring_view name) {
+int ScriptCall::GetTrackParameter(ScriptName name) {
     return GetAssetService().GetTrackId(GetStringParameter(name));
 }
 
-Font* ScriptCall::GetFontParameter(std::wstring_view name) { return gFontRegistry.Find(GetStringParameter(name)); }
+Font* ScriptCall::GetFontParameter(ScriptName name) { return gFontRegistry.Find(GetStringParameter(name)); }
 
-std::vector<PropertyValue> ScriptCall::GetValueListParameter(std::wstring_view name, bool splitOnly) {
+std::vector<PropertyValue> ScriptCall::GetValueListParameter(ScriptName name, bool splitOnly) {
     const ScriptExpression* p = Find(name);
     if (!p) return {};
     ExpressionEvaluator& evaluator = m_widget.GetEvaluator();

@@ -29,36 +29,36 @@ public:
     DynamicWidget& GetTarget() const { return *m_target; }
     void SetTarget(DynamicWidget* target) { m_target = target; }
 
-    bool HasParameter(std::wstring_view name) const { return Find(name) != nullptr; }
+    bool HasParameter(ScriptName name) const { return Find(name) != nullptr; }
     // The raw text; empty when absent.
-    const std::wstring& GetParameterText(std::wstring_view name) const;
+    const std::wstring& GetParameterText(ScriptName name) const;
     // Every command reads through these: they are inline, after AnimationWidget (AnimationWidget.h).
-    inline PropertyValue EvaluateParameter(std::wstring_view name);
-    inline std::wstring GetStringParameter(std::wstring_view name);
-    inline int GetIntParameter(std::wstring_view name);
-    inline int GetIntParameterOr(std::wstring_view name, int fallback);
-    inline float GetRealParameter(std::wstring_view name);
-    inline float GetRealParameterOr(std::wstring_view name, float fallback);
-    inline bool GetBoolParameter(std::wstring_view name);
-    inline bool GetBoolParameterOr(std::wstring_view name, bool fallback);
+    inline PropertyValue EvaluateParameter(ScriptName name);
+    inline std::wstring GetStringParameter(ScriptName name);
+    inline int GetIntParameter(ScriptName name);
+    inline int GetIntParameterOr(ScriptName name, int fallback);
+    inline float GetRealParameter(ScriptName name);
+    inline float GetRealParameterOr(ScriptName name, float fallback);
+    inline bool GetBoolParameter(ScriptName name);
+    inline bool GetBoolParameterOr(ScriptName name, bool fallback);
     // An image value, or the image registered under the value's text; null for none.
-    Image* GetImageParameter(std::wstring_view name);
+    Image* GetImageParameter(ScriptName name);
     // A live widget value, or the live widget held by the variable the value names; else null.
-    DynamicWidget* GetWidgetParameter(std::wstring_view name);
+    DynamicWidget* GetWidgetParameter(ScriptName name);
     // -1 for a name the registry does not know.
-    int GetSoundParameter(std::wstring_view name);
-    int GetTrackParameter(std::wstring_view name);
+    int GetSoundParameter(ScriptName name);
+    int GetTrackParameter(ScriptName name);
     // A font of the registry; null for a name that is not registered.
-    Font* GetFontParameter(std::wstring_view name);
+    Font* GetFontParameter(ScriptName name);
     // Empty when absent; split without evaluation with the flag or while collecting assets.
-    std::vector<PropertyValue> GetValueListParameter(std::wstring_view name, bool splitOnly);
+    std::vector<PropertyValue> GetValueListParameter(ScriptName name, bool splitOnly);
     // The curve "curve" names, with its own parameters read from the same command.
     std::unique_ptr<EasingCurve> GetCurveParameter();
     // Opaque white, with each of "red", "green", "blue", "alpha" given x 255, truncated.
     Color GetColorParameters();
 
 private:
-    const ScriptExpression* Find(std::wstring_view name) const { return m_command ? m_command->Find(name) : nullptr; }
+    const ScriptExpression* Find(ScriptName name) const { return m_command ? m_command->FindAttribute(name) : nullptr; }
 
     AnimationWidget& m_widget;
     const ScriptCommand* m_command;

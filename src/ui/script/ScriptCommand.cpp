@@ -22,4 +22,10 @@ ScriptCommand::ScriptCommand(std::wstring name, std::vector<std::pair<std::wstri
             m_attributes.emplace_back(std::move(key), ScriptExpression(std::move(text)));
         }
     }
+    // The first of a name, as Find by name gives.
+    for (size_t at = 0; at < m_attributes.size() && at < kUnkeyed; ++at) {
+        for (size_t key = 0; key < kScriptKeyCount; ++key) {
+            if (m_keyed[key] == kUnkeyed && m_attributes[at].first == kScriptKeyNames[key]) m_keyed[key] = uint8_t(at);
+        }
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +24,37 @@ struct ScriptExpression {
     ScriptExpression() = default;
     explicit ScriptExpression(std::wstring source);
     bool empty() const { return text.empty(); }
+};
+
+// The attributes the interpreter's own flow reads on every pass: each command finds where it
+// holds them once, at load, and the readers take them by key instead of comparing names.
+enum class ScriptKey : uint8_t {
+    kId, kTime, kClick, kEvent, kCond, kClicked, kTimedOut, kSound, kTrack, kController, kCount, kName,
+    kValue, kFrom, kTo, kInc, kStep, kAnimation, kMessage, kStop, kRemove, kX, kY, kDepth,
+};
+inline constexpr std::wstring_view kScriptKeyNames[] = {
+    L"id", L"time", L"click", L"event", L"cond", L"clicked", L"timed_out", L"sound", L"track", L"controller",
+    L"count", L"name", L"value", L"from", L"to", L"inc", L"step", L"animation", L"message", L"stop", L"remove",
+    L"x", L"y", L"depth",
+};
+inline constexpr size_t kScriptKeyCount = std::size(kScriptKeyNames);
+
+// An attribute as a reader names it: by a key, or by its text (the commands of other vocabularies).
+class ScriptName {
+public:
+    ScriptName(ScriptKey key) : m_key(key), m_keyed(true) {}
+    ScriptName(std::wstring_view text) : m_text(text) {}
+    ScriptName(const std::wstring& text) : m_text(text) {}
+    ScriptName(const wchar_t* text) : m_text(text) {}
+
+    bool IsKey() const { return m_keyed; }
+    ScriptKey Key() const { return m_key; }
+    std::wstring_view Text() const { return m_keyed ? kScriptKeyNames[size_t(m_key)] : m_text; }
+
+private:
+    std::wstring_view m_text;
+    ScriptKey m_key = ScriptKey::kId;
+    bool m_keyed = false;
 };
 
 // One command element of a script: its name, the built-in rows found for the name at load (null
@@ -47,7 +80,17 @@ public:
         }
         return nullptr;
     }
+    const ScriptExpression* Find(ScriptKey key) const {
+        if (m_attributes.size() >= kUnkeyed) [[unlikely]]
+            return Find(kScriptKeyNames[size_t(key)]);
+        const uint8_t at = m_keyed[size_t(key)];
+        return at == kUnkeyed ? nullptr : &m_attributes[at].second;
+    }
+    const ScriptExpression* FindAttribute(const ScriptName& name) const {
+        return name.IsKey() ? Find(name.Key()) : Find(name.Text());
+    }
     bool Has(std::wstring_view name) const { return Find(name) != nullptr; }
+    bool Has(ScriptKey key) const { return Find(key) != nullptr; }
     const std::vector<Attribute>& GetAttributes() const { return m_attributes; }
     const ScriptExpression& GetIf() const { return m_if; }
     const ScriptExpression& GetUnless() const { return m_unless; }
@@ -58,6 +101,14 @@ private:
     std::wstring m_name;
     const ScriptVerbs* m_builtIns = nullptr;
     std::vector<Attribute> m_attributes;
+    // Where each key's attribute is in m_attributes; kUnkeyed when the command lacks it. A command
+    // of that many attributes or more finds its keys by name.
+    static constexpr uint8_t kUnkeyed = 255;
+    std::array<uint8_t, kScriptKeyCount> m_keyed = [] {
+        std::array<uint8_t, kScriptKeyCount> none;
+        none.fill(kUnkeyed);
+        return none;
+    }();
     ScriptExpression m_if;
     ScriptExpression m_unless;
     std::vector<ScriptCommand> m_children;

@@ -23,21 +23,19 @@ constexpr size_t kMaxCallDepth = 1000;
 
 ScriptOutcome Stop(ScriptCall& call) {
     // With an "id" it is the motion command of the targeted group.
-    if (call.HasParameter(L"id"sv)) return ScriptOutcome::kNotHandled;
+    if (call.HasParameter(ScriptKey::kId)) return ScriptOutcome::kNotHandled;
     call.GetWidget().FinishAnimation();
     return ScriptOutcome::kLeave;
 }
 
 ScriptOutcome LoadAfter(ScriptCall& call) {
-    call.GetWidget().CallAnimationByName(call.GetStringParameter(L"animation"sv));
+    call.GetWidget().CallAnimationByName(call.GetStringParameter(ScriptKey::kAnimation));
     return ScriptOutcome::kNext;
 }
 
 ScriptOutcome Define(ScriptCall& call) {
     AnimationWidget& self = call.GetWidget();
-    for (const auto& [name, expression] : call.GetCommand()->GetAttributes()) {
-        self.SetVariable(name, self.Evaluate(expression));
-    }
+    for (const auto& [name, expression] : call.GetCommand()->GetAttributes()) self.SetVariableTo(name, expression);
     return ScriptOutcome::kNext;
 }
 
@@ -51,14 +49,14 @@ ScriptOutcome DefineGlobal(ScriptCall& call) {
 }
 
 ScriptOutcome Assign(ScriptCall& call) {
-    const std::wstring name = call.GetStringParameter(L"name"sv);
-    call.GetWidget().SetVariable(name, call.EvaluateParameter(L"value"sv));
+    const std::wstring name = call.GetStringParameter(ScriptKey::kName);
+    call.GetWidget().SetVariable(name, call.EvaluateParameter(ScriptKey::kValue));
     return ScriptOutcome::kNext;
 }
 
 ScriptOutcome AssignGlobal(ScriptCall& call) {
-    const std::wstring name = call.GetStringParameter(L"name"sv);
-    PropertyValue value = call.EvaluateParameter(L"value"sv);
+    const std::wstring name = call.GetStringParameter(ScriptKey::kName);
+    PropertyValue value = call.EvaluateParameter(ScriptKey::kValue);
     gGlobalValues.Set(name, std::move(value));
     return ScriptOutcome::kNext;
 }
@@ -70,15 +68,15 @@ ScriptOutcome SetLayer(ScriptCall& call) {
 
 ScriptOutcome UndefineIn(ScriptCall& call) {
     if (auto* animated = dynamic_cast<AnimationWidget*>(&call.GetTarget())) {
-        animated->EraseVariable(call.GetParameterText(L"name"sv));
+        animated->EraseVariable(call.GetParameterText(ScriptKey::kName));
     }
     return ScriptOutcome::kNext;
 }
 
 ScriptOutcome AssignIn(ScriptCall& call) {
     if (auto* animated = dynamic_cast<AnimationWidget*>(&call.GetTarget())) {
-        const std::wstring name = call.GetStringParameter(L"name"sv);
-        animated->SetVariable(name, call.EvaluateParameter(L"value"sv));
+        const std::wstring name = call.GetStringParameter(ScriptKey::kName);
+        animated->SetVariable(name, call.EvaluateParameter(ScriptKey::kValue));
     }
     return ScriptOutcome::kNext;
 }
@@ -91,33 +89,33 @@ ScriptOutcome Do(ScriptCall& call) {
 }
 
 ScriptOutcome If(ScriptCall& call) {
-    return call.GetBoolParameter(L"cond"sv) ? ScriptOutcome::kNext : ScriptOutcome::kSkipChildren;
+    return call.GetBoolParameter(ScriptKey::kCond) ? ScriptOutcome::kNext : ScriptOutcome::kSkipChildren;
 }
 
 ScriptOutcome Unless(ScriptCall& call) {
-    return call.GetBoolParameter(L"cond"sv) ? ScriptOutcome::kSkipChildren : ScriptOutcome::kNext;
+    return call.GetBoolParameter(ScriptKey::kCond) ? ScriptOutcome::kSkipChildren : ScriptOutcome::kNext;
 }
 
 ScriptOutcome Print(ScriptCall& call) {
-    WriteScriptOutput(ScriptOutputKind::kPrint, call.GetStringParameter(L"message"sv));
+    WriteScriptOutput(ScriptOutputKind::kPrint, call.GetStringParameter(ScriptKey::kMessage));
     return ScriptOutcome::kNext;
 }
 
 ScriptOutcome Undefine(ScriptCall& call) {
-    call.GetWidget().EraseVariable(call.GetParameterText(L"name"sv));
+    call.GetWidget().EraseVariable(call.GetParameterText(ScriptKey::kName));
     return ScriptOutcome::kNext;
 }
 
 ScriptOutcome UndefineGlobal(ScriptCall& call) {
-    gGlobalValues.Erase(call.GetParameterText(L"name"sv));
+    gGlobalValues.Erase(call.GetParameterText(ScriptKey::kName));
     return ScriptOutcome::kNext;
 }
 
 ScriptOutcome Signal(ScriptCall& call) {
     AnimationWidget& self = call.GetWidget();
-    const bool stop = call.GetBoolParameter(L"stop"sv);
+    const bool stop = call.GetBoolParameter(ScriptKey::kStop);
     if (self.GetAnimationListener()) {
-        const std::wstring message = call.GetStringParameter(L"message"sv);
+        const std::wstring message = call.GetStringParameter(ScriptKey::kMessage);
         if (AnimationListener* listener = self.GetAnimationListener()) listener->OnSignal(self.m_id, message);
         if (message == L"complete") {
             if (AnimationListener* listener = self.GetAnimationListener()) listener->AnimationFinished(self.m_id);
@@ -136,21 +134,22 @@ ScriptOutcome Nothing(ScriptCall&) { return ScriptOutcome::kNext; }
 struct ScriptFlow {
     static ScriptOutcome WaitFor(ScriptCall& call) {
         AnimationWidget& self = call.GetWidget();
-        self.m_waitTimer = call.GetRealParameterOr(L"time"sv, 0);
-        if (call.HasParameter(L"time"sv) && self.m_waitTimer == 0) return ScriptOutcome::kNext;
-        if (call.GetBoolParameterOr(L"click"sv, false)) self.SetClickListening(true);
-        const std::wstring& event = call.GetParameterText(L"event"sv);
-        if (event == L"animations") {
+        self.m_waitTimer = call.GetRealParameterOr(ScriptKey::kTime, 0);
+        if (call.HasParameter(ScriptKey::kTime) && self.m_waitTimer == 0) return ScriptOutcome::kNext;
+        if (call.GetBoolParameterOr(ScriptKey::kClick, false)) self.SetClickListening(true);
+        const std::wstring& event = call.GetParameterText(ScriptKey::kEvent);
+        if (event.empty()) {
+            // The common wait: for a time, a condition, a widget's animating, a sound.
+        } else if (event == L"animations") {
             self.m_waitState = AnimationWidget::kWaitAnimations;
             return ScriptOutcome::kWait;
-        }
-        if (event == L"objects") {
+        } else if (event == L"objects") {
             if (!self.AnySpawnedObjectBusy()) return ScriptOutcome::kNext;
             self.m_waitState = AnimationWidget::kWaitObjects;
             return ScriptOutcome::kWait;
         }
-        DynamicWidget* object = call.HasParameter(L"id"sv) ? call.GetWidgetParameter(L"id"sv) : nullptr;
-        if (call.HasParameter(L"id"sv) && !object) {
+        DynamicWidget* object = call.HasParameter(ScriptKey::kId) ? call.GetWidgetParameter(ScriptKey::kId) : nullptr;
+        if (call.HasParameter(ScriptKey::kId) && !object) {
             // Gone already: the wait ends at once, as when the widget dies during it.
             self.EndWaitVariables(false);
             return ScriptOutcome::kNext;
@@ -176,8 +175,8 @@ struct ScriptFlow {
                 self.m_waitState = AnimationWidget::kWaitAnimation;
                 return ScriptOutcome::kWait;
             }
-            if ((event.empty() || event == L"controller") && call.HasParameter(L"controller"sv)) {
-                self.m_waitController = call.GetStringParameter(L"controller"sv);
+            if ((event.empty() || event == L"controller") && call.HasParameter(ScriptKey::kController)) {
+                self.m_waitController = call.GetStringParameter(ScriptKey::kController);
                 self.m_waitState = AnimationWidget::kWaitController;
                 return ScriptOutcome::kWait;
             }
@@ -188,9 +187,9 @@ struct ScriptFlow {
             }
             return ScriptOutcome::kNext;
         }
-        if (call.HasParameter(L"sound"sv) || call.HasParameter(L"track"sv)) {
-            const bool sound = call.HasParameter(L"sound"sv);
-            self.m_waitSoundId = sound ? call.GetSoundParameter(L"sound"sv) : call.GetTrackParameter(L"track"sv);
+        if (call.HasParameter(ScriptKey::kSound) || call.HasParameter(ScriptKey::kTrack)) {
+            const bool sound = call.HasParameter(ScriptKey::kSound);
+            self.m_waitSoundId = sound ? call.GetSoundParameter(ScriptKey::kSound) : call.GetTrackParameter(ScriptKey::kTrack);
             if (self.m_waitSoundId == -1) {
                 self.m_waitState = AnimationWidget::kWaitCondition;
             } else {
@@ -200,7 +199,7 @@ struct ScriptFlow {
             }
             return ScriptOutcome::kWait;
         }
-        if (call.GetBoolParameterOr(L"cond"sv, false)) return ScriptOutcome::kNext;
+        if (call.GetBoolParameterOr(ScriptKey::kCond, false)) return ScriptOutcome::kNext;
         self.m_waitState = AnimationWidget::kWaitCondition;
         return ScriptOutcome::kWait;
     }
@@ -234,16 +233,16 @@ struct ScriptFlow {
 
     static ScriptOutcome PlayChild(ScriptCall& call, bool spawn) {
         AnimationWidget& self = call.GetWidget();
-        const std::wstring name = call.GetStringParameter(L"animation"sv);
+        const std::wstring name = call.GetStringParameter(ScriptKey::kAnimation);
         if (!AnimationStats::HasAnimation(name) || !self.MayMakeWidget()) return ScriptOutcome::kNext;
         AnimationWidget* child = nullptr;
         if (spawn) {
-            child = new AnimationWidget(name, 0, 0, call.GetBoolParameterOr(L"remove"sv, true));
+            child = new AnimationWidget(name, 0, 0, call.GetBoolParameterOr(ScriptKey::kRemove, true));
         } else {
-            const int x = call.GetIntParameter(L"x"sv);
-            const int y = call.GetIntParameter(L"y"sv);
-            child = new AnimationWidget(name, x, y, call.GetBoolParameterOr(L"remove"sv, true));
-            child->SetZOrder(call.GetIntParameter(L"depth"sv));
+            const int x = call.GetIntParameter(ScriptKey::kX);
+            const int y = call.GetIntParameter(ScriptKey::kY);
+            child = new AnimationWidget(name, x, y, call.GetBoolParameterOr(ScriptKey::kRemove, true));
+            child->SetZOrder(call.GetIntParameter(ScriptKey::kDepth));
         }
         self.m_runningIds[child->m_id] = child;
         self.AnimationListener::AttachWidget(child);
@@ -255,21 +254,21 @@ struct ScriptFlow {
         } else {
             self.SetParametersOf(*child, {L"id", L"animation", L"x", L"y", L"depth", L"remove"});
         }
-        self.AddNamedChild(call.GetStringParameter(L"id"sv), child);
+        self.AddNamedChild(call.GetStringParameter(ScriptKey::kId), child);
         return ScriptOutcome::kNext;
     }
 
     static ScriptOutcome Overlay(ScriptCall& call) {
         AnimationWidget& self = call.GetWidget();
-        const std::wstring name = call.GetStringParameter(L"animation"sv);
+        const std::wstring name = call.GetStringParameter(ScriptKey::kAnimation);
         if (!AnimationStats::HasAnimation(name) || !self.MayMakeWidget()) return ScriptOutcome::kNext;
         auto* overlay = new OverlayAnimation(name);
         self.RemovalListener::AttachWidget(overlay);
         self.m_runningIds[overlay->m_id] = overlay;
         self.AnimationListener::AttachWidget(overlay);
         self.SetParametersOf(*overlay, {L"id", L"animation"});
-        if (call.HasParameter(L"id"sv)) {
-            self.SetVariable(call.GetStringParameter(L"id"sv), WidgetValue(overlay));
+        if (call.HasParameter(ScriptKey::kId)) {
+            self.SetVariable(call.GetStringParameter(ScriptKey::kId), WidgetValue(overlay));
         }
         self.m_spawned[overlay->m_id] = overlay;
         // Above the menu this widget belongs to; without one, above everything.
@@ -283,9 +282,9 @@ struct ScriptFlow {
     static ScriptOutcome Call(ScriptCall& call) {
         AnimationWidget& self = call.GetWidget();
         for (const auto& [name, expression] : call.GetCommand()->GetAttributes()) {
-            if (name != L"animation") self.SetVariable(name, self.Evaluate(expression));
+            if (name != L"animation") self.SetVariableTo(name, expression);
         }
-        const std::wstring name = call.GetStringParameter(L"animation"sv);
+        const std::wstring name = call.GetStringParameter(ScriptKey::kAnimation);
         if (self.m_calls.size() >= kMaxCallDepth) {
             WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationWidget: \"call\" of '" + name + L"' in " +
                                                               self.DescribeRun() + L" is nested " +
@@ -313,7 +312,7 @@ struct ScriptFlow {
         if (auto* animated = dynamic_cast<AnimationWidget*>(&call.GetTarget())) {
             call.GetWidget().SetParametersOf(*animated, {L"id", L"animation"});
             // Another widget's script: this run goes on unless the target is this widget.
-            animated->PlayAnimationByName(call.GetStringParameter(L"animation"sv));
+            animated->PlayAnimationByName(call.GetStringParameter(ScriptKey::kAnimation));
         }
         return ScriptOutcome::kNext;
     }
@@ -335,8 +334,8 @@ struct ScriptFlow {
 
     static ScriptOutcome Loop(ScriptCall& call) {
         AnimationWidget& self = call.GetWidget();
-        const int count = call.GetIntParameterOr(L"count"sv, -1);
-        const ScriptExpression* condition = call.GetCommand()->Find(L"cond"sv);
+        const int count = call.GetIntParameterOr(ScriptKey::kCount, -1);
+        const ScriptExpression* condition = call.GetCommand()->Find(ScriptKey::kCond);
         if (count == 0 || !self.EvaluateCondition(condition ? *condition : ScriptExpression(), true)) {
             return ScriptOutcome::kSkipChildren;
         }
@@ -348,14 +347,14 @@ struct ScriptFlow {
     static ScriptOutcome For(ScriptCall& call) {
         AnimationWidget& self = call.GetWidget();
         const ScriptCommand& command = *call.GetCommand();
-        const std::wstring& variable = call.GetParameterText(L"name"sv);
-        const ScriptExpression* condition = command.Find(L"cond"sv);
-        self.SetVariable(variable, call.EvaluateParameter(L"from"sv));
+        const std::wstring& variable = call.GetParameterText(ScriptKey::kName);
+        const ScriptExpression* condition = command.Find(ScriptKey::kCond);
+        self.SetVariable(variable, call.EvaluateParameter(ScriptKey::kFrom));
         if (!self.EvaluateCondition(condition ? *condition : ScriptExpression(), true)) {
             return ScriptOutcome::kSkipChildren;
         }
-        const bool hasTo = call.HasParameter(L"to"sv);
-        if (hasTo && call.GetIntParameter(L"to"sv) == call.GetIntParameter(L"from"sv)) {
+        const bool hasTo = call.HasParameter(ScriptKey::kTo);
+        if (hasTo && call.GetIntParameter(ScriptKey::kTo) == call.GetIntParameter(ScriptKey::kFrom)) {
             return ScriptOutcome::kSkipChildren;
         }
         AnimationWidget::LoopFrame frame;
@@ -365,9 +364,9 @@ struct ScriptFlow {
         frame.variable = variable;
         if (condition) frame.condition = *condition;
         if (hasTo) {
-            const int from = call.GetIntParameter(L"from"sv);
-            const int to = call.GetIntParameter(L"to"sv);
-            const int inc = call.GetIntParameterOr(L"inc"sv, from < to ? 1 : -1);
+            const int from = call.GetIntParameter(ScriptKey::kFrom);
+            const int to = call.GetIntParameter(ScriptKey::kTo);
+            const int inc = call.GetIntParameterOr(ScriptKey::kInc, from < to ? 1 : -1);
             if (inc == 0) {
                 WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationWidget: \"for\" of '" + variable + L"' in " +
                                                                   self.DescribeRun() +
@@ -379,7 +378,7 @@ struct ScriptFlow {
             const int64_t span = std::llabs(int64_t(to) - int64_t(from));
             const int64_t step = std::llabs(int64_t(inc));
             frame.remaining = static_cast<int>(std::min<int64_t>((span + step - 1) / step, INT32_MAX));
-        } else if (const ScriptExpression* step = command.Find(L"step"sv)) {
+        } else if (const ScriptExpression* step = command.Find(ScriptKey::kStep)) {
             frame.step = *step;
         }
         if (command.GetChildren().empty()) return ScriptOutcome::kNext;

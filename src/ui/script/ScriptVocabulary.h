@@ -72,7 +72,7 @@ struct ScriptVerbs {
             if (outcome != ScriptOutcome::kNotHandled) return outcome;
         }
         if (!targeted && !untargeted) return ScriptOutcome::kNotHandled;
-        DynamicWidget* target = call.HasParameter(L"id") ? call.GetWidgetParameter(L"id") : nullptr;
+        DynamicWidget* target = call.HasParameter(ScriptKey::kId) ? call.GetWidgetParameter(ScriptKey::kId) : nullptr;
         const ScriptVerb* row = target ? targeted : untargeted;
         if (!row) return ScriptOutcome::kNotHandled;
         call.SetTarget(target);
