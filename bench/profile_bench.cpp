@@ -109,7 +109,7 @@ BENCHMARK(BM_TextOnly)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAgg
 int main(int argc, char** argv) {
     InitializeInterleaved(argc, argv);
     std::printf("profiles.xml: %zu bytes\n", Shared().bytes.size());
-    MedianReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // In the benchmarks' unit, ms.
     const double ours = reporter.Median("BM_Save");
