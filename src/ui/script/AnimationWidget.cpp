@@ -34,14 +34,6 @@ thread_local int gRunCommands = 0;
 thread_local uint64_t gRunCharacters = 0;
 // The budget of a FreshScriptRunScope; 0 outside one, where the update's budget holds.
 thread_local int gScopeBudget = 0;
-// The update pass whose runs are being counted (0: runs outside a pass, which have no common
-// budget), its commands so far and the character count when it began.
-thread_local uint32_t gCountedPass = 0;
-thread_local uint64_t gPassCommands = 0;
-thread_local uint64_t gPassCharacters = 0;
-// Whether a run was cut by the pass's budget yet: the first cut of a pass is told (once per
-// widget), the many after it in the same pass are not.
-thread_local bool gPassCut = false;
 
 const std::wstring kEmptyText;
 
@@ -283,14 +275,13 @@ bool AnimationWidget::RunScript(bool advance) {
     if (gNestedRuns == 0) {
         gRunCommands = 0;
         gRunCharacters = PropertyValue::CharactersMade();
-        const uint32_t pass = gScopeBudget == 0 && GetManager() ? GetManager()->GetUpdatePass() : 0;
-        if (pass != gCountedPass) {
-            gCountedPass = pass;
-            gPassCommands = 0;
-            gPassCharacters = gRunCharacters;
-            gPassCut = false;
-        }
     }
+    // The update pass's common budget (none outside a pass or inside a fresh scope). The first cut
+    // of a pass is told (once per widget), the many after it in the same pass are not.
+    WidgetManager* manager = GetManager();
+    const uint32_t pass = gScopeBudget == 0 && manager ? manager->GetUpdatePass() : 0;
+    WidgetManager::ScriptPassSpend* spend = pass != 0 ? &manager->GetScriptPassSpend() : nullptr;
+    if (spend && spend->pass != pass) *spend = {pass, 0, PropertyValue::CharactersMade(), false};
     DepthGuard nested(gNestedRuns);
     DepthGuard own(m_runDepth);
     m_waitState = kNotWaiting;
@@ -306,14 +297,13 @@ bool AnimationWidget::RunScript(bool advance) {
         }
         const uint64_t characterWork = (PropertyValue::CharactersMade() - gRunCharacters) / kCharactersPerCommand;
         const bool passSpent =
-            gCountedPass != 0 && gScopeBudget == 0 &&
-            ++gPassCommands + (PropertyValue::CharactersMade() - gPassCharacters) / kCharactersPerCommand >
-                uint64_t(gLimits.commandsPerUpdate);
+            spend && ++spend->commands + (PropertyValue::CharactersMade() - spend->charactersAtStart) / kCharactersPerCommand >
+                         uint64_t(gLimits.commandsPerUpdate);
         if (uint64_t(++gRunCommands) + characterWork > uint64_t(gScopeBudget > 0 ? gScopeBudget : gLimits.commandsPerRun) ||
             passSpent) {
             // Inside a scope its owner tells what was cut.
-            const bool tell = gScopeBudget == 0 && !m_warnedLongRun && !(passSpent && gPassCut);
-            if (passSpent) gPassCut = true;
+            const bool tell = gScopeBudget == 0 && !m_warnedLongRun && !(passSpent && spend->cut);
+            if (passSpent) spend->cut = true;
             if (tell) {
                 m_warnedLongRun = true;
                 WriteScriptOutput(ScriptOutputKind::kWarning,
