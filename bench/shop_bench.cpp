@@ -217,8 +217,6 @@ int FreeCores() {
 }
 
 struct PlayScreen {
-    // The level's outfit open from the start.
-    static constexpr const wchar_t* kOutfit = L"weekday";
     std::string user;
     DeviceBenchHost host;
     D3DInterface di{host};
@@ -227,6 +225,9 @@ struct PlayScreen {
     WidgetScriptObjects objects;
     PlayMenu* screen = nullptr;
     CorvaneGrid* grid = nullptr;
+    CORVANE_LEVEL* level = nullptr;
+    std::vector<std::wstring> outfits;  // the level's open outfits, one for each shelf in turn
+    size_t nextCustomer = 0;
     int shelves = 0, stocked = 0, employees = 0;
     bool ready = false;
 
@@ -252,12 +253,18 @@ struct PlayScreen {
         game->Load();
         if (game->GetProfileManager().CreateProfile(L"Bench", -1, true) < 0 || !CurrentPlayerState()) return;
         CurrentPlayerState()->SetCurrentLevel(L"high_street");
-        auto* level = dynamic_cast<CORVANE_LEVEL*>(CurrentPlayerState()->GetCurrentLevel());
-        if (!level) {
-            std::fprintf(stderr, "shop_bench: no level 'high_street' in main.pak\n");
+        level = dynamic_cast<CORVANE_LEVEL*>(CurrentPlayerState()->GetCurrentLevel());
+        if (!level || level->customers.empty()) {
+            std::fprintf(stderr, "shop_bench: no level 'high_street' with customers in main.pak\n");
             return;
         }
         level->money = 1000000;
+        for (const auto& outfit : level->outfits)
+            if (outfit->unlocked) outfits.push_back(outfit->name);
+        if (outfits.empty()) {
+            std::fprintf(stderr, "shop_bench: 'high_street' opens no outfit\n");
+            return;
+        }
         for (auto& employee : level->employees) employee->hired = true;
         employees = int(level->employees.size());
         WidgetManager& manager = *game->GetWidgetManager();
@@ -315,14 +322,14 @@ struct PlayScreen {
             }
         }
         shelves = int(racks.size());
-        for (Shelf* rack : racks) rack->SetOutfit(kOutfit);
+        for (size_t i = 0; i < racks.size(); ++i) racks[i]->SetOutfit(outfits[i % outfits.size()]);
         stocked = int(std::count_if(racks.begin(), racks.end(), [](Shelf* r) { return r->GetQuantity() > 0; }));
     }
     int Customers() const {
         return int(std::count_if(grid->GetItems().begin(), grid->GetItems().end(),
                                  [](GridItem* item) { return item->GetCategory() == L"customer"; }));
     }
-    // Thirty customers who want what the shelves hold, shelves kept full, a day that does not end.
+    // Thirty of the level's expected customers, shelves kept full, a day that does not end.
     void KeepBusy() {
         // A goal met or a star earned shows its notice over the shop and pauses it: closed, as a
         // player would close it.
@@ -330,16 +337,23 @@ struct PlayScreen {
             if (menu != screen) menu->RemoveSelf();
         game->FlushDeferredDeletes();
         if (!grid->IsDay()) grid->StartDay();
-        for (GridItem* item : grid->GetItems())
-            if (auto* shelf = dynamic_cast<Shelf*>(item); shelf && shelf->GetQuantity() < shelf->GetCapacity())
-                shelf->SetOutfit(kOutfit);
+        size_t shelf = 0;
+        for (GridItem* item : grid->GetItems()) {
+            auto* rack = dynamic_cast<Shelf*>(item);
+            if (!rack) continue;
+            if (rack->GetQuantity() < rack->GetCapacity()) rack->SetOutfit(outfits[shelf % outfits.size()]);
+            ++shelf;
+        }
         AcceptTileByMaterial entrance(L'a');
         for (int n = Customers(); n < kCustomers; ++n) {
             GridTile* tile = grid->FindTile(&entrance, true);
             if (!tile) break;
-            // As the day's spawning script does: the wish set before the customer's task first runs.
-            if (auto* customer = dynamic_cast<Customer*>(grid->AddItem(L"shopper", tile->x, tile->y, 0, L"")))
-                customer->SetOutfit(kOutfit);
+            // As the day's spawning script does: the wishes set before the customer's task first runs.
+            const LEVEL_CUSTOMER& expected = *level->customers[nextCustomer++ % level->customers.size()];
+            auto* customer = dynamic_cast<Customer*>(grid->AddItem(expected.type, tile->x, tile->y, 0, L""));
+            if (!customer) continue;
+            for (size_t i = 0; i < expected.desires.size() && i < 2; ++i) customer->GetDesires().push_back(expected.desires[i]);
+            customer->SetOutfit(outfits.front());
         }
     }
     void Tick() {
