@@ -191,6 +191,7 @@ TEST_F(ContentCouplingTest, LocalizedFormatsCarryTheirCallersConversions) {
         {L"perfect_star", "d"},
         {L"lose_level_text", "d"},
         {L"elapsed_time", "dd"},
+        {L"map_stars_needed", "d"},
     };
     LocalizedText::Texts all = gLocalizedText.Exchange({});
     for (const auto& [key, conversions] : formats) EXPECT_EQ(all.count(key), 1u) << WideToNarrow(key);
