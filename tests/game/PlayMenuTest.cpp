@@ -12,6 +12,7 @@
 #include "game/NoticeMenus.h"
 #include "game/OptionsMenu.h"
 #include "support/CapturedLog.h"
+#include "ui/script/ButtonWidget.h"
 #include "ui/widgets/TextWidgets.h"
 #include "world/GridTile.h"
 #include "world/CorvaneProp.h"
@@ -483,6 +484,52 @@ TEST_F(EventTable, TheTutorialShowsOnce) {
     play.screen = play.game.Show(new RecordingPlayMenu());
     play.game.Tick(1);
     EXPECT_EQ(panel(), nullptr) << "not again";
+}
+
+// The staff panel takes on an employee at once and lets one go through its question; the panel
+// then shows each as they now are.
+TEST_F(EventTable, TheStaffPanelHiresAndLetsGo) {
+    auto* staff = dynamic_cast<AnimationWidget*>(play.Variable(L"staff")->ToWidget());
+    ASSERT_NE(staff, nullptr);
+    auto click = [&](const wchar_t* id) {
+        const FPoint p = NamedMiddle(*staff, id);
+        MoveTo(p);
+        play.manager().MouseDown(int(p.x), int(p.y), 1);
+        play.game.Tick(1);
+        play.manager().MouseUp(int(p.x), int(p.y), 1);
+        play.game.Tick(1);
+    };
+    auto hired = [&](const wchar_t* name) {
+        for (const auto& employee : play.level().employees)
+            if (employee->name == name) return employee->hired;
+        ADD_FAILURE() << "no " << WideToNarrow(name);
+        return false;
+    };
+    auto label = [&](const std::wstring& id) {
+        const PropertyValue* v = staff->FindVariable(id);
+        auto* button = v ? dynamic_cast<ButtonWidget*>(v->ToWidget()) : nullptr;
+        return button ? button->m_label : std::wstring();
+    };
+    ASSERT_TRUE(hired(L"Mirela"));
+    ASSERT_FALSE(hired(L"Tobiah"));
+    EXPECT_EQ(label(L"fire_0"), L"Let Mirela go");
+    const int money = play.level().money;
+    click(L"hire_1");
+    EXPECT_TRUE(hired(L"Tobiah"));
+    EXPECT_LT(play.level().money, money);
+    EXPECT_EQ(label(L"fire_1"), L"Let Tobiah go");
+
+    click(L"fire_0");
+    auto* question = Shown<ConfirmFireEmployeeMenu>();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->GetSubject(), L"Mirela");
+    question->OnConfirm();
+    play.game.Tick(2);
+    EXPECT_FALSE(hired(L"Mirela"));
+    EXPECT_TRUE(hired(L"Tobiah"));
+    // The hired stay ahead of the rest.
+    EXPECT_EQ(label(L"fire_0"), L"Let Tobiah go");
+    EXPECT_EQ(label(L"hire_1").rfind(L"Hire Mirela", 0), 0u) << WideToNarrow(label(L"hire_1"));
 }
 
 }  // namespace
