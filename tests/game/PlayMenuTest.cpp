@@ -532,4 +532,55 @@ TEST_F(EventTable, TheStaffPanelHiresAndLetsGo) {
     EXPECT_EQ(label(L"hire_1").rfind(L"Hire Mirela", 0), 0u) << WideToNarrow(label(L"hire_1"));
 }
 
+// What a drag costs: a new prop is paid when put down, a placed one dragged off the grid gives its
+// cost back once, a move costs nothing, and an outfit's drag never touches the money, whatever
+// drag came before it.
+enum class DragStep { kBuild, kStartOld, kStopOld, kCancelOld, kStopNew, kCancelNew, kOutfit, kCancelNothing };
+struct DragMoneyCase {
+    const char* name;
+    std::vector<DragStep> steps;
+    int racksPaid;  // rack costs taken (negative: given back)
+};
+void PrintTo(const DragMoneyCase& c, std::ostream* os) { *os << c.name; }
+class EventTableDragMoney : public EventTable, public testing::WithParamInterface<DragMoneyCase> {};
+const DragMoneyCase kDragMoneyCases[] = {
+    {"built_and_put_down", {DragStep::kBuild, DragStep::kStopNew}, 1},
+    {"built_and_dropped_off", {DragStep::kBuild, DragStep::kCancelNew}, 0},
+    {"moved", {DragStep::kStartOld, DragStep::kStopOld}, 0},
+    {"moved_twice", {DragStep::kStartOld, DragStep::kStopOld, DragStep::kStartOld, DragStep::kStopOld}, 0},
+    {"dragged_off", {DragStep::kStartOld, DragStep::kCancelOld}, -1},
+    {"dragged_off_reported_twice", {DragStep::kStartOld, DragStep::kCancelOld, DragStep::kCancelOld}, -1},
+    // As when "on_drag_outfit" replaces the "on_start_drag" of the outfit's own start.
+    {"outfit_cancelled_after_a_move", {DragStep::kStartOld, DragStep::kStopOld, DragStep::kOutfit, DragStep::kCancelNothing}, 0},
+    {"outfit_put_after_a_build", {DragStep::kBuild, DragStep::kStopNew, DragStep::kOutfit, DragStep::kCancelNothing}, 1},
+};
+TEST_P(EventTableDragMoney, PaysOnlyForWhatWasBuilt) {
+    Shelf* old = Rack();
+    ASSERT_NE(old, nullptr);
+    const int cost = old->GetProperty(L"cost").ToInt();
+    const int money = play.level().money;
+    // Taken once: a prop gone resolves to nothing, as the screen sees it.
+    const PropertyValue oldRack = WidgetValue(old);
+    PropertyValue built;
+    for (DragStep step : GetParam().steps) {
+        switch (step) {
+            case DragStep::kBuild:
+                Act(L"build_prop", L"rack");
+                built = WidgetValue(play.grid().GetItems().back());
+                break;
+            case DragStep::kStartOld: Act(L"start_drag", L"rack", oldRack); break;
+            case DragStep::kStopOld: Act(L"stop_drag", L"rack", oldRack); break;
+            case DragStep::kCancelOld: Act(L"cancel_drag", L"rack", oldRack); break;
+            case DragStep::kStopNew: Act(L"stop_drag", L"rack", built); break;
+            case DragStep::kCancelNew: Act(L"cancel_drag", L"rack", built); break;
+            case DragStep::kOutfit: screen().PlayMenu::LaunchAnimationByName(L"on_drag_outfit"); break;
+            case DragStep::kCancelNothing: Act(L"cancel_drag"); break;
+        }
+        play.game.Tick(1);
+    }
+    EXPECT_EQ(play.level().money, money - GetParam().racksPaid * cost);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, EventTableDragMoney, testing::ValuesIn(kDragMoneyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
