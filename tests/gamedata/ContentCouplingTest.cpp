@@ -191,6 +191,9 @@ TEST_F(ContentCouplingTest, LocalizedFormatsCarryTheirCallersConversions) {
         {L"perfect_star", "d"},
         {L"lose_level_text", "d"},
         {L"elapsed_time", "dd"},
+        // The play screen's staff panel.
+        {L"staff_fire", "s"},
+        {L"staff_hire", "sd"},
     };
     LocalizedText::Texts all = gLocalizedText.Exchange({});
     for (const auto& [key, conversions] : formats) EXPECT_EQ(all.count(key), 1u) << WideToNarrow(key);
