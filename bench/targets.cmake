@@ -33,6 +33,8 @@ corvane_bench(grid_bench world Boost::headers)
 corvane_bench(astar_bench world Boost::headers)
 # The peer of an employee's composed picture is pixman's OVER of the same cels.
 corvane_bench(compose_bench world PkgConfig::PIXMAN)
-# A busy day on the shop-day fixture's shop.
-corvane_bench(shop_bench world)
-target_compile_definitions(shop_bench PRIVATE CORVANE_SHOP_DAY_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures/world/shop_day")
+# A busy day on the shop-day fixture's shop, and the demo's play screen over the build's main.pak.
+corvane_bench(shop_bench game)
+target_compile_definitions(shop_bench PRIVATE CORVANE_SHOP_DAY_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures/world/shop_day"
+                                              CORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+add_dependencies(shop_bench content_pak)

@@ -174,22 +174,19 @@ int main(int argc, char** argv) {
     SDL_Init(0);
     InitializeInterleaved(argc, argv);
     {
+        // A device for each way of drawing: switching one device between them would start and
+        // stop its band threads inside the timing whenever the interleaved rows take turns.
         auto ours = std::make_shared<Ours>();
+        auto mt = std::make_shared<Ours>();
+        auto banded = std::make_shared<Ours>();
         auto ttf = std::make_shared<Ttf>();
         auto layout = std::make_shared<Layout>(ours->font.get());
         const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-        Register("T1/ours", [ours] {
-            ours->SetThreads(1);
-            ours->T1();
-        });
-        Register("T1/ours/mt", [ours, cores] {
-            ours->SetThreads(cores);
-            ours->T1();
-        });
-        Register("T1/ours/bands", [ours, cores] {
-            ours->SetThreads(cores, 0);
-            ours->T1();
-        });
+        mt->SetThreads(cores);
+        banded->SetThreads(cores, 0);
+        Register("T1/ours", [ours] { ours->T1(); });
+        Register("T1/ours/mt", [mt] { mt->T1(); });
+        Register("T1/ours/bands", [banded] { banded->T1(); });
         Register("T1/sdl2_ttf", [ttf] { ttf->T1(); });
         Register("T2/layout", [layout] { layout->T2(); });
         RatioReporter reporter;

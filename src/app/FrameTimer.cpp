@@ -104,6 +104,13 @@ int64_t FrameTimer::SleepRestOfFrame(const Pace& pace) {
     return sleep;
 }
 
+int64_t FrameTimer::QuietWait(const Pace& pace, int quietTicks, int64_t now, int64_t maxMs) const {
+    const double rest = std::max(1.0, pace.msPerFrame - m_elapsedAccumulator);
+    const double wait = std::min({double(quietTicks) * m_frameTime - m_elapsedAccumulator, double(maxMs),
+                                  double(m_lastDrawTime + kMsPerSecond - now)});
+    return wait > rest ? static_cast<int64_t>(wait) : 0;
+}
+
 void FrameTimer::ThrottleForLoading(int64_t stepStart, int64_t slept) {
     const int64_t wait = std::min<int64_t>(2 * (Now() - slept - stepStart) - slept, kMaxLoadingWaitMs);
     if (wait >= 0) platform::SleepMs(static_cast<int>(wait));

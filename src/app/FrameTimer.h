@@ -46,6 +46,11 @@ public:
     void EndFrameWithoutTick() { m_ticksThisFrame = 0; }
     // Sleeps what is left of the frame; the milliseconds slept.
     int64_t SleepRestOfFrame(const Pace& pace);
+    // How long the loop may wait for input instead: until the ticks the widgets call quiet have
+    // passed or the whole-frame redraw is due, at most maxMs. 0 when that is no longer than the
+    // rest of the frame. The ticks owed for the wait run after it, as after any stall.
+    int64_t QuietWait(const Pace& pace, int quietTicks, int64_t now, int64_t maxMs) const;
+    void NoteSleep() { ++m_sleepCount; }
     // While the loading thread runs it gets about twice the time the frame step took.
     void ThrottleForLoading(int64_t stepStart, int64_t slept);
 

@@ -4,6 +4,7 @@
 
 #include "app/ToviAppBase.h"
 #include "core/StringUtil.h"
+#include "media/TrackInterface.h"
 #include "render/ImageSurface.h"
 #include "platform/Clock.h"
 #include "platform/SingleInstance.h"
@@ -12,7 +13,8 @@
 namespace {
 
 // A second start of the program knocks on our socket: it means "come to the front". Asking costs
-// a system call, so it is asked a few times a second, not at every step.
+// a system call, so it is asked a few times a second, not at every step. A wait for input ends at
+// least as often, so the knock and what other threads or a signal post are seen.
 constexpr int64_t kWakeupCheckMs = 100;
 // The idle state is looked at once a second, and the desktop's idle settings read again every ten.
 constexpr int64_t kIdleCheckMs = 1000;
@@ -138,7 +140,10 @@ bool MainLoop::ProcessFrame(bool allowSleep) {
             m_app.DrawFrame();
         } else {
             if (!allowSleep) return false;
-            slept = m_timer.SleepRestOfFrame(pace);
+            if (const int64_t wait = QuietWait(pace, now); wait > 0)
+                WaitForInput(wait);
+            else
+                slept = m_timer.SleepRestOfFrame(pace);
         }
     }
 
@@ -148,6 +153,24 @@ bool MainLoop::ProcessFrame(bool allowSleep) {
     }
     FlushDeferredDeletes();
     return true;
+}
+
+int64_t MainLoop::QuietWait(const FrameTimer::Pace& pace, int64_t now) {
+    if (!m_app.m_loadingCompletionHandled || m_app.m_drawDelayWhileLoading || m_app.GetQueuedInputCount() > 0 ||
+        m_fpsDisplay || m_forceRedraw)
+        return 0;
+    const int quiet = m_app.m_widgetManager->QuietTicks();
+    if (quiet <= 0) return 0;
+    if (TrackInterface* tracks = m_app.GetTrackInterface(); tracks && tracks->IsFading()) return 0;
+    return m_timer.QuietWait(pace, quiet, now, kWakeupCheckMs);
+}
+
+void MainLoop::WaitForInput(int64_t ms) {
+    m_timer.NoteSleep();
+    if (platform::Window* window = m_app.m_window.get())
+        window->WaitMessage(static_cast<int>(ms));
+    else
+        platform::SleepMs(static_cast<int>(ms));
 }
 
 bool MainLoop::DrawFrame() {

@@ -58,6 +58,9 @@ private:
     friend class AppTestAccess;
 
     void PumpMessages();
+    // How long nothing is due but input (0: sleep the frame as usual); the wait for it.
+    int64_t QuietWait(const FrameTimer::Pace& pace, int64_t now);
+    void WaitForInput(int64_t ms);
     void QueueDelete(Widget* widget, int depth);  // nothing when the widget is queued already
 
     ToviAppBase& m_app;

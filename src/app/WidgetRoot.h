@@ -14,6 +14,11 @@ public:
 
     // Returns the dirty flag after the tick.
     virtual bool UpdateWidgets() = 0;
+    // How many of the coming ticks change nothing while no input arrives (no script, animation or
+    // timer is due in them): the loop may then wait for input or for the tick after them instead of
+    // waking for each. 0, the default, says the next tick is due; kQuietForever, none until input.
+    static constexpr int kQuietForever = 1 << 30;
+    virtual int QuietTicks() const { return 0; }
     virtual bool UpdateFrameSmooth(float fraction) = 0;
     // False when nothing was dirty; then nothing is drawn.
     virtual bool DrawWidgets() = 0;
@@ -66,6 +71,7 @@ public:
 class EmptyWidgetRoot : public WidgetRoot {
 public:
     bool UpdateWidgets() override { return false; }
+    int QuietTicks() const override { return kQuietForever; }
     bool UpdateFrameSmooth(float) override { return false; }
     bool DrawWidgets() override { return false; }
     void SetDrawImage(ImageSurface*) override {}

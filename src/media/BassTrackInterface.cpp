@@ -276,6 +276,11 @@ void BassTrackInterface::SetTrackVolumeLimit(int trackId, double ceiling) {
     ApplyVolumeLocked(*track);
 }
 
+bool BassTrackInterface::IsFading() {
+    CriticalSectionGuard guard(m_lock);
+    return std::any_of(m_tracks.begin(), m_tracks.end(), [](const auto& entry) { return entry.second.step != 0.0; });
+}
+
 void BassTrackInterface::Update() {
     CriticalSectionGuard guard(m_lock);
     for (auto& [id, track] : m_tracks) {

@@ -48,6 +48,7 @@ public:
     void SetTrackAmplify(int trackId, double amplify) override {}
     // Fades move on, in ascending id order.
     void Update() override;
+    bool IsFading() override;
 
     virtual void SetTrackVolume(int trackId, double level);
     // Where a fade-in stops; a level above it comes down at once.

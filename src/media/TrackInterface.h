@@ -36,6 +36,8 @@ public:
     virtual void SetTrackAmplify(int trackId, double amplify) {}
     // Once per tick: fades advance here.
     virtual void Update() {}
+    // A fade is running: the ticks must come.
+    virtual bool IsFading() { return false; }
 
     double GetMasterVolume() const { return m_masterVolume; }
     const std::map<std::wstring, double>& GetGroupVolumes() const { return m_groupVolumes; }

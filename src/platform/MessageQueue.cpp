@@ -47,6 +47,11 @@ void MessageQueue::Reset(WindowHandle window) {
     m_timers.clear();
 }
 
+bool MessageQueue::HasMessages() {
+    std::lock_guard guard(m_lock);
+    return !m_messages.empty();
+}
+
 bool MessageQueue::Take(Message& out) {
     std::lock_guard guard(m_lock);
     if (!m_messages.empty()) {

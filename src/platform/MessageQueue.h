@@ -27,6 +27,8 @@ public:
 
     // Takes the oldest message; false when nothing waits and no timer is due.
     bool Take(Message& out);
+    // A posted message or input waits (timers aside).
+    bool HasMessages();
 
 private:
     struct Timer {

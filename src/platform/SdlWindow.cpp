@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/Clock.h"
 #include "platform/KeyMap.h"
 #include "platform/MessageQueue.h"
 #include "platform/Utf8.h"
@@ -145,6 +146,13 @@ public:
         return b;
     }
 
+    // The drivers that sleep in SDL's event wait until the display speaks; with any other SDL polls
+    // every millisecond, which costs more than sleeping the whole time.
+    static bool WaitsForEvents() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+    }
+
     bool IsFullscreen() const override { return m_window && m_fullscreen; }
     bool IsMinimized() const override { return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED); }
     // A headless driver never gives any window the input focus, and nothing else can take it: a
@@ -162,6 +170,16 @@ public:
             while (SDL_PollEvent(&event)) Dispatch(event);
         }
         return m_queue.Take(out);
+    }
+
+    void WaitMessage(int timeoutMs) override {
+        if (m_queue.HasMessages()) return;
+        if (m_videoReady && m_window && WaitsForEvents()) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, timeoutMs)) Dispatch(event);
+            return;
+        }
+        SleepMs(timeoutMs);
     }
 
     void PostMessage(const Message& message) override { m_queue.Post(message); }

@@ -51,6 +51,9 @@ public:
     virtual bool HasFocus() const = 0;
 
     virtual bool PeekMessage(Message& out) = 0;     // the oldest message, removed
+    // Waits until a message or input arrives, at most timeoutMs (on the platform clock); at once
+    // when one waits already. Messages posted from another thread are seen when it ends.
+    virtual void WaitMessage(int timeoutMs) = 0;
     virtual void PostMessage(const Message& message) = 0;  // any thread
     virtual void SetTimer(uint64_t id, int intervalMs) = 0;
     virtual void KillTimer(uint64_t id) = 0;

@@ -87,11 +87,13 @@ class FakeWidgetManager final : public WidgetManager {
 public:
     explicit FakeWidgetManager(ToviAppBase* app) : WidgetManager(app) {}
     bool alwaysDirty = true;
+    int quietTicks = 0;  // what the tree says of its coming ticks
     int updates = 0, draws = 0, smooth = 0;
     std::function<void()> onUpdate;
     std::function<void()> onDraw;
     std::vector<std::string> events;
 
+    int QuietTicks() const override { return quietTicks; }
     bool UpdateWidgets() override {
         ++updates;
         if (onUpdate) onUpdate();

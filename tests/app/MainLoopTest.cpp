@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "AppFakes.h"
+#include "media/TrackInterface.h"
 #include "support/InputEvents.h"
 #include "ui/widgets/Widget.h"
 
@@ -168,6 +170,86 @@ TEST_P(IdleDisplayTest, NothingDirtyMeansNoDrawButARedrawEverySecond) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, IdleDisplayTest, testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "windowed" : "fullscreen"); });
+
+// ---- waiting while nothing is due ----
+
+struct QuietCase {
+    const char* name;
+    int quietTicks;
+    bool loadingHandled, fading;
+    int minWaits, maxWaits;  // waits for input in five seconds
+    int longestWaitMs;
+};
+void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
+const QuietCase kQuietCases[] = {
+    // A wait ends at least every 100 ms, and at the second's redraw.
+    {"quiet_until_input", WidgetRoot::kQuietForever, true, false, 45, 56, 100},
+    {"quiet_for_three_ticks", 3, true, false, 150, 320, 30},
+    {"every_tick_due", 0, true, false, 0, 0, 0},
+    {"still_loading", WidgetRoot::kQuietForever, false, false, 0, 0, 0},
+    {"music_fading", WidgetRoot::kQuietForever, true, true, 0, 0, 0},
+};
+class QuietLoopTest : public testing::TestWithParam<QuietCase> {};
+
+// Widgets that say nothing changes until input (or for a few ticks) let the loop wait for input
+// instead of waking every frame; the ticks still come at their rate and the second's redraw is kept.
+TEST_P(QuietLoopTest, WaitsForInputOrTheDueTickAndKeepsTheTickRate) {
+    const QuietCase& c = GetParam();
+    struct FadingTracks final : TrackInterface {
+        bool IsFading() override { return true; }
+    };
+    AppRig rig;
+    rig.widgets->alwaysDirty = false;
+    rig.widgets->quietTicks = c.quietTicks;
+    if (c.fading) rig.app.SetTrackInterface(std::make_unique<FadingTracks>());
+    rig.Display(60, true);
+    rig.state.LoadingCompletionHandled() = c.loadingHandled;
+    rig.RunUntil(rig.clock.now + 200);
+    rig.window->waits.clear();
+    const int draws0 = rig.widgets->draws;
+    const int64_t ticks0 = rig.state.UpdateCount();
+    rig.RunUntil(rig.clock.now + 5000);
+    EXPECT_NEAR(double(rig.state.UpdateCount() - ticks0), 500.0, 12.0);
+    EXPECT_NEAR(rig.widgets->draws - draws0, 5, 1);
+    const auto& waits = rig.window->waits;
+    EXPECT_GE(int(waits.size()), c.minWaits);
+    EXPECT_LE(int(waits.size()), c.maxWaits);
+    if (!waits.empty()) {
+        EXPECT_LE(*std::max_element(waits.begin(), waits.end()), c.longestWaitMs);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuietLoopTest, testing::ValuesIn(kQuietCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Input that arrives during a wait ends it: the key reaches the widgets within the frame, not
+// at the end of the wait.
+TEST(QuietLoopTest, InputEndsTheWait) {
+    AppRig rig;
+    rig.widgets->alwaysDirty = false;
+    rig.widgets->quietTicks = WidgetRoot::kQuietForever;
+    rig.Display(60, true);
+    rig.state.LoadingCompletionHandled() = true;
+    rig.RunUntil(rig.clock.now + 500);
+    rig.window->waits.clear();
+    int64_t fedAt = 0;
+    rig.window->onWait = [&](int timeoutMs) {
+        if (fedAt != 0) {
+            rig.clock.now += timeoutMs;
+            return;
+        }
+        rig.clock.now += 7;
+        fedAt = rig.clock.now;
+        rig.window->Feed(input::KeyDown('K'));
+    };
+    const auto seen = [&] {
+        return std::find(rig.widgets->events.begin(), rig.widgets->events.end(), "keydown 75") != rig.widgets->events.end();
+    };
+    for (int i = 0; i < 1000 && !seen(); ++i) rig.app.RunApplicationStep(nullptr);
+    ASSERT_TRUE(seen());
+    EXPECT_EQ(rig.clock.now, fedAt) << "handled when it came";
+    EXPECT_EQ(rig.window->waits.size(), 1u);
+}
 
 TEST(MainLoopTest, ZeroMultiplierFreezesButStillDeletesQueuedWidgets) {
     AppRig rig;

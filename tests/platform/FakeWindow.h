@@ -1,6 +1,9 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/Clock.h"
 
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
@@ -71,6 +74,17 @@ public:
     bool HasFocus() const override { return focus; }
 
     bool PeekMessage(Message& out) override { return m_queue.Take(out); }
+    // A wait takes its whole time on the platform clock unless the test's hook says what happens in it.
+    std::vector<int> waits;  // the timeouts asked for
+    std::function<void(int timeoutMs)> onWait;
+    void WaitMessage(int timeoutMs) override {
+        if (m_queue.HasMessages()) return;
+        waits.push_back(timeoutMs);
+        if (onWait)
+            onWait(timeoutMs);
+        else
+            SleepMs(timeoutMs);
+    }
     void PostMessage(const Message& message) override { m_queue.Post(message); }
     void SetTimer(uint64_t id, int intervalMs) override { m_queue.SetTimer(id, intervalMs); }
     void KillTimer(uint64_t id) override { m_queue.KillTimer(id); }

@@ -706,13 +706,13 @@ Result Device::DrawTexelRects(const TexelRect* rects, uint32_t count) {
             return kErrInvalidCall;
     }
     CountDraw(*s, 2 * count);
-    if (m_deferred) {
+    if (!DrawsStraight()) {
         m_deferred->AddTexelRects(*s, rects, count);
         return kOk;
     }
     const int64_t before = m_rasterizer.PixelsWritten();
     m_rasterizer.DrawTexelRects(*s, rects, count);
-    m_shared->stats.pixelsWritten += m_rasterizer.PixelsWritten() - before;
+    NoteStraight(*s, before);
     return kOk;
 }
 
@@ -725,24 +725,50 @@ void Device::CountDraw(const RasterState& s, uint32_t primitives) {
 void Device::Submit(const RasterState& s, PrimitiveType type, uint32_t count, const RasterVertex* verts,
                     uint32_t vertexCount, const uint16_t* indices) {
     CountDraw(s, count);
-    if (!m_deferred) {
-        const int64_t before = m_rasterizer.PixelsWritten();
-        ReplayPrimitives(m_rasterizer, s, type, count, verts, indices);
-        m_shared->stats.pixelsWritten += m_rasterizer.PixelsWritten() - before;
+    if (!DrawsStraight()) {
+        m_deferred->Add(s, type, count, verts, vertexCount, indices);
         return;
     }
-    m_deferred->Add(s, type, count, verts, vertexCount, indices);
+    const int64_t before = m_rasterizer.PixelsWritten();
+    ReplayPrimitives(m_rasterizer, s, type, count, verts, indices);
+    NoteStraight(s, before);
+}
+
+// With band threads, a draw still goes straight to the target, without the queue's copies, while
+// nothing is queued, the last flush was below the band work and so is what went straight since:
+// a frame of text, which the bands cannot speed up, then costs what it costs on one thread. The
+// rest of a flush that grows past the band work is queued for the bands, and so is the whole of
+// the next one, as frames mostly cost what the frame before cost.
+bool Device::DrawsStraight() const {
+    if (!m_deferred) return true;
+    const int64_t bandWork = m_deferred->BandWork();
+    return m_deferred->Empty() && m_lastFlushWork < bandWork && m_straightWork < bandWork;
+}
+
+void Device::NoteStraight(const RasterState& s, int64_t pixelsBefore) {
+    const int64_t written = m_rasterizer.PixelsWritten() - pixelsBefore;
+    m_shared->stats.pixelsWritten += written;
+    if (m_deferred) m_straightWork += written * (s.pixelProgram ? DrawQueue::kProgramPixelWork : 1);
 }
 
 void Device::Flush() {
     std::lock_guard lock(m_shared->mutex);
-    if (!m_deferred || m_deferred->Empty()) return;
-    m_shared->stats.pixelsWritten += m_deferred->Run();
+    if (!m_deferred) return;
+    const int64_t queued = m_deferred->Work();
+    if (!m_deferred->Empty()) {
+        if (queued >= m_deferred->BandWork()) ++m_shared->stats.bandFlushes;
+        m_shared->stats.pixelsWritten += m_deferred->Run();
+    } else if (m_straightWork == 0) {
+        return;  // nothing drawn since the last flush: it still says what a flush costs
+    }
+    m_lastFlushWork = m_straightWork + queued;
+    m_straightWork = 0;
 }
 
 void Device::SetRasterThreads(int threads, int64_t bandWork) {
     std::lock_guard lock(m_shared->mutex);
     Flush();
+    m_straightWork = m_lastFlushWork = 0;
     if (threads <= 1)
         m_deferred.reset();
     else

@@ -93,7 +93,8 @@ public:
         m_stateValid = false;
     }
     // Draws spread over this many threads in row bands (1: on the calling thread), for a flush of at
-    // least bandWork (DrawQueue); a smaller one is drawn on the calling thread.
+    // least bandWork (DrawQueue); a smaller one is drawn on the calling thread, straight when the
+    // flush before was small too (DrawsStraight).
     void SetRasterThreads(int threads, int64_t bandWork = DrawQueue::kBandWork);
     // Finishes queued drawing (done by every call that reads pixels).
     void Flush();
@@ -116,6 +117,9 @@ private:
     void Submit(const RasterState& state, PrimitiveType type, uint32_t primitiveCount, const RasterVertex* verts,
                 uint32_t vertexCount, const uint16_t* indices);
     void CountDraw(const RasterState& state, uint32_t primitives);
+    bool DrawsStraight() const;
+    // A draw done on the calling thread: counts its pixels, and with band threads its work.
+    void NoteStraight(const RasterState& state, int64_t pixelsBefore);
 
     std::shared_ptr<DeviceShared> m_shared;
     Caps m_caps;
@@ -150,6 +154,8 @@ private:
     Rasterizer m_rasterizer;
     std::vector<RasterVertex> m_scratch;
     std::unique_ptr<DrawQueue> m_deferred;  // set while drawing is spread over threads
+    int64_t m_straightWork = 0;  // drawn on the calling thread since the last flush
+    int64_t m_lastFlushWork = 0;  // what the last flush that drew anything drew, straight and queued
 };
 
 }  // namespace platform::sw3d

@@ -15,6 +15,7 @@ struct DeviceStats {
     int64_t surfaceBytesA8R8G8B8 = 0, surfaceBytesA4R4G4B4 = 0, surfaceBytesOther = 0;
     int64_t drawCalls = 0, primitives = 0, pixelsWritten = 0;
     int64_t presents = 0, presentUploads = 0, clears = 0, stateChanges = 0;
+    int64_t bandFlushes = 0;  // flushes drawn by the band threads
 };
 
 // What a device and the resources it made share. Resources may outlive the device object (the

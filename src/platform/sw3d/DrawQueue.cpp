@@ -46,8 +46,6 @@ constexpr size_t kBatchDraws = 32;
 // A batch takes a running thread a few microseconds; a band that has waited this long for one
 // sets it up itself rather than stall behind a thread the system has put aside.
 constexpr auto kPatience = std::chrono::microseconds(40);
-// What a pixel of a pixel program costs against a pixel of 1:1 blending.
-constexpr int64_t kProgramPixelWork = 16;
 
 // Waits for a batch; false when patience ran out first.
 bool WaitFor(const std::atomic<bool>& ready) {
@@ -101,7 +99,7 @@ void DrawQueue::Add(const RasterState& s, PrimitiveType type, uint32_t count, co
                        {s.texture[0], s.texture[1]}});
     m_vertices.insert(m_vertices.end(), verts, verts + vertexCount);
     if (indices) m_indices.insert(m_indices.end(), indices, indices + VertexCountOf(type, count));
-    m_work += PixelsReached(s, type, verts, vertexCount) * (s.pixelProgram ? kProgramPixelWork : 1);
+    m_work += PixelsReached(s, type, verts, vertexCount) * (s.pixelProgram ? DrawQueue::kProgramPixelWork : 1);
 }
 
 void DrawQueue::AddTexelRects(const RasterState& s, const TexelRect* rects, uint32_t count) {

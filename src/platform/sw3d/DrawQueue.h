@@ -20,12 +20,17 @@ public:
     // a frame of text (some 300,000 pixels of glyphs, a fifth of a millisecond) drew no faster in
     // bands, a frame of sprites (4 million pixels, a millisecond) in a third of the time.
     static constexpr int64_t kBandWork = int64_t{1} << 20;
+    // What a pixel of a pixel program costs against a pixel of 1:1 blending.
+    static constexpr int64_t kProgramPixelWork = 16;
     DrawQueue(int threads, int64_t bandWork);
 
     void Add(const RasterState& state, PrimitiveType type, uint32_t count, const RasterVertex* vertices,
              uint32_t vertexCount, const uint16_t* indices);
     void AddTexelRects(const RasterState& state, const TexelRect* rects, uint32_t count);
     bool Empty() const { return m_draws.empty(); }
+    // What the queued draws cost, roughly, in pixels of a 1:1 blend.
+    int64_t Work() const { return m_work; }
+    int64_t BandWork() const { return m_bandWork; }
     // Draws everything queued and empties the queue; returns the pixels written.
     int64_t Run();
 

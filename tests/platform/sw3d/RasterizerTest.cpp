@@ -549,6 +549,35 @@ TEST(BandTest, EveryThreadCountDrawsWhatOneThreadDraws) {
     }
 }
 
+// Frames of little work are drawn straight on the calling thread; one that grows past the band work
+// queues its rest, and the frames after it go to the bands whole. Every frame shows what one thread draws.
+struct BandWorkCase {
+    const char* name;
+    int64_t bandWork;
+    int64_t minBandFlushes, maxBandFlushes;  // over three frames
+};
+void PrintTo(const BandWorkCase& c, std::ostream* os) { *os << c.name; }
+const BandWorkCase kBandWorkCases[] = {
+    {"every_flush_in_bands", 0, 3, 3},
+    {"past_the_band_work_midway", 1500, 2, 3},
+    {"all_below_the_band_work", int64_t{1} << 40, 0, 0},
+};
+class BandWorkTest : public testing::TestWithParam<BandWorkCase> {};
+TEST_P(BandWorkTest, FramesAfterALargeOneGoToTheBands) {
+    TestTarget one(64, 48), t(64, 48);
+    t.device->SetRasterThreads(4, GetParam().bandWork);
+    for (uint32_t frame = 1; frame <= 3; ++frame) {
+        DrawMixedScene(one, frame);
+        DrawMixedScene(t, frame);
+        EXPECT_EQ(t.Read(), one.Read()) << "frame " << frame;
+    }
+    EXPECT_EQ(t.device->Stats().pixelsWritten, one.device->Stats().pixelsWritten);
+    EXPECT_GE(t.device->Stats().bandFlushes, GetParam().minBandFlushes);
+    EXPECT_LE(t.device->Stats().bandFlushes, GetParam().maxBandFlushes);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, BandWorkTest, testing::ValuesIn(kBandWorkCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // 1:1 quads whose texture coordinates sit a fraction of a texel off the centres, around where rows stop
 // being read as texel rows (offsets in 1/65536 texel): fast paths and threads draw what the reference draws.
 struct NudgeCase {
