@@ -155,7 +155,23 @@ public:
         return Miss(set, program);
     }
 
+    // A table of a few sets is fetched whole; a grown one is too large to guess at.
+    void Prefetch() const {
+        if (m_sets > kPrefetchedSets) return;
+        for (size_t at = 0; at < m_sets * kWays; ++at) __builtin_prefetch(&m_slots[at]);
+    }
+    void PrefetchCode() const {
+        if (m_sets > kPrefetchedSets) return;
+        for (size_t at = 0; at < m_sets * kWays; ++at) {
+            if (const std::byte* block = m_slots[at].binding.block.get()) {
+                __builtin_prefetch(block);
+                __builtin_prefetch(block + 64);
+            }
+        }
+    }
+
 private:
+    static constexpr size_t kPrefetchedSets = 8;
     // One cache line each: a widget's bindings are many, and each run reads one.
     struct alignas(64) Slot {
         uint64_t serial = 0;  // no program has serial 0
@@ -180,6 +196,14 @@ inline PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, 
     if (m_busy || !m_bindings) [[unlikely]]
         return RunSlow(program, text);
     return program.Run(*this, m_bindings->For(program));
+}
+
+inline void ExpressionEvaluator::PrefetchBindings() const {
+    if (m_bindings) m_bindings->Prefetch();
+}
+
+inline void ExpressionEvaluator::PrefetchBoundCode() const {
+    if (m_bindings) m_bindings->PrefetchCode();
 }
 
 inline void ExpressionEvaluator::RunInto(const ExpressionProgram& program, const std::wstring& text,
