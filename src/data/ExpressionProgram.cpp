@@ -597,7 +597,9 @@ void ExpressionCache::Add(const std::wstring& text) {
 }
 
 ExpressionProgram::Binding& ProgramBindings::Miss(Slot* set, const ExpressionProgram& program) {
-    while (set[1].serial != program.Serial() && set[1].serial != 0 && m_sets < kMaxSets) {
+    // Below the full size a set holds one program in use: two that take turns in one set would
+    // change places at every run.
+    while (set[1].serial != 0 && m_sets < kMaxSets) {
         Grow();
         set = &m_slots[(program.Serial() & (m_sets - 1)) * kWays];
         if (set[0].serial == program.Serial()) return set[0].binding;

@@ -142,7 +142,7 @@ private:
 // The bindings of one evaluator for programs held by others, found by the program's serial: a
 // widget runs the same few commands again and again, and the commands of one script are compiled
 // one after another, so their serials fall in different sets. Two ways per set, the last used
-// first. The table starts small and doubles while a full set would evict: one evaluator is kept
+// first. The table starts small and doubles while a set would hold two: one evaluator is kept
 // per widget, and most run a handful of programs, so a table of the full size for each would
 // spread thousands of widgets over pages they barely touch.
 class ProgramBindings {
