@@ -192,6 +192,9 @@ TEST_F(ContentCouplingTest, LocalizedFormatsCarryTheirCallersConversions) {
         {L"lose_level_text", "d"},
         {L"elapsed_time", "dd"},
         {L"map_stars_needed", "d"},
+        // The play screen's staff panel.
+        {L"staff_fire", "s"},
+        {L"staff_hire", "sd"},
     };
     LocalizedText::Texts all = gLocalizedText.Exchange({});
     for (const auto& [key, conversions] : formats) EXPECT_EQ(all.count(key), 1u) << WideToNarrow(key);
