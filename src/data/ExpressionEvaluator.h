@@ -30,6 +30,11 @@ public:
     // As Run, the value then set as the variable `name`; the variable's place is kept for the
     // next run of the program into the same name (ExpressionProgram.h).
     void RunInto(const ExpressionProgram& program, const std::wstring& text, const std::wstring& name);
+    // Hints that the compiled forms bound here are about to run: the first asks for the places of
+    // the bindings, the second (a little later, once those are near) for the code they hold.
+    // Defined with the program's type, in ExpressionProgram.h.
+    void PrefetchBindings() const;
+    void PrefetchBoundCode() const;
     // A comma-separated list of expressions.
     std::vector<PropertyValue> EvaluateList(const std::wstring& text);
     // The comma-separated parts as trimmed string values, nothing evaluated.

@@ -301,6 +301,7 @@ std::unique_ptr<ExpressionProgram> ExpressionProgram::Compile(const std::wstring
             if (in.op == Op::kBinary) in.op = static_cast<Op>(static_cast<int>(Op::kBinary) + in.sub);
         }
     }
+    for (const Instr& in : p.m_code) p.m_calls = p.m_calls || in.op == Op::kCall;
     p.m_code.push_back({Op::kEnd});
     if (p.m_code.size() == 2 && p.m_code[0].op == Op::kCopy && p.m_code[0].left == Operand::kConst) {
         p.m_constant = &p.m_constants[static_cast<size_t>(p.m_code[0].b) - slots];
@@ -446,7 +447,7 @@ void ExpressionProgram::RunCall(ExpressionRuntime& runtime, Binding& binding, co
 // g++ would otherwise merge the equal tails of the instructions back into one shared jump.
 [[gnu::optimize("no-crossjumping", "no-gcse")]]
 #endif
-PropertyValue ExpressionProgram::Run(ExpressionEvaluator& evaluator, Binding& binding) const {
+void ExpressionProgram::RunTo(ExpressionEvaluator& evaluator, Binding& binding, PropertyValue& result) const {
     static const void* const kHandlers[] = {
         &&copy, &&negate, &&logicalNot, &&jumpIfFalse, &&jump, &&call, &&math, &&defined, &&globalDefined, &&end,
         &&orOp, &&andOp, &&xorOp, &&eqOp, &&neOp, &&ltOp, &&gtOp, &&leOp, &&geOp, &&addOp, &&subOp, &&mulOp, &&divOp,
@@ -466,8 +467,7 @@ PropertyValue ExpressionProgram::Run(ExpressionEvaluator& evaluator, Binding& bi
     PropertyValue* const stack = binding.stack;
     const BoundInstr* const code = binding.Code();
     const BoundInstr* in = code;
-    // The last instruction writes the value returned straight into it.
-    PropertyValue result;
+    // The last instruction writes the value straight into the result.
 #define CORVANE_DISPATCH() goto* in->handler
 #define CORVANE_NEXT() \
     ++in;              \
@@ -476,12 +476,12 @@ PropertyValue ExpressionProgram::Run(ExpressionEvaluator& evaluator, Binding& bi
     label : expr::ApplyBinaryTo(*in->out, BinaryOp::op, *in->left, *in->right); \
     CORVANE_NEXT();                                                       \
     last : expr::ApplyBinaryTo(result, BinaryOp::op, *in->left, *in->right);    \
-    return result;
+    return;
 #define CORVANE_MATH(label, last, id)                                      \
     label : expr::MathTo(*in->out, Builtin::id, *in->left, *in->right);    \
     CORVANE_NEXT();                                                        \
     last : expr::MathTo(result, Builtin::id, *in->left, *in->right);       \
-    return result;
+    return;
     CORVANE_DISPATCH();
 copy:
     *in->out = *in->left;
@@ -541,7 +541,7 @@ globalDefined:
     CORVANE_MATH(atanOp, atanLast, kAtan)
 end:
     result = std::move(stack[0]);
-    return result;
+    return;
 #undef CORVANE_MATH
 #undef CORVANE_BINARY
 #undef CORVANE_NEXT
@@ -550,8 +550,13 @@ end:
 #pragma GCC diagnostic pop
 
 void ExpressionProgram::RunInto(ExpressionEvaluator& evaluator, Binding& binding, const std::wstring& name) const {
-    PropertyValue value = Run(evaluator, binding);
     VariableMap& variables = *evaluator.m_variables;
+    if (!m_calls && binding.targetName == &name && binding.targetGeneration == variables.Generation()) {
+        // Nothing in the run can add or remove a name: the kept place stays the variable's.
+        RunTo(evaluator, binding, *binding.target);
+        return;
+    }
+    PropertyValue value = Run(evaluator, binding);
     if (binding.targetName == &name && binding.targetGeneration == variables.Generation()) {
         *binding.target = std::move(value);
         return;
@@ -592,6 +597,13 @@ void ExpressionCache::Add(const std::wstring& text) {
 }
 
 ExpressionProgram::Binding& ProgramBindings::Miss(Slot* set, const ExpressionProgram& program) {
+    // Below the full size a set holds one program in use: two that take turns in one set would
+    // change places at every run.
+    while (set[1].serial != 0 && m_sets < kMaxSets) {
+        Grow();
+        set = &m_slots[(program.Serial() & (m_sets - 1)) * kWays];
+        if (set[0].serial == program.Serial()) return set[0].binding;
+    }
     if (set[1].serial != program.Serial()) {
         // The way not used last gives way; a program met again after that is bound afresh.
         set[1].serial = program.Serial();
@@ -599,4 +611,18 @@ ExpressionProgram::Binding& ProgramBindings::Miss(Slot* set, const ExpressionPro
     }
     std::swap(set[0], set[1]);
     return set[0].binding;
+}
+
+void ProgramBindings::Grow() {
+    const size_t sets = m_sets * 2;
+    auto slots = std::make_unique<Slot[]>(sets * kWays);
+    for (size_t at = 0; at < m_sets * kWays; ++at) {
+        Slot& old = m_slots[at];
+        if (old.serial == 0) continue;
+        // Ways keep their order: the last used stays first.
+        Slot* set = &slots[(old.serial & (sets - 1)) * kWays];
+        std::swap(set[set[0].serial == 0 ? 0 : 1], old);
+    }
+    m_slots = std::move(slots);
+    m_sets = sets;
 }

@@ -56,7 +56,11 @@ public:
     PropertyValue Run(ExpressionEvaluator& evaluator) const { return Run(evaluator, m_own); }
     // Not re-entrant for one binding. Marks the evaluator busy while it runs, so that its callers
     // can hand over to it with nothing left to do after.
-    PropertyValue Run(ExpressionEvaluator& evaluator, Binding& binding) const;
+    PropertyValue Run(ExpressionEvaluator& evaluator, Binding& binding) const {
+        PropertyValue result;
+        RunTo(evaluator, binding, result);
+        return result;
+    }
     // Run, the value stored in the evaluator's variable `name` (a name with a fixed address, such
     // as an attribute's), as insert_or_assign would, without finding the name again while the
     // map's set of names is unchanged.
@@ -104,6 +108,9 @@ private:
         int32_t fallback;  // the name as a string value, for a name with no variable
     };
 
+    // Run, the value written into `result` by the last step, after its operands are read: the
+    // result may be a variable the code reads.
+    void RunTo(ExpressionEvaluator& evaluator, Binding& binding, PropertyValue& result) const;
     // Fills the binding's code from the handlers of Run, pointing the variable operands at the
     // map's values; they stay valid while its set of names is unchanged.
     void Resolve(ExpressionRuntime& runtime, Binding& binding, const void* const* handlers) const;
@@ -125,6 +132,9 @@ private:
     size_t m_firstVarCell = 0;
     uint64_t m_serial = 0;
     const PropertyValue* m_constant = nullptr;
+    // Calls a built-in that is no math instruction: the only code that can change the variables'
+    // names while it runs.
+    bool m_calls = false;
     // The binding of the one evaluator whose cache owns the program.
     mutable Binding m_own;
 };
@@ -132,30 +142,52 @@ private:
 // The bindings of one evaluator for programs held by others, found by the program's serial: a
 // widget runs the same few commands again and again, and the commands of one script are compiled
 // one after another, so their serials fall in different sets. Two ways per set, the last used
-// first.
+// first. The table starts small and doubles while a set would hold two: one evaluator is kept
+// per widget, and most run a handful of programs, so a table of the full size for each would
+// spread thousands of widgets over pages they barely touch.
 class ProgramBindings {
 public:
-    ProgramBindings() : m_slots(std::make_unique<Slot[]>(kSets * kWays)) {}
+    ProgramBindings() : m_slots(std::make_unique<Slot[]>(kFirstSets * kWays)) {}
 
     [[gnu::always_inline]] ExpressionProgram::Binding& For(const ExpressionProgram& program) {
-        Slot* set = &m_slots[(program.Serial() & (kSets - 1)) * kWays];
+        Slot* set = &m_slots[(program.Serial() & (m_sets - 1)) * kWays];
         if (set[0].serial == program.Serial()) return set[0].binding;
         return Miss(set, program);
     }
 
+    // A table of a few sets is fetched whole; a grown one is too large to guess at.
+    void Prefetch() const {
+        if (m_sets > kPrefetchedSets) return;
+        for (size_t at = 0; at < m_sets * kWays; ++at) __builtin_prefetch(&m_slots[at]);
+    }
+    void PrefetchCode() const {
+        if (m_sets > kPrefetchedSets) return;
+        for (size_t at = 0; at < m_sets * kWays; ++at) {
+            if (const std::byte* block = m_slots[at].binding.block.get()) {
+                __builtin_prefetch(block);
+                __builtin_prefetch(block + 64);
+            }
+        }
+    }
+
 private:
+    static constexpr size_t kPrefetchedSets = 8;
     // One cache line each: a widget's bindings are many, and each run reads one.
     struct alignas(64) Slot {
         uint64_t serial = 0;  // no program has serial 0
         ExpressionProgram::Binding binding;
     };
     static_assert(sizeof(Slot) == 64);
-    static constexpr size_t kSets = 64;
-    static_assert(std::has_single_bit(kSets));
+    static constexpr size_t kFirstSets = 4;
+    static constexpr size_t kMaxSets = 64;
+    static_assert(std::has_single_bit(kFirstSets) && std::has_single_bit(kMaxSets));
     static constexpr int kWays = 2;
 
     ExpressionProgram::Binding& Miss(Slot* set, const ExpressionProgram& program);
+    // Twice the sets: the two ways of a set go to the two sets it splits into, so none overflows.
+    void Grow();
 
+    size_t m_sets = kFirstSets;
     std::unique_ptr<Slot[]> m_slots;
 };
 
@@ -164,6 +196,14 @@ inline PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, 
     if (m_busy || !m_bindings) [[unlikely]]
         return RunSlow(program, text);
     return program.Run(*this, m_bindings->For(program));
+}
+
+inline void ExpressionEvaluator::PrefetchBindings() const {
+    if (m_bindings) m_bindings->Prefetch();
+}
+
+inline void ExpressionEvaluator::PrefetchBoundCode() const {
+    if (m_bindings) m_bindings->PrefetchCode();
 }
 
 inline void ExpressionEvaluator::RunInto(const ExpressionProgram& program, const std::wstring& text,

@@ -243,12 +243,12 @@ void AnimationWidget::AdvanceCommand(bool advance) {
         if (m_loops.empty() || m_loops.back().depth != m_calls.size()) continue;
         // A loop body has ended.
         LoopFrame& loop = m_loops.back();
-        if (!loop.step.empty()) {
+        if (const ScriptExpression* step = loop.Step()) {
             const std::wstring variable = loop.variable;
-            SetVariable(variable, Evaluate(loop.step));
+            SetVariable(variable, Evaluate(*step));
         }
         if (loop.remaining > 0) --loop.remaining;
-        const bool goOn = (loop.condition.empty() || EvaluateCondition(loop.condition, true)) && loop.remaining != 0;
+        const bool goOn = (!loop.condition || EvaluateCondition(*loop.condition, true)) && loop.remaining != 0;
         if (goOn) {
             m_list = loop.list;
             m_index = loop.index;
@@ -499,7 +499,15 @@ void AnimationWidget::EndButtonWait(int state, int id, int generation) {
 }
 
 void AnimationWidget::UpdateSmooth(float elapsed) {
+    if (m_waitState >= kWaitCondition) {
+        // A wait may end in this update: what the run reads first is asked for now, so that it
+        // comes in beside the widget's own update instead of one line after another.
+        m_evaluator.PrefetchBindings();
+        __builtin_prefetch(m_calls.data());
+        __builtin_prefetch(m_loops.data());
+    }
     DynamicWidget::UpdateSmooth(elapsed);
+    if (m_waitState >= kWaitCondition) m_evaluator.PrefetchBoundCode();
     if (m_runDepth == 0) m_retiredPins.clear();
     if (m_waitState == kWaitNextUpdate) {
         RunScript(m_resumeAdvance);

@@ -251,14 +251,22 @@ private:
         const std::vector<ScriptCommand>* list;
         int index;
     };
+    // What the end of every pass of the body reads comes first, in one line: the condition and the
+    // step are the loop command's own attributes (its list outlives the frame, as `list` does).
     struct LoopFrame {
         const std::vector<ScriptCommand>* list = nullptr;
         int index = 0;
-        size_t depth = 0;
         int remaining = -1;
+        size_t depth = 0;
+        // Null when absent or empty.
+        const ScriptExpression* condition = nullptr;
+        const ScriptExpression* step = nullptr;
+        // A counted "for" steps by countStep instead.
+        bool counted = false;
         std::wstring variable;
-        ScriptExpression condition;
-        ScriptExpression step;
+        ScriptExpression countStep;
+
+        const ScriptExpression* Step() const { return counted ? &countStep : step; }
     };
 
     size_t ListSize() const { return m_list ? m_list->size() : 0; }
@@ -302,6 +310,8 @@ private:
     std::vector<std::shared_ptr<AnimationScript>> m_retiredPins;
     int m_runDepth = 0;
     bool m_resumeAdvance = true;
+    // Read for every command: beside the run's own state rather than in a line of its own.
+    std::wstring_view m_vocabularyName;
     bool m_warnedLongRun = false;
     bool m_warnedWidgets = false;
     bool m_warnedUnknownAnimation = false;
@@ -334,7 +344,6 @@ private:
     std::map<int, ButtonAction> m_buttonActions;
     // Sound id to the loops this widget started and has not stopped.
     std::map<int, int> m_loopingSounds;
-    std::wstring_view m_vocabularyName;
 };
 
 // ---- ScriptCall's evaluating readers ----

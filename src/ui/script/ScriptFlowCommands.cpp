@@ -340,7 +340,7 @@ struct ScriptFlow {
             return ScriptOutcome::kSkipChildren;
         }
         AnimationWidget::LoopFrame* frame = self.PushLoopFrame(count);
-        if (frame && condition) frame->condition = *condition;
+        if (frame && condition && !condition->empty()) frame->condition = condition;
         return ScriptOutcome::kNext;
     }
 
@@ -362,7 +362,7 @@ struct ScriptFlow {
         frame.index = self.m_index;
         frame.depth = self.m_calls.size();
         frame.variable = variable;
-        if (condition) frame.condition = *condition;
+        if (condition && !condition->empty()) frame.condition = condition;
         if (hasTo) {
             const int from = call.GetIntParameter(ScriptKey::kFrom);
             const int to = call.GetIntParameter(ScriptKey::kTo);
@@ -373,13 +373,14 @@ struct ScriptFlow {
                                                                   L" has an increment of 0; its body is skipped");
                 return ScriptOutcome::kSkipChildren;
             }
-            frame.step = ScriptExpression(WideFormat(L"%s%+d", variable.c_str(), inc));
+            frame.countStep = ScriptExpression(WideFormat(L"%s%+d", variable.c_str(), inc));
+            frame.counted = true;
             // Counted in 64 bits: the ends may lie a whole int range apart.
             const int64_t span = std::llabs(int64_t(to) - int64_t(from));
             const int64_t step = std::llabs(int64_t(inc));
             frame.remaining = static_cast<int>(std::min<int64_t>((span + step - 1) / step, INT32_MAX));
         } else if (const ScriptExpression* step = command.Find(ScriptKey::kStep)) {
-            frame.step = *step;
+            if (!step->empty()) frame.step = step;
         }
         if (command.GetChildren().empty()) return ScriptOutcome::kNext;
         self.m_loops.push_back(std::move(frame));
