@@ -146,8 +146,13 @@ void PlayMenu::ActRotateProp(const std::wstring&, const PropertyValue&) {
     if (GridItem* selected = m_grid->GetSelectedItem()) selected->SetOrientation(selected->GetOrientation() + 1);
 }
 
+// The questions launch their "on_confirm_*" here without saying what they asked about, and the
+// selection may have gone by then: the subject is kept in the screen's variables for them.
 void PlayMenu::ActSellProp(const std::wstring&, const PropertyValue&) {
-    if (auto* prop = dynamic_cast<CorvaneProp*>(m_grid->GetSelectedItem())) Show(new ConfirmSellPropMenu(prop->GetType(), this));
+    auto* prop = dynamic_cast<CorvaneProp*>(m_grid->GetSelectedItem());
+    if (!prop) return;
+    SetVariable(L"selected_prop", WidgetValue(prop));
+    Show(new ConfirmSellPropMenu(prop->GetType(), this));
 }
 
 void PlayMenu::ActRestockShelf(const std::wstring& outfit, const PropertyValue& shelf) {
@@ -166,10 +171,12 @@ void PlayMenu::ActDragClothing(const std::wstring& clothing, const PropertyValue
 }
 
 void PlayMenu::ActFireEmployee(const std::wstring& employee, const PropertyValue&) {
+    SetVariable(L"selected_employee", PropertyValue(employee));
     Show(new ConfirmFireEmployeeMenu(employee, this));
 }
 
 void PlayMenu::ActUnlockClothing(const std::wstring& clothing, const PropertyValue&) {
+    SetVariable(L"selected_clothing", PropertyValue(clothing));
     Show(new ConfirmUnlockClothingMenu(clothing, this));
 }
 

@@ -12,6 +12,8 @@
 #include "game/NoticeMenus.h"
 #include "game/OptionsMenu.h"
 #include "support/CapturedLog.h"
+#include "ui/widgets/TextWidgets.h"
+#include "world/GridTile.h"
 #include "world/CorvaneProp.h"
 #include "world/DragProp.h"
 #include "world/Flooring.h"
@@ -54,6 +56,19 @@ protected:
         return nullptr;
     }
     std::string Saved() { return play.game.SavedProfiles(); }
+    void MoveTo(FPoint p) {
+        play.manager().MouseMove(int(p.x), int(p.y));
+        play.game.Tick(1);
+    }
+    // The middle of a child the screen's scripts named, on the screen.
+    static FPoint NamedMiddle(AnimationWidget& owner, const wchar_t* name) {
+        const PropertyValue* v = owner.FindVariable(name);
+        DynamicWidget* w = v ? v->ToWidget() : nullptr;
+        EXPECT_NE(w, nullptr) << WideToNarrow(name);
+        if (!w) return {};
+        const FRect r = w->LocalToScreenRect(FRect(0, 0, float(w->GetWidth()), float(w->GetHeight())));
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
 
     PlayScreenHarness play{[]() -> PlayMenu* { return new RecordingPlayMenu(); }};
 };
@@ -91,7 +106,9 @@ TEST_P(EventTableLaunch, LaunchesTheActionsAnimation) {
     const int day = play.level().day;
     Act(c.action, c.parameter);
     EXPECT_EQ(Launched(), c.launched);
-    if (c.launched.empty()) EXPECT_EQ(play.level().day, day) << "nothing acted";
+    if (c.launched.empty()) {
+        EXPECT_EQ(play.level().day, day) << "nothing acted";
+    }
 }
 INSTANTIATE_TEST_SUITE_P(Cases, EventTableLaunch, testing::ValuesIn(kLaunchCases),
                          [](const auto& info) {
@@ -266,6 +283,206 @@ TEST_F(EventTable, TheOutroSavesAndReplacesTheScreen) {
     EXPECT_FALSE(IsLiveWidget(play.screen));
     EXPECT_NE(Shown<OutroMenu>(), nullptr);
     EXPECT_NE(Saved().find("money=\"777\""), std::string::npos);
+}
+
+// The money and day shown follow the level while the screen shows.
+TEST_F(EventTable, TheMoneyAndDayShownFollowTheLevel) {
+    auto text = [&](const wchar_t* name) {
+        const PropertyValue* v = play.Variable(name);
+        auto* counter = v ? dynamic_cast<NumericalTextWidget*>(v->ToWidget()) : nullptr;
+        EXPECT_NE(counter, nullptr) << WideToNarrow(name);
+        return counter ? counter->GetText() : std::wstring();
+    };
+    play.level().money = 1234;
+    Act(L"stop_day");
+    play.game.Tick(2);
+    EXPECT_EQ(text(L"money"), L"Money: $1234");
+    EXPECT_EQ(text(L"day"), L"Day " + std::to_wstring(play.level().day));
+}
+
+// The questions launch their answer on the screen without saying what they asked about: the
+// screen keeps the subject, so the answer acts on it even when the selection has gone meanwhile.
+class EventTableConfirm;
+struct ConfirmCase {
+    const char* name;
+    const wchar_t* action;
+    const wchar_t* parameter;
+    // Done between the question and its answer; then what the answer must have done.
+    std::function<void(EventTableConfirm&)> meanwhile;
+    std::function<void(EventTableConfirm&, int moneyBefore)> check;
+};
+void PrintTo(const ConfirmCase& c, std::ostream* os) { *os << c.name; }
+class EventTableConfirm : public EventTable, public testing::WithParamInterface<ConfirmCase> {
+public:
+    using EventTable::play;
+    Shelf* rack = nullptr;
+    int rackCost = 0;
+};
+const ConfirmCase kConfirmCases[] = {
+    {"sell_prop", L"sell_prop", L"", [](EventTableConfirm& t) { t.play.grid().DeselectItem(t.rack); },
+     [](EventTableConfirm& t, int money) {
+         EXPECT_FALSE(IsLiveWidget(t.rack)) << "the rack asked about went";
+         EXPECT_EQ(t.play.level().money, money + t.rackCost);
+     }},
+    {"unlock_clothing", L"unlock_clothing", L"wool_scarf", nullptr,
+     [](EventTableConfirm& t, int money) {
+         bool unlocked = false;
+         for (const auto& clothing : t.play.level().clothing)
+             if (clothing->name == L"wool_scarf") unlocked = clothing->unlocked;
+         EXPECT_TRUE(unlocked);
+         EXPECT_LT(t.play.level().money, money);
+     }},
+    {"fire_employee", L"fire_employee", L"Mirela", nullptr,
+     [](EventTableConfirm& t, int) {
+         int found = 0;
+         for (const auto& employee : t.play.level().employees) {
+             if (employee->name != L"Mirela") continue;
+             ++found;
+             EXPECT_FALSE(employee->hired);
+         }
+         EXPECT_EQ(found, 1);
+     }},
+};
+TEST_P(EventTableConfirm, TheAnswerActsOnWhatWasAsked) {
+    const ConfirmCase& c = GetParam();
+    rack = Rack();
+    ASSERT_NE(rack, nullptr);
+    rackCost = rack->GetProperty(L"cost").ToInt();
+    play.grid().SelectItem(rack);
+    const int money = play.level().money;
+    Act(c.action, c.parameter);
+    auto* question = Shown<ConfirmAskedMenu>();
+    ASSERT_NE(question, nullptr);
+    if (c.meanwhile) c.meanwhile(*this);
+    question->OnConfirm();
+    play.game.Tick(2);
+    c.check(*this, money);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, EventTableConfirm, testing::ValuesIn(kConfirmCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A day opening tells of what stands in its way, each with its notice; nothing when all is well.
+class EventTableDayStart;
+struct DayStartCase {
+    const char* name;
+    std::function<void(EventTableDayStart&)> setup;
+    std::vector<std::function<bool(Menu*)>> notices;
+};
+void PrintTo(const DayStartCase& c, std::ostream* os) { *os << c.name; }
+class EventTableDayStart : public EventTable, public testing::WithParamInterface<DayStartCase> {
+public:
+    using EventTable::play;
+};
+const DayStartCase kDayStartCases[] = {
+    {"all_well", nullptr, {}},
+    {"nobody_hired",
+     [](EventTableDayStart& t) {
+         for (auto& employee : t.play.level().employees) employee->hired = false;
+     },
+     {Is<NoticeNoEmployeesMenu>()}},
+    {"in_debt", [](EventTableDayStart& t) { t.play.level().money = -40; },
+     {Is<NoticeLoanMenu>()}},
+    {"door_walled_up",
+     [](EventTableDayStart& t) {
+         CorvaneGrid& grid = t.play.grid();
+         for (int x = 0; x < grid.GetCols(); ++x)
+             for (int y = 0; y < grid.GetRows(); ++y)
+                 if (GridTile* tile = grid.GetTile(x, y); tile && tile->material == L'e') tile->material = L'L';
+         ASSERT_FALSE(grid.IsReachable());
+     },
+     {Is<NoticeUnreachableMenu>()}},
+};
+TEST_P(EventTableDayStart, TellsWhatStandsInTheWay) {
+    const DayStartCase& c = GetParam();
+    if (c.setup) c.setup(*this);
+    const size_t before = play.game.app.GetMenus().size();
+    Act(L"start_day");
+    play.game.Tick(1);
+    const std::vector<Menu*>& menus = play.game.app.GetMenus();
+    ASSERT_EQ(menus.size(), before + c.notices.size());
+    for (size_t i = 0; i < c.notices.size(); ++i) EXPECT_TRUE(c.notices[i](menus[before + i])) << i;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, EventTableDayStart, testing::ValuesIn(kDayStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The story ends once the day is over in the shop that had to be unlocked with every goal met.
+struct OutroCase {
+    const char* name;
+    int starsNeeded;
+    bool allGoalsMet;
+    bool outro;
+};
+void PrintTo(const OutroCase& c, std::ostream* os) { *os << c.name; }
+class EventTableOutro : public EventTable, public testing::WithParamInterface<OutroCase> {};
+const OutroCase kOutroCases[] = {
+    {"last_shop_done", 3, true, true},
+    {"last_shop_goal_left", 3, false, false},
+    {"first_shop_done", 0, true, false},
+};
+TEST_P(EventTableOutro, EndsTheStory) {
+    const OutroCase& c = GetParam();
+    play.level().stars_needed = c.starsNeeded;
+    for (auto& goal : play.level().goals) goal->completed = true;
+    if (!c.allGoalsMet) play.level().goals.back()->completed = false;
+    Act(L"start_day");
+    play.game.Tick(1);
+    Act(L"stop_day");
+    play.game.Tick(3);
+    EXPECT_EQ(Shown<OutroMenu>() != nullptr, c.outro);
+    EXPECT_EQ(IsLiveWidget(play.screen), !c.outro);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, EventTableOutro, testing::ValuesIn(kOutroCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The menu over a prop stays while the pointer is on it, and goes once the pointer has left both.
+TEST_F(EventTable, TheSelectionMenuStaysWhileThePointerIsOnIt) {
+    Shelf* rack = Rack();
+    ASSERT_NE(rack, nullptr);
+    const FPoint away{40, 600};
+    MoveTo(away);
+    MoveTo(PlayScreenHarness::Middle(*rack));
+    AnimationWidget* menu = play.grid().GetSelectionMenu();
+    ASSERT_NE(menu, nullptr);
+    MoveTo(NamedMiddle(*menu, L"sell_prop"));
+    play.game.Tick(40);
+    ASSERT_TRUE(IsLiveWidget(menu)) << "kept while the pointer is on it";
+    MoveTo(NamedMiddle(*menu, L"rotate_prop"));
+    play.game.Tick(40);
+    ASSERT_TRUE(IsLiveWidget(menu));
+    MoveTo(away);
+    play.game.Tick(40);
+    EXPECT_FALSE(IsLiveWidget(menu));
+    EXPECT_EQ(play.grid().GetSelectedItem(), nullptr);
+
+    MoveTo(PlayScreenHarness::Middle(*rack));
+    menu = play.grid().GetSelectionMenu();
+    ASSERT_NE(menu, nullptr);
+    MoveTo(away);
+    play.game.Tick(40);
+    EXPECT_FALSE(IsLiveWidget(menu)) << "left without going onto it";
+}
+
+// The tutorial shows once for a player: at the first shop opened, step by step, until skipped.
+TEST_F(EventTable, TheTutorialShowsOnce) {
+    auto panel = [&]() -> AnimationWidget* {
+        const PropertyValue* v = play.Variable(L"tutorial");
+        return v ? dynamic_cast<AnimationWidget*>(v->ToWidget()) : nullptr;
+    };
+    ASSERT_NE(panel(), nullptr);
+    EXPECT_EQ(panel()->FindVariable(L"step")->ToInt(), 1);
+    Act(L"show_tutorial", L"2");
+    play.game.Tick(1);
+    ASSERT_NE(panel(), nullptr);
+    EXPECT_EQ(panel()->FindVariable(L"step")->ToInt(), 2);
+    Act(L"skip_tutorial");
+    play.game.Tick(1);
+    EXPECT_EQ(panel(), nullptr);
+
+    play.screen->RemoveSelf();
+    play.game.Tick(1);
+    play.screen = play.game.Show(new RecordingPlayMenu());
+    play.game.Tick(1);
+    EXPECT_EQ(panel(), nullptr) << "not again";
 }
 
 }  // namespace
