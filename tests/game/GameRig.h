@@ -21,12 +21,16 @@
 #include "app/AppD3DDevice.h"
 #include "app/CommandLine.h"
 #include "core/FileUtil.h"
+#include "core/Random.h"
+#include "gamedata/PlayerState.h"
 #include "game/MyGameApp.h"
 #include "game/PlayMenu.h"
 #include "platform/AudioOutput.h"
 #include "support/GoldenImage.h"
 #include "support/InputEvents.h"
 #include "support/ScriptTables.h"
+#include "support/ScriptWarnings.h"
+#include "support/ShopTrace.h"
 #include "ui/Menu.h"
 #include "ui/TitleScreen.h"
 #include "ui/Transition.h"
@@ -100,6 +104,7 @@ public:
             if (app->GetLoadingScreen() && !state.LoadingThreadStarted()) state.StartLoadingThread();
             if (state.LoadingThreadStarted()) WaitForLoading();
         }
+        if (updates / kTraceEvery != state.UpdateCount() / kTraceEvery) AddTraceLine(state.UpdateCount());
     }
     // A day then starts on the same tick in every run, whatever the loader thread's pace.
     void WaitForCustomerLoaders() {
@@ -168,13 +173,51 @@ public:
         return captures;
     }
 
+    // A line every kTraceEvery updates: the update number, a hash of the screen as last drawn, the
+    // current level's money, hints and day, a hash of the shown grid's items, the live widgets and
+    // the next number of a copy of the shared random generator. Two runs of the same events give
+    // the same lines.
+    static constexpr int kTraceEvery = 100;
+    const std::vector<std::string>& Trace() const { return m_trace; }
+
     SavedScriptTables tables;
+    ScriptWarnings warnings;  // what the scripts and the animation loader warned of, in order
     FakeClock clock;
     std::unique_ptr<MyGameApp> app;
     platform::FakeWindow* window = nullptr;
 
 private:
     static std::string Demangled(const char* name);
+
+    void AddTraceLine(int64_t update) {
+        std::ostringstream line;
+        line << "update " << update << " screen " << std::hex << ScreenHash() << std::dec;
+        CorvanePlayerState* player = CurrentPlayerState();
+        if (auto* level = dynamic_cast<CORVANE_LEVEL*>(player ? player->GetCurrentLevel() : nullptr))
+            line << " money " << level->money << " hints " << level->hints << " day " << level->day;
+        for (Menu* menu : app->GetMenus()) {
+            if (auto* play = dynamic_cast<PlayMenu*>(menu)) {
+                ShopTrace items;
+                items.AddTick(0, *play->GetGrid());
+                line << " grid " << std::hex << items.Hash() << std::dec;
+            }
+        }
+        RandomGenerator random = gRandom;
+        line << " widgets " << LiveWidgets().Size() << " random " << random.Next();
+        m_trace.push_back(line.str());
+    }
+    // FNV-1a over the pixels the device last presented; 0 before the first.
+    uint64_t ScreenHash() {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        if (!app->GetDevice()->CaptureScreen(pixels, w, h)) return 0;
+        uint64_t hash = 14695981039346656037ull;
+        for (const uint32_t pixel : pixels) {
+            hash ^= pixel;
+            hash *= 1099511628211ull;
+        }
+        return hash;
+    }
 
     void WaitForLoading() {
         AppTestAccess state(*app);
@@ -279,6 +322,7 @@ private:
         return false;
     }
 
+    std::vector<std::string> m_trace;
     TempFolder m_temp;
     ClockScope m_clockScope{&clock};
     WorkingFolder m_cwd{std::filesystem::current_path()};  // Init moves to the program's folder
