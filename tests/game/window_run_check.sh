@@ -29,36 +29,11 @@ main_menu_picture="$pictures/playthrough_main_menu.png"
 map_picture="$pictures/playthrough_map.png"
 loading_picture="$pictures/playthrough_loading_button.png"
 
-work="$(mktemp -d)"
 mkdir -p "$out"
-trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
-unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy
-# The X libraries keep a few allocations to the end of the process; that is not ours to report.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-folder="$XDG_DATA_HOME/Kelvro/Corvane Brindell"
-mkdir -p "$folder" "$XDG_RUNTIME_DIR" "$HOME"
-# Windowed, and with the system's cursor: a drawn cursor would be in the pictures.
-{ printf '\xff\xfe'; printf '<settings windowed="1" sfx="85" custom-cursors="0" preferred-x="-1" preferred-y="-1"/>\n' | iconv -f UTF-8 -t UTF-16LE; } >"$folder/settings.xml"
-
-# The server names the display it found free (-displayfd), so parallel runs do not race for one.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -br -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
 game_pid=""
-finish() {
-    [ -n "$game_pid" ] && kill -TERM "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap finish EXIT
-for _ in $(seq 1 300); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "FAIL: the virtual display did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+# With the system's cursor: a drawn cursor would be in the pictures.
+. "$(dirname "$0")/../support/game_window.sh"
+game_window_start 0
 
 fail() {
     echo "FAIL: $*"
