@@ -210,11 +210,13 @@ TEST_F(ContentNamesTest, NamesMadeFromTheContentAreDefined) {
         SCOPED_TRACE(WideToNarrow(levelName));
         auto* level = dynamic_cast<CORVANE_LEVEL*>(record.get());
         ASSERT_NE(level, nullptr);
-        // The level's task, and the assets it holds by name: none, as no asset path holds it.
+        // The level's task, and the assets it holds by name: its backdrop alone, as no other asset
+        // path holds it.
         EXPECT_TRUE(TaskExists(levelName));
         AssetSet own;
         AssetManager::CollectAssetsMatching(own, levelName);
-        EXPECT_TRUE(own.m_images.empty() && own.m_sounds.empty() && own.m_tracks.empty());
+        EXPECT_EQ(own.m_images, std::set<std::wstring>{level->background});
+        EXPECT_TRUE(own.m_sounds.empty() && own.m_tracks.empty());
         EXPECT_TRUE(HasImage(level->background)) << WideToNarrow(level->background);
         for (int skill = 0; skill <= maxSkill; ++skill) {
             EXPECT_TRUE(HasConstant(levelName + L"_employee_hire_cost_skill" + std::to_wstring(skill))) << skill;

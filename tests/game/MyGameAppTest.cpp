@@ -96,9 +96,9 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
         AppTestAccess state(app);
         state.SaveOnExit() = false;  // the content folder is no place for profiles
         const int counted = AnimationStats(true).GetAnimationCount();
-        EXPECT_EQ(counted, 79) << "eight demo animations, four of the controls screen, the transition, six of the popups, "
+        EXPECT_EQ(counted, 85) << "eight demo animations, four of the controls screen, the transition, six of the popups, "
                                   "twelve of the profile screen, the options and the notices, six of the front-end screens, "
-                                  "four of the shop's staff and signs, thirteen of the shop's scripts and twenty-five of the "
+                                  "four of the shop's staff and signs, sixteen of the shop's scripts and twenty-eight of the "
                                   "play screen";
         EXPECT_EQ(gAnimationRegistry.GetCount(), 0u) << "counting loads nothing";
         const int before = state.LoadingStepsDone();

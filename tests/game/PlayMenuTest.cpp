@@ -12,6 +12,7 @@
 #include "game/NoticeMenus.h"
 #include "game/OptionsMenu.h"
 #include "support/CapturedLog.h"
+#include "ui/script/ButtonWidget.h"
 #include "ui/widgets/TextWidgets.h"
 #include "world/GridTile.h"
 #include "world/CorvaneProp.h"
@@ -484,5 +485,102 @@ TEST_F(EventTable, TheTutorialShowsOnce) {
     play.game.Tick(1);
     EXPECT_EQ(panel(), nullptr) << "not again";
 }
+
+// The staff panel takes on an employee at once and lets one go through its question; the panel
+// then shows each as they now are.
+TEST_F(EventTable, TheStaffPanelHiresAndLetsGo) {
+    auto* staff = dynamic_cast<AnimationWidget*>(play.Variable(L"staff")->ToWidget());
+    ASSERT_NE(staff, nullptr);
+    auto click = [&](const wchar_t* id) {
+        const FPoint p = NamedMiddle(*staff, id);
+        MoveTo(p);
+        play.manager().MouseDown(int(p.x), int(p.y), 1);
+        play.game.Tick(1);
+        play.manager().MouseUp(int(p.x), int(p.y), 1);
+        play.game.Tick(1);
+    };
+    auto hired = [&](const wchar_t* name) {
+        for (const auto& employee : play.level().employees)
+            if (employee->name == name) return employee->hired;
+        ADD_FAILURE() << "no " << WideToNarrow(name);
+        return false;
+    };
+    auto label = [&](const std::wstring& id) {
+        const PropertyValue* v = staff->FindVariable(id);
+        auto* button = v ? dynamic_cast<ButtonWidget*>(v->ToWidget()) : nullptr;
+        return button ? button->m_label : std::wstring();
+    };
+    ASSERT_TRUE(hired(L"Mirela"));
+    ASSERT_FALSE(hired(L"Tobiah"));
+    EXPECT_EQ(label(L"fire_0"), L"Let Mirela go");
+    const int money = play.level().money;
+    click(L"hire_1");
+    EXPECT_TRUE(hired(L"Tobiah"));
+    EXPECT_LT(play.level().money, money);
+    EXPECT_EQ(label(L"fire_1"), L"Let Tobiah go");
+
+    click(L"fire_0");
+    auto* question = Shown<ConfirmFireEmployeeMenu>();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->GetSubject(), L"Mirela");
+    question->OnConfirm();
+    play.game.Tick(2);
+    EXPECT_FALSE(hired(L"Mirela"));
+    EXPECT_TRUE(hired(L"Tobiah"));
+    // The hired stay ahead of the rest.
+    EXPECT_EQ(label(L"fire_0"), L"Let Tobiah go");
+    EXPECT_EQ(label(L"hire_1").rfind(L"Hire Mirela", 0), 0u) << WideToNarrow(label(L"hire_1"));
+}
+
+// What a drag costs: a new prop is paid when put down, a placed one dragged off the grid gives its
+// cost back once, a move costs nothing, and an outfit's drag never touches the money, whatever
+// drag came before it.
+enum class DragStep { kBuild, kStartOld, kStopOld, kCancelOld, kStopNew, kCancelNew, kOutfit, kCancelNothing };
+struct DragMoneyCase {
+    const char* name;
+    std::vector<DragStep> steps;
+    int racksPaid;  // rack costs taken (negative: given back)
+};
+void PrintTo(const DragMoneyCase& c, std::ostream* os) { *os << c.name; }
+class EventTableDragMoney : public EventTable, public testing::WithParamInterface<DragMoneyCase> {};
+const DragMoneyCase kDragMoneyCases[] = {
+    {"built_and_put_down", {DragStep::kBuild, DragStep::kStopNew}, 1},
+    {"built_and_dropped_off", {DragStep::kBuild, DragStep::kCancelNew}, 0},
+    {"moved", {DragStep::kStartOld, DragStep::kStopOld}, 0},
+    {"moved_twice", {DragStep::kStartOld, DragStep::kStopOld, DragStep::kStartOld, DragStep::kStopOld}, 0},
+    {"dragged_off", {DragStep::kStartOld, DragStep::kCancelOld}, -1},
+    {"dragged_off_reported_twice", {DragStep::kStartOld, DragStep::kCancelOld, DragStep::kCancelOld}, -1},
+    // As when "on_drag_outfit" replaces the "on_start_drag" of the outfit's own start.
+    {"outfit_cancelled_after_a_move", {DragStep::kStartOld, DragStep::kStopOld, DragStep::kOutfit, DragStep::kCancelNothing}, 0},
+    {"outfit_put_after_a_build", {DragStep::kBuild, DragStep::kStopNew, DragStep::kOutfit, DragStep::kCancelNothing}, 1},
+};
+TEST_P(EventTableDragMoney, PaysOnlyForWhatWasBuilt) {
+    Shelf* old = Rack();
+    ASSERT_NE(old, nullptr);
+    const int cost = old->GetProperty(L"cost").ToInt();
+    const int money = play.level().money;
+    // Taken once: a prop gone resolves to nothing, as the screen sees it.
+    const PropertyValue oldRack = WidgetValue(old);
+    PropertyValue built;
+    for (DragStep step : GetParam().steps) {
+        switch (step) {
+            case DragStep::kBuild:
+                Act(L"build_prop", L"rack");
+                built = WidgetValue(play.grid().GetItems().back());
+                break;
+            case DragStep::kStartOld: Act(L"start_drag", L"rack", oldRack); break;
+            case DragStep::kStopOld: Act(L"stop_drag", L"rack", oldRack); break;
+            case DragStep::kCancelOld: Act(L"cancel_drag", L"rack", oldRack); break;
+            case DragStep::kStopNew: Act(L"stop_drag", L"rack", built); break;
+            case DragStep::kCancelNew: Act(L"cancel_drag", L"rack", built); break;
+            case DragStep::kOutfit: screen().PlayMenu::LaunchAnimationByName(L"on_drag_outfit"); break;
+            case DragStep::kCancelNothing: Act(L"cancel_drag"); break;
+        }
+        play.game.Tick(1);
+    }
+    EXPECT_EQ(play.level().money, money - GetParam().racksPaid * cost);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, EventTableDragMoney, testing::ValuesIn(kDragMoneyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

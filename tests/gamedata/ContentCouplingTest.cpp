@@ -114,8 +114,9 @@ TEST_F(ContentCouplingTest, LevelsNameKnownRecords) {
         for (const auto& customer : level->customers) {
             PERSON_TYPE* person = Person(customer->type);
             EXPECT_TRUE(person && person->category == L"customer") << WideToNarrow(customer->type);
+            // A customer desires clothing, as the day's setup gives it, and buys an outfit of it.
             for (const std::wstring& desire : customer->desires)
-                EXPECT_NE(GameStats::GetOutfit(desire), nullptr) << WideToNarrow(desire);
+                EXPECT_NE(GameStats::GetClothing(desire), nullptr) << WideToNarrow(desire);
         }
         for (const auto& employee : level->employees)
             EXPECT_NE(dynamic_cast<EMPLOYEE_TYPE*>(items.GetItemType(employee->type)), nullptr) << WideToNarrow(employee->type);
@@ -190,6 +191,9 @@ TEST_F(ContentCouplingTest, LocalizedFormatsCarryTheirCallersConversions) {
         {L"perfect_star", "d"},
         {L"lose_level_text", "d"},
         {L"elapsed_time", "dd"},
+        // The play screen's staff panel.
+        {L"staff_fire", "s"},
+        {L"staff_hire", "sd"},
     };
     LocalizedText::Texts all = gLocalizedText.Exchange({});
     for (const auto& [key, conversions] : formats) EXPECT_EQ(all.count(key), 1u) << WideToNarrow(key);

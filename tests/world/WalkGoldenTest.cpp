@@ -60,9 +60,10 @@ Walked WalkToTheShelf() {
             int columns, rows;
         } images[] = {{L"rack", "images/shop/rack", 4, 1},
                       {L"cubicle", "images/shop/cubicle", 4, 1},
-                      {L"slot_top", "images/shop/slot_top", 1, 1},
-                      {L"slot_middle", "images/shop/slot_middle", 1, 1},
-                      {L"slot_bottom", "images/shop/slot_bottom", 1, 1},
+                      {L"slot_red", "images/shop/slot_red", 1, 1},
+                      {L"slot_blue", "images/shop/slot_blue", 1, 1},
+                      {L"slot_gold", "images/shop/slot_gold", 1, 1},
+                      {L"slot_green", "images/shop/slot_green", 1, 1},
                       {L"shopper", "images/shop/customers/shopper", 4, 4}};
         for (const auto& image : images) {
             Image* loaded = AssetManager::GetOrLoadImage(image.name, image.path);

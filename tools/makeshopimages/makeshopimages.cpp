@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "common/WritePixels.h"
 
@@ -107,68 +108,297 @@ uint32_t LowWallPixel(int join, int x, int y, int cx, int cy) {
 constexpr int kWallCelHeight = 128;
 constexpr int kWallHeight = 96;
 
-uint32_t WallPixel(uint32_t colour, int x, int y) {
+uint32_t Hash(uint32_t a, uint32_t b) {
+    uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0xC2B2AE3Du;
+    return h ^ (h >> 13);
+}
+
+// The wall styles' patterns, by the point's place along the wall and its height above the floor:
+// 0 plain with a rail, 1 stripes, 2 bricks, 3 wooden panels; -1 (the highlights) plain.
+int WallPatternShade(int style, int x, int h) {
+    if (h < 6) return 62;  // the skirting board
+    switch (style) {
+        case 0: return h >= 34 && h < 37 ? 70 : h < 34 ? 90 : 100;
+        case 1: return (x / 5) % 2 ? 92 : 100;
+        case 2: {
+            const int row = h / 8, along = x + (row % 2) * 8;
+            return h % 8 == 0 || along % 16 == 0 ? 78 : 100 - int(Hash(uint32_t(row), uint32_t(along / 16)) % 8);
+        }
+        case 3: return x % 16 == 0 || h == 48 || h == 49 ? 72 : h < 48 ? 92 : 100;
+        default: return 100;
+    }
+}
+
+uint32_t WallPixel(uint32_t colour, int style, int x, int y) {
     const int cx = kStepWidth / 2, cy = kWallCelHeight - kStepHeight / 2;
     if (InDiamond(x, y + kWallHeight, cx, cy)) return Shade(colour, 115);
     for (int h = 0; h < kWallHeight; ++h) {
         if (InDiamond(x, y + h, cx, cy)) {
-            const bool band = (y + h) % 24 < 2;
-            return Shade(colour, (x < cx ? 95 : 75) - (band ? 10 : 0));
+            // Height above the floor: from the diamond's lower edge under this column.
+            const int bottom = cy + kStepHeight / 2 - (std::abs(2 * (x - cx) + 1) + 1) / 4;
+            const int above = std::clamp(bottom - y, 0, kWallHeight);
+            return Shade(Shade(colour, WallPatternShade(style, x, above)), x < cx ? 95 : 75);
         }
     }
     return kClear;
 }
 
-// A prop as a box on its footprint of w x h tiles, `height` pixels tall, in a cel whose bottom
-// middle is the bottom corner of the footprint (where a grid item stands). The side it faces
-// (orientation 0 -y, 1 +x, 2 +y, 3 -x) shows a band along the top edge of that side.
-struct PropLook {
-    int width, height, boxHeight;
-    uint32_t top, left, right, band;
+bool InEllipse(int x, int y, double cx, double cy, double rx, double ry) {
+    const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+}
+
+// Props are drawn as a few boxes in the prop's own frame: lu runs along its width, lv along its
+// depth toward the side its doors are on, z up in pixels. Orientation o turns that frame as the
+// grid turns a footprint and its doors (a quarter turn takes +lv to -x), and the cel's bottom
+// middle is the front corner of the footprint, where a grid item stands.
+enum class Face { kTop, kFront, kBack, kLeft, kRight };
+
+struct Box {
+    double lu0, lv0, z0, lu1, lv1, z1;
+    // The colour of the face at a point given in the prop's frame.
+    std::function<uint32_t(Face, double lu, double lv, double z)> paint;
 };
 
-// Whether the screen point lies on the footprint, and which of its tile edges it is near.
-bool OnFootprint(double sx, double sy, int w, int h, double& u, double& v) {
-    // Offsets from the front corner, in tiles along x and y.
-    u = (sx / (kStepWidth / 2.0) + sy / (kStepHeight / 2.0)) / 2.0;
-    v = (sy / (kStepHeight / 2.0) - sx / (kStepWidth / 2.0)) / 2.0;
-    return u >= -w && u <= 0 && v >= -h && v <= 0;
+struct PropShape {
+    int width, depth;  // footprint tiles at orientation 0 (along x, along y)
+    std::vector<Box> boxes;
+};
+
+// Turns a point of the prop's frame into tile offsets from the front corner (both <= 0).
+void ToWorld(const PropShape& shape, int orientation, double lu, double lv, double& u, double& v) {
+    const int w = shape.width, h = shape.depth;
+    double U = lu, V = lv, W = w, H = h;
+    switch (orientation) {
+        case 1: U = h - lv; V = lu; W = h; H = w; break;
+        case 2: U = w - lu; V = h - lv; break;
+        case 3: U = lv; V = w - lu; W = h; H = w; break;
+        default: break;
+    }
+    u = U - W;
+    v = V - H;
 }
 
-uint32_t PropPixel(const PropLook& look, int orientation, int celWidth, int celHeight, int x, int y) {
+void ToLocal(const PropShape& shape, int orientation, double u, double v, double& lu, double& lv) {
+    const int w = shape.width, h = shape.depth;
     const bool across = orientation % 2 == 1;
-    const int w = across ? look.height : look.width, h = across ? look.width : look.height;
-    const double sx = x + 0.5 - celWidth / 2.0, sy = y + 0.5 - celHeight;
-    double u = 0, v = 0;
-    if (OnFootprint(sx, sy + look.boxHeight, w, h, u, v)) {
-        const double edge = 0.18;
-        const bool band = (orientation == 0 && v < -h + edge) || (orientation == 1 && u > -edge) ||
-                          (orientation == 2 && v > -edge) || (orientation == 3 && u < -w + edge);
-        return band ? look.band : look.top;
+    const double U = u + (across ? h : w), V = v + (across ? w : h);
+    switch (orientation) {
+        case 1: lv = h - U; lu = V; break;
+        case 2: lu = w - U; lv = h - V; break;
+        case 3: lv = U; lu = w - V; break;
+        default: lu = U; lv = V; break;
     }
-    for (int lift = 0; lift < look.boxHeight; ++lift) {
-        if (OnFootprint(sx, sy + lift, w, h, u, v)) {
-            // The first lift that reaches the footprint meets its front edge: the +y edge (v = 0)
-            // shows the face looking down-left, the +x edge (u = 0) the one looking down-right.
-            const bool leftFace = v > u;
-            const uint32_t colour = leftFace ? look.left : look.right;
-            return lift > look.boxHeight - 4 ? Shade(colour, 80) : colour;
+}
+
+// The ray through a screen point meets the points with u - v = sx / 32 and u + v = (sy + z) / 16;
+// the highest z it meets on a box is the nearest point to the viewer.
+uint32_t PropShapePixel(const PropShape& shape, int orientation, double sx, double sy) {
+    const double hx = kStepWidth / 2.0, hy = kStepHeight / 2.0;
+    const double d = sx / hx;
+    double bestZ = -1e9;
+    uint32_t best = kClear;
+    for (const Box& box : shape.boxes) {
+        double ua = 0, va = 0, ub = 0, vb = 0;
+        ToWorld(shape, orientation, box.lu0, box.lv0, ua, va);
+        ToWorld(shape, orientation, box.lu1, box.lv1, ub, vb);
+        const double u0 = std::min(ua, ub), u1 = std::max(ua, ub), v0 = std::min(va, vb), v1 = std::max(va, vb);
+        const double zLow = std::max({box.z0, hy * (u0 + u0 - d) - sy, hy * (v0 + v0 + d) - sy});
+        const double topU = hy * (u1 + u1 - d) - sy, topV = hy * (v1 + v1 + d) - sy;
+        const double z = std::min({box.z1, topU, topV});
+        if (z < zLow || z <= bestZ) continue;
+        const double s = (sy + z) / hy, u = (s + d) / 2, v = (s - d) / 2;
+        double lu = 0, lv = 0;
+        ToLocal(shape, orientation, u, v, lu, lv);
+        Face face = Face::kTop;
+        int shade = 100;
+        if (z < box.z1) {
+            const bool rightFace = topU <= topV;  // the +x side, looking down-right
+            shade = rightFace ? 72 : 86;
+            const double eps = 1e-6;
+            if (std::abs(lv - box.lv1) < eps) face = Face::kFront;
+            else if (std::abs(lv - box.lv0) < eps) face = Face::kBack;
+            else if (std::abs(lu - box.lu0) < eps) face = Face::kLeft;
+            else face = Face::kRight;
         }
+        bestZ = z;
+        best = Shade(box.paint(face, lu, lv, z), shade);
     }
-    return kClear;
+    return best;
 }
 
-// Four orientation columns of one prop.
-bool WriteProp(const std::string& folder, const char* name, const PropLook& look) {
-    constexpr int kCel = 128;
-    return Write(folder, name, kCel * 4, kCel,
-                 [&](int x, int y) { return PropPixel(look, x / kCel, kCel, kCel, x % kCel, y); });
+constexpr int kPropCel = 128;
+
+// One column per orientation the prop shows: four in order, or two for orientations 1 and 2 (a
+// prop that never flips shows those two).
+bool WriteProp(const std::string& folder, const char* name, const std::function<PropShape(int orientation)>& shapeOf,
+               int columns) {
+    std::vector<PropShape> shapes;
+    for (int column = 0; column < columns; ++column) shapes.push_back(shapeOf(columns == 2 ? column + 1 : column));
+    return Write(folder, name, kPropCel * columns, kPropCel, [&](int x, int y) {
+        const int column = x / kPropCel;
+        return PropShapePixel(shapes[column], columns == 2 ? column + 1 : column, x % kPropCel + 0.5 - kPropCel / 2.0,
+                              y + 0.5 - kPropCel);
+    });
 }
 
-// A pile of folded clothes in one slot of the shelf.
+// A face painter of one colour.
+std::function<uint32_t(Face, double, double, double)> Plain(uint32_t colour) {
+    return [colour](Face, double, double, double) { return colour; };
+}
+
+// Wood: grain along the face, and a dark rim round each face.
+std::function<uint32_t(Face, double, double, double)> Wood(uint32_t colour) {
+    return [colour](Face face, double lu, double lv, double z) {
+        const double along = face == Face::kLeft || face == Face::kRight ? lv : lu;
+        const int grain = int(std::floor(along * 23 + (face == Face::kTop ? lv * 7 : z * 0.5))) % 5;
+        return grain == 0 ? Shade(colour, 92) : colour;
+    };
+}
+
+// The shelf unit: a counter (tall enough to cover its cel's middle in every turn, where the
+// pointer finds it) whose front tile holds the piles its slots show, and a board with a
+// rail of hung clothes on the other tile. The slots stay put while the prop turns, so the piles'
+// tile is the front one on the screen in every turn: the prop's high tile for orientations 0 and 1,
+// its low one for 2 and 3.
+PropShape RackShape(int orientation) {
+    const uint32_t wood = 0xFFB07A48u, dark = 0xFF6A4428u;
+    const double back = orientation < 2 ? 0.0 : 1.0;  // where the board and the rail stand
+    PropShape shape{2, 1, {}};
+    shape.boxes.push_back({0, 0, 0, 2, 1, 34, [=](Face face, double lu, double lv, double z) {
+                               if (face == Face::kFront && z > 4 && z < 30 && std::fmod(lu, 1.0) > 0.08 &&
+                                   std::fmod(lu, 1.0) < 0.92)
+                                   return z > 16 && z < 18 ? dark : Shade(wood, 80);  // open cubbies
+                               if (face == Face::kTop && (lu < 0.05 || lu > 1.95 || lv < 0.05 || lv > 0.95)) return dark;
+                               return Wood(wood)(face, lu, lv, z);
+                           }});
+    // The back board stands on the tile away from the piles' tile in every turn: the piles sit where
+    // the tops of every turn overlap.
+    shape.boxes.push_back({back + 0.05, 0.05, 34, back + 0.95, 0.25, 80, [=](Face face, double lu, double lv, double z) {
+                               if (z > 74) return dark;
+                               return Wood(Shade(wood, 110))(face, lu, lv, z);
+                           }});
+    shape.boxes.push_back({back + 0.1, 0.45, 64, back + 0.9, 0.55, 67, Plain(0xFF808890u)});  // the rail
+    // Hung garments under the rail.
+    const uint32_t hung[] = {0xFFC04848u, 0xFF4870C0u, 0xFFE0C050u};
+    for (int i = 0; i < 3; ++i)
+        shape.boxes.push_back({back + 0.14 + i * 0.26, 0.3, 38, back + 0.32 + i * 0.26, 0.7, 64, Plain(hung[i])});
+    return shape;
+}
+
+// A round-ish display table with a skirt: one tile, its top holding two piles.
+PropShape TableShape() {
+    const uint32_t cloth = 0xFF58887Au, top = 0xFFD8CCB0u;
+    PropShape shape{1, 1, {}};
+    shape.boxes.push_back({0.12, 0.12, 0, 0.88, 0.88, 26, [=](Face face, double lu, double lv, double z) {
+                               if (face == Face::kTop) return top;
+                               if (face == Face::kFront && z > 17 && z < 21) return top;  // the band on the stock side
+                               const double along = face == Face::kLeft || face == Face::kRight ? lv : lu;
+                               return int(along * 10) % 2 ? cloth : Shade(cloth, 90);  // pleats
+                           }});
+    return shape;
+}
+
+// The till: a counter, and on it the register facing the customer's side.
+PropShape TillShape() {
+    const uint32_t wood = 0xFF8A6A48u, top = 0xFFC8B494u, metal = 0xFF50545Cu;
+    PropShape shape{2, 1, {}};
+    shape.boxes.push_back({0, 0, 0, 2, 1, 34, [=](Face face, double lu, double lv, double z) {
+                               if (face == Face::kTop) return top;
+                               if (face == Face::kFront && std::abs(std::fmod(lu, 1.0) - 0.5) < 0.35 && z > 8 && z < 28)
+                                   return Shade(wood, 85);  // panels
+                               return Wood(wood)(face, lu, lv, z);
+                           }});
+    shape.boxes.push_back({1.15, 0.2, 34, 1.85, 0.75, 50, [=](Face face, double lu, double, double z) {
+                               if (face == Face::kFront && z > 38 && z < 46) {
+                                   const int key = int((lu - 1.15) * 14) + int((z - 38) / 3) * 3;
+                                   return key % 2 ? 0xFFE0E0D8u : 0xFF303030u;  // keys
+                               }
+                               return metal;
+                           }});
+    shape.boxes.push_back({1.25, 0.15, 50, 1.75, 0.35, 62, [](Face face, double, double, double z) {
+                               return face == Face::kFront && z > 52 && z < 60 ? 0xFF40D070u : 0xFF3A3E46u;  // display
+                           }});
+    return shape;
+}
+
+// A changing room of `width` cubicles: panelled walls, and a curtain on the door side.
+PropShape ChangingRoomShape(int width, uint32_t wall, uint32_t curtain) {
+    PropShape shape{width, 1, {}};
+    shape.boxes.push_back({0, 0, 0, double(width), 1, 78, [=](Face face, double lu, double lv, double z) {
+                               if (face == Face::kTop) {
+                                   const bool rim = lv < 0.08 || lv > 0.92 || std::fmod(lu + 0.04, 1.0) < 0.08;
+                                   return rim ? Shade(wall, 80) : 0xFF3A3440u;  // open above
+                               }
+                               if (face == Face::kFront) {
+                                   const double across = std::fmod(lu, 1.0);
+                                   if (z > 70 || across < 0.08 || across > 0.92) return Shade(wall, 90);
+                                   if (z < 6) return Shade(curtain, 70);
+                                   return int(across * 18) % 2 ? curtain : Shade(curtain, 85);  // folds
+                               }
+                               return z > 70 || z < 6 ? Shade(wall, 90) : wall;
+                           }});
+    return shape;
+}
+
+// A bench of two tiles: a seat on two legs.
+PropShape BenchShape() {
+    const uint32_t wood = 0xFF9A6840u, leg = 0xFF4A3A30u;
+    PropShape shape{2, 1, {}};
+    shape.boxes.push_back({0.15, 0.25, 0, 0.35, 0.75, 16, Plain(leg)});
+    shape.boxes.push_back({1.65, 0.25, 0, 1.85, 0.75, 16, Plain(leg)});
+    shape.boxes.push_back({0.05, 0.2, 16, 1.95, 0.8, 22, [=](Face face, double lu, double lv, double z) {
+                               if (face == Face::kTop && std::fmod(lv * 3, 1.0) < 0.1) return Shade(wood, 70);  // slats
+                               return Wood(wood)(face, lu, lv, z);
+                           }});
+    return shape;
+}
+
+// A potted plant: a pot, and leaves drawn as discs over it (one side fuller than the other, so a
+// mirrored turn shows).
+uint32_t PlantPixel(int x, int y) {
+    static const PropShape pot = [] {
+        PropShape shape{1, 1, {}};
+        shape.boxes.push_back({0.28, 0.28, 0, 0.72, 0.72, 22, [](Face face, double, double, double z) {
+                                   if (face == Face::kTop) return 0xFF4A3426u;  // soil
+                                   return z > 17 ? 0xFFC8764Au : 0xFFB0603Au;
+                               }});
+        return shape;
+    }();
+    static const struct {
+        double x, y, r;
+        uint32_t colour;
+    } kLeaves[] = {{62, 70, 13, 0xFF3E7A3Au}, {50, 78, 11, 0xFF4A8C40u}, {76, 76, 10, 0xFF3A7036u},
+                   {56, 60, 10, 0xFF56A04Au}, {70, 58, 9, 0xFF4A8C40u},  {44, 66, 8, 0xFF3E7A3Au},
+                   {64, 48, 8, 0xFF62AE52u}};
+    uint32_t colour = kClear;
+    for (const auto& leaf : kLeaves)
+        if (InEllipse(x, y, leaf.x, leaf.y, leaf.r, leaf.r * 0.8))
+            colour = InEllipse(x, y, leaf.x - 2, leaf.y - 2, leaf.r * 0.6, leaf.r * 0.45) ? Shade(leaf.colour, 115)
+                                                                                         : leaf.colour;
+    if (colour != kClear && y < 92) return colour;
+    return PropShapePixel(pot, 0, x + 0.5 - kPropCel / 2.0, y + 0.5 - kPropCel);
+}
+
+// A pile of folded clothes in one slot of a shelf: a small box with its folds.
 uint32_t SlotPixel(uint32_t colour, int x, int y) {
-    if (y < 2 || x < 2 || x > 21) return kClear;
-    return (y - 2) % 3 == 2 ? Shade(colour, 70) : colour;
+    static const PropShape pile = [] {
+        PropShape shape{1, 1, {}};
+        shape.boxes.push_back({0, 0, 0, 1, 1, 19.2, [](Face face, double, double, double z) {
+                                   if (face == Face::kTop) return 0xFFFFFFFFu;
+                                   return std::fmod(z, 6.4) < 1.6 ? 0xFF909090u : 0xFFE0E0E0u;
+                               }});
+        return shape;
+    }();
+    // The pile's tile is 20 pixels wide: it is drawn at kPileScale times the size and sampled back,
+    // its front corner at the bottom middle.
+    constexpr double kPileScale = kStepWidth / 20.0;
+    const uint32_t grey = PropShapePixel(pile, 0, (x + 0.5 - 10) * kPileScale, (y + 0.5 - 16) * kPileScale);
+    if (grey == kClear) return kClear;
+    const int percent = int((grey & 0xFF) * 100 / 0xFF);
+    return Shade(colour, percent);
 }
 
 // A clock hung flat on a wall: a disc sheared along the wall, which runs down-left (slope -1/2,
@@ -186,11 +416,13 @@ uint32_t ClockPixel(int column, int x, int y) {
 }
 
 // People: cels of 40 x 72 whose feet stand 16 pixels above the bottom, on the tile centre the
-// grid puts under them. A sheet's columns are the sides it shows, its rows the walk frames; cel k
-// (counted along the rows) is side k / frames, frame k % frames, as grid items number them.
+// grid puts under them. A sheet's columns are the sides it shows, its rows the frames (four of a
+// walk, or two of standing idle); cel k (counted along the rows) is side k / frames, frame
+// k % frames, as grid items number them.
 constexpr int kPersonWidth = 40;
 constexpr int kPersonHeight = 72;
 constexpr int kPersonFrames = 4;
+constexpr int kIdleFrames = 2;
 
 struct PersonLook {
     uint32_t shirt, trousers, skin, hair;
@@ -202,16 +434,13 @@ struct PersonSide {
     bool front, right;
 };
 
-bool InEllipse(int x, int y, double cx, double cy, double rx, double ry) {
-    const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-    return dx * dx + dy * dy <= 1.0;
-}
-
-uint32_t PersonPixel(const PersonLook& look, PersonSide side, int frame, int x, int y) {
+uint32_t PersonPixel(const PersonLook& look, PersonSide side, bool idle, int frame, int x, int y) {
     constexpr int cx = kPersonWidth / 2, feet = kPersonHeight - 16;
-    // Legs and arms swing against each other over the four frames.
+    // Walking, legs and arms swing against each other over the four frames; standing, the upper
+    // body sinks a pixel on the second frame as the person breathes.
     static const int kSwing[kPersonFrames] = {0, 2, 0, -2};
-    const int swing = kSwing[frame % kPersonFrames];
+    const int swing = idle ? 0 : kSwing[frame % kPersonFrames];
+    if (idle && y < 44 && frame % 2 == 1) --y;
     const int lookDx = side.right ? 2 : -2;
     // Front to back: face, hair or cap, head, arms, body, legs, shadow.
     if (side.front && y == 15 && (x == cx - 3 + lookDx || x == cx + 2 + lookDx)) return 0xFF202020u;
@@ -241,11 +470,13 @@ PersonSide SideOfColumn(int columns, int column) {
     return columns >= 2 ? kFour[column % 4] : PersonSide{true, true};
 }
 
-bool WritePerson(const std::string& folder, const char* name, int columns, const PersonLook& look) {
-    const int rows = kPersonFrames;
-    return Write(folder, name, kPersonWidth * columns, kPersonHeight * rows, [&](int x, int y) {
+bool WritePerson(const std::string& folder, const std::string& name, int columns, const PersonLook& look,
+                 bool idle = false) {
+    const int rows = idle ? kIdleFrames : kPersonFrames;
+    return Write(folder, name.c_str(), kPersonWidth * columns, kPersonHeight * rows, [&](int x, int y) {
         const int cel = (y / kPersonHeight) * columns + x / kPersonWidth;
-        return PersonPixel(look, SideOfColumn(columns, cel / rows), cel % rows, x % kPersonWidth, y % kPersonHeight);
+        return PersonPixel(look, SideOfColumn(columns, cel / rows), idle, cel % rows, x % kPersonWidth,
+                           y % kPersonHeight);
     });
 }
 
@@ -341,7 +572,7 @@ uint32_t AlertPixel(int x, int y) {
 
 // The icons the player drags out of the play screen's lists, 48 x 48: a garment's outline filled
 // with its colour and a darker rim; an outfit is two garments overlapping.
-enum class Garment { kShirt, kTrousers, kScarf, kHat };
+enum class Garment { kShirt, kTrousers, kScarf, kHat, kJacket, kSkirt, kShoes };
 
 bool InGarment(Garment garment, int x, int y) {
     switch (garment) {
@@ -353,6 +584,20 @@ bool InGarment(Garment garment, int x, int y) {
             return (y >= 14 && y < 22 && x >= 8 && x < 40) || (x >= 28 && x < 36 && y >= 22 && y < 42);
         case Garment::kHat:  // a crown over a wide brim
             return (y >= 12 && y < 30 && x >= 14 && x < 34) || (y >= 30 && y < 36 && x >= 4 && x < 44);
+        case Garment::kJacket:  // shoulders, long sleeves apart from the body, a collar open at the neck
+            return ((y >= 8 && y < 16 && x >= 4 && x < 44) || (y >= 16 && y < 38 && ((x >= 4 && x < 12) || (x >= 36 && x < 44))) ||
+                    (x >= 13 && x < 35 && y >= 8 && y < 44)) &&
+                   !(y < 13 && x >= 19 && x < 29);
+        case Garment::kSkirt:  // a band over a flared hem
+            return (y >= 8 && y < 14 && x >= 15 && x < 33) || (y >= 14 && y < 42 && std::abs(2 * x - 47) < 18 + (y - 14));
+        case Garment::kShoes: {  // a pair seen from the side, one over the other: ankle, toe, sole
+            const auto shoe = [&](int ox, int oy) {
+                if (y >= oy + 12 && y < oy + 15) return x >= ox && x < ox + 40;
+                return (x >= ox && x < ox + 14 && y >= oy && y < oy + 12) ||
+                       (y >= oy + 5 && y < oy + 12 && (x < ox + 30 ? x >= ox : InEllipse(x, y, ox + 30, oy + 12, 10, 7)));
+            };
+            return shoe(4, 8) || shoe(4, 28);
+        }
     }
     return false;
 }
@@ -361,14 +606,97 @@ uint32_t GarmentPixel(Garment garment, uint32_t colour, int x, int y) {
     if (!InGarment(garment, x, y)) return kClear;
     const bool rim = !InGarment(garment, x - 1, y) || !InGarment(garment, x + 1, y) || !InGarment(garment, x, y - 1) ||
                      !InGarment(garment, x, y + 1);
-    return rim ? Shade(colour, 60) : colour;
+    // The jacket's opening runs down from the collar.
+    const bool seam = garment == Garment::kJacket && x >= 23 && x < 25 && y >= 13;
+    return rim || seam ? Shade(colour, 60) : colour;
 }
 
-// The second garment lies over the first, shifted down and right.
-uint32_t OutfitPixel(Garment back, uint32_t backColour, Garment front, uint32_t frontColour, int x, int y) {
-    const uint32_t over = GarmentPixel(front, frontColour, (x - 8) * 48 / 40, (y - 8) * 48 / 40);
-    if (x >= 8 && y >= 8 && over != kClear) return over;
-    return GarmentPixel(back, backColour, x * 48 / 40, y * 48 / 40);
+// An outfit's pieces lie over each other, each smaller and further down and right than the last.
+struct Piece {
+    Garment garment;
+    uint32_t colour;
+};
+
+uint32_t OutfitPixel(const std::vector<Piece>& pieces, int x, int y) {
+    const int count = int(pieces.size()), step = count > 2 ? 6 : 8, size = 48 - step * (count - 1);
+    for (int i = count - 1; i >= 0; --i) {
+        const int ox = x - i * step, oy = y - i * step;
+        if (ox < 0 || oy < 0 || ox >= size || oy >= size) continue;
+        const uint32_t c = GarmentPixel(pieces[size_t(i)].garment, pieces[size_t(i)].colour, ox * 48 / size, oy * 48 / size);
+        if (c != kClear) return c;
+    }
+    return kClear;
+}
+
+// The levels' backdrops, 1024 x 768, seen round the shop's floor and walls.
+uint32_t Mix(uint32_t a, uint32_t b, double t) {
+    const auto channel = [&](int shift) {
+        const double v = double((a >> shift) & 0xFF) * (1 - t) + double((b >> shift) & 0xFF) * t;
+        return uint32_t(std::lround(v)) << shift;
+    };
+    return 0xFF000000u | channel(16) | channel(8) | channel(0);
+}
+
+// Paving in the grid's own slant, stones half a tile across.
+uint32_t Paving(uint32_t colour, int x, int y) {
+    const int a = (x * 2 + y * 4 + 4096) % 64, b = (x * 2 - y * 4 + 4096) % 64;
+    if (a < 3 || b < 3) return Shade(colour, 78);
+    const uint32_t stone = Hash(uint32_t(x * 2 + y * 4 + 4096) / 64, uint32_t(x * 2 - y * 4 + 4096) / 64);
+    return Shade(colour, 94 + int(stone % 10));
+}
+
+// A town street at dusk: house fronts with lit windows over paving.
+uint32_t HighStreetPixel(int x, int y) {
+    constexpr int kStreet = 330;
+    if (y >= kStreet) return Paving(0xFF57524Au, x, y);
+    // The houses: blocks of varying width and height along the street.
+    int left = 0;
+    for (uint32_t i = 0; left < 1024; ++i) {
+        const int width = 90 + int(Hash(i, 1) % 70), height = 150 + int(Hash(i, 2) % 110);
+        if (x < left + width) {
+            const int top = kStreet - height;
+            if (y < top) break;
+            static const uint32_t kFronts[] = {0xFF6E4A3Eu, 0xFF5C5A66u, 0xFF7A6248u, 0xFF4E5E58u, 0xFF6A5060u};
+            const uint32_t front = kFronts[Hash(i, 3) % 5];
+            const int dx = x - left, dy = y - top;
+            if (dx < 3 || dy < 6) return Shade(front, 70);  // the edge and the roof line
+            const int wx = (dx - 12) % 28, wy = (dy - 18) % 38;
+            if (dx >= 12 && dx < width - 12 && wx < 14 && dy >= 18 && wy < 20 && dy < height - 40) {
+                const bool lit = Hash(i * 131 + uint32_t((dx - 12) / 28), uint32_t((dy - 18) / 38)) % 3 != 0;
+                return lit ? (wy < 2 ? 0xFFC89850u : 0xFFF0D080u) : 0xFF2A3040u;
+            }
+            return front;
+        }
+        left += width;
+    }
+    // The sky, darker upward, with a few stars.
+    if (Hash(uint32_t(x), uint32_t(y)) % 900 == 0 && y < 200) return 0xFFE8E8F0u;
+    return Mix(0xFF1C2238u, 0xFF5A5C7Cu, double(y) / kStreet);
+}
+
+// A quay by the sea: sky and clouds, the water with its glints, and planks in the grid's slant.
+uint32_t HarbourLanePixel(int x, int y) {
+    constexpr int kHorizon = 230, kQuay = 320;
+    if (y >= kQuay) {
+        const int across = (x * 2 - y * 4 + 8192) % 40;  // planks run down-right
+        const int along = (x * 2 + y * 4 + 8192) / 96, plank = (x * 2 - y * 4 + 8192) / 40;
+        if (across < 3) return 0xFF3A2C22u;
+        if ((x * 2 + y * 4 + 8192 + int(Hash(uint32_t(plank), 7) % 96)) % 96 < 2) return 0xFF43342Au;
+        return Shade(0xFF7A5E44u, 88 + int(Hash(uint32_t(plank), uint32_t(along)) % 14));
+    }
+    if (y >= kQuay - 8) return y < kQuay - 5 ? 0xFF9A8670u : 0xFF5A4A3Cu;  // the quay's edge
+    if (y >= kHorizon) {
+        const uint32_t water = Mix(0xFF2E5E80u, 0xFF1E4460u, double(y - kHorizon) / (kQuay - kHorizon));
+        const int row = (y - kHorizon) / 6;
+        const int dash = (x + int(Hash(uint32_t(row), 11) % 80)) % 80;
+        return y % 6 == 0 && dash < 10 + row ? Shade(water, 140) : water;
+    }
+    static const struct {
+        double x, y, rx, ry;
+    } kClouds[] = {{150, 90, 70, 18}, {200, 75, 45, 16}, {520, 60, 80, 20}, {580, 48, 40, 14}, {880, 110, 90, 18}};
+    for (const auto& cloud : kClouds)
+        if (InEllipse(x, y, cloud.x, cloud.y, cloud.rx, cloud.ry)) return y > cloud.y + 4 ? 0xFFD8DEE6u : 0xFFF2F4F6u;
+    return Mix(0xFF6C90B8u, 0xFFC4D4E0u, double(y) / kHorizon);
 }
 
 }  // namespace
@@ -393,9 +721,9 @@ int main(int argc, char** argv) {
     // Four wall styles and the six highlighted walls.
     const uint32_t kWalls[] = {0xFFD8C8B0u, 0xFFB0C0D0u, 0xFFC0A0A0u, 0xFFA8B898u};
     ok &= Write(out, "wall_materials", kStepWidth * 4, kWallCelHeight,
-                [&](int x, int y) { return WallPixel(kWalls[x / kStepWidth], x % kStepWidth, y); });
+                [&](int x, int y) { return WallPixel(kWalls[x / kStepWidth], x / kStepWidth, x % kStepWidth, y); });
     ok &= Write(out, "wall_states", kStepWidth * 6, kWallCelHeight, [&](int x, int y) {
-        return WallPixel(kStateColours[x / kStepWidth], x % kStepWidth, y);
+        return WallPixel(kStateColours[x / kStepWidth], -1, x % kStepWidth, y);
     });
     // The shop's backdrop: a papered back wall over a dark floor, larger than any screen.
     ok &= Write(out, "shop_background", 1024, 768, [](int x, int y) {
@@ -403,17 +731,30 @@ int main(int argc, char** argv) {
         if (y < 308) return 0xFF3A3028u;
         return 0xFF2E2A26u;
     });
-    // Props with doors: a cash register on a counter, and a changing room with its curtain.
-    ok &= WriteProp(out, "till", PropLook{2, 1, 36, 0xFF8A6A48u, 0xFF6E5238u, 0xFF5A422Eu, 0xFF3C3C44u});
-    ok &= WriteProp(out, "cubicle", PropLook{2, 1, 92, 0xFFD8D0E0u, 0xFFA890B8u, 0xFF8C76A0u, 0xFF703880u});
-    // The shelf, open at the front, and the folded piles its three slots show.
-    ok &= WriteProp(out, "rack", PropLook{2, 1, 48, 0xFFC89A64u, 0xFF5A3C24u, 0xFF9A6A40u, 0xFF8A5A30u});
+    // Each level's backdrop, in a folder of their own: a path that holds a level's name is that
+    // level's asset.
+    const std::string levels = out + "/levels";
+    std::filesystem::create_directories(levels);
+    ok &= Write(levels, "high_street", 1024, 768, HighStreetPixel);
+    ok &= Write(levels, "harbour_lane", 1024, 768, HarbourLanePixel);
+    // Props with doors: a cash register on a counter, and two changing rooms with their curtains.
+    ok &= WriteProp(out, "till", [](int) { return TillShape(); }, 4);
+    ok &= WriteProp(out, "cubicle", [](int) { return ChangingRoomShape(2, 0xFFD8D0E0u, 0xFF8040A0u); }, 4);
+    ok &= WriteProp(out, "booth", [](int) { return ChangingRoomShape(1, 0xFFE0D4C0u, 0xFF2E7A6Au); }, 4);
+    // The shelves with the piles their slots show: the shelf unit and the display table.
+    ok &= WriteProp(out, "rack", RackShape, 4);
+    ok &= WriteProp(out, "display_table", [](int) { return TableShape(); }, 4);
     const struct {
         const char* name;
         uint32_t colour;
-    } kSlots[] = {{"slot_top", 0xFFD04848u}, {"slot_middle", 0xFF4878D0u}, {"slot_bottom", 0xFFE8D060u}};
+    } kSlots[] = {{"slot_red", 0xFFD04848u}, {"slot_blue", 0xFF4878D0u}, {"slot_gold", 0xFFE8C050u},
+                  {"slot_green", 0xFF50A060u}};
     for (const auto& slot : kSlots)
-        ok &= Write(out, slot.name, 24, 12, [&](int x, int y) { return SlotPixel(slot.colour, x, y); });
+        ok &= Write(out, slot.name, 20, 16, [&](int x, int y) { return SlotPixel(slot.colour, x, y); });
+    // Decorations: a bench in two columns (along the rows, along the columns) and a plant in one,
+    // mirrored for the other turns.
+    ok &= WriteProp(out, "bench", [](int) { return BenchShape(); }, 2);
+    ok &= Write(out, "potted_plant", kPropCel, kPropCel, PlantPixel);
     // The wall clock: one column for each way a wall runs.
     ok &= Write(out, "wall_clock", kStepWidth * 2, kWallCelHeight,
                 [](int x, int y) { return ClockPixel(x / kStepWidth, x % kStepWidth, y); });
@@ -424,17 +765,26 @@ int main(int argc, char** argv) {
         return FloorPixel(style, x % kStepWidth, y);
     });
     ok &= Write(out, "wall_covering", kStepWidth * 4, kWallCelHeight, [&](int x, int y) {
-        const uint32_t c = WallPixel(kWalls[x / kStepWidth], x % kStepWidth, y);
-        const bool rim = c != kClear && (WallPixel(kWalls[x / kStepWidth], x % kStepWidth, y - 1) == kClear ||
-                                         WallPixel(kWalls[x / kStepWidth], x % kStepWidth, y + 1) == kClear);
+        const int style = x / kStepWidth;
+        const uint32_t c = WallPixel(kWalls[style], style, x % kStepWidth, y);
+        const bool rim = c != kClear && (WallPixel(kWalls[style], style, x % kStepWidth, y - 1) == kClear ||
+                                         WallPixel(kWalls[style], style, x % kStepWidth, y + 1) == kClear);
         return rim ? 0xFFFFFFFFu : c;
     });
-    // Two customer types with every side and four walk frames, and two other people: one whose
-    // single side is mirrored for the rest, one with a back and a front side.
+    // Two customer types with every side, four walk frames and (for the action "idle") two standing
+    // ones, and two other people: one whose single side is mirrored for the rest, one with a back
+    // and a front side.
     const std::string customers = out + "/customers";
     std::filesystem::create_directories(customers);
-    ok &= WritePerson(customers, "shopper", 4, {0xFF3C78D8u, 0xFF404858u, 0xFFF0C8A0u, 0xFF6A4020u, false});
-    ok &= WritePerson(customers, "browser", 4, {0xFF58A048u, 0xFF705838u, 0xFFC89060u, 0xFF202020u, false});
+    const struct {
+        const char* type;
+        PersonLook look;
+    } kCustomers[] = {{"shopper", {0xFF3C78D8u, 0xFF404858u, 0xFFF0C8A0u, 0xFF6A4020u, false}},
+                      {"browser", {0xFF58A048u, 0xFF705838u, 0xFFC89060u, 0xFF202020u, false}}};
+    for (const auto& customer : kCustomers) {
+        ok &= WritePerson(customers, customer.type, 4, customer.look);
+        ok &= WritePerson(customers, std::string(customer.type) + "_idle", 4, customer.look, true);
+    }
     ok &= WritePerson(out, "courier", 1, {0xFF9A6A30u, 0xFF4A3A28u, 0xFFE8B890u, 0xFF302018u, true});
     ok &= WritePerson(out, "porter", 2, {0xFFB83838u, 0xFF303030u, 0xFFD8A880u, 0xFFA07840u, true});
     // The staff: the clerk's body, two hair styles and two aprons, standing and walking; the
@@ -460,19 +810,31 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(clothing, made);
     const struct {
         const char* name;
-        Garment garment;
-        uint32_t colour;
-    } garments[] = {{"linen_shirt", Garment::kShirt, 0xFFE8E0C8u},
-                    {"chinos", Garment::kTrousers, 0xFFC8A870u},
-                    {"wool_scarf", Garment::kScarf, 0xFFB83030u},
-                    {"felt_hat", Garment::kHat, 0xFF505868u}};
+        Piece piece;
+    } garments[] = {{"linen_shirt", {Garment::kShirt, 0xFFE8E0C8u}},   {"chinos", {Garment::kTrousers, 0xFFC8A870u}},
+                    {"wool_scarf", {Garment::kScarf, 0xFFB83030u}},    {"felt_hat", {Garment::kHat, 0xFF505868u}},
+                    {"denim_jacket", {Garment::kJacket, 0xFF4868A0u}}, {"pleated_skirt", {Garment::kSkirt, 0xFFD078A0u}},
+                    {"canvas_shoes", {Garment::kShoes, 0xFFE0DCD0u}}};
+    const auto piece = [&](const char* name) {
+        for (const auto& g : garments)
+            if (std::string(g.name) == name) return g.piece;
+        return Piece{Garment::kShirt, kClear};
+    };
     for (const auto& g : garments)
-        ok &= Write(clothing, g.name, 48, 48, [&](int x, int y) { return GarmentPixel(g.garment, g.colour, x, y); });
-    ok &= Write(clothing, "weekday", 48, 48, [](int x, int y) {
-        return OutfitPixel(Garment::kShirt, 0xFFE8E0C8u, Garment::kTrousers, 0xFFC8A870u, x, y);
-    });
-    ok &= Write(clothing, "winter_walk", 48, 48, [](int x, int y) {
-        return OutfitPixel(Garment::kHat, 0xFF505868u, Garment::kScarf, 0xFFB83030u, x, y);
-    });
+        ok &= Write(clothing, g.name, 48, 48, [&](int x, int y) { return OutfitPixel({g.piece}, x, y); });
+    // Each outfit shows its pieces, as game.xml lists them.
+    const struct {
+        const char* name;
+        std::vector<const char*> pieces;
+    } outfits[] = {{"weekday", {"linen_shirt", "chinos"}},
+                   {"winter_walk", {"felt_hat", "wool_scarf", "chinos"}},
+                   {"market_day", {"denim_jacket", "canvas_shoes"}},
+                   {"garden_party", {"pleated_skirt", "felt_hat"}},
+                   {"dockside", {"denim_jacket", "chinos", "canvas_shoes"}}};
+    for (const auto& outfit : outfits) {
+        std::vector<Piece> pieces;
+        for (const char* name : outfit.pieces) pieces.push_back(piece(name));
+        ok &= Write(clothing, outfit.name, 48, 48, [&](int x, int y) { return OutfitPixel(pieces, x, y); });
+    }
     return ok ? 0 : 1;
 }
