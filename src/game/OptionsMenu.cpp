@@ -115,6 +115,18 @@ void OptionsMenu::Close() {
 
 void OptionsMenu::Draw(Graphics* g) {
     DialogMenu::Draw(g);
+    m_labelState = g->GetState();
+}
+
+void OptionsMenu::DrawAll(PassFlags& flags, Graphics* g) {
+    m_labelState.reset();
+    DialogMenu::DrawAll(flags, g);
+    if (!m_labelState) return;
+    g->SetState(*m_labelState);
+    DrawLabels(g);
+}
+
+void OptionsMenu::DrawLabels(Graphics* g) {
     Font* font = gFontRegistry.Find(game_names::Font(L"small"));
     if (!font) return;
     g->SetFont(font);

@@ -1,8 +1,10 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "app/CheckboxListener.h"
 #include "app/SliderListener.h"
+#include "render/GraphicsState.h"
 #include "ui/PopupMenu.h"
 
 class Checkbox;
@@ -18,6 +20,7 @@ public:
     explicit OptionsMenu(const std::wstring& returnName);
 
     void Draw(Graphics* g) override;
+    void DrawAll(PassFlags& flags, Graphics* g) override;
     void Close() override;
     void OnSliderChanged(Slider* slider, double value) override;
     void OnSliderReleased(Slider* slider, double value) override;
@@ -39,6 +42,7 @@ private:
     Slider* MakeSlider(int x, int y, double value);
     Checkbox* MakeCheckbox(int x, int y, bool checked);
     void UpdateVisibility();
+    void DrawLabels(Graphics* g);
 
     std::wstring m_returnName;
     // Children of the dialog: they live as long as it does.
@@ -48,4 +52,7 @@ private:
     Checkbox* m_customCursorsBox;
     Checkbox* m_fullScreenBox;
     Checkbox* m_stretchScreenBox;
+    // Where Draw drew the panel: the labels go there once the children are drawn, so that what
+    // the script lays over the panel does not hide them.
+    std::optional<GraphicsState> m_labelState;
 };

@@ -105,14 +105,14 @@ TEST(StartupChainTest, EveryContentSoundLoads) {
         const std::string sound = list.substr(name, list.find('"', name) - name);
         EXPECT_GE(AssetManager::GetSoundId(NarrowToWide(sound)), 0) << sound;
     }
-    EXPECT_EQ(count, 6);
+    EXPECT_EQ(count, 11);
     EXPECT_EQ(run.app->GetSoundManager()->GetLoadedSoundCount(), count);
     for (const char* decoded : {"Highlight", "bounce", "land"})
         EXPECT_TRUE(std::filesystem::exists(GetAppDataFolder() + "cached/sounds/" + decoded + ".wav")) << decoded;
 }
 
 // Every track the asset list names loads from the packed content as a stream in the mixer: the
-// theme as Ogg, the fanfare, which exists only as MP3, once its ".ogg" is not found.
+// menus' and the shop's tunes as Ogg, the fanfare, which exists only as MP3, once its ".ogg" is not found.
 TEST(StartupChainTest, EveryContentTrackLoads) {
     GameRig run(std::string(), true);
     run.app->Init();
@@ -128,7 +128,7 @@ TEST(StartupChainTest, EveryContentTrackLoads) {
         EXPECT_GT(id, 0) << WideToNarrow(track);
         EXPECT_EQ(tracks->GetTrackGroup(id), L"music");
     }
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(count, 3);
     run.app->PlayTrackByName(L"jingle", 0, false);
     EXPECT_TRUE(tracks->IsTrackPlaying(AssetManager::GetTrackId(L"jingle")));
 }

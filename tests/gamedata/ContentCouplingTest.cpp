@@ -191,6 +191,7 @@ TEST_F(ContentCouplingTest, LocalizedFormatsCarryTheirCallersConversions) {
         {L"perfect_star", "d"},
         {L"lose_level_text", "d"},
         {L"elapsed_time", "dd"},
+        {L"map_stars_needed", "d"},
         // The play screen's staff panel.
         {L"staff_fire", "s"},
         {L"staff_hire", "sd"},

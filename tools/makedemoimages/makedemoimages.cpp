@@ -6,6 +6,7 @@
 
 #include "FrontImages.h"
 #include "LogoImages.h"
+#include "WidgetImages.h"
 #include "common/WritePixels.h"
 
 namespace {
@@ -75,12 +76,6 @@ int main(int argc, char** argv) {
         if (y == 1 || x == 1) return 0xFF9FE0A8u;
         return y < 10 ? 0xFF4CAF5Au : 0xFF3A8F47u;
     });
-    // The panel every dialog shows: a dark frame, a tan title band and a cream page.
-    ok &= Write(out, "Dialog", 400, 220, [](int x, int y) {
-        if (x < 2 || y < 2 || x >= 398 || y >= 218) return 0xFF4A3020u;
-        if (y < 40) return y == 39 ? 0xFF8A6A48u : 0xFFD8B884u;
-        return 0xFFF6EEDAu;
-    });
     // The nine parts of a text box, each 6 x 6: a dark frame with rounded-off corners around cream.
     const char* boxParts[] = {"demo_box_lt", "demo_box_ct", "demo_box_rt", "demo_box_lc", "demo_box_cc",
                               "demo_box_rc", "demo_box_lb", "demo_box_cb", "demo_box_rb"};
@@ -122,6 +117,7 @@ int main(int argc, char** argv) {
     });
     ok &= WriteLogoImages(out);
     ok &= WriteFrontImages(out);
+    ok &= WriteWidgetImages(out);
     ok &= WriteSplashImages(content);
     return ok ? 0 : 1;
 }

@@ -136,6 +136,80 @@ Sound Land() {
     return s;
 }
 
+// A pitch as MIDI counts it: 69 is 440 Hz.
+double NoteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
+// A struck bell: a few inharmonic partials, the high ones dying first.
+double Bell(double hz, double t) {
+    return std::sin(2 * kPi * hz * t) + 0.5 * std::sin(2 * kPi * hz * 2.76 * t) * std::exp(-6 * t) +
+           0.25 * std::sin(2 * kPi * hz * 5.4 * t) * std::exp(-12 * t);
+}
+
+// The shop door's bell: two small bells a moment apart, swinging.
+Sound Door() {
+    Sound s{22050, 1, {}};
+    const int frames = int(1.1 * s.rate);
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / s.rate;
+        const double swing = 1.0 + 0.25 * std::sin(2 * kPi * 7 * t);
+        double x = 0.3 * Bell(1760.0, t) * Envelope(t, 0.002, 4.5) * swing;
+        if (t >= 0.11) x += 0.26 * Bell(2217.5, t - 0.11) * Envelope(t - 0.11, 0.002, 5.0) * swing;
+        s.samples.push_back(x * std::fmin(1.0, double(frames - i) / (0.05 * s.rate)));
+    }
+    return s;
+}
+
+// The till: the drawer's clunk, then its bright bell.
+Sound Till() {
+    Sound s{22050, 1, {}};
+    const int frames = int(0.9 * s.rate);
+    Noise noise;
+    double low = 0;
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / s.rate;
+        low += 0.2 * (noise.Next() - low);
+        const double clunk = (0.7 * low + 0.5 * std::sin(2 * kPi * 120 * t)) * Envelope(t, 0.001, 28.0);
+        double x = clunk;
+        if (t >= 0.08) x += 0.32 * (Bell(2637.0, t - 0.08) + 0.6 * Bell(3136.0, t - 0.08)) * Envelope(t - 0.08, 0.002, 4.0);
+        s.samples.push_back(0.8 * x * std::fmin(1.0, double(frames - i) / (0.05 * s.rate)));
+    }
+    return s;
+}
+
+// An alert: two short soft beeps, the second higher.
+Sound Alert() {
+    Sound s{22050, 1, {}};
+    const int frames = int(0.36 * s.rate);
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / s.rate;
+        const bool second = t >= 0.18;
+        const double local = second ? t - 0.18 : t;
+        const double hz = second ? 988.0 : 784.0;
+        const double window = local < 0.14 ? std::sin(kPi * local / 0.14) : 0.0;
+        const double tone = std::sin(2 * kPi * hz * t) + 0.3 * std::sin(6 * kPi * hz * t);
+        s.samples.push_back(0.4 * tone * window);
+    }
+    return s;
+}
+
+// The day's start, a rising arpeggio that rings on, and its end, a falling one that settles.
+Sound Arpeggio(const std::vector<int>& pitches, double step, double ring) {
+    Sound s{44100, 1, {}};
+    const int frames = int((step * double(pitches.size()) + ring) * s.rate);
+    s.samples.assign(size_t(frames), 0.0);
+    for (size_t n = 0; n < pitches.size(); ++n) {
+        const double hz = NoteHz(pitches[n]);
+        const int first = int(step * double(n) * s.rate);
+        for (int i = first; i < frames; ++i) {
+            const double t = double(i - first) / s.rate;
+            const double tone = std::sin(2 * kPi * hz * t) + 0.35 * std::sin(4 * kPi * hz * t) * std::exp(-3 * t);
+            const double fade = std::fmin(1.0, double(frames - i) / (0.05 * s.rate));
+            s.samples[size_t(i)] += 0.22 * tone * Envelope(t, 0.005, 3.0) * fade;
+        }
+    }
+    return s;
+}
+
 Sound Tone(int rate, int channels, double seconds, double left, double right) {
     Sound s{rate, channels, {}};
     const int frames = int(seconds * rate);
@@ -146,9 +220,6 @@ Sound Tone(int rate, int channels, double seconds, double left, double right) {
     }
     return s;
 }
-
-// A pitch as MIDI counts it: 69 is 440 Hz.
-double NoteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
 struct Note {
     double beat;    // start
@@ -211,6 +282,22 @@ Sound Theme(int bars) {
         {16, 4, 45, 0.35}, {20, 4, 41, 0.35}, {24, 4, 43, 0.35}, {28, 4, 48, 0.35},
     };
     return Music(44100, 120, bars, melody, bass);
+}
+
+// The menus' tune: eight bars in F at an easy walk, a loop of 19.2 seconds.
+Sound MenuTheme() {
+    const std::vector<Note> melody = {
+        {0, 1.5, 77, 0.28},  {1.5, 0.5, 76, 0.22}, {2, 1, 74, 0.24},  {3, 1, 72, 0.22},  {4, 2, 69, 0.26},
+        {6, 1, 72, 0.22},    {7, 1, 74, 0.22},     {8, 1.5, 76, 0.28}, {9.5, 0.5, 74, 0.2}, {10, 1, 72, 0.24},
+        {11, 1, 70, 0.22},   {12, 3, 72, 0.26},    {16, 1.5, 74, 0.28}, {17.5, 0.5, 72, 0.2}, {18, 1, 70, 0.24},
+        {19, 1, 69, 0.22},   {20, 2, 67, 0.26},    {22, 1, 69, 0.22},  {23, 1, 70, 0.22},  {24, 1, 72, 0.26},
+        {25, 1, 74, 0.24},   {26, 1, 76, 0.24},    {27, 1, 79, 0.22},  {28, 3, 77, 0.28},
+    };
+    const std::vector<Note> bass = {
+        {0, 4, 53, 0.34},  {4, 4, 50, 0.34},  {8, 4, 48, 0.34},  {12, 4, 53, 0.34},
+        {16, 4, 46, 0.34}, {20, 4, 48, 0.34}, {24, 4, 48, 0.34}, {28, 4, 53, 0.34},
+    };
+    return Music(44100, 100, 8, melody, bass);
 }
 
 // A short fanfare, played once when a day ends well.
@@ -425,7 +512,13 @@ int main(int argc, char** argv) {
     Write(sounds / "whoosh.wav", Wav(Whoosh()));
     Write(sounds / "bounce.au", Au(Bounce()));
     Write(sounds / "land.ogg", Ogg(Land()));
-    Write(sounds / "music" / "theme.ogg", Ogg(Theme(8)));
+    Write(sounds / "door.wav", Wav(Door()));
+    Write(sounds / "till.wav", Wav(Till()));
+    Write(sounds / "alert.ogg", Ogg(Alert()));
+    Write(sounds / "day_start.ogg", Ogg(Arpeggio({60, 64, 67, 72}, 0.12, 0.8)));
+    Write(sounds / "day_end.wav", Wav(Arpeggio({79, 76, 72, 67, 60}, 0.16, 1.0)));
+    Write(sounds / "music" / "menu_theme.ogg", Ogg(MenuTheme()));
+    Write(sounds / "music" / "shop_theme.ogg", Ogg(Theme(8)));
     Write(sounds / "music" / "jingle.mp3", Mp3(Jingle(), 96));
 
     // 0.1 s of 1 kHz at 22050 Hz in every form the readers take; the stereo one has 500 Hz on
