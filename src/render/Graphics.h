@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -93,8 +95,11 @@ public:
     // grouped by batch layer, draw mode and image, one call per image.
     void SetBatching(bool on);
     bool IsBatching() const { return batching; }
-    // Later draws go to a later layer and replay above earlier ones.
-    void AddBatchLayer(int32_t delta) { batchLayer += delta; }
+    // Later draws go to a later layer and replay above earlier ones. The sum stops at the ends of
+    // the range: a widget at the top z-order (the pause overlay) still draws text in layers.
+    void AddBatchLayer(int32_t delta) {
+        batchLayer = int32_t(std::clamp<int64_t>(int64_t{batchLayer} + delta, INT32_MIN, INT32_MAX));
+    }
     void FlushBatch();
 
     // An offscreen layer: everything drawn while it is open goes into a scratch surface of the

@@ -32,8 +32,6 @@ void Shelf::OnAddedToManager(WidgetManager* manager) {
         // Not a spawned child: replaying the shelf's script at every change of stock must not take
         // its slots away.
         child->SetIdName(name);
-        // The stock shown on a shelf is part of it: the pointer over it finds the shelf.
-        child->SetMouseVisible(false);
         SetVariable(name, WidgetValue(child));
         AddWidget(child);
     }

@@ -217,7 +217,9 @@ TEST_F(ContentNamesTest, NamesMadeFromTheContentAreDefined) {
         AssetManager::CollectAssetsMatching(own, levelName);
         EXPECT_EQ(own.m_images, std::set<std::wstring>{level->background});
         EXPECT_TRUE(own.m_sounds.empty() && own.m_tracks.empty());
-        EXPECT_TRUE(HasImage(level->background)) << WideToNarrow(level->background);
+        // Leaving a level releases its backdrop: only a backdrop loaded by name comes back the
+        // next time the level is played.
+        EXPECT_TRUE(AssetManager::IsImageDefined(level->background, false)) << WideToNarrow(level->background);
         for (int skill = 0; skill <= maxSkill; ++skill) {
             EXPECT_TRUE(HasConstant(levelName + L"_employee_hire_cost_skill" + std::to_wstring(skill))) << skill;
             if (skill < maxSkill) {

@@ -149,6 +149,28 @@ TEST(DeferredDrawingTest, ReplaysByLayerThenModeThenFirstIssueOfEachImage) {
     EXPECT_FALSE(g.IsBatching());
 }
 
+// A layer added past the top of the range stays at the top instead of wrapping to the bottom.
+TEST(DeferredDrawingTest, LayersStopAtTheTopOfTheRange) {
+    Recorder target;
+    auto a = Image8(), b = Image8();
+    Graphics g(&target);
+    g.SetBatching(true);
+    g.AddBatchLayer(INT32_MAX);
+    g.DrawImageCel(a.get(), 0, 0, 0);
+    g.AddBatchLayer(1);
+    g.DrawImageCel(b.get(), 0, 1, 0);
+    g.AddBatchLayer(-1);
+    g.DrawImageCel(b.get(), 0, 2, 0);
+    g.SetBatching(false);
+
+    ASSERT_EQ(target.calls.size(), 3u);
+    EXPECT_EQ(target.calls[0].surface, b.get());
+    EXPECT_EQ(target.calls[0].commands[0].x, 2);
+    EXPECT_EQ(target.calls[1].surface, a.get());
+    EXPECT_EQ(target.calls[2].surface, b.get());
+    EXPECT_EQ(target.calls[2].commands[0].x, 1);
+}
+
 TEST(DeferredDrawingTest, ImagesAndSecondImagesReplayInIssueOrderWhateverTheirAddresses) {
     Recorder target;
     std::vector<std::unique_ptr<ImageSurface>> images;

@@ -47,22 +47,47 @@ uint32_t Shade(uint32_t argb, int percent) {
     return (argb & 0xFF000000u) | channel(16) | channel(8) | channel(0);
 }
 
-// Floor styles: a base colour and a pattern each (plain, boards, checks, stone, carpet ...).
+uint32_t Hash(uint32_t a, uint32_t b) {
+    uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0xC2B2AE3Du;
+    return h ^ (h >> 13);
+}
+
+// Floor styles: a base colour and a pattern each: 0 plain, 1 boards, 2 and 6 checks, 3 and 7
+// stone slabs, 4 a doormat for the entrance, 5 cobbles for the street.
 uint32_t FloorPixel(int style, int x, int y) {
     static const uint32_t kBase[] = {0xFFC8B08Au, 0xFFA87850u, 0xFFD8D0C0u, 0xFF909898u,
-                                     0xFF7890B8u, 0xFFB86060u, 0xFF88A870u, 0xFFE0C890u};
+                                     0xFF44507Au, 0xFF7E7870u, 0xFF88A870u, 0xFFE0C890u};
     const int cx = kStepWidth / 2, cy = kStepHeight / 2;
     if (!InDiamond(x, y, cx, cy)) return kClear;
     uint32_t c = kBase[style % 8];
     // Tile coordinates inside the diamond, along its two axes.
     const int u = (x - cx) * kStepHeight / kStepWidth + (y - cy), v = (y - cy) - (x - cx) * kStepHeight / kStepWidth;
-    switch (style % 4) {
-        case 1: c = ((u + 64) / 8) % 2 ? Shade(c, 90) : c; break;
-        case 2: c = (((u + 64) / 8) + ((v + 64) / 8)) % 2 ? Shade(c, 85) : c; break;
-        case 3: c = ((u + 64) % 11 == 0 || (v + 64) % 11 == 0) ? Shade(c, 70) : c; break;
+    const int depth = DiamondDepth(x, y, cx, cy);
+    switch (style % 8) {
+        case 1: {
+            // Boards along the tile, their ends staggered.
+            const int board = (u + 64) / 4;
+            if ((u + 64) % 4 == 0 || (v + 64 + board * 5) % 24 == 0) return Shade(c, depth < 1 ? 65 : 78);
+            c = Shade(c, 90 + int(Hash(uint32_t(board), 3) % 12));
+            break;
+        }
+        case 2:
+        case 6: c = (((u + 64) / 8) + ((v + 64) / 8)) % 2 ? Shade(c, 85) : c; break;
+        case 3:
+        case 7: c = ((u + 64) % 11 == 0 || (v + 64) % 11 == 0) ? Shade(c, 70) : c; break;
+        case 4: c = depth < 3 ? Shade(c, 60) : (v + 64) % 3 == 0 ? Shade(c, 85) : c; break;
+        case 5: {
+            // Setts in rows along the tile, every other row shifted by half a stone.
+            const int row = (u + 64) / 5, along = v + 64 + (row % 2) * 3;
+            if ((u + 64) % 5 == 0 || along % 6 == 0) return depth < 1 ? Shade(c, 60) : Shade(c, 68);
+            c = Shade(c, 92 + int(Hash(uint32_t(row), uint32_t(along / 6)) % 14));
+            break;
+        }
         default: break;
     }
-    return DiamondDepth(x, y, cx, cy) < 1 ? Shade(c, 75) : c;
+    return depth < 1 ? Shade(c, 75) : c;
 }
 
 // The six state highlights, in the order of the state cels: blocked, open, chosen, employee
@@ -107,13 +132,6 @@ uint32_t LowWallPixel(int join, int x, int y, int cx, int cy) {
 // A wall block standing on the tile diamond at the bottom of a 64 x 128 cel.
 constexpr int kWallCelHeight = 128;
 constexpr int kWallHeight = 96;
-
-uint32_t Hash(uint32_t a, uint32_t b) {
-    uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
-    h ^= h >> 15;
-    h *= 0xC2B2AE3Du;
-    return h ^ (h >> 13);
-}
 
 // The wall styles' patterns, by the point's place along the wall and its height above the floor:
 // 0 plain with a rail, 1 stripes, 2 bricks, 3 wooden panels; -1 (the highlights) plain.
