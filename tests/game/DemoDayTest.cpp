@@ -40,7 +40,9 @@ constexpr int kNoticeUpdates = 30;
 
 struct DayCase {
     const char* level;
-    int maxDays;  // the level's goals are met within this many days; 1: only one day is played
+    int days;        // days played; with goals, the most it may take to meet them
+    bool goals;      // the level's goals are met within the days
+    int closeAfter;  // the player closes the last day after this many updates; 0: it ends by itself
 };
 void PrintTo(const DayCase& c, std::ostream* os) { *os << c.level; }
 
@@ -165,8 +167,9 @@ protected:
         return false;
     }
 
-    // One day from "start_day" to its end, and the notices after it read and closed.
-    Day PlayDay() {
+    // One day from "start_day" to its end, or to the player's "stop_day" after closeAfter
+    // updates, and the notices after it read and closed.
+    Day PlayDay(int closeAfter) {
         Day day;
         StockShelves();
         day.earnedBefore = Metric(L"money_earned");
@@ -175,6 +178,8 @@ protected:
         std::map<int, bool> soldOut;
         screen->HandleAction(L"start_day", L"", PropertyValue());
         for (; day.updates < kMaxDayUpdates && grid().IsDay(); ++day.updates) {
+            // As the day panel's closing button raises it.
+            if (day.updates == closeAfter && closeAfter > 0) screen->HandleAction(L"stop_day", L"", PropertyValue());
             rig.Update();
             ReadNotices();
             for (GridItem* item : grid().GetItems())
@@ -203,28 +208,37 @@ protected:
 };
 
 // Each day: customers come and buy, a sold-out shelf is restocked by the clerk, the takings and
-// the level's money grow by the sales less the rent and the wages, and the day counter moves on.
-// Over the days the level's goals are met, and the player is told of them, of the stars won and of
-// the customers and outfits the next day brings.
+// the level's money grow by the sales less the rent and the wages, and the day counter moves on;
+// a day the player closes early is reckoned up all the same. Over the days the level's goals are
+// met, and the player is told of them, of the stars won and of the customers and outfits the next
+// day brings.
 TEST_P(DemoDay, CustomersBuyTheClerkRestocksAndTheGoalsAreMet) {
+    const DayCase& c = GetParam();
     int played = 0;
-    while (played < GetParam().maxDays) {
+    while (played < c.days) {
         SCOPED_TRACE("day " + std::to_string(played + 1));
         int wages = level().rent;
         for (const auto& employee : level().employees)
             if (employee->hired) wages += employee->GetSalary();
-        const Day day = PlayDay();
+        const bool closedEarly = played + 1 == c.days && c.closeAfter > 0;
+        const Day day = PlayDay(closedEarly ? c.closeAfter : 0);
         ++played;
         ASSERT_FALSE(grid().IsDay()) << "the day did not end in " << kMaxDayUpdates << " updates";
+        // Closed early or not, the day is reckoned up.
+        EXPECT_EQ(day.moneyAfter, day.moneyBefore + (day.earnedAfter - day.earnedBefore) - wages);
+        EXPECT_EQ(day.dayAfter, day.dayBefore + 1);
+        if (closedEarly) {
+            EXPECT_EQ(day.updates, c.closeAfter + 1) << "the day ended as it was closed";
+            for (GridItem* item : grid().GetItems()) EXPECT_NE(item->GetCategory(), L"customer");
+            break;
+        }
         EXPECT_LE(day.updates, kLongestDay);
         EXPECT_GE(day.customers.size(), 3u);
         EXPECT_GT(day.earnedAfter, day.earnedBefore);
-        EXPECT_EQ(day.moneyAfter, day.moneyBefore + (day.earnedAfter - day.earnedBefore) - wages);
         EXPECT_TRUE(day.restocked) << "no sold-out shelf was restocked";
-        EXPECT_EQ(day.dayAfter, day.dayBefore + 1);
-        if (GetParam().maxDays == 1 || GoalsMet()) break;
+        if (c.goals && GoalsMet()) break;
         // Between the first two days the shop grows by a rack.
-        if (played == 1) {
+        if (c.goals && played == 1) {
             const int money = level().money;
             BuildRack();
             EXPECT_EQ(Shelves().size(), 2u);
@@ -232,7 +246,7 @@ TEST_P(DemoDay, CustomersBuyTheClerkRestocksAndTheGoalsAreMet) {
         }
     }
     EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
-    if (GetParam().maxDays == 1) return;
+    if (!c.goals) return;
 
     EXPECT_TRUE(GoalsMet()) << "after " << played << " days";
     auto shown = [this](const std::string& kind, bool betweenDays) {
@@ -246,8 +260,8 @@ TEST_P(DemoDay, CustomersBuyTheClerkRestocksAndTheGoalsAreMet) {
 }
 
 const DayCase kDays[] = {
-    {"high_street", 3},
-    {"harbour_lane", 1},
+    {"high_street", 3, true, 0},
+    {"harbour_lane", 2, false, 400},
 };
 INSTANTIATE_TEST_SUITE_P(Levels, DemoDay, testing::ValuesIn(kDays),
                          [](const testing::TestParamInfo<DayCase>& info) { return std::string(info.param.level); });

@@ -55,6 +55,12 @@ TEST(FrontEndRunTest, AFirstStartThroughTheFrontEnd) {
     EXPECT_NE(first.profiles.find("<profiles selected=\"1\">"), std::string::npos) << first.profiles;
     EXPECT_EQ(first.profiles.find("Ada"), std::string::npos) << first.profiles;
     EXPECT_NE(first.profiles.find("<profile name=\"Bo\""), std::string::npos) << first.profiles;
+    // Harbour Lane was unlocked on the map once Bo had the stars.
+    const size_t harbour = first.profiles.find("<level name=\"harbour_lane\"");
+    ASSERT_NE(harbour, std::string::npos) << first.profiles;
+    EXPECT_NE(first.profiles.substr(harbour, first.profiles.find('>', harbour) - harbour).find("unlocked=\"true\""),
+              std::string::npos)
+        << first.profiles;
     // The options: both volumes moved down from the full default, custom cursors off.
     EXPECT_NE(first.settings.find("in-progress=\"0\""), std::string::npos) << first.settings;
     EXPECT_NE(first.settings.find("custom-cursors=\"0\""), std::string::npos) << first.settings;

@@ -34,6 +34,12 @@ Playthrough PlayOnce() {
     return result;
 }
 
+// The element of the level named so in profiles.xml, up to its end; empty when there is none.
+std::string LevelElement(const std::string& profiles, const std::string& name) {
+    const size_t at = profiles.find("<level name=\"" + name + "\"");
+    return at == std::string::npos ? std::string() : profiles.substr(at, profiles.find("</level>", at) - at);
+}
+
 // The first line at which two traces part, or -1.
 int FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     const size_t common = std::min(a.size(), b.size());
@@ -51,6 +57,10 @@ TEST(PlaythroughTest, AWholeLevelPlayedTwiceTheSame) {
     EXPECT_EQ(first.exitCode, 0);
     EXPECT_GT(first.trace.size(), 10u);
     EXPECT_NE(first.profiles.find("<profile name=\"Ada\""), std::string::npos) << first.profiles;
+    // The first shop's goals were met on the way.
+    const std::string shop = LevelElement(first.profiles, "high_street");
+    EXPECT_NE(shop.find("completed=\"true\""), std::string::npos) << first.profiles;
+    EXPECT_EQ(shop.find("completed=\"false\""), std::string::npos) << shop;
 
     const Playthrough again = PlayOnce();
     EXPECT_TRUE(again.warnings.empty()) << testing::PrintToString(again.warnings);

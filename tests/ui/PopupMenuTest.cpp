@@ -258,8 +258,7 @@ const AnswerCase kAnswers[] = {
 
 class ConfirmAnswerTest : public testing::TestWithParam<AnswerCase> {};
 
-// The script's buttons carry the answers: "ok" confirms and then closes, "close" only closes. They
-// answer on release, as buttons with a pressed look do.
+// The script's buttons carry the answers: "ok" confirms and then closes, "close" only closes.
 TEST_P(ConfirmAnswerTest, ButtonsConfirmOrOnlyClose) {
     PopupRig p;
     std::vector<std::string> log;
@@ -268,7 +267,7 @@ TEST_P(ConfirmAnswerTest, ButtonsConfirmOrOnlyClose) {
     p.Tick(30);
     ButtonWidget* button = Button(*menu, GetParam().button);
     ASSERT_NE(button, nullptr);
-    menu->OnButtonRelease(button->m_id);
+    menu->OnButtonPress(button->m_id);
     EXPECT_EQ(log.size(), GetParam().confirmed ? 1u : 0u);
     EXPECT_TRUE(menu->IsOutroRunning()) << "closing";
     EXPECT_TRUE(p.TickUntilGone(menu, 40));
@@ -348,8 +347,7 @@ TEST(PopupMenuTest, ADialogWithAnOwnerAnswersOnceWhateverTheClicks) {
 }
 
 // The quit confirmation: its texts from the table, its answers as keys; "ok" shuts the
-// application down and leaves the dialog shown, "close" only closes. Its buttons have a pressed
-// look, so they answer on release.
+// application down and leaves the dialog shown, "close" only closes.
 TEST(PopupMenuTest, ConfirmQuitShutsDownOnOkAndOnlyClosesOnClose) {
     PopupRig p;
     auto* quit = new ConfirmQuitMenu();
@@ -361,14 +359,14 @@ TEST(PopupMenuTest, ConfirmQuitShutsDownOnOkAndOnlyClosesOnClose) {
     EXPECT_EQ(Button(*quit, L"ok_button")->m_label, L"Quit") << "a key, looked up";
     EXPECT_EQ(Button(*quit, L"cancel_button")->m_label, L"Stay");
 
-    quit->OnButtonRelease(Button(*quit, L"cancel_button")->m_id);
+    quit->OnButtonPress(Button(*quit, L"cancel_button")->m_id);
     EXPECT_FALSE(p.rig.app.IsShuttingDown());
     EXPECT_TRUE(p.TickUntilGone(quit, 40));
 
     auto* again = new ConfirmQuitMenu();
     Menu::Show(again);
     p.Tick(30);
-    again->OnButtonRelease(Button(*again, L"ok_button")->m_id);
+    again->OnButtonPress(Button(*again, L"ok_button")->m_id);
     EXPECT_TRUE(p.rig.app.IsShuttingDown());
     EXPECT_TRUE(p.Shown(again)) << "not closed first";
     EXPECT_FALSE(again->IsOutroRunning());

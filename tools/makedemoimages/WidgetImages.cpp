@@ -12,20 +12,20 @@ constexpr Rgba kInk{46, 30, 20}, kWhite{255, 255, 255};
 
 struct PlateLook {
     Rgba top, bottom, rim, shine;
-    int sink;  // a pressed plate sits lower
 };
 
-// The four looks of a button, one per cel: up, under the pointer, held down, disabled.
-const PlateLook kPlateLooks[4] = {
-    {kTealLight, kTeal, kTealDark, {170, 226, 218, 150}, 0},
-    {{118, 204, 192}, {52, 156, 148}, kTealDark, {214, 246, 240, 170}, 0},
-    {kTeal, {28, 104, 100}, {12, 52, 50}, {120, 190, 182, 90}, 1},
-    {{176, 176, 170}, {140, 140, 134}, {92, 92, 88}, {220, 220, 214, 120}, 0},
+// The looks of a button: up and under the pointer, a cel each (a sheet of three cels or more
+// would make the button act on release, which dragging from a button cannot wait for; the
+// state animations tint the held and the disabled button instead), and the locked sign's grey.
+const PlateLook kPlateLooks[2] = {
+    {kTealLight, kTeal, kTealDark, {170, 226, 218, 150}},
+    {{118, 204, 192}, {52, 156, 148}, kTealDark, {214, 246, 240, 170}},
 };
+const PlateLook kGreyLook = {{176, 176, 170}, {140, 140, 134}, {92, 92, 88}, {220, 220, 214, 120}};
 
 // A rounded plate with a rim, a shine along its top and a soft shadow under it.
 void Plate(Canvas& c, double x, double w, double h, double r, const PlateLook& look) {
-    const double y = look.sink;
+    const double y = 0;
     c.RoundRect(x + 1, 2, x + w - 1, h, r, {0, 0, 0, 60});  // shadow
     c.RoundRect(x, y, x + w - 1, y + h - 2, r, look.rim);
     c.RoundGradient(x + 1.5, y + 1.5, x + w - 2.5, y + h - 3.5, r - 1.5, look.top, look.bottom);
@@ -33,8 +33,8 @@ void Plate(Canvas& c, double x, double w, double h, double r, const PlateLook& l
 }
 
 void Button(const std::string& out, const char* name, int w, int h, double r, bool& ok) {
-    Canvas c(w * 4, h);
-    for (int look = 0; look < 4; ++look) Plate(c, look * w, w, h, r, kPlateLooks[look]);
+    Canvas c(w * 2, h);
+    for (int look = 0; look < 2; ++look) Plate(c, look * w, w, h, r, kPlateLooks[look]);
     ok &= c.Write(out, name);
 }
 
@@ -186,7 +186,7 @@ bool WriteWidgetImages(const std::string& out) {
     // A locked level's sign on the map, 180 x 36: the disabled plate with a padlock at its left.
     {
         Canvas c(180, 36);
-        Plate(c, 0, 180, 36, 9, kPlateLooks[3]);
+        Plate(c, 0, 180, 36, 9, kGreyLook);
         c.RoundRect(14, 16, 30, 29, 2.5, {70, 62, 50});
         c.RoundRect(15.5, 17.5, 28.5, 27.5, 1.5, {232, 190, 82});
         c.Paint(15, 6, 30, 18, [](double x, double y) {
