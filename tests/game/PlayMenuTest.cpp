@@ -540,6 +540,7 @@ struct DragMoneyCase {
     const char* name;
     std::vector<DragStep> steps;
     int racksPaid;  // rack costs taken (negative: given back)
+    int money = 0;  // the level's money at the start, when not 0
 };
 void PrintTo(const DragMoneyCase& c, std::ostream* os) { *os << c.name; }
 class EventTableDragMoney : public EventTable, public testing::WithParamInterface<DragMoneyCase> {};
@@ -553,12 +554,16 @@ const DragMoneyCase kDragMoneyCases[] = {
     // As when "on_drag_outfit" replaces the "on_start_drag" of the outfit's own start.
     {"outfit_cancelled_after_a_move", {DragStep::kStartOld, DragStep::kStopOld, DragStep::kOutfit, DragStep::kCancelNothing}, 0},
     {"outfit_put_after_a_build", {DragStep::kBuild, DragStep::kStopNew, DragStep::kOutfit, DragStep::kCancelNothing}, 1},
+    // Put down without the money for it: nothing paid, and the rack does not stay.
+    {"built_without_the_money", {DragStep::kBuild, DragStep::kStopNew}, 0, 50},
 };
 TEST_P(EventTableDragMoney, PaysOnlyForWhatWasBuilt) {
     Shelf* old = Rack();
     ASSERT_NE(old, nullptr);
     const int cost = old->GetProperty(L"cost").ToInt();
+    if (GetParam().money) play.level().money = GetParam().money;
     const int money = play.level().money;
+    const size_t racks = play.grid().GetItems().size();
     // Taken once: a prop gone resolves to nothing, as the screen sees it.
     const PropertyValue oldRack = WidgetValue(old);
     PropertyValue built;
@@ -579,6 +584,9 @@ TEST_P(EventTableDragMoney, PaysOnlyForWhatWasBuilt) {
         play.game.Tick(1);
     }
     EXPECT_EQ(play.level().money, money - GetParam().racksPaid * cost);
+    if (GetParam().money) {
+        EXPECT_EQ(play.grid().GetItems().size(), racks) << "the unpaid rack went";
+    }
 }
 INSTANTIATE_TEST_SUITE_P(Cases, EventTableDragMoney, testing::ValuesIn(kDragMoneyCases),
                          [](const auto& info) { return std::string(info.param.name); });
