@@ -188,7 +188,8 @@ TEST_F(ContentNamesTest, NamesMadeFromTheContentAreDefined) {
     ForEachCommand([&](const std::wstring& animation, const ScriptCommand& command) {
         const std::wstring* action = AttributeText(command, L"action");
         const std::wstring task = TaskOf(animation);
-        if (command.GetName() != L"set-action" || !action || task.empty()) return;
+        // No action is the plain look: the type's own picture.
+        if (command.GetName() != L"set-action" || !action || action->empty() || task.empty()) return;
         const auto word = FixedWord(*action);
         EXPECT_TRUE(word) << WideToNarrow(animation) << ": an action that is not a fixed word";
         if (word) taskActions[task].insert(*word);
