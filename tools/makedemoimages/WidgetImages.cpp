@@ -161,16 +161,20 @@ bool WriteWidgetImages(const std::string& out) {
         thumb.Rect(3, 11, 7, 12, {122, 30, 50, 160});
         ok &= thumb.Write(out, "slider_thumb");
     }
-    // The check box in its four looks, 16 x 16: unchecked, under the pointer, checked, checked under it.
+    // The check box in its four looks: unchecked, under the pointer, checked, checked under it. The
+    // picture is 24 x 36 with the box, 18 x 18, low in it: the options write a box's label right of
+    // the picture with its baseline 29 pixels down, which puts the label beside the box.
     const char* boxes[4] = {"checkbox", "checkbox_over", "checkbox_on", "checkbox_on_over"};
     for (int look = 0; look < 4; ++look) {
         const bool over = look % 2 == 1, on = look >= 2;
-        Canvas c(16, 16);
-        c.RoundRect(0, 0, 16, 16, 3.5, over ? Rgba{240, 178, 60} : kWalnut);
-        c.RoundRect(over ? 2 : 1.5, over ? 2 : 1.5, over ? 14 : 14.5, over ? 14 : 14.5, 2.5, {255, 252, 242});
+        constexpr double x = 3, y = 15, size = 18;
+        Canvas c(24, 36);
+        c.RoundRect(x, y, x + size, y + size, 4, over ? Rgba{240, 178, 60} : kWalnut);
+        const double inset = over ? 2.5 : 1.5;
+        c.RoundRect(x + inset, y + inset, x + size - inset, y + size - inset, 3, {255, 252, 242});
         if (on) {
-            c.Line(4, 8.5, 7, 11.5, 2.6, kTeal);
-            c.Line(7, 11.5, 12.5, 4, 2.6, kTeal);
+            c.Line(x + 4.5, y + 9.5, x + 8, y + 13, 2.8, kTeal);
+            c.Line(x + 8, y + 13, x + 14, y + 4.5, 2.8, kTeal);
         }
         ok &= c.Write(out, boxes[look]);
     }
