@@ -1,5 +1,6 @@
 #include "game/ConfirmMenus.h"
 
+#include "game/GamePlayedNames.h"
 #include "game/GameTexts.h"
 #include "game/ProfileMenu.h"
 #include "gamedata/GameStats.h"
@@ -33,12 +34,13 @@ Priced PricedProp(const std::wstring& type) {
 }
 
 std::wstring ClothingTitle(const std::wstring& name) {
-    return FormatLocalized(L"confirm_unlock_clothing_title", {PricedClothing(name).name});
+    return FormatLocalized(game_names::Text(L"confirm_unlock_clothing_title"), {PricedClothing(name).name});
 }
 
 std::wstring ClothingText(const std::wstring& name) {
     const int cost = PricedClothing(name).cost;
-    const wchar_t* key = CurrentMoney() < cost ? L"confirm_unlock_clothing_text2" : L"confirm_unlock_clothing_text";
+    const wchar_t* key = CurrentMoney() < cost ? game_names::Text(L"confirm_unlock_clothing_text2")
+                                           : game_names::Text(L"confirm_unlock_clothing_text");
     return FormatLocalized(key, {int64_t{cost}});
 }
 
@@ -47,8 +49,9 @@ std::wstring ClothingText(const std::wstring& name) {
 // ---- ConfirmDeleteMenu ----
 
 ConfirmDeleteMenu::ConfirmDeleteMenu(const std::wstring& profileName, ProfileMenu* profileMenu)
-    : ConfirmMenu(LocalizedOrEmpty(L"delete_title"), FormatLocalized(L"delete_text", {profileName}), L"delete_confirm",
-                  L"delete_cancel", nullptr),
+    : ConfirmMenu(LocalizedOrEmpty(game_names::Text(L"delete_title")),
+                  FormatLocalized(game_names::Text(L"delete_text"), {profileName}), game_names::Text(L"delete_confirm"),
+                  game_names::Text(L"delete_cancel"), nullptr),
       m_profileName(profileName),
       m_profileMenu(profileMenu) {}
 
@@ -60,8 +63,9 @@ void ConfirmDeleteMenu::OnConfirm() {
 // ---- ConfirmMapMenu ----
 
 ConfirmMapMenu::ConfirmMapMenu(Widget* playScreen)
-    : ConfirmMenu(LocalizedOrEmpty(L"confirm_map_title"), LocalizedOrEmpty(L"confirm_map_text"), L"confirm_map_ok",
-                  L"confirm_map_cancel", nullptr),
+    : ConfirmMenu(LocalizedOrEmpty(game_names::Text(L"confirm_map_title")),
+                  LocalizedOrEmpty(game_names::Text(L"confirm_map_text")), game_names::Text(L"confirm_map_ok"),
+                  game_names::Text(L"confirm_map_cancel"), nullptr),
       m_playScreen(playScreen) {}
 
 void ConfirmMapMenu::OnConfirm() {
@@ -79,7 +83,7 @@ void ConfirmMapMenu::OnConfirm() {
 
 ConfirmAskedMenu::ConfirmAskedMenu(const std::wstring& title, const std::wstring& text, const std::wstring& subject,
                                    AnimationWidget* asker, const wchar_t* onConfirm)
-    : ConfirmMenu(title, text, L"yes", L"no", nullptr), m_subject(subject), m_asker(asker), m_onConfirm(onConfirm) {}
+    : ConfirmMenu(title, text, game_names::Text(L"yes"), game_names::Text(L"no"), nullptr), m_subject(subject), m_asker(asker), m_onConfirm(onConfirm) {}
 
 void ConfirmAskedMenu::OnConfirm() {
     if (IsLiveWidget(m_asker)) m_asker->LaunchAnimationByName(m_onConfirm);
@@ -87,24 +91,24 @@ void ConfirmAskedMenu::OnConfirm() {
 }
 
 ConfirmUnlockLevelMenu::ConfirmUnlockLevelMenu(const std::wstring& levelName, AnimationWidget* asker)
-    : ConfirmAskedMenu(LocalizedOrEmpty(L"confirm_unlock_level_title"),
-                       FormatLocalized(L"confirm_unlock_level_text", {LocalizedOrEmpty(levelName)}), levelName, asker,
-                       L"on_confirm_unlock_level") {}
+    : ConfirmAskedMenu(LocalizedOrEmpty(game_names::Text(L"confirm_unlock_level_title")),
+                       FormatLocalized(game_names::Text(L"confirm_unlock_level_text"), {LocalizedOrEmpty(levelName)}), levelName, asker,
+                       game_names::Animation(L"on_confirm_unlock_level")) {}
 
 ConfirmUnlockClothingMenu::ConfirmUnlockClothingMenu(const std::wstring& clothingName, AnimationWidget* asker)
     : ConfirmAskedMenu(ClothingTitle(clothingName), ClothingText(clothingName), clothingName, asker,
-                       L"on_confirm_unlock_clothing") {
+                       game_names::Animation(L"on_confirm_unlock_clothing")) {
     SetVariable(L"clothing", PropertyValue(clothingName));
 }
 
 ConfirmSellPropMenu::ConfirmSellPropMenu(const std::wstring& propType, AnimationWidget* asker)
-    : ConfirmAskedMenu(FormatLocalized(L"confirm_sell_prop_title", {PricedProp(propType).name}),
-                       FormatLocalized(L"confirm_sell_prop_text", {int64_t{PricedProp(propType).cost}}), propType, asker,
-                       L"on_confirm_sell_prop") {
+    : ConfirmAskedMenu(FormatLocalized(game_names::Text(L"confirm_sell_prop_title"), {PricedProp(propType).name}),
+                       FormatLocalized(game_names::Text(L"confirm_sell_prop_text"), {int64_t{PricedProp(propType).cost}}), propType, asker,
+                       game_names::Animation(L"on_confirm_sell_prop")) {
     SetVariable(L"prop", PropertyValue(propType));
 }
 
 ConfirmFireEmployeeMenu::ConfirmFireEmployeeMenu(const std::wstring& employeeName, AnimationWidget* asker)
-    : ConfirmAskedMenu(FormatLocalized(L"confirm_fire_employee_title", {employeeName}),
-                       FormatLocalized(L"confirm_fire_employee_text", {employeeName}), employeeName, asker,
-                       L"on_confirm_fire_employee") {}
+    : ConfirmAskedMenu(FormatLocalized(game_names::Text(L"confirm_fire_employee_title"), {employeeName}),
+                       FormatLocalized(game_names::Text(L"confirm_fire_employee_text"), {employeeName}), employeeName, asker,
+                       game_names::Animation(L"on_confirm_fire_employee")) {}

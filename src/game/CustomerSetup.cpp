@@ -7,14 +7,15 @@
 
 #include "core/DebugLog.h"
 #include "data/GlobalValues.h"
+#include "game/GamePlayedNames.h"
 #include "game/GameRandom.h"
 
 CustomerRules ReadCustomerRules(const CORVANE_LEVEL& level) {
     CustomerRules rules;
-    rules.frequencyMin = GetGlobalInt(L"customer_frequency_min");
-    rules.frequencyMax = GetGlobalInt(L"customer_frequency_max");
-    rules.spawnTotalMin = GetGlobalInt(level.name + L"_customer_spawn_total_min");
-    rules.spawnTotalMax = GetGlobalInt(level.name + L"_customer_spawn_total_max");
+    rules.frequencyMin = GetGlobalInt(game_names::Constant(L"customer_frequency_min"));
+    rules.frequencyMax = GetGlobalInt(game_names::Constant(L"customer_frequency_max"));
+    rules.spawnTotalMin = GetGlobalInt(level.name + game_names::LevelConstant(L"_customer_spawn_total_min"));
+    rules.spawnTotalMax = GetGlobalInt(level.name + game_names::LevelConstant(L"_customer_spawn_total_max"));
     auto days = level.metric.find(L"random_days");
     rules.randomDays = days == level.metric.end() ? 0 : days->second;
     return rules;

@@ -2,6 +2,7 @@
 
 #include "core/DebugLog.h"
 #include "data/AssetManager.h"
+#include "game/GamePlayedNames.h"
 #include "ui/widgets/PointerState.h"
 #include "ui/widgets/WidgetManager.h"
 #include "world/CorvaneGrid.h"
@@ -73,7 +74,7 @@ void DraggableClothing::StopDrag() {
             m_owner->EraseVariable(L"drop_widget");
         }
         m_owner->SetVariable(L"clothing_name", PropertyValue(GetName()));
-        m_owner->LaunchAnimationByName(L"on_drop_clothing");
+        m_owner->LaunchAnimationByName(game_names::Animation(L"on_drop_clothing"));
     }
     DragWidget::StopDrag();
     RemoveSelf();

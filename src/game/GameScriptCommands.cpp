@@ -13,6 +13,7 @@
 #include "data/GlobalValues.h"
 #include "data/Parser.h"
 #include "game/CustomerSetup.h"
+#include "game/GamePlayedNames.h"
 #include "game/GameRandom.h"
 #include "game/MyGameApp.h"
 #include "gamedata/CorvaneLevelStats.h"
@@ -98,7 +99,7 @@ int SkillLevel(const LEVEL_EMPLOYEE& employee, const std::wstring& skill) {
 }
 
 bool FullyTrained(const LEVEL_EMPLOYEE& employee) {
-    const int top = GetGlobalInt(L"employee_max_skill");
+    const int top = GetGlobalInt(game_names::Constant(L"employee_max_skill"));
     return !employee.skill.empty() &&
            std::all_of(employee.skill.begin(), employee.skill.end(), [top](const auto& entry) { return entry.second >= top; });
 }
@@ -357,7 +358,7 @@ ScriptOutcome GetTrainingCost(ScriptCall& call) {
     if (!skill) return kDone;
     // Asking creates the skill at level 0.
     const int skillLevel = employee->skill[*skill];
-    if (skillLevel >= GetGlobalInt(L"employee_max_skill")) {
+    if (skillLevel >= GetGlobalInt(game_names::Constant(L"employee_max_skill"))) {
         call.GetWidget().EraseVariable(call.GetParameterText(L"_cost"sv));
     } else {
         WriteResult(call, L"_cost"sv, employee->GetTrainingCost(*skill));
@@ -389,7 +390,7 @@ ScriptOutcome TrainEmployee(ScriptCall& call) {
     const std::optional<std::wstring> skill = SavableKey(call, L"skill"sv, L"skill");
     if (!skill) return kDone;
     const int skillLevel = SkillLevel(*employee, *skill);
-    if (skillLevel >= GetGlobalInt(L"employee_max_skill")) return kDone;
+    if (skillLevel >= GetGlobalInt(game_names::Constant(L"employee_max_skill"))) return kDone;
     const int cost = employee->GetTrainingCost(*skill);
     if (level->money < cost) return kDone;
     employee->skill[*skill] = skillLevel + 1;
@@ -444,7 +445,7 @@ ScriptOutcome ResetEmployee(ScriptCall& call) {
         }
     }
 
-    const int top = ClampToInt(int64_t{GetGlobalInt(WideFormat(L"%s_employee_skill", level->name.c_str()))} + 1);
+    const int top = ClampToInt(int64_t{GetGlobalInt(level->name + game_names::LevelConstant(L"_employee_skill"))} + 1);
     employee.skill.clear();
     for (const wchar_t* skill : {L"entryway", L"shelf", L"changing_room", L"cash_register"})
         employee.skill[skill] = RandomWithin(0, top);

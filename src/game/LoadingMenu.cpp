@@ -3,6 +3,7 @@
 #include "data/AssetManager.h"
 #include "data/GlobalValues.h"
 #include "data/LocalizedText.h"
+#include "game/GamePlayedNames.h"
 #include "game/ProfileNameFilter.h"
 #include "gamedata/ProfileManager.h"
 #include "render/FontRegistry.h"
@@ -23,9 +24,9 @@ ButtonWidget* AddGoButton(Menu& menu, int x, int y) { return menu.AddButton(x, y
 }  // namespace
 
 LoadingMenu::LoadingMenu()
-    : TitleScreen(AssetManager::GetImage(L"loading_bg")),
-      m_base(AssetManager::GetImage(L"loading_base")),
-      m_bar(AssetManager::GetImage(L"loading_bar")) {
+    : TitleScreen(AssetManager::GetImage(game_names::ImageName(L"loading_bg"))),
+      m_base(AssetManager::GetImage(game_names::ImageName(L"loading_base"))),
+      m_bar(AssetManager::GetImage(game_names::ImageName(L"loading_bar"))) {
     const int baseWidth = m_base ? m_base->GetCelWidth() : 0;
     const int baseHeight = m_base ? m_base->GetCelHeight() : 0;
     m_barX = (GetWidth() - baseWidth) / 2;
@@ -72,13 +73,13 @@ void LoadingMenu::OnButtonRelease(int id) {
 }
 
 EnterNameMenu::EnterNameMenu(LoadingMenu* loading)
-    : Menu(AssetManager::GetImage(L"enter_name"), true, true), m_loading(loading) {
+    : Menu(AssetManager::GetImage(game_names::ImageName(L"enter_name")), true, true), m_loading(loading) {
     m_field = new EditWidget(this);
-    m_field->SetFont(gFontRegistry.Find(L"large"), false);
+    m_field->SetFont(gFontRegistry.Find(game_names::Font(L"large")), false);
     m_field->SetColor(EditWidget::kBackgroundColor, Color(0, 0, 0, 0));
     m_field->SetColor(EditWidget::kOutlineColor, Color(0, 0, 0, 0));
     m_field->SetColor(EditWidget::kTextColor, Color(255, 255, 255, 255));
-    m_field->SetColor(EditWidget::kSelectionColor, gGlobalValues.Get(L"enter_name_cursor").ToColor());
+    m_field->SetColor(EditWidget::kSelectionColor, gGlobalValues.Get(game_names::Constant(L"enter_name_cursor")).ToColor());
     m_field->ResizeField(90, 70, 200, 30);
     m_field->SetVisible(true);
     AddWidget(m_field);
@@ -92,9 +93,9 @@ void EnterNameMenu::OnAddedToManager(WidgetManager* manager) {
 
 void EnterNameMenu::Draw(Graphics* g) {
     Menu::Draw(g);
-    g->SetFont(gFontRegistry.Find(L"large"));
+    g->SetFont(gFontRegistry.Find(game_names::Font(L"large")));
     g->SetColor(Color(255, 255, 255, 255));
-    g->WriteString(gLocalizedText.Get(L"enter_name_menu"), GetWidth() / 2, 20, 0, 0);
+    g->WriteString(gLocalizedText.Get(game_names::Text(L"enter_name_menu")), GetWidth() / 2, 20, 0, 0);
 }
 
 void EnterNameMenu::OnButtonRelease(int id) {

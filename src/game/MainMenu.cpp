@@ -1,6 +1,7 @@
 #include "game/MainMenu.h"
 
 #include "app/ToviAppBase.h"
+#include "game/GamePlayedNames.h"
 #include "game/MapMenus.h"
 #include "game/OptionsMenu.h"
 #include "game/ProfileMenu.h"
@@ -15,7 +16,7 @@ MainMenu::MainMenu() : Menu(nullptr, false, false) {
     // Before the script runs: its labels read the name.
     const std::wstring name = gProfileManager ? gProfileManager->GetProfileName(gProfileManager->GetSelected()) : L"";
     SetVariable(L"player_name", PropertyValue(name));
-    PlayAnimationByName(L"main_menu");
+    PlayAnimationByName(game_names::Animation(L"main_menu"));
 }
 
 void MainMenu::HandleAction(const std::wstring& action, const std::wstring&, const PropertyValue&) {
@@ -42,7 +43,7 @@ void MainMenu::HandleAction(const std::wstring& action, const std::wstring&, con
 
 OutroMenu::OutroMenu() : Menu(nullptr, false, false) {
     m_useTransition = true;
-    PlayAnimationByName(L"outro_menu");
+    PlayAnimationByName(game_names::Animation(L"outro_menu"));
 }
 
 void OutroMenu::OnAnimationFinished() {
@@ -50,6 +51,6 @@ void OutroMenu::OnAnimationFinished() {
     Show(new CreditsMenu());
 }
 
-ScreenTransition::ScreenTransition(Menu* menu) : Transition(L"transition", nullptr, false) {
+ScreenTransition::ScreenTransition(Menu* menu) : Transition(game_names::Animation(L"transition"), nullptr, false) {
     if (menu && gAppBase) gAppBase->AddDialog(menu);
 }

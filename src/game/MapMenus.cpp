@@ -4,6 +4,7 @@
 #include "core/StringUtil.h"
 #include "data/LocalizedText.h"
 #include "game/ConfirmMenus.h"
+#include "game/GamePlayedNames.h"
 #include "game/PlayMenu.h"
 #include "gamedata/PlayerState.h"
 #include "gamedata/ProfileManager.h"
@@ -27,7 +28,7 @@ void ShowBoardScreen(bool map) {
 
 IntroMenu::IntroMenu() : Menu(nullptr, false, false) {
     m_useTransition = true;
-    PlayAnimationByName(L"intro_menu");
+    PlayAnimationByName(game_names::Animation(L"intro_menu"));
 }
 
 void IntroMenu::OnAnimationFinished() {
@@ -40,7 +41,7 @@ MapMenu::MapMenu() : Menu(nullptr, false, false) {
     CorvanePlayerState* state = CurrentPlayerState();
     if (state) state->SetCurrentLevel(L"");
     SetVariable(L"player", PropertyValue(static_cast<ExtendedPropertyInterface*>(state)));
-    PlayAnimationByName(L"map_menu");
+    PlayAnimationByName(game_names::Animation(L"map_menu"));
 }
 
 void MapMenu::HandleAction(const std::wstring& action, const std::wstring& parameter, const PropertyValue&) {
@@ -74,10 +75,10 @@ CreditsMenu::CreditsMenu() : Menu(nullptr, false, false) {
         minutes = gPlayerState->playTime.minutes;
     }
     const FormatArg args[] = {int64_t{hours}, int64_t{minutes}};
-    SetVariable(L"time", PropertyValue(SafeFormat(gLocalizedText.Get(L"elapsed_time"), args)));
+    SetVariable(L"time", PropertyValue(SafeFormat(gLocalizedText.Get(game_names::Text(L"elapsed_time")), args)));
     GameApp* app = GetGameApp();
     SetVariable(L"version", PropertyValue(NarrowToWide(app ? app->GetVersion() : std::string())));
-    PlayAnimationByName(L"credits_menu");
+    PlayAnimationByName(game_names::Animation(L"credits_menu"));
 }
 
 void CreditsMenu::HandleAction(const std::wstring& action, const std::wstring&, const PropertyValue&) {

@@ -1,6 +1,7 @@
 #include "game/MyGameApp.h"
 
 #include "core/StringUtil.h"
+#include "game/GamePlayedNames.h"
 #include "game/GameScriptCommands.h"
 #include "game/LoadingMenu.h"
 #include "game/MainMenu.h"
@@ -59,7 +60,7 @@ void MyGameApp::OnLoadingCompleted() {
 void MyGameApp::HandleTypedCode(const std::wstring& text) {
     if (!gPlayerState) return;
     if (text == L"wexlinhe") {
-        PlaySoundEffectByName(L"ding");
+        PlaySoundEffectByName(game_names::Sound(L"ding"));
         m_profileManager.Save();
     } else if (text == L"wexlingu") {
         // A level is current only while a play screen is (the map clears it), and the play

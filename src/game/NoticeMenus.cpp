@@ -1,5 +1,6 @@
 #include "game/NoticeMenus.h"
 
+#include "game/GamePlayedNames.h"
 #include "game/GameTexts.h"
 #include "gamedata/PlayerState.h"
 
@@ -26,9 +27,9 @@ std::wstring StarNoticeText(const std::wstring& starKey) {
         int CORVANE_LEVEL::*figure;
     };
     static constexpr Star kStars[] = {
-        {L"appeal_star", &CORVANE_LEVEL::appeal_needed},
-        {L"staff_star", &CORVANE_LEVEL::employee_limit},
-        {L"perfect_star", &CORVANE_LEVEL::perfect_days_needed},
+        {game_names::Text(L"appeal_star"), &CORVANE_LEVEL::appeal_needed},
+        {game_names::Text(L"staff_star"), &CORVANE_LEVEL::employee_limit},
+        {game_names::Text(L"perfect_star"), &CORVANE_LEVEL::perfect_days_needed},
     };
     for (const Star& star : kStars) {
         if (starKey == star.key) return FormatLocalized(starKey, {int64_t{StarFigure(star.figure)}});
@@ -39,38 +40,38 @@ std::wstring StarNoticeText(const std::wstring& starKey) {
 NoticeOutfitMenu::NoticeOutfitMenu(const std::wstring& outfitName) : DialogMenu(nullptr) {
     SetVariable(L"level", CurrentLevelValue());
     SetVariable(L"outfit_name", PropertyValue(outfitName));
-    PlayAnimationByName(L"notice_outfit_menu");
+    PlayAnimationByName(game_names::Animation(L"notice_outfit_menu"));
 }
 
 NoticeCustomersMenu::NoticeCustomersMenu() : DialogMenu(nullptr) {
     SetVariable(L"level", CurrentLevelValue());
-    PlayAnimationByName(L"notice_customers_menu");
+    PlayAnimationByName(game_names::Animation(L"notice_customers_menu"));
 }
 
 NoticeGoalMenu::NoticeGoalMenu(const std::wstring& goalKey) : DialogMenu(nullptr) {
-    SetVariable(L"title", PropertyValue(LocalizedOrEmpty(L"goal_complete_text")));
+    SetVariable(L"title", PropertyValue(LocalizedOrEmpty(game_names::Text(L"goal_complete_text"))));
     SetVariable(L"text", PropertyValue(LocalizedOrEmpty(goalKey)));
-    PlayAnimationByName(L"notice_goal_menu");
+    PlayAnimationByName(game_names::Animation(L"notice_goal_menu"));
 }
 
 NoticeStarMenu::NoticeStarMenu(const std::wstring& starKey) : DialogMenu(nullptr) {
-    SetVariable(L"title", PropertyValue(LocalizedOrEmpty(L"star_complete_text")));
+    SetVariable(L"title", PropertyValue(LocalizedOrEmpty(game_names::Text(L"star_complete_text"))));
     SetVariable(L"text", PropertyValue(StarNoticeText(starKey)));
-    PlayAnimationByName(L"notice_star_menu");
+    PlayAnimationByName(game_names::Animation(L"notice_star_menu"));
 }
 
 NoticeLoanMenu::NoticeLoanMenu(int amount) : DialogMenu(nullptr) {
-    SetVariable(L"text", PropertyValue(FormatLocalized(L"lose_level_text", {int64_t{amount}})));
+    SetVariable(L"text", PropertyValue(FormatLocalized(game_names::Text(L"lose_level_text"), {int64_t{amount}})));
     SetVariable(L"amount", PropertyValue(amount));
-    PlayAnimationByName(L"notice_loan_menu");
+    PlayAnimationByName(game_names::Animation(L"notice_loan_menu"));
 }
 
 NoticeUnreachableMenu::NoticeUnreachableMenu() : DialogMenu(nullptr) {
-    SetVariable(L"text", PropertyValue(LocalizedOrEmpty(L"unreachable_text")));
-    PlayAnimationByName(L"notice_unreachable_menu");
+    SetVariable(L"text", PropertyValue(LocalizedOrEmpty(game_names::Text(L"unreachable_text"))));
+    PlayAnimationByName(game_names::Animation(L"notice_unreachable_menu"));
 }
 
 NoticeNoEmployeesMenu::NoticeNoEmployeesMenu() : DialogMenu(nullptr) {
-    SetVariable(L"text", PropertyValue(LocalizedOrEmpty(L"no_employees_text")));
-    PlayAnimationByName(L"notice_no_employees_menu");
+    SetVariable(L"text", PropertyValue(LocalizedOrEmpty(game_names::Text(L"no_employees_text"))));
+    PlayAnimationByName(game_names::Animation(L"notice_no_employees_menu"));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/ScriptServices.h"
+#include "game/GamePlayedNames.h"
 #include "game/GameTexts.h"
 #include "render/Font.h"
 #include "render/FontRegistry.h"
@@ -26,11 +27,11 @@ int HeightOf(const Image* image) { return image ? image->GetHeight() : 0; }
 
 OptionsMenu::OptionsMenu(const std::wstring& returnName) : DialogMenu(nullptr), m_returnName(returnName) {
     SetVariable(returnName, PropertyValue(true));
-    PlayAnimationByName(L"options_menu");
+    PlayAnimationByName(game_names::Animation(L"options_menu"));
     GameApp* app = GetGameApp();
     if (app) app->StopAllLoopingSounds();
 
-    const int sliderX = GetWidth() / 2 - WidthOf(NamedImage(L"Slider")) / 2 + kSliderOffset;
+    const int sliderX = GetWidth() / 2 - WidthOf(NamedImage(game_names::ImageName(L"Slider"))) / 2 + kSliderOffset;
     const int boxX = sliderX - kSliderOffset;
     m_musicSlider = MakeSlider(sliderX, kMusicY, app ? app->GetNamedVolume(L"music") : 0.0);
     m_soundSlider = MakeSlider(sliderX, kSoundY, app ? app->GetSfxVolume() : 0.0);
@@ -44,8 +45,8 @@ OptionsMenu::OptionsMenu(const std::wstring& returnName) : DialogMenu(nullptr), 
 }
 
 Slider* OptionsMenu::MakeSlider(int x, int y, double value) {
-    Image* track = NamedImage(L"Slider");
-    Image* thumb = NamedImage(L"Slider_Thumb");
+    Image* track = NamedImage(game_names::ImageName(L"Slider"));
+    Image* thumb = NamedImage(game_names::ImageName(L"Slider_Thumb"));
     auto* slider = new Slider(track, thumb, this);
     slider->Resize(float(x), float(y), WidthOf(track), std::max(HeightOf(track), HeightOf(thumb)));
     slider->SetValue(value);
@@ -54,9 +55,9 @@ Slider* OptionsMenu::MakeSlider(int x, int y, double value) {
 }
 
 Checkbox* OptionsMenu::MakeCheckbox(int x, int y, bool checked) {
-    Image* unchecked = NamedImage(L"Checkbox");
-    auto* box = new Checkbox(unchecked, NamedImage(L"Checkbox_hover"), NamedImage(L"Checkbox_checked"),
-                             NamedImage(L"Checkbox_Checked_hover"), this);
+    Image* unchecked = NamedImage(game_names::ImageName(L"Checkbox"));
+    auto* box = new Checkbox(unchecked, NamedImage(game_names::ImageName(L"Checkbox_hover")), NamedImage(game_names::ImageName(L"Checkbox_checked")),
+                             NamedImage(game_names::ImageName(L"Checkbox_Checked_hover")), this);
     box->Resize(float(x), float(y), WidthOf(unchecked), HeightOf(unchecked));
     box->SetChecked(checked, false);
     AddWidget(box);
@@ -86,7 +87,7 @@ void OptionsMenu::OnSliderReleased(Slider* slider, double) {
     if (!app) return;
     if (slider == m_soundSlider) {
         // A sample of the new volume.
-        app->PlaySoundEffectByName(L"ding");
+        app->PlaySoundEffectByName(game_names::Sound(L"ding"));
     } else if (slider == m_mouseSpeedSlider) {
         // Snaps to the step the speed was rounded to.
         m_mouseSpeedSlider->SetValue(SliderValueFor(app->GetMouseSpeed()));
@@ -98,7 +99,7 @@ void OptionsMenu::OnCheckboxChanged(int id, bool checked) {
     UpdateVisibility();
     GameApp* app = GetGameApp();
     if (app && app->IsWindowedUnavailable() && !checked) {
-        Menu::Show(new NoticeMenu(L"no_windowed_mode", nullptr, L"menu"));
+        Menu::Show(new NoticeMenu(game_names::NoticeKey(L"no_windowed_mode"), nullptr, game_names::Font(L"menu")));
         m_fullScreenBox->SetChecked(true, true);
     }
 }
@@ -126,7 +127,7 @@ void OptionsMenu::DrawAll(PassFlags& flags, Graphics* g) {
 }
 
 void OptionsMenu::DrawLabels(Graphics* g) {
-    Font* font = gFontRegistry.Find(L"small");
+    Font* font = gFontRegistry.Find(game_names::Font(L"small"));
     if (!font) return;
     g->SetFont(font);
     g->SetColor(Color::White);
@@ -136,15 +137,15 @@ void OptionsMenu::DrawLabels(Graphics* g) {
         const int x = static_cast<int>(slider->GetX()), y = static_cast<int>(slider->GetY());
         g->WriteString(LocalizedOrEmpty(key), x - 10, y + slider->GetHeight() - 18, -1, kRight);
     };
-    sliderLabel(m_musicSlider, L"music_volume");
-    sliderLabel(m_soundSlider, L"sound_volume");
-    sliderLabel(m_mouseSpeedSlider, L"mouse_speed");
+    sliderLabel(m_musicSlider, game_names::Text(L"music_volume"));
+    sliderLabel(m_soundSlider, game_names::Text(L"sound_volume"));
+    sliderLabel(m_mouseSpeedSlider, game_names::Text(L"mouse_speed"));
     const auto boxLabel = [&](const Checkbox* box, const wchar_t* key) {
         if (!box->IsVisible()) return;
         g->DrawString(LocalizedOrEmpty(key), static_cast<int>(box->GetX()) + box->GetWidth() + 10,
                       static_cast<int>(box->GetY()) + 29);
     };
-    boxLabel(m_customCursorsBox, L"custom_cursors");
-    boxLabel(m_fullScreenBox, L"full_screen");
-    boxLabel(m_stretchScreenBox, L"stretch_screen");
+    boxLabel(m_customCursorsBox, game_names::Text(L"custom_cursors"));
+    boxLabel(m_fullScreenBox, game_names::Text(L"full_screen"));
+    boxLabel(m_stretchScreenBox, game_names::Text(L"stretch_screen"));
 }

@@ -4,6 +4,7 @@
 #include "data/Parser.h"
 #include "game/ConfirmMenus.h"
 #include "game/DraggableItems.h"
+#include "game/GamePlayedNames.h"
 #include "game/MainMenu.h"
 #include "game/NoticeMenus.h"
 #include "game/OptionsMenu.h"
@@ -26,21 +27,21 @@ const PlayMenu::Action PlayMenu::kActions[] = {
     {L"refresh_employees", &PlayMenu::ActRefreshEmployees, nullptr},
     {L"enable_props", &PlayMenu::ActEnableProps, nullptr},
     {L"disable_props", &PlayMenu::ActDisableProps, nullptr},
-    {L"start_day", &PlayMenu::ActStartDay, L"on_start_day"},
-    {L"stop_day", &PlayMenu::ActStopDay, L"on_stop_day"},
-    {L"start_drag", &PlayMenu::ActSetDragProp, L"on_start_drag"},
-    {L"stop_drag", &PlayMenu::ActSetDragProp, L"on_stop_drag"},
-    {L"cancel_drag", &PlayMenu::ActCancelDrag, L"on_cancel_drag"},
+    {L"start_day", &PlayMenu::ActStartDay, game_names::Animation(L"on_start_day")},
+    {L"stop_day", &PlayMenu::ActStopDay, game_names::Animation(L"on_stop_day")},
+    {L"start_drag", &PlayMenu::ActSetDragProp, game_names::Animation(L"on_start_drag")},
+    {L"stop_drag", &PlayMenu::ActSetDragProp, game_names::Animation(L"on_stop_drag")},
+    {L"cancel_drag", &PlayMenu::ActCancelDrag, game_names::Animation(L"on_cancel_drag")},
     {L"build_prop", &PlayMenu::ActBuildProp, nullptr},
     {L"cancel_prop", &PlayMenu::ActCancelProp, nullptr},
     {L"rotate_prop", &PlayMenu::ActRotateProp, nullptr},
     {L"sell_prop", &PlayMenu::ActSellProp, nullptr},
     {L"restock_shelf", &PlayMenu::ActRestockShelf, nullptr},
-    {L"drag_outfit", &PlayMenu::ActDragOutfit, L"on_drag_outfit"},
-    {L"drag_clothing", &PlayMenu::ActDragClothing, L"on_drag_clothing"},
+    {L"drag_outfit", &PlayMenu::ActDragOutfit, game_names::Animation(L"on_drag_outfit")},
+    {L"drag_clothing", &PlayMenu::ActDragClothing, game_names::Animation(L"on_drag_clothing")},
     {L"fire_employee", &PlayMenu::ActFireEmployee, nullptr},
     {L"unlock_clothing", &PlayMenu::ActUnlockClothing, nullptr},
-    {L"complete_goal", &PlayMenu::ActCompleteGoal, L"on_goal_complete"},
+    {L"complete_goal", &PlayMenu::ActCompleteGoal, game_names::Animation(L"on_goal_complete")},
     {L"show_goal_popup", &PlayMenu::ActGoalPopup, nullptr},
     {L"show_star_popup", &PlayMenu::ActStarPopup, nullptr},
     {L"show_outfit_popup", &PlayMenu::ActOutfitPopup, nullptr},
@@ -50,12 +51,12 @@ const PlayMenu::Action PlayMenu::kActions[] = {
     {L"show_customers_popup", &PlayMenu::ActCustomersPopup, nullptr},
     {L"show_outro", &PlayMenu::ActShowOutro, nullptr},
     {L"show_tutorial", &PlayMenu::ActShowTutorial, nullptr},
-    {L"hide_tutorial", &PlayMenu::ActNothing, L"hide_tutorial"},
-    {L"skip_tutorial", &PlayMenu::ActNothing, L"skip_tutorial"},
+    {L"hide_tutorial", &PlayMenu::ActNothing, game_names::Animation(L"hide_tutorial")},
+    {L"skip_tutorial", &PlayMenu::ActNothing, game_names::Animation(L"skip_tutorial")},
 };
 
 PlayMenu::PlayMenu() : Menu(nullptr, false, false) {
-    PlayAnimationByName(L"play_menu");
+    PlayAnimationByName(game_names::Animation(L"play_menu"));
     AnimationListener::AttachWidget(this);
     m_grid = new CorvaneGrid();
     AddNamedChild(L"grid", m_grid);
@@ -135,7 +136,7 @@ void PlayMenu::ActBuildProp(const std::wstring& type, const PropertyValue& style
     }
     prop->BeginPlacement();
     if (auto* flooring = dynamic_cast<Flooring*>(prop)) flooring->SetStyle(style.ToInt());
-    LaunchAnimationByName(L"on_build_prop");
+    LaunchAnimationByName(game_names::Animation(L"on_build_prop"));
 }
 
 void PlayMenu::ActCancelProp(const std::wstring&, const PropertyValue&) {
@@ -205,5 +206,5 @@ void PlayMenu::ActShowOutro(const std::wstring&, const PropertyValue&) {
 }
 
 void PlayMenu::ActShowTutorial(const std::wstring& number, const PropertyValue&) {
-    LaunchAnimationByName(L"show_tutorial" + number);
+    LaunchAnimationByName(std::wstring(game_names::kTutorialAction) + number);
 }

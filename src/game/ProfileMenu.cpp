@@ -1,6 +1,7 @@
 #include "game/ProfileMenu.h"
 
 #include "game/ConfirmMenus.h"
+#include "game/GamePlayedNames.h"
 #include "game/GameTexts.h"
 #include "game/ProfileNameFilter.h"
 #include "gamedata/ProfileManager.h"
@@ -44,11 +45,11 @@ const ScriptVocabulary& ProfileMenuScriptVocabulary() {
 
 ProfileNameWidget::ProfileNameWidget(int x, int y, const std::wstring& type, const std::wstring& name, ProfileMenu* owner)
     : ButtonWidget(x, y, type, std::wstring(), true), m_unnamed(name.empty()), m_owner(owner) {
-    m_label = m_unnamed ? LocalizedOrEmpty(L"no_name") : name;
+    m_label = m_unnamed ? LocalizedOrEmpty(game_names::Text(L"no_name")) : name;
 }
 
 void ProfileNameWidget::ShowSelected() {
-    if (m_unnamed) m_label = LocalizedOrEmpty(L"enter_your_name");
+    if (m_unnamed) m_label = LocalizedOrEmpty(game_names::Text(L"enter_your_name"));
     SetVariable(L"up_frame", PropertyValue(kSelectedFrame));
     SetVariable(L"over_frame", PropertyValue(kSelectedFrame));
     LaunchStateAnimation(L"refresh");
@@ -56,7 +57,7 @@ void ProfileNameWidget::ShowSelected() {
 }
 
 void ProfileNameWidget::ShowNormal() {
-    if (m_unnamed) m_label = LocalizedOrEmpty(L"no_name");
+    if (m_unnamed) m_label = LocalizedOrEmpty(game_names::Text(L"no_name"));
     LaunchStateAnimation(L"init");
     LaunchStateAnimation(L"refresh");
     RequestRedraw();
@@ -78,7 +79,7 @@ void ProfileNameWidget::KeyChar(wchar_t ch) {
     } else if (ch == kEnter && m_owner) {
         m_owner->FinishNameEntry();
     }
-    if (m_label.empty()) m_label = LocalizedOrEmpty(L"enter_your_name");
+    if (m_label.empty()) m_label = LocalizedOrEmpty(game_names::Text(L"enter_your_name"));
     RequestRedraw();
 }
 
@@ -88,7 +89,7 @@ ProfileMenu::ProfileMenu()
     : Menu(nullptr, false, false), m_selected(gProfileManager ? gProfileManager->GetSelected() : -1) {
     m_useTransition = true;
     SetPauseWithPopups(false);
-    PlayAnimationByName(L"profile_menu");
+    PlayAnimationByName(game_names::Animation(L"profile_menu"));
 }
 
 ProfileNameWidget* ProfileMenu::GetNameButton(size_t index) const {

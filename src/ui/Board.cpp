@@ -7,6 +7,7 @@
 #include "render/Graphics.h"
 #include "ui/GameApp.h"
 #include "ui/PlayTime.h"
+#include "ui/widgets/UiPlayedNames.h"
 
 std::wstring PlayTime::LogLine() const {
     return NarrowToWide(NarrowFormat("Total play time: %d:%02d:%02d", hours, minutes, ticks / 100));
@@ -43,9 +44,9 @@ void Board::Draw(Graphics* g) {
     if (!m_paused) return;
     g->SetColor(Color(0, 0, 0, 128));
     g->FillRect(0, 0, GetWidth(), GetHeight());
-    g->SetFont(gFontRegistry.Find(L"large"));
+    g->SetFont(gFontRegistry.Find(ui_names::Font(L"large")));
     g->SetColor(Color(255, 255, 255, 255));
-    g->WriteString(gLocalizedText.Get(L"paused"), GetWidth() / 2, GetHeight() / 2, 0, 0);
+    g->WriteString(gLocalizedText.Get(ui_names::Text(L"paused")), GetWidth() / 2, GetHeight() / 2, 0, 0);
 }
 
 void Board::OnRemovedFromManager(WidgetManager* manager) {

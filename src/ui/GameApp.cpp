@@ -25,16 +25,17 @@
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/ButtonWidget.h"
 #include "ui/script/WidgetScriptObjects.h"
+#include "ui/widgets/UiPlayedNames.h"
 #include "ui/widgets/WidgetManager.h"
 
 namespace {
 
 // The game's cursor images, by the cursor number each one replaces.
 constexpr std::pair<CursorNumber, const wchar_t*> kCursorImages[] = {
-    {kStandardCursor, L"custom_pointer"},
-    {kHandCursor, L"custom_hand"},
-    {kDraggingCursor, L"custom_dragging"},
-    {kTextCursor, L"custom_text"},
+    {kStandardCursor, ui_names::ImageName(L"custom_pointer")},
+    {kHandCursor, ui_names::ImageName(L"custom_hand")},
+    {kDraggingCursor, ui_names::ImageName(L"custom_dragging")},
+    {kTextCursor, ui_names::ImageName(L"custom_text")},
 };
 
 // The splash counter: 0 while the logo shows, then the two distributor screens, then loading. A
@@ -167,7 +168,7 @@ void GameApp::LoadResources() {
         AnimationStats animations(false, [this] { AdvanceLoadingProgress(); }, "animations.xml", "properties/",
                                   &m_scriptVocabularies);
     }
-    if (GetGlobalInt(L"logging") > 0) m_logging = true;
+    if (GetGlobalInt(ui_names::Constant(L"logging")) > 0) m_logging = true;
     OpenLog();
     WriteLogLine(
         NarrowToWide(NarrowFormat("Started %s, version %s", GetProductName().c_str(), GetVersion().c_str())), true);

@@ -6,6 +6,7 @@
 #include "render/Graphics.h"
 #include "render/Image.h"
 #include "ui/GameApp.h"
+#include "ui/widgets/UiPlayedNames.h"
 
 namespace {
 
@@ -19,7 +20,9 @@ void PlaySoundNamed(const wchar_t* name) {
 constexpr double kGravity = 0.1;
 
 // The letters of the name as the image registry knows them, with their offsets from the first.
-constexpr const wchar_t* kLetterImages[] = {L"K", L"E", L"L", L"V", L"R"};
+constexpr const wchar_t* kLetterImages[] = {ui_names::ImageName(L"K"), ui_names::ImageName(L"E"),
+                                             ui_names::ImageName(L"L"), ui_names::ImageName(L"V"),
+                                             ui_names::ImageName(L"R")};
 constexpr int kLetterOffsets[] = {0, 88, 172, 263, 354};
 
 // The letters the ball lands on, by its bounce index after the landing.
@@ -30,7 +33,8 @@ struct TiltStep {
     float dx;
     float dTarget;
 };
-constexpr TiltStep kTilts[] = {{1, 1, L"E_Tilt", -4, 5}, {2, 3, L"V_Tilt", -6, 17}};
+constexpr TiltStep kTilts[] = {{1, 1, ui_names::ImageName(L"E_Tilt"), -4, 5},
+                              {2, 3, ui_names::ImageName(L"V_Tilt"), -6, 17}};
 
 // Where the trail starts, relative to the screen's centre, and how long its level part is.
 constexpr double kTrailLeft = 229;
@@ -46,7 +50,7 @@ void LogoLetter::Start() {
     m_targetY = ScreenHeight() / 2;
     m_vy = 12.0;
     m_k = 0.4;
-    PlaySoundNamed(L"whoosh");
+    PlaySoundNamed(ui_names::Sound(L"whoosh"));
 }
 
 void LogoLetter::Tilt(DynamicWidget* ball, Image* image, float dx, float dTarget, double vy) {
@@ -87,7 +91,7 @@ void LogoLetter::UpdateSmooth(float t) {
 }
 
 LogoBall::LogoBall()
-    : DynamicWidget(ScreenWidth() / 2 - 740, ScreenHeight() / 2 + 350, AssetManager::GetImage(L"Ball"), 1.0f),
+    : DynamicWidget(ScreenWidth() / 2 - 740, ScreenHeight() / 2 + 350, AssetManager::GetImage(ui_names::ImageName(L"Ball")), 1.0f),
       m_floors{ScreenHeight() / 2 - 101, ScreenHeight() / 2 - 102, ScreenHeight() / 2 + 4} {
     if (!GetImage()) return;
     if (GetImage()->m_columns < kCelColumns) {
@@ -133,16 +137,16 @@ void LogoBall::UpdateSmooth(float t) {
     m_landed = true;
     if (m_bounceIndex == 0) {
         m_framePeriod = 6;
-        PlaySoundNamed(L"bounce");
+        PlaySoundNamed(ui_names::Sound(L"bounce"));
     } else if (m_bounceIndex == 1) {
         m_framePeriod = 7;
-        PlaySoundNamed(L"bounce");
+        PlaySoundNamed(ui_names::Sound(L"bounce"));
     } else {
         m_framePeriod = 5;
         SetPosition(GetX(), float(m_floors[2]));
         m_vx = 0;
         m_vy = 0;
-        PlaySoundNamed(L"land");
+        PlaySoundNamed(ui_names::Sound(L"land"));
     }
     ++m_bounceIndex;
 }
@@ -153,8 +157,8 @@ void LogoBall::Draw(Graphics* g) {
 
 LogoScreen::LogoScreen()
     : Menu(nullptr, false, false),
-      m_trail(AssetManager::GetImage(L"Trail")),
-      m_trademark(AssetManager::GetImage(L"KelvroTM")) {
+      m_trail(AssetManager::GetImage(ui_names::ImageName(L"Trail"))),
+      m_trademark(AssetManager::GetImage(ui_names::ImageName(L"KelvroTM"))) {
     const int y = ScreenHeight() / 2 - 550;
     const int x0 = ScreenWidth() / 2 - 270;
     for (size_t i = 0; i < std::size(kLetterImages); ++i)

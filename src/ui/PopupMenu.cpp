@@ -6,6 +6,7 @@
 #include "data/LocalizedText.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
+#include "ui/widgets/UiPlayedNames.h"
 #include "ui/widgets/WidgetManager.h"
 
 namespace {
@@ -15,7 +16,7 @@ std::wstring LocalizedOrEmpty(const std::wstring& key) {
     return gLocalizedText.IsDefined(key) ? gLocalizedText.Get(key) : std::wstring();
 }
 
-float DialogFadeTime() { return GetGlobalValue(L"dialog_fade_time").ToReal(); }
+float DialogFadeTime() { return GetGlobalValue(ui_names::Constant(L"dialog_fade_time")).ToReal(); }
 
 }  // namespace
 
@@ -31,12 +32,12 @@ void PopupMenu::OnAddedToManager(WidgetManager* manager) {
     Menu::OnAddedToManager(manager);
     if (!GetManager()) return;  // removed again while being added
     if (m_playIntro) {
-        auto* intro = new OverlayAnimation(L"popup_intro");
+        auto* intro = new OverlayAnimation(ui_names::Animation(L"popup_intro"));
         intro->SetVariable(L"menu", WidgetValue(this));
         AddWidget(intro);
     }
     if (m_useBackground && !m_background) {
-        auto* background = new AnimationWidget(L"popup_background_intro", 0, 0, false);
+        auto* background = new AnimationWidget(ui_names::Animation(L"popup_background_intro"), 0, 0, false);
         background->SetVariable(L"do_popup", PropertyValue(m_playIntro));
         background->SetZOrder(GetZOrder());
         AnimationListener::AttachWidget(background);
@@ -60,7 +61,7 @@ void PopupMenu::RemoveSelf() {
     if (m_playIntro && !m_outro && IsVisible() && !(GetRemoveMask() & kPassDraw)) {
         // The outro must play even when another menu has become the active one meanwhile.
         SetPauseWithPopups(false);
-        auto* outro = new OverlayAnimation(L"popup_outro");
+        auto* outro = new OverlayAnimation(ui_names::Animation(L"popup_outro"));
         outro->SetVariable(L"menu", WidgetValue(this));
         m_outro = outro;
         m_outroId = outro->m_id;
@@ -70,7 +71,7 @@ void PopupMenu::RemoveSelf() {
         m_deleting = true;
         Menu::RemoveSelf();
     }
-    if (IsLiveWidget(m_background)) m_background->PlayAnimationByName(L"popup_background_outro");
+    if (IsLiveWidget(m_background)) m_background->PlayAnimationByName(ui_names::Animation(L"popup_background_outro"));
 }
 
 void PopupMenu::AnimationFinished(int id) {
@@ -88,7 +89,7 @@ void PopupMenu::AnimationFinished(int id) {
 // ---- DialogMenu ----
 
 DialogMenu::DialogMenu(Widget* owner)
-    : PopupMenu(AssetManager::GetImage(L"Dialog")), m_fadeState(owner ? kShown : kNoFade), m_owner(owner) {
+    : PopupMenu(AssetManager::GetImage(ui_names::ImageName(L"Dialog"))), m_fadeState(owner ? kShown : kNoFade), m_owner(owner) {
     if (owner) m_playIntro = false;
 }
 
@@ -192,7 +193,7 @@ ConfirmMenu::ConfirmMenu(const std::wstring& title, const std::wstring& text, co
     SetVariable(L"text", PropertyValue(text));
     SetVariable(L"ok_text", PropertyValue(okText));
     SetVariable(L"cancel_text", PropertyValue(cancelText));
-    PlayAnimationByName(L"confirm_menu");
+    PlayAnimationByName(ui_names::Animation(L"confirm_menu"));
 }
 
 void ConfirmMenu::HandleAction(const std::wstring& action, const std::wstring& parameter,
@@ -212,11 +213,12 @@ NoticeMenu::NoticeMenu(const std::wstring& key, Widget* owner, const std::wstrin
     SetVariable(L"title", PropertyValue(LocalizedOrEmpty(key + L"_title")));
     SetVariable(L"text", PropertyValue(LocalizedOrEmpty(key + L"_text")));
     SetVariable(L"text_font", PropertyValue(textFont));
-    PlayAnimationByName(L"notice_menu");
+    PlayAnimationByName(ui_names::Animation(L"notice_menu"));
 }
 
 ConfirmQuitMenu::ConfirmQuitMenu()
-    : ConfirmMenu(LocalizedOrEmpty(L"quit_title"), LocalizedOrEmpty(L"quit_text"), L"quit_confirm", L"quit_cancel",
+    : ConfirmMenu(LocalizedOrEmpty(ui_names::Text(L"quit_title")), LocalizedOrEmpty(ui_names::Text(L"quit_text")),
+                  ui_names::Text(L"quit_confirm"), ui_names::Text(L"quit_cancel"),
                   nullptr) {}
 
 void ConfirmQuitMenu::OnConfirm() {
@@ -231,7 +233,7 @@ namespace {
 class MenuNoticeMaker final : public NoticeMenuMaker {
 public:
     DynamicWidget* ShowNoticeMenu(const std::wstring& key, AnimationWidget&) override {
-        auto* notice = new NoticeMenu(key, nullptr, L"menu");
+        auto* notice = new NoticeMenu(key, nullptr, ui_names::Font(L"menu"));
         Menu::Show(notice);
         return notice;
     }

@@ -16,6 +16,7 @@
 #include "world/GridItem.h"
 #include "world/GridTask.h"
 #include "world/Person.h"
+#include "world/WorldPlayedNames.h"
 
 Grid* gGrid = nullptr;
 
@@ -68,10 +69,10 @@ Grid::Grid() : DragWidget(L"", 0, 0, false, true) {
     SetPosition(float(-px), float(-py));
 
     Axes axes;
-    axes.originToNextX = GlobalReal(L"grid_origin_to_next_x");
-    axes.prevToOriginX = GlobalReal(L"grid_prev_to_origin_x");
-    axes.originToNextY = GlobalReal(L"grid_origin_to_next_y");
-    axes.prevToOriginY = GlobalReal(L"grid_prev_to_origin_y");
+    axes.originToNextX = GlobalReal(world_names::Constant(L"grid_origin_to_next_x"));
+    axes.prevToOriginX = GlobalReal(world_names::Constant(L"grid_prev_to_origin_x"));
+    axes.originToNextY = GlobalReal(world_names::Constant(L"grid_origin_to_next_y"));
+    axes.prevToOriginY = GlobalReal(world_names::Constant(L"grid_prev_to_origin_y"));
     axes.stepWidth = m_images.stepWidth;
     axes.stepHeight = m_images.stepHeight;
     axes.cols = m_cols;
@@ -82,8 +83,8 @@ Grid::Grid() : DragWidget(L"", 0, 0, false, true) {
     axes.imageHeight = imageHeight;
     (void)BuildProjection(axes);
 
-    float pushWidth = GlobalReal(L"grid_push_width"), pushHeight = GlobalReal(L"grid_push_height");
-    float pushSpeed = GlobalReal(L"grid_push_speed");
+    float pushWidth = GlobalReal(world_names::Constant(L"grid_push_width")), pushHeight = GlobalReal(world_names::Constant(L"grid_push_height"));
+    float pushSpeed = GlobalReal(world_names::Constant(L"grid_push_speed"));
     if (pushWidth == 0) pushWidth = 0.2f * float(screenWidth);
     if (pushHeight == 0) pushHeight = 0.2f * float(screenHeight);
     if (pushSpeed == 0) pushSpeed = float(screenWidth + screenHeight) * 0.0027f;

@@ -7,18 +7,19 @@
 #include "render/Graphics.h"
 #include "render/Image.h"
 #include "world/GridItem.h"
+#include "world/WorldPlayedNames.h"
 
 bool ItemsById::operator()(const GridItem* a, const GridItem* b) const { return a->m_id < b->m_id; }
 
 void TileImages::Load() {
-    materials = AssetManager::GetImage(L"tile_materials");
-    states = AssetManager::GetImage(L"tile_states");
-    wallMaterials = AssetManager::GetImage(L"wall_materials");
-    wallStates = AssetManager::GetImage(L"wall_states");
+    materials = AssetManager::GetImage(world_names::ImageName(L"tile_materials"));
+    states = AssetManager::GetImage(world_names::ImageName(L"tile_states"));
+    wallMaterials = AssetManager::GetImage(world_names::ImageName(L"wall_materials"));
+    wallStates = AssetManager::GetImage(world_names::ImageName(L"wall_states"));
     stepWidth = stepHeight = 0;
     if (materials) {
-        stepWidth = materials->GetCelWidth() - gGlobalValues.GetInt(L"grid_tile_overlap_x");
-        stepHeight = materials->GetCelHeight() - gGlobalValues.GetInt(L"grid_tile_overlap_y");
+        stepWidth = materials->GetCelWidth() - gGlobalValues.GetInt(world_names::Constant(L"grid_tile_overlap_x"));
+        stepHeight = materials->GetCelHeight() - gGlobalValues.GetInt(world_names::Constant(L"grid_tile_overlap_y"));
     }
 }
 

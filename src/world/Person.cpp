@@ -7,6 +7,7 @@
 #include "gamedata/ItemStats.h"
 #include "ui/script/ScriptCall.h"
 #include "ui/widgets/EasingCurve.h"
+#include "world/WorldPlayedNames.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ void Person::StartDrag(int x, int y) {
 }
 
 void Person::StartTask() {
-    const std::wstring byType = m_type + L"_task", byCategory = m_category + L"_task";
+    const std::wstring byType = m_type + world_names::kPersonTaskSuffix,
+                       byCategory = m_category + world_names::kPersonTaskSuffix;
     if (TaskExists(byType))
         AddTask(CreateTask(byType), 0.5f);
     else if (TaskExists(byCategory))

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "world/CorvaneProp.h"
+#include "world/WorldPlayedNames.h"
 
 class WidgetManager;
 
@@ -9,7 +10,7 @@ class WidgetManager;
 // Its slots are child widgets "slot0", "slot1" ... that scripts show the stock in.
 class Shelf : public CorvaneProp {
 public:
-    static constexpr const wchar_t* kRefreshTask = L"shelf_refresh";
+    static constexpr const wchar_t* kRefreshTask = world_names::TaskName(L"shelf_refresh");
 
     explicit Shelf(const std::wstring& type);
 

@@ -5,6 +5,7 @@
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/ScriptOutput.h"
 #include "ui/widgets/UiHost.h"
+#include "world/WorldPlayedNames.h"
 
 // ---- Task ----
 
@@ -35,28 +36,29 @@ void Task::OnAnimationFinished() {
 
 void Task::Tick() {
     const bool idle = GetWaitState() == kNotWaiting && IsScriptDone();
-    if (idle || GetWaitState() == kPersisting) PlayStep(L"_update");
+    if (idle || GetWaitState() == kPersisting) PlayStep(world_names::TaskStep(L"_update"));
 }
 
-void Task::Start() { PlayStep(L"_start"); }
+void Task::Start() { PlayStep(world_names::TaskStep(L"_start")); }
 
 void Task::Finish() {
     m_removeWhenFinished = true;
-    if (!PlayStep(L"_finish")) FinishAnimation();
+    if (!PlayStep(world_names::TaskStep(L"_finish"))) FinishAnimation();
 }
 
 void Task::Pause() {
     m_paused = true;
-    if (!PlayStep(L"_pause")) StopAnimation();
+    if (!PlayStep(world_names::TaskStep(L"_pause"))) StopAnimation();
 }
 
 void Task::Resume() {
     m_paused = false;
-    PlayStep(L"_resume");
+    PlayStep(world_names::TaskStep(L"_resume"));
 }
 
 bool TaskExists(const std::wstring& name) {
-    return AnimationStats::HasAnimation(name + L"_start") || AnimationStats::HasAnimation(name + L"_update");
+    return AnimationStats::HasAnimation(name + world_names::TaskStep(L"_start")) ||
+           AnimationStats::HasAnimation(name + world_names::TaskStep(L"_update"));
 }
 
 // ---- TaskSequence ----

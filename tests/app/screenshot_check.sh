@@ -12,30 +12,8 @@ for tool in Xvfb xwd xwininfo iconv; do
         exit 77
     fi
 done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
-unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy
-# The X libraries keep a few allocations to the end of the process; that is not ours to report.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-folder="$XDG_DATA_HOME/Kelvro/Corvane Brindell"
-mkdir -p "$folder" "$XDG_RUNTIME_DIR" "$HOME"
-# Windowed, so the window has the game's own size on a larger screen.
-{ printf '\xff\xfe'; printf '<settings windowed="1" sfx="85" custom-cursors="1" preferred-x="-1" preferred-y="-1"/>\n' | iconv -f UTF-8 -t UTF-16LE; } >"$folder/settings.xml"
-
-# The server picks a free display itself and names it (-displayfd): choosing a number first races
-# with other virtual displays started at the same time. A black root window: a game window that was
-# never painted shows black through, where the logo screen is white.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -br -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 1 300); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "FAIL: the virtual display did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+. "$(dirname "$0")/../support/game_window.sh"
+game_window_start 1
 
 # On failure the game's log is printed and kept beside the picture, which is kept too.
 export GAME="$game" SHOT="$shot" GAME_LOG="$work/game.log" KEPT_LOG="${shot%.*}.log"

@@ -2,8 +2,15 @@
 // main.pak: a name that resolves to nothing shows up only when a player reaches it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwctype>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GameRig.h"
@@ -12,51 +19,89 @@
 #include "data/GlobalValues.h"
 #include "data/LocalizedText.h"
 #include "data/Parser.h"
+#include "game/GamePlayedNames.h"
 #include "gamedata/CorvaneLevelStats.h"
 #include "gamedata/GameStats.h"
 #include "gamedata/ItemStats.h"
 #include "render/FontRegistry.h"
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/ScriptOutput.h"
+#include "ui/widgets/UiPlayedNames.h"
 #include "world/Employee.h"
+#include "world/WorldPlayedNames.h"
 
 namespace {
 
-// Named by the screens, popups and shop code of src/ui, src/world and src/game.
-const wchar_t* const kPlayedAnimations[] = {
-    L"confirm_menu",         L"credits_menu",          L"intro_menu",           L"main_menu",
-    L"map_menu",             L"notice_menu",           L"options_menu",         L"outro_menu",
-    L"profile_menu",         L"popup_intro",           L"popup_outro",          L"popup_background_intro",
-    L"popup_background_outro", L"shelf_refresh_start", L"reminder",             L"alert",
-};
-// "notice_<kind>_menu", for every kind of notice the play screen shows.
-const wchar_t* const kNoticeKinds[] = {L"customers", L"goal", L"loan", L"no_employees",
-                                       L"outfit",    L"star", L"unreachable"};
-const wchar_t* const kImages[] = {L"Ball",          L"Dialog",         L"KelvroTM",     L"Trail",
-                                  L"enter_name",    L"loading_bar",    L"loading_base", L"loading_bg",
-                                  L"tile_materials", L"tile_states",   L"wall_materials", L"wall_states",
-                                  L"reminder_icon", L"reminder_arrow", L"alert"};
-const wchar_t* const kSounds[] = {L"Button", L"Highlight", L"ding", L"whoosh", L"bounce", L"land"};
-const wchar_t* const kFonts[] = {L"button"};
-const wchar_t* const kTexts[] = {
-    L"confirm_fire_employee_text", L"confirm_fire_employee_title", L"confirm_map_ok", L"confirm_map_text",
-    L"confirm_map_title", L"confirm_sell_prop_text", L"confirm_sell_prop_title", L"confirm_unlock_clothing_text",
-    L"confirm_unlock_clothing_text2", L"confirm_unlock_clothing_title", L"confirm_unlock_level_text",
-    L"confirm_unlock_level_title", L"delete_confirm", L"delete_text", L"delete_title", L"elapsed_time",
-    L"enter_name_menu", L"enter_your_name", L"goal_complete_text", L"lose_level_text", L"no_employees_text",
-    L"no_name", L"paused", L"quit_cancel", L"quit_confirm", L"quit_text", L"quit_title", L"star_complete_text",
-    L"unreachable_text", L"appeal_star", L"staff_star", L"perfect_star"};
-// Read by the code and by the shop's scripts ("constant(...)").
-const wchar_t* const kConstants[] = {
-    L"dialog_fade_time", L"grid_tile_overlap_x", L"grid_tile_overlap_y", L"grid_origin_to_next_x",
-    L"grid_prev_to_origin_x", L"grid_origin_to_next_y", L"grid_prev_to_origin_y", L"grid_push_width",
-    L"grid_push_height", L"grid_push_speed", L"person_path_speed", L"person_foot_offset",
-    L"reminder_bounds_x", L"reminder_bounds_y", L"reminder_bounds_width", L"reminder_bounds_height",
-    L"clothing_unlock_cost_multiplier", L"employee_salary_cost_divisor", L"employee_max_skill",
-    L"customer_frequency_min", L"customer_frequency_max", L"enter_name_cursor", L"shop_day_length",
-    L"shop_spawn_interval", L"shop_patience"};
-// The actions the shop's scripts give people ("set-action").
-const wchar_t* const kPersonActions[] = {L"stand", L"walk"};
+// The three layers' lists of the names their code plays.
+const PlayedNameLists kLayers[] = {ui_names::kLists, world_names::kLists, game_names::kLists};
+// Read by the game data as it loads, which has no screen to list them with.
+const wchar_t* const kGameDataConstants[] = {L"person_path_speed", L"person_foot_offset",
+                                             L"clothing_unlock_cost_multiplier", L"employee_salary_cost_divisor"};
+
+std::wstring Wide(std::wstring_view name) { return std::wstring(name); }
+std::vector<std::wstring> Names(std::span<const std::wstring_view> list) { return {list.begin(), list.end()}; }
+
+bool IsWordChar(wchar_t c) { return iswalnum(c) || c == L'_'; }
+
+// The word that starts at `at`; empty when none does.
+std::wstring_view WordAt(std::wstring_view text, size_t at) {
+    size_t end = at;
+    while (end < text.size() && IsWordChar(text[end])) ++end;
+    return text.substr(at, end - at);
+}
+
+// The word a script attribute gives whatever the state: "literal(word)", or a plain number or word.
+std::optional<std::wstring> FixedWord(std::wstring_view text) {
+    constexpr std::wstring_view kLiteral = L"literal(";
+    if (text.starts_with(kLiteral) && text.ends_with(L")"))
+        text = text.substr(kLiteral.size(), text.size() - kLiteral.size() - 1);
+    if (text.empty() || WordAt(text, 0).size() != text.size()) return std::nullopt;
+    return std::wstring(text);
+}
+
+// The names an expression reads with "constant(name)" or "constant(literal(name))".
+void AddConstantsNamed(std::wstring_view text, std::set<std::wstring>& names) {
+    constexpr std::wstring_view kCall = L"constant(", kLiteral = L"literal(";
+    for (size_t at = text.find(kCall); at != std::wstring_view::npos; at = text.find(kCall, at + 1)) {
+        size_t start = at + kCall.size();
+        if (text.substr(start).starts_with(kLiteral)) start += kLiteral.size();
+        const std::wstring_view name = WordAt(text, start);
+        if (!name.empty() && start + name.size() < text.size() && text[start + name.size()] == L')')
+            names.emplace(name);
+    }
+}
+
+const std::wstring* AttributeText(const ScriptCommand& command, std::wstring_view name) {
+    for (const auto& [key, expression] : command.GetAttributes())
+        if (key == name) return &expression.text;
+    return nullptr;
+}
+
+// Every command of every animation in the library, nested ones included, with its animation's name.
+void ForEachCommand(const std::function<void(const std::wstring&, const ScriptCommand&)>& visit) {
+    std::function<void(const std::wstring&, const std::vector<ScriptCommand>&)> walk =
+        [&](const std::wstring& animation, const std::vector<ScriptCommand>& commands) {
+            for (const ScriptCommand& command : commands) {
+                visit(animation, command);
+                walk(animation, command.GetChildren());
+            }
+        };
+    for (const std::wstring& name : gAnimationRegistry.GetNames())
+        if (const auto record = gAnimationRegistry.Find(name)) walk(name, record->commands);
+}
+
+// The task an animation is a step of ("customer_task_update" -> "customer_task"), or empty.
+std::wstring TaskOf(const std::wstring& animation) {
+    for (std::wstring_view step : world_names::kTaskSteps)
+        if (animation.size() > step.size() && animation.ends_with(step))
+            return animation.substr(0, animation.size() - step.size());
+    return {};
+}
+
+bool TaskExists(const std::wstring& task) {
+    return AnimationStats::HasAnimation(task + world_names::TaskStep(L"_start")) ||
+           AnimationStats::HasAnimation(task + world_names::TaskStep(L"_update"));
+}
 
 class ContentNamesTest : public testing::Test {
 protected:
@@ -85,20 +130,80 @@ protected:
 
 TEST_F(ContentNamesTest, WhatTheCodeNamesIsDefined) {
     EXPECT_TRUE(warnings.empty()) << "loading: " << testing::PrintToString(warnings);
-    for (const wchar_t* name : kPlayedAnimations) EXPECT_TRUE(AnimationStats::HasAnimation(name)) << WideToNarrow(name);
-    for (const wchar_t* kind : kNoticeKinds) {
-        const std::wstring name = std::wstring(L"notice_") + kind + L"_menu";
-        EXPECT_TRUE(AnimationStats::HasAnimation(name)) << WideToNarrow(name);
+    for (const PlayedNameLists& layer : kLayers) {
+        for (const std::wstring& name : Names(layer.animations))
+            EXPECT_TRUE(AnimationStats::HasAnimation(name)) << WideToNarrow(name);
+        for (const std::wstring& name : Names(layer.images)) EXPECT_TRUE(HasImage(name)) << WideToNarrow(name);
+        for (const std::wstring& name : Names(layer.sounds))
+            EXPECT_TRUE(AssetManager::GetSoundId(name) >= 0 || AssetManager::IsSoundDefined(name)) << WideToNarrow(name);
+        for (const std::wstring& name : Names(layer.fonts)) EXPECT_TRUE(gFontRegistry.Contains(name)) << WideToNarrow(name);
+        for (const std::wstring& key : Names(layer.texts)) EXPECT_TRUE(HasText(key)) << WideToNarrow(key);
+        for (const std::wstring& name : Names(layer.constants)) EXPECT_TRUE(HasConstant(name)) << WideToNarrow(name);
     }
-    for (const wchar_t* name : kImages) EXPECT_TRUE(HasImage(name)) << WideToNarrow(name);
-    for (const wchar_t* name : kSounds) EXPECT_TRUE(AssetManager::GetSoundId(name) >= 0 || AssetManager::IsSoundDefined(name)) << WideToNarrow(name);
-    for (const wchar_t* name : kFonts) EXPECT_TRUE(gFontRegistry.Contains(name)) << WideToNarrow(name);
-    for (const wchar_t* key : kTexts) EXPECT_TRUE(HasText(key)) << WideToNarrow(key);
-    for (const wchar_t* name : kConstants) EXPECT_TRUE(HasConstant(name)) << WideToNarrow(name);
+    for (const wchar_t* name : kGameDataConstants) EXPECT_TRUE(HasConstant(name)) << WideToNarrow(name);
+    for (const std::wstring& task : Names(world_names::kTasks)) EXPECT_TRUE(TaskExists(task)) << WideToNarrow(task);
+    for (const std::wstring& key : Names(game_names::kNoticeKeys)) {
+        EXPECT_TRUE(HasText(key + L"_title")) << WideToNarrow(key);
+        EXPECT_TRUE(HasText(key + L"_text")) << WideToNarrow(key);
+    }
+}
+
+// What the scripts name for the code to look up: constants, and the tutorial's steps.
+TEST_F(ContentNamesTest, WhatTheScriptsNameIsDefined) {
+    const std::wstring tutorial = Wide(game_names::kTutorialAction);
+    std::set<std::wstring> named, setByScripts, fixedSteps;
+    ForEachCommand([&](const std::wstring&, const ScriptCommand& command) {
+        std::vector<const std::wstring*> texts{&command.GetIf().text, &command.GetUnless().text};
+        for (const auto& [key, expression] : command.GetAttributes()) {
+            texts.push_back(&expression.text);
+            if (command.GetName() == L"define-global") setByScripts.insert(key);
+        }
+        for (const std::wstring* text : texts) AddConstantsNamed(*text, named);
+        // A button or a "do" that asks for a tutorial step by its number.
+        const std::wstring* action = AttributeText(command, L"action");
+        const std::wstring* step = AttributeText(command, L"parameter");
+        if (action && step && FixedWord(*action) == tutorial)
+            if (const auto word = FixedWord(*step)) fixedSteps.insert(*word);
+    });
+    EXPECT_FALSE(named.empty());
+    for (const std::wstring& name : named) EXPECT_TRUE(HasConstant(name) || setByScripts.count(name)) << WideToNarrow(name);
+
+    // Steps a script works out as it runs ("step + 1") are only known to be among the numbered
+    // ones, so the numbers run from 1 without a gap, and every fixed step is one of them.
+    std::set<int> steps;
+    for (const std::wstring& name : gAnimationRegistry.GetNames()) {
+        const std::wstring rest = name.starts_with(tutorial) ? name.substr(tutorial.size()) : L"";
+        const bool numbered = !rest.empty() && std::all_of(rest.begin(), rest.end(), [](wchar_t c) { return iswdigit(c); });
+        if (numbered) steps.insert(Parser::StringToInt(rest));
+    }
+    for (int n = 1; n <= int(steps.size()); ++n) EXPECT_TRUE(steps.count(n)) << "no tutorial step " << n;
+    for (const std::wstring& step : fixedSteps)
+        EXPECT_TRUE(AnimationStats::HasAnimation(tutorial + step)) << WideToNarrow(tutorial + step);
 }
 
 // Names made at run time from the content's own words, checked for every word it gives them.
 TEST_F(ContentNamesTest, NamesMadeFromTheContentAreDefined) {
+    // The actions each task gives its person ("set-action"), by task.
+    std::map<std::wstring, std::set<std::wstring>> taskActions;
+    ForEachCommand([&](const std::wstring& animation, const ScriptCommand& command) {
+        const std::wstring* action = AttributeText(command, L"action");
+        const std::wstring task = TaskOf(animation);
+        // No action is the plain look: the type's own picture.
+        if (command.GetName() != L"set-action" || !action || action->empty() || task.empty()) return;
+        const auto word = FixedWord(*action);
+        EXPECT_TRUE(word) << WideToNarrow(animation) << ": an action that is not a fixed word";
+        if (word) taskActions[task].insert(*word);
+    });
+    // A person runs "<type>_task", else "<category>_task"; its looks are "<type|category>_<action>".
+    const auto personTask = [](const ITEM_TYPE& type) {
+        const std::wstring byType = type.type + world_names::kPersonTaskSuffix;
+        return TaskExists(byType) ? byType : type.category + world_names::kPersonTaskSuffix;
+    };
+    const auto hasLook = [](const ITEM_TYPE& type, const std::wstring& action) {
+        return AnimationStats::HasAnimation(type.type + L"_" + action) ||
+               AnimationStats::HasAnimation(type.category + L"_" + action) || AnimationStats::HasAnimation(action);
+    };
+
     const int maxSkill = gGlobalValues.GetInt(L"employee_max_skill");
     EXPECT_GT(maxSkill, 0);
     EXPECT_NE(gGlobalValues.GetInt(L"employee_salary_cost_divisor"), 0);
@@ -108,8 +213,7 @@ TEST_F(ContentNamesTest, NamesMadeFromTheContentAreDefined) {
         ASSERT_NE(level, nullptr);
         // The level's task, and the assets it holds by name: its backdrop alone, as no other asset
         // path holds it.
-        EXPECT_TRUE(AnimationStats::HasAnimation(levelName + L"_start") ||
-                    AnimationStats::HasAnimation(levelName + L"_update"));
+        EXPECT_TRUE(TaskExists(levelName));
         AssetSet own;
         AssetManager::CollectAssetsMatching(own, levelName);
         EXPECT_EQ(own.m_images, std::set<std::wstring>{level->background});
@@ -123,7 +227,7 @@ TEST_F(ContentNamesTest, NamesMadeFromTheContentAreDefined) {
                 EXPECT_TRUE(HasConstant(levelName + L"_employee_train_cost_skill" + std::to_wstring(skill))) << skill;
             }
         }
-        for (const wchar_t* suffix : {L"_employee_skill", L"_customer_spawn_total_min", L"_customer_spawn_total_max"})
+        for (const std::wstring& suffix : Names(game_names::kLevelConstantSuffixes))
             EXPECT_TRUE(HasConstant(levelName + suffix)) << WideToNarrow(suffix);
 
         // Texts for what the questions and notices name.
@@ -146,15 +250,29 @@ TEST_F(ContentNamesTest, NamesMadeFromTheContentAreDefined) {
         }
         for (const auto& item : level->items) EXPECT_TRUE(HasImage(item->type)) << WideToNarrow(item->type);
 
+        // Customers: their task, and a picture and a look for each action it gives.
+        for (const auto& customer : level->customers) {
+            const ITEM_TYPE* type = gItemStats->GetItemType(customer->type);
+            ASSERT_NE(type, nullptr) << WideToNarrow(customer->type);
+            const std::wstring task = personTask(*type);
+            EXPECT_TRUE(TaskExists(task)) << WideToNarrow(task);
+            for (const std::wstring& action : taskActions[task]) {
+                EXPECT_TRUE(hasLook(*type, action)) << WideToNarrow(type->type + L"_" + action);
+                EXPECT_TRUE(HasImage(type->type + L"_" + action)) << WideToNarrow(type->type + L"_" + action);
+            }
+        }
+
         // Employees: a look for each action the scripts give, and a picture for each of its
         // layers in every style the level may give.
         for (const auto& employee : level->employees) {
             auto* type = dynamic_cast<EMPLOYEE_TYPE*>(gItemStats->GetItemType(employee->type));
             ASSERT_NE(type, nullptr) << WideToNarrow(employee->type);
-            for (const wchar_t* action : kPersonActions) {
+            const std::wstring task = personTask(*type);
+            EXPECT_TRUE(TaskExists(task)) << WideToNarrow(task);
+            EXPECT_FALSE(taskActions[task].empty()) << WideToNarrow(task);
+            for (const std::wstring& action : taskActions[task]) {
                 const std::wstring look = employee->type + L"_" + action;
-                EXPECT_TRUE(AnimationStats::HasAnimation(look) || AnimationStats::HasAnimation(type->category + L"_" + action))
-                    << WideToNarrow(look);
+                EXPECT_TRUE(hasLook(*type, action)) << WideToNarrow(look);
                 for (const auto& layer : type->layers) {
                     std::vector<std::wstring> parts;
                     const auto style = type->style.find(layer);

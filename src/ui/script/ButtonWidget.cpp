@@ -8,6 +8,7 @@
 #include "render/SysFont.h"
 #include "ui/script/AnimationLibrary.h"
 #include "ui/widgets/UiHost.h"
+#include "ui/widgets/UiPlayedNames.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ ButtonWidget::ButtonWidget(int x, int y, const std::wstring& imageName, const st
     SetAlphaHitTest(false);
     SetMouseVisible(true);
     SetWantsHandCursor(true);
-    m_highlightSound = GetAssetService().GetSoundId(L"Highlight");
-    m_pressSound = GetAssetService().GetSoundId(L"Button");
-    m_stateFonts[kNormal].reset(gFontRegistry.Duplicate(L"button"));
+    m_highlightSound = GetAssetService().GetSoundId(ui_names::Sound(L"Highlight"));
+    m_pressSound = GetAssetService().GetSoundId(ui_names::Sound(L"Button"));
+    m_stateFonts[kNormal].reset(gFontRegistry.Duplicate(ui_names::Font(L"button")));
     m_font = m_stateFonts[kNormal].get();
     m_label = translate ? gLocalizedText.Get(label) : label;
     if (!GetImage() && m_font && !m_label.empty()) {

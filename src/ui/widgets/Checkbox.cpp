@@ -5,6 +5,7 @@
 #include "data/ScriptServices.h"
 #include "render/Graphics.h"
 #include "ui/widgets/UiHost.h"
+#include "ui/widgets/UiPlayedNames.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ Checkbox::Checkbox(Image* unchecked, Image* uncheckedOver, Image* checked, Image
                    CheckboxListener* listener)
     : DynamicWidget(0, 0, nullptr, 1.0f),
       m_checkboxListener(listener),
-      m_highlightSound(GetAssetService().GetSoundId(L"Highlight")),
-      m_pressSound(GetAssetService().GetSoundId(L"Button")),
+      m_highlightSound(GetAssetService().GetSoundId(ui_names::Sound(L"Highlight"))),
+      m_pressSound(GetAssetService().GetSoundId(ui_names::Sound(L"Button"))),
       m_unchecked(unchecked),
       m_checkedImage(checked),
       m_uncheckedOver(uncheckedOver),
