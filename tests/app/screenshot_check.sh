@@ -6,13 +6,8 @@
 set -u
 game="$1"
 shot="$2"
-for tool in Xvfb xwd xwininfo iconv; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed (apt-get install xvfb x11-apps x11-utils)"
-        exit 77
-    fi
-done
 . "$(dirname "$0")/../support/game_window.sh"
+game_window_need Xvfb xwd xwininfo iconv
 game_window_start 1
 
 # On failure the game's log is printed and kept beside the picture, which is kept too.

@@ -11,12 +11,8 @@ game="$1"
 compare="$2"
 pictures="$3"
 out="$4"
-for tool in Xvfb xwd xdotool iconv; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed (apt-get install xvfb x11-apps xdotool)"
-        exit 77
-    fi
-done
+. "$(dirname "$0")/../support/game_window.sh"
+game_window_need Xvfb xwd xdotool iconv
 
 # The playthrough these pictures come from (tests/fixtures/game/playthrough.events): the name it
 # types, its buttons, and where it parks the pointer before the main menu and the map, in the
@@ -32,7 +28,6 @@ loading_picture="$pictures/playthrough_loading_button.png"
 mkdir -p "$out"
 game_pid=""
 # With the system's cursor: a drawn cursor would be in the pictures.
-. "$(dirname "$0")/../support/game_window.sh"
 game_window_start 0
 
 fail() {

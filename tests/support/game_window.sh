@@ -1,5 +1,16 @@
 # Sourced by the checks that run the built game in a real window: a fresh per-user folder whose
 # settings ask for a window, and a virtual X display of the checks' own.
+# game_window_need TOOL...: skips the check (exit 77) when a tool is missing; scripts/setup installs
+# them all.
+game_window_need() {
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "SKIPPED: $tool is not installed (scripts/setup installs it)"
+            exit 77
+        fi
+    done
+}
+
 # game_window_start CURSORS: CURSORS is the settings' custom-cursors (1 or 0). Sets $work (a
 # temporary folder), $folder (the per-user folder) and $DISPLAY; on exit the game named by
 # $game_pid (when set), the display and $work go.
