@@ -40,6 +40,8 @@ class GameRig {
 public:
     static constexpr int kWidth = 1024, kHeight = 768;
     static constexpr int kDefaultMaxUpdates = 3000;
+    // Every notice is a dialog of one size with its OK button here.
+    static constexpr int kNoticeOkX = 512, kNoticeOkY = 461;
 
     // profilesXml, when given, is the per-user folder's profiles.xml at the start.
     explicit GameRig(const std::string& profilesXml = std::string(), bool withAudio = false) {
@@ -122,9 +124,17 @@ public:
             if (dynamic_cast<Transition*>(menu)) return "";
         return menus.empty() ? "" : Demangled(typeid(*menus.back()).name());
     }
-    bool RunUntil(const std::string& className, int maxUpdates = kDefaultMaxUpdates) {
+    // dismissing: any other notice on top on the way is answered with its OK button, so that a
+    // day's notices may come in any order and number.
+    bool RunUntil(const std::string& className, int maxUpdates = kDefaultMaxUpdates, bool dismissing = false) {
         for (int i = 0; i < maxUpdates && !app->IsShuttingDown(); ++i) {
-            if (TopMenuClass() == className) return true;
+            const std::string top = TopMenuClass();
+            if (top == className) return true;
+            if (dismissing && top.rfind("Notice", 0) == 0) {
+                Click(kNoticeOkX, kNoticeOkY, false);
+                ++i;
+                continue;
+            }
             Update();
         }
         return TopMenuClass() == className;
@@ -240,10 +250,10 @@ private:
     bool PlayLine(const std::string& command, std::istringstream& words, const std::string& goldenFolder,
                   std::map<std::string, std::vector<uint32_t>>& captures) {
         if (command == "until") {
-            std::string name;
+            std::string name, option;
             int max = kDefaultMaxUpdates;
-            words >> name >> max;
-            const bool reached = RunUntil(name, max);
+            words >> name >> max >> option;
+            const bool reached = RunUntil(name, max, option == "dismissing");
             EXPECT_TRUE(reached) << "the last menu is " << TopMenuClass();
             return reached;
         }
