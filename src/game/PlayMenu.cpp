@@ -127,6 +127,9 @@ void PlayMenu::ActCancelDrag(const std::wstring&, const PropertyValue& prop) {
 }
 
 void PlayMenu::ActBuildProp(const std::wstring& type, const PropertyValue& style) {
+    // One prop in hand at a time: the one held goes first, as "cancel_prop" takes it, or it would
+    // follow the pointer for good (a brush is never dropped).
+    if (auto* held = dynamic_cast<DragProp*>(m_grid->GetSelectedItem()); held && held->IsDragging()) held->RemoveSelf();
     GridItem* item = m_grid->AddItem(type, -1, -1, 1, L"");
     auto* prop = dynamic_cast<DragProp*>(item);
     if (!prop) {
