@@ -127,9 +127,6 @@ void PlayMenu::ActCancelDrag(const std::wstring&, const PropertyValue& prop) {
 }
 
 void PlayMenu::ActBuildProp(const std::wstring& type, const PropertyValue& style) {
-    // One prop in hand at a time: the one held goes first, as "cancel_prop" takes it, or it would
-    // follow the pointer for good (a brush is never dropped).
-    if (auto* held = dynamic_cast<DragProp*>(m_grid->GetSelectedItem()); held && held->IsDragging()) held->RemoveSelf();
     GridItem* item = m_grid->AddItem(type, -1, -1, 1, L"");
     auto* prop = dynamic_cast<DragProp*>(item);
     if (!prop) {
@@ -137,6 +134,10 @@ void PlayMenu::ActBuildProp(const std::wstring& type, const PropertyValue& style
         if (item) item->RemoveSelf();
         return;
     }
+    // One prop in hand at a time: the one held goes first, or it would follow the pointer for good
+    // (a brush is never dropped). Its going raises "cancel_drag", which settles its money.
+    if (const PropertyValue* held = FindVariable(L"drag_prop"))
+        if (auto* old = dynamic_cast<DragProp*>(held->ToWidget()); old && old != prop && old->IsDragging()) old->RemoveSelf();
     prop->BeginPlacement();
     if (auto* flooring = dynamic_cast<Flooring*>(prop)) flooring->SetStyle(style.ToInt());
     LaunchAnimationByName(game_names::Animation(L"on_build_prop"));

@@ -99,8 +99,8 @@ TEST(PlayScreenRunTest, AShopDayFromTheMap) {
 
 // The build panel's coverings and props on the first shop: a click with the floor brush paints the
 // tile under it, one with the wallpaper brush the wall its foot stands on; building the next prop
-// or "Put away" takes the brush out of the hand; a clock hung on the back wall faces along it; a
-// bench stands where it was put down and is paid for. What the save wrote holds it all.
+// or "Put away" takes the brush out of the hand, and only the brush; a clock hung on the back wall
+// faces along it; a bench stands where it was put down and is paid for. The save holds it all.
 TEST(PlayScreenRunTest, TheShopDressedFromTheBuildPanel) {
     std::vector<std::string> warnings;
     GameRig run(kOneProfile);
@@ -128,6 +128,7 @@ TEST(PlayScreenRunTest, TheShopDressedFromTheBuildPanel) {
     EXPECT_EQ(placed.count(L"floor_covering") + placed.count(L"wall_covering"), 0u) << "both brushes put away";
     EXPECT_EQ(placed[L"wall_clock"], (std::vector<int>{6, 0, 2})) << "on the back wall, along the rows";
     EXPECT_EQ(placed[L"bench"], (std::vector<int>{3, 4, 1}));
+    EXPECT_EQ(placed[L"rack"], (std::vector<int>{2, 2, 1})) << "passed over on the way to Put away";
 
     auto* fresh = static_cast<CORVANE_LEVEL*>(run.app->GetLevelStats().GetLevel(L"high_street"));
     auto* saved = static_cast<CORVANE_LEVEL*>(screen->GetSnapshot()->GetLevel(L"high_street"));
