@@ -434,7 +434,12 @@ TEST_P(EventTableOutro, EndsTheStory) {
     Act(L"start_day");
     play.game.Tick(1);
     Act(L"stop_day");
-    play.game.Tick(3);
+    // The day's reckoning may tell of customers and outfits first: each notice is read and closed.
+    for (int i = 0; i < 60 && !Shown<OutroMenu>(); ++i) {
+        Menu* top = play.game.app.GetMenus().back();
+        if (dynamic_cast<DialogMenu*>(top)) top->HandleAction(L"close", L"", PropertyValue());
+        play.game.Tick(3);
+    }
     EXPECT_EQ(Shown<OutroMenu>() != nullptr, c.outro);
     EXPECT_EQ(IsLiveWidget(play.screen), !c.outro);
 }
