@@ -222,8 +222,8 @@ TEST_F(EventTable, SelectionActionsNeedASelectedProp) {
     EXPECT_FALSE(IsLiveWidget(rack));
 }
 
-// "build_prop" puts a new prop in hand; a covering takes the style passed with it; a type that
-// gives no placeable prop is taken away again and logged.
+// "build_prop" puts a new prop in hand, in place of the one held; a covering takes the style passed
+// with it; a type that gives no placeable prop is taken away again and logged.
 TEST_F(EventTable, BuildingPutsAPropInHand) {
     const size_t items = play.grid().GetItems().size();
     Act(L"build_prop", L"rack");
@@ -234,10 +234,15 @@ TEST_F(EventTable, BuildingPutsAPropInHand) {
     EXPECT_TRUE(rack->IsDragging()) << "its placement began";
     EXPECT_EQ(rack->GetOrientation(), 1);
 
+    // Built with the rack still in hand: the rack goes, the brush is the one held.
     Act(L"build_prop", L"floor_covering", PropertyValue(3));
     auto* brush = dynamic_cast<Flooring*>(play.grid().GetItems().back());
     ASSERT_NE(brush, nullptr);
     EXPECT_EQ(brush->GetStyle(), 3);
+    EXPECT_TRUE(brush->IsDragging());
+    play.game.Tick(1);
+    EXPECT_FALSE(IsLiveWidget(rack));
+    EXPECT_EQ(play.grid().GetItems().size(), items + 1);
 
     CapturedLog log;
     const size_t before = play.grid().GetItems().size();
@@ -248,6 +253,7 @@ TEST_F(EventTable, BuildingPutsAPropInHand) {
     }
     play.game.Tick(1);
     EXPECT_EQ(play.grid().GetItems().size(), before);
+    EXPECT_TRUE(brush->IsDragging()) << "nothing built, so the brush stays in hand";
 }
 
 // The drag actions keep the dragged prop in "drag_prop"; "cancel_drag" removes its object, and
