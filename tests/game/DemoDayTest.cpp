@@ -382,7 +382,6 @@ TEST_F(DemoGame, TheStarsTheLoanAndTheSecondShopToTheOutro) {
     EXPECT_EQ(Stars(), 3) << "after " << days << " days";
     EXPECT_TRUE(GoalsMet()) << "after " << days << " days";
     EXPECT_EQ(Shown("star"), 3);
-    EXPECT_EQ(Shown("unreachable"), 0);
     for (const char* kind : {"customers", "outfit"}) EXPECT_GE(Shown(kind), 1) << kind;
 
     // The map: the second shop opens with the stars, and its one day meets its goal.
@@ -401,6 +400,7 @@ TEST_F(DemoGame, TheStarsTheLoanAndTheSecondShopToTheOutro) {
     EXPECT_TRUE(GoalsMet());
     ASSERT_TRUE(rig.RunUntil("OutroMenu"));
     ASSERT_TRUE(rig.RunUntil("CreditsMenu"));
+    EXPECT_EQ(Shown("unreachable"), 0) << "both shops as they are reach every counter";
     EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
 }
 
