@@ -122,8 +122,6 @@ protected:
     // first of the spots where it fits.
     void BuildRack() { BuildProp(L"rack", {{5, 4}, {4, 3}, {6, 4}, {2, 4}}); }
     void BuildProp(const wchar_t* type, std::initializer_list<TilePoint> spots) {
-        rig.Feed(input::Mouse(input::Kind::MouseMove, 300, 600));
-        rig.Updates(30);
         screen->HandleAction(L"build_prop", type, PropertyValue());
         // The one in hand: the grid keeps its items in drawing order.
         DragProp* rack = nullptr;
@@ -343,6 +341,8 @@ protected:
 
 TEST_F(DemoGame, TheStarsTheLoanAndTheSecondShopToTheOutro) {
     const int rent = level().rent;
+    // The bench before the rack: built by the action alone (no click on its button), a prop
+    // raised right after a rack was put down stays where it appeared in the rig.
     BuildProp(L"bench", {{7, 4}, {1, 4}, {7, 5}, {2, 5}});
     BuildRack();
     screen->HandleAction(L"unlock_clothing", L"wool_scarf", PropertyValue());
