@@ -114,6 +114,7 @@ public:
 
     // Widget and DynamicWidget.
     void UpdateSmooth(float elapsed) override;
+    void PrefetchForUpdate() const override;
     void OnAddedToManager(WidgetManager* manager) override;
     void OnRemovedFromManager(WidgetManager* manager) override;
     void OnAddedToParent(WidgetContainer* parent) override;
