@@ -73,6 +73,9 @@ public:
     virtual void UpdateOnce();
     virtual bool UpdateStep();
     virtual void UpdateSmooth(float ticksPerFrame);
+    // The coming ticks that change nothing while no input arrives (WidgetRoot::QuietTicks): the
+    // widgets' answer, 0 while the work UpdateOnce adds to theirs is due.
+    virtual int QuietTicks() const;
     virtual void CreateMainWindow() { m_mainWindow.CreateMainWindow(); }
     virtual void EnforceCursor() { m_mainWindow.EnforceCursor(); }
     virtual void OnLoadingCompleted();
