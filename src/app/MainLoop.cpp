@@ -89,6 +89,14 @@ void MainLoop::PumpMessages() {
     }
     platform::Message message;
     while (!m_app.IsShuttingDown() && window->PeekMessage(message)) m_app.WindowProc(message);
+    int x = 0, y = 0;
+    window->GetCursorPosition(x, y);
+    if (x != m_cursorX || y != m_cursorY) {
+        m_cursorX = x;
+        m_cursorY = y;
+        m_app.m_cursorMoves.fetch_add(1);
+        m_app.m_cursorMoves.notify_one();
+    }
 }
 
 bool MainLoop::ProcessFrame(bool allowSleep) {

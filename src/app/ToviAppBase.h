@@ -353,6 +353,9 @@ private:
     bool m_primaryThreadRecorded = false;
     std::atomic<bool> m_deferredShutdownRequested{false};
     std::atomic<bool> m_cursorThreadRunning{false};
+    // Counts the pointer's moves as the main thread takes them from the window; the cursor
+    // thread sleeps on it instead of polling.
+    std::atomic<uint32_t> m_cursorMoves{0};
     bool m_settingsRead = false;
     // settings.xml was read whole and named a content version (m_configVersion holds it).
     bool m_settingsVersionStated = false;
