@@ -134,6 +134,10 @@ void PlayMenu::ActBuildProp(const std::wstring& type, const PropertyValue& style
         if (item) item->RemoveSelf();
         return;
     }
+    // One prop in hand at a time: the one held goes first, or it would follow the pointer for good
+    // (a brush is never dropped). Its going raises "cancel_drag", which settles its money.
+    if (const PropertyValue* held = FindVariable(L"drag_prop"))
+        if (auto* old = dynamic_cast<DragProp*>(held->ToWidget()); old && old != prop && old->IsDragging()) old->RemoveSelf();
     prop->BeginPlacement();
     if (auto* flooring = dynamic_cast<Flooring*>(prop)) flooring->SetStyle(style.ToInt());
     LaunchAnimationByName(game_names::Animation(L"on_build_prop"));

@@ -52,6 +52,13 @@ void DragProp::StopDrag() {
         return;
     }
     if (CorvaneGrid* grid = GetShopGrid()) grid->DeselectItem(this);
+    // A new prop that cannot stand where it was dropped has no place on the grid to go back to.
+    const GridFootprint& back = GetFootprint();
+    if (!m_grid->RectInGrid(back.x, back.y, back.width, back.height)) {
+        ReportDrag(L"cancel_drag");
+        RemoveSelf();
+        return;
+    }
     ReportDrag(L"stop_drag");
 }
 

@@ -21,6 +21,8 @@ void Flooring::MouseDown(int x, int y, int count) {
     DragWidget::MouseDown(x, y, count);
     m_painting = true;
     m_painted = false;
+    // The tile under the brush is the first one it passes: a click in place paints it.
+    if (IsDragging()) PaintTarget();
 }
 
 void Flooring::MouseReleased(int x, int y) {
@@ -41,7 +43,10 @@ bool Flooring::CanPlaceHere() { return GetTargetTile() != nullptr; }
 
 void Flooring::DragTo(int x, int y) {
     DragProp::DragTo(x, y);
-    if (!m_painting) return;
+    if (m_painting) PaintTarget();
+}
+
+void Flooring::PaintTarget() {
     CorvaneTile* tile = GetTargetTile();
     if (!tile) return;
     if (tile->variant != m_style) {

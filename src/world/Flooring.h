@@ -32,6 +32,9 @@ protected:
     virtual bool Covers(const CorvaneTile& tile) const;
 
 private:
+    // The target tile takes the style and is remembered for the purchase.
+    void PaintTarget();
+
     int m_style = 0;
     bool m_painting = false;
     // A tile inside the grid took the style since the button went down: only then is there a

@@ -292,4 +292,32 @@ TEST_F(ContentNamesTest, NamesMadeFromTheContentAreDefined) {
     for (const auto& [name, outfit] : gOutfits) EXPECT_TRUE(HasText(name)) << WideToNarrow(name);
 }
 
+// The build panel builds every prop the catalogue offers, and every level offers each of them: a
+// prop no button builds, or one a level does not list, cannot be had in the demo.
+TEST_F(ContentNamesTest, TheBuildPanelBuildsEveryPropTheLevelsOffer) {
+    std::set<std::wstring> built;
+    ForEachCommand([&](const std::wstring&, const ScriptCommand& command) {
+        const std::wstring* action = AttributeText(command, L"action");
+        const std::wstring* type = AttributeText(command, L"parameter");
+        if (!action || !type || FixedWord(*action) != L"build_prop") return;
+        const auto word = FixedWord(*type);
+        EXPECT_TRUE(word) << "a build button names its prop";
+        if (word) built.insert(*word);
+    });
+    std::set<std::wstring> props;
+    for (const auto& [type, record] : gItemStats->GetTypes())
+        if (dynamic_cast<const PROP_TYPE*>(record.get())) props.insert(type);
+    EXPECT_FALSE(props.empty());
+    EXPECT_EQ(built, props);
+    for (const auto& [levelName, record] : gLevelStats->GetLevels()) {
+        auto* level = dynamic_cast<CORVANE_LEVEL*>(record.get());
+        ASSERT_NE(level, nullptr);
+        std::set<std::wstring> offered;
+        for (const auto& [group, types] : level->buildables)
+            for (const std::wstring& type : types)
+                if (dynamic_cast<const PROP_TYPE*>(gItemStats->GetItemType(type))) offered.insert(type);
+        EXPECT_EQ(offered, props) << WideToNarrow(levelName);
+    }
+}
+
 }  // namespace

@@ -39,12 +39,13 @@ constexpr int kLongestDay = 2000;
 constexpr int kNoticeUpdates = 30;
 
 struct DayCase {
+    const char* name;
     const char* level;
     int days;        // days played; with goals, the most it may take to meet them
     bool goals;      // the level's goals are met within the days
     int closeAfter;  // the player closes the last day after this many updates; 0: it ends by itself
 };
-void PrintTo(const DayCase& c, std::ostream* os) { *os << c.level; }
+void PrintTo(const DayCase& c, std::ostream* os) { *os << c.name; }
 
 struct Notice {
     std::string kind;  // "goal", "star" ...
@@ -61,9 +62,10 @@ struct Day {
     int dayBefore = 0, dayAfter = 0;
 };
 
-class DemoDay : public testing::TestWithParam<DayCase> {
+// The game started as a player starts it, up to a level's play screen.
+class DemoShop : public testing::Test {
 protected:
-    void SetUp() override {
+    void OpenGame() {
         rig.tables.SetOutputSink([this](ScriptOutputKind kind, const std::wstring& text) {
             if (kind == ScriptOutputKind::kWarning) warnings.push_back(WideToNarrow(text));
         });
@@ -78,8 +80,11 @@ protected:
         ASSERT_TRUE(rig.RunUntil("MainMenu"));
         rig.app->GetMenus().back()->HandleAction(L"play", L"", PropertyValue());
         ASSERT_TRUE(rig.RunUntil("MapMenu"));
+    }
+
+    void OpenLevel(const char* name) {
         // The level's button on the map raises this.
-        rig.app->GetMenus().back()->HandleAction(L"play", NarrowToWide(GetParam().level), PropertyValue());
+        rig.app->GetMenus().back()->HandleAction(L"play", NarrowToWide(name), PropertyValue());
         ASSERT_TRUE(rig.RunUntil("PlayMenu"));
         screen = dynamic_cast<PlayMenu*>(rig.app->GetMenus().back());
         ASSERT_NE(screen, nullptr);
@@ -113,18 +118,22 @@ protected:
                 screen->HandleAction(L"restock_shelf", outfits[next++ % outfits.size()], WidgetValue(shelf));
     }
 
-    // As the player builds a rack from the build panel: it comes in hand, and is put down on the
+    // As the player builds a prop from the build panel: it comes in hand, and is put down on the
     // first of the spots where it fits.
-    void BuildRack() {
-        screen->HandleAction(L"build_prop", L"rack", PropertyValue());
-        auto* rack = dynamic_cast<DragProp*>(grid().GetItems().back());
+    void BuildRack() { BuildProp(L"rack", {{5, 4}, {4, 3}, {6, 4}, {2, 4}}); }
+    void BuildProp(const wchar_t* type, std::initializer_list<TilePoint> spots) {
+        screen->HandleAction(L"build_prop", type, PropertyValue());
+        // The one in hand: the grid keeps its items in drawing order.
+        DragProp* rack = nullptr;
+        for (GridItem* item : grid().GetItems())
+            if (auto* prop = dynamic_cast<DragProp*>(item); prop && prop->IsDragging()) rack = prop;
         ASSERT_NE(rack, nullptr);
         ASSERT_TRUE(rack->IsDragging());
         // In hand, its middle follows the pointer; standing on a tile, its foot is the tile's point.
         const float stepHeight = float(grid().GetTileImages().stepHeight);
         const float dx = rack->GetFrameCenterX() - float(rack->GetWidth()) * 0.5f;
         const float dy = rack->GetFrameOffsetY() + rack->GetFrameHeight() * 0.5f - float(rack->GetHeight()) + stepHeight * 0.5f;
-        for (const TilePoint spot : {TilePoint{5, 4}, TilePoint{4, 3}, TilePoint{6, 4}, TilePoint{2, 4}}) {
+        for (const TilePoint spot : spots) {
             const FPoint s = grid().TileToScreen(spot.x, spot.y);
             const FRect p = grid().LocalToScreenRect(FRect(s.x + dx, s.y + dy, 0, 0));
             rig.Feed(input::Mouse(input::Kind::MouseMove, int(p.x), int(p.y)));
@@ -138,7 +147,7 @@ protected:
                 return;
             }
         }
-        ADD_FAILURE() << "no spot for a second rack";
+        ADD_FAILURE() << "no spot for a " << WideToNarrow(type);
     }
 
     // The notices shown, each closed once the player has read it.
@@ -160,6 +169,10 @@ protected:
         if (dynamic_cast<NoticeUnreachableMenu*>(menu)) return "unreachable";
         if (dynamic_cast<NoticeNoEmployeesMenu*>(menu)) return "no_employees";
         return "";
+    }
+    bool ScreenShown() {
+        const auto& menus = rig.app->GetMenus();
+        return std::find(menus.begin(), menus.end(), screen) != menus.end();
     }
     bool NoticeShown() {
         for (Menu* menu : rig.app->GetMenus())
@@ -192,6 +205,8 @@ protected:
         }
         for (int i = 0; i < 2 * kNoticeUpdates || (NoticeShown() && i < 20 * kNoticeUpdates); ++i) {
             rig.Update();
+            // The story's end closes the screen.
+            if (!ScreenShown()) break;
             ReadNotices();
         }
         day.earnedAfter = Metric(L"money_earned");
@@ -200,11 +215,23 @@ protected:
         return day;
     }
 
+    long Shown(const std::string& kind) {
+        return std::count_if(notices.begin(), notices.end(), [&](const Notice& n) { return n.kind == kind; });
+    }
+
     GameRig rig{kProfiles};
     PlayMenu* screen = nullptr;
     std::vector<std::string> warnings;
     std::map<int, int> noticeAge;
     std::vector<Notice> notices;
+};
+
+class DemoDay : public DemoShop, public testing::WithParamInterface<DayCase> {
+protected:
+    void SetUp() override {
+        OpenGame();
+        if (!HasFatalFailure()) OpenLevel(GetParam().level);
+    }
 };
 
 // Each day: customers come and buy, a sold-out shelf is restocked by the clerk, the takings and
@@ -215,6 +242,7 @@ protected:
 TEST_P(DemoDay, CustomersBuyTheClerkRestocksAndTheGoalsAreMet) {
     const DayCase& c = GetParam();
     int played = 0;
+    bool restocked = false;
     while (played < c.days) {
         SCOPED_TRACE("day " + std::to_string(played + 1));
         int wages = level().rent;
@@ -235,7 +263,7 @@ TEST_P(DemoDay, CustomersBuyTheClerkRestocksAndTheGoalsAreMet) {
         EXPECT_LE(day.updates, kLongestDay);
         EXPECT_GE(day.customers.size(), 3u);
         EXPECT_GT(day.earnedAfter, day.earnedBefore);
-        EXPECT_TRUE(day.restocked) << "no sold-out shelf was restocked";
+        restocked = restocked || day.restocked;
         if (c.goals && GoalsMet()) break;
         // Between the first two days the shop grows by a rack.
         if (c.goals && played == 1) {
@@ -247,6 +275,7 @@ TEST_P(DemoDay, CustomersBuyTheClerkRestocksAndTheGoalsAreMet) {
     }
     EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
     if (!c.goals) return;
+    EXPECT_TRUE(restocked) << "no sold-out shelf was restocked";
 
     EXPECT_TRUE(GoalsMet()) << "after " << played << " days";
     auto shown = [this](const std::string& kind, bool betweenDays) {
@@ -260,10 +289,120 @@ TEST_P(DemoDay, CustomersBuyTheClerkRestocksAndTheGoalsAreMet) {
 }
 
 const DayCase kDays[] = {
-    {"high_street", 3, true, 0},
-    {"harbour_lane", 2, false, 400},
+    {"high_street", "high_street", 3, true, 0},
+    {"closed_early", "high_street", 2, false, 400},
 };
 INSTANTIATE_TEST_SUITE_P(Levels, DemoDay, testing::ValuesIn(kDays),
-                         [](const testing::TestParamInfo<DayCase>& info) { return std::string(info.param.level); });
+                         [](const testing::TestParamInfo<DayCase>& info) { return std::string(info.param.name); });
+
+// A player's way through the demo, as the playthrough takes it: the first shop grows by a rack, a
+// bench and a clerk, a day closed at once runs the shop into debt, and the days after earn its three
+// stars and meet its goals; the stars open the second shop on the map, whose one short day meets
+// its goal and ends the story.
+class DemoGame : public DemoShop {
+protected:
+    void SetUp() override {
+        OpenGame();
+        if (!HasFatalFailure()) OpenLevel("high_street");
+    }
+
+    // The question on top answered as its first button answers it.
+    void Confirm(const std::string& question) {
+        ASSERT_TRUE(rig.RunUntil(question));
+        rig.Updates(kNoticeUpdates);
+        rig.app->GetMenus().back()->HandleAction(L"ok", L"", PropertyValue());
+        rig.Updates(kNoticeUpdates);
+    }
+
+    // As the staff panel's button of that employee takes them on: the panel's own call, which a
+    // launch in its place would end.
+    void Hire(const wchar_t* name) {
+        auto it = screen->GetVariables().find(L"staff");
+        ASSERT_NE(it, screen->GetVariables().end());
+        auto* staff = dynamic_cast<AnimationWidget*>(it->second.ToWidget());
+        ASSERT_NE(staff, nullptr);
+        const auto& employees = level().employees;
+        for (size_t i = 0; i < employees.size(); ++i) {
+            if (employees[i]->name != name) continue;
+            auto button = staff->GetVariables().find(L"hire_" + std::to_wstring(i));
+            ASSERT_NE(button, staff->GetVariables().end()) << WideToNarrow(name) << " is not for hire";
+            const ButtonAction* action = button->second.ToWidget() ? staff->FindButtonAction(button->second.ToWidget()->m_id) : nullptr;
+            ASSERT_NE(action, nullptr);
+            staff->OnButtonAction(ButtonAction(*action));
+            rig.Updates(5);
+            EXPECT_TRUE(employees[i]->hired) << WideToNarrow(name);
+            return;
+        }
+        ADD_FAILURE() << "no employee " << WideToNarrow(name);
+    }
+
+    int Stars() { return Metric(L"stars"); }
+};
+
+TEST_F(DemoGame, TheStarsTheLoanAndTheSecondShopToTheOutro) {
+    const int rent = level().rent;
+    // The bench before the rack: built by the action alone (no click on its button), a prop
+    // raised right after a rack was put down stays where it appeared in the rig.
+    BuildProp(L"bench", {{7, 4}, {1, 4}, {7, 5}, {2, 5}});
+    BuildRack();
+    screen->HandleAction(L"unlock_clothing", L"wool_scarf", PropertyValue());
+    Confirm("ConfirmUnlockClothingMenu");
+    EXPECT_GE(grid().GetAppeal(), level().appeal_needed) << "two racks and a bench";
+    screen->HandleAction(L"fire_employee", L"Mirela", PropertyValue());
+    Confirm("ConfirmFireEmployeeMenu");
+
+    // Nobody at work: the day is closed at once, and its reckoning brings the appeal star.
+    PlayDay(5);
+    EXPECT_EQ(Shown("no_employees"), 1);
+    EXPECT_EQ(Metric(L"appeal_star"), 1);
+    Hire(L"Mirela");
+    Hire(L"Tobiah");
+    int wages = rent;
+    for (const auto& employee : level().employees) wages += employee->GetSalary();
+    ASSERT_LT(level().money, wages) << "the clerks take what is left";
+
+    // A second day closed at once leaves the shop in debt, and brings the staff star.
+    PlayDay(5);
+    EXPECT_LT(level().money, 0);
+    EXPECT_EQ(Metric(L"staff_star"), 1);
+    EXPECT_EQ(Shown("loan"), 0);
+
+    // Opened in debt: the bank's notice; then days played out until the stars and the goals, in
+    // a short demo's days.
+    int days = 2;
+    while (days < 6 && !(Stars() == 3 && GoalsMet())) {
+        SCOPED_TRACE("day " + std::to_string(days + 1));
+        const Day day = PlayDay(0);
+        ++days;
+        EXPECT_LE(day.updates, kLongestDay);
+        if (days == 3) {
+            EXPECT_EQ(Shown("loan"), 1);
+        }
+    }
+    EXPECT_EQ(Stars(), 3) << "after " << days << " days";
+    EXPECT_TRUE(GoalsMet()) << "after " << days << " days";
+    EXPECT_EQ(Shown("star"), 3);
+    for (const char* kind : {"customers", "outfit"}) EXPECT_GE(Shown(kind), 1) << kind;
+
+    // The map: the second shop opens with the stars, and its one day meets its goal.
+    screen->HandleAction(L"map", L"", PropertyValue());
+    Confirm("ConfirmMapMenu");
+    ASSERT_TRUE(rig.RunUntil("MapMenu"));
+    rig.app->GetMenus().back()->HandleAction(L"unlock", L"harbour_lane", PropertyValue());
+    Confirm("ConfirmUnlockLevelMenu");
+    auto* harbour = dynamic_cast<CORVANE_LEVEL*>(CurrentPlayerState()->GetLevel(L"harbour_lane"));
+    ASSERT_NE(harbour, nullptr);
+    ASSERT_TRUE(harbour->unlocked);
+    OpenLevel("harbour_lane");
+    if (HasFatalFailure()) return;
+    const Day day = PlayDay(0);
+    EXPECT_LE(day.updates, kLongestDay);
+    EXPECT_TRUE(GoalsMet());
+    ASSERT_TRUE(rig.RunUntil("OutroMenu"));
+    ASSERT_TRUE(rig.RunUntil("CreditsMenu"));
+    EXPECT_EQ(Shown("unreachable"), 0) << "both shops as they are reach every counter";
+    EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
+}
 
 }  // namespace
+

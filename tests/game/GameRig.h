@@ -40,6 +40,9 @@ class GameRig {
 public:
     static constexpr int kWidth = 1024, kHeight = 768;
     static constexpr int kDefaultMaxUpdates = 3000;
+    // Every notice is a dialog of one size with its OK button here.
+    static constexpr int kNoticeOkX = 512, kNoticeOkY = 461;
+    static constexpr int kNoticeReading = 40;  // updates a notice is read for before its OK
 
     // profilesXml, when given, is the per-user folder's profiles.xml at the start.
     explicit GameRig(const std::string& profilesXml = std::string(), bool withAudio = false) {
@@ -122,12 +125,22 @@ public:
             if (dynamic_cast<Transition*>(menu)) return "";
         return menus.empty() ? "" : Demangled(typeid(*menus.back()).name());
     }
-    bool RunUntil(const std::string& className, int maxUpdates = kDefaultMaxUpdates) {
-        for (int i = 0; i < maxUpdates && !app->IsShuttingDown(); ++i) {
-            if (TopMenuClass() == className) return true;
-            Update();
-        }
-        return TopMenuClass() == className;
+    // dismissing: any other notice on top on the way is answered with its OK button, so that a
+    // day's notices may come in any order and number.
+    bool RunUntil(const std::string& className, int maxUpdates = kDefaultMaxUpdates, bool dismissing = false) {
+        return RunWhile([&] { return TopMenuClass() != className; }, maxUpdates, dismissing);
+    }
+    // Until the shown play screen's day is over and reckoned up. A notice holds the day still:
+    // without dismissing, the first one ends the wait.
+    bool RunUntilDayEnds(int maxUpdates, bool dismissing) {
+        return RunWhile([&] { return ShownDayRuns() && (dismissing || TopMenuClass().rfind("Notice", 0) != 0); },
+                        maxUpdates, dismissing) &&
+               !ShownDayRuns();
+    }
+    bool ShownDayRuns() const {
+        for (Menu* menu : app->GetMenus())
+            if (auto* play = dynamic_cast<PlayMenu*>(menu); play && play->GetGrid()->IsDay()) return true;
+        return false;
     }
 
     std::vector<uint32_t> Picture() {
@@ -189,6 +202,29 @@ public:
 private:
     static std::string Demangled(const char* name);
 
+    // Updates while going() holds; false when it still holds after maxUpdates.
+    template <class Condition>
+    bool RunWhile(Condition going, int maxUpdates, bool dismissing) {
+        for (int i = 0; i < maxUpdates && !app->IsShuttingDown(); ++i) {
+            if (!going()) return true;
+            if (dismissing && TopMenuClass().rfind("Notice", 0) == 0) {
+                // Read as a player reads it: its button answers once its way in has played. One
+                // click, then it plays its way out; one still there is read again.
+                const auto notice = app->GetMenus().back()->m_id;
+                for (int k = 0; k < kNoticeReading && i < maxUpdates; ++k, ++i) Update();
+                Click(kNoticeOkX, kNoticeOkY, false);
+                i += 2;
+                for (int k = 0; k < kNoticeReading && i < maxUpdates && !app->GetMenus().empty() &&
+                                app->GetMenus().back()->m_id == notice;
+                     ++k, ++i)
+                    Update();
+                continue;
+            }
+            Update();
+        }
+        return !going();
+    }
+
     void AddTraceLine(int64_t update) {
         std::ostringstream line;
         line << "update " << update << " screen " << std::hex << ScreenHash() << std::dec;
@@ -240,12 +276,20 @@ private:
     bool PlayLine(const std::string& command, std::istringstream& words, const std::string& goldenFolder,
                   std::map<std::string, std::vector<uint32_t>>& captures) {
         if (command == "until") {
-            std::string name;
+            std::string name, option;
             int max = kDefaultMaxUpdates;
-            words >> name >> max;
-            const bool reached = RunUntil(name, max);
+            words >> name >> max >> option;
+            const bool reached = RunUntil(name, max, option == "dismissing");
             EXPECT_TRUE(reached) << "the last menu is " << TopMenuClass();
             return reached;
+        }
+        if (command == "dayend") {
+            int max = kDefaultMaxUpdates;
+            std::string option;
+            words >> max >> option;
+            const bool over = RunUntilDayEnds(max, option == "dismissing");
+            EXPECT_TRUE(over) << "the day still runs after " << max << " updates";
+            return over;
         }
         if (command == "wait") {
             int count = 0;

@@ -96,10 +96,10 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
         AppTestAccess state(app);
         state.SaveOnExit() = false;  // the content folder is no place for profiles
         const int counted = AnimationStats(true).GetAnimationCount();
-        EXPECT_EQ(counted, 100) << "eight demo animations, four of the controls screen, the transition, six of the popups, "
+        EXPECT_EQ(counted, 101) << "eight demo animations, four of the controls screen, the transition, six of the popups, "
                                   "twelve of the profile screen, the options and the notices, twenty of the front-end "
                                   "screens and their buttons' looks, "
-                                  "four of the shop's staff and signs, seventeen of the shop's scripts and twenty-eight of the "
+                                  "four of the shop's staff and signs, seventeen of the shop's scripts and twenty-nine of the "
                                   "play screen";
         EXPECT_EQ(gAnimationRegistry.GetCount(), 0u) << "counting loads nothing";
         const int before = state.LoadingStepsDone();

@@ -222,8 +222,8 @@ TEST_F(EventTable, SelectionActionsNeedASelectedProp) {
     EXPECT_FALSE(IsLiveWidget(rack));
 }
 
-// "build_prop" puts a new prop in hand; a covering takes the style passed with it; a type that
-// gives no placeable prop is taken away again and logged.
+// "build_prop" puts a new prop in hand, in place of the one held; a covering takes the style passed
+// with it; a type that gives no placeable prop is taken away again and logged.
 TEST_F(EventTable, BuildingPutsAPropInHand) {
     const size_t items = play.grid().GetItems().size();
     Act(L"build_prop", L"rack");
@@ -234,10 +234,15 @@ TEST_F(EventTable, BuildingPutsAPropInHand) {
     EXPECT_TRUE(rack->IsDragging()) << "its placement began";
     EXPECT_EQ(rack->GetOrientation(), 1);
 
+    // Built with the rack still in hand: the rack goes, the brush is the one held.
     Act(L"build_prop", L"floor_covering", PropertyValue(3));
     auto* brush = dynamic_cast<Flooring*>(play.grid().GetItems().back());
     ASSERT_NE(brush, nullptr);
     EXPECT_EQ(brush->GetStyle(), 3);
+    EXPECT_TRUE(brush->IsDragging());
+    play.game.Tick(1);
+    EXPECT_FALSE(IsLiveWidget(rack));
+    EXPECT_EQ(play.grid().GetItems().size(), items + 1);
 
     CapturedLog log;
     const size_t before = play.grid().GetItems().size();
@@ -248,6 +253,7 @@ TEST_F(EventTable, BuildingPutsAPropInHand) {
     }
     play.game.Tick(1);
     EXPECT_EQ(play.grid().GetItems().size(), before);
+    EXPECT_TRUE(brush->IsDragging()) << "nothing built, so the brush stays in hand";
 }
 
 // The drag actions keep the dragged prop in "drag_prop"; "cancel_drag" removes its object, and
@@ -428,7 +434,12 @@ TEST_P(EventTableOutro, EndsTheStory) {
     Act(L"start_day");
     play.game.Tick(1);
     Act(L"stop_day");
-    play.game.Tick(3);
+    // The day's reckoning may tell of customers and outfits first: each notice is read and closed.
+    for (int i = 0; i < 60 && !Shown<OutroMenu>(); ++i) {
+        Menu* top = play.game.app.GetMenus().back();
+        if (dynamic_cast<DialogMenu*>(top)) top->HandleAction(L"close", L"", PropertyValue());
+        play.game.Tick(3);
+    }
     EXPECT_EQ(Shown<OutroMenu>() != nullptr, c.outro);
     EXPECT_EQ(IsLiveWidget(play.screen), !c.outro);
 }

@@ -8,8 +8,10 @@
 #include "core/StringUtil.h"
 #include "gamedata/CorvaneLevelStats.h"
 #include "gamedata/GameStats.h"
+#include "gamedata/ItemStats.h"
 #include "gamedata/PlayerState.h"
 #include "ui/script/ScriptOutput.h"
+#include "world/CorvaneTile.h"
 
 namespace {
 
@@ -93,6 +95,62 @@ TEST(PlayScreenRunTest, AShopDayFromTheMap) {
     const PlayRun again = PlayTheShop();
     ASSERT_EQ(again.captures.size(), first.captures.size());
     for (const auto& [name, pixels] : first.captures) EXPECT_TRUE(again.captures.at(name) == pixels) << name;
+}
+
+// The build panel's coverings and props on the first shop: a click with the floor brush paints the
+// tile under it, one with the wallpaper brush the wall its foot stands on; building the next prop
+// or "Put away" takes the brush out of the hand, and only the brush; a clock hung on the back wall
+// faces along it; a bench stands where it was put down and is paid for. The save holds it all.
+TEST(PlayScreenRunTest, TheShopDressedFromTheBuildPanel) {
+    std::vector<std::string> warnings;
+    GameRig run(kOneProfile);
+    run.tables.SetOutputSink([&](ScriptOutputKind kind, const std::wstring& text) {
+        if (kind == ScriptOutputKind::kWarning) warnings.push_back(WideToNarrow(text));
+    });
+    ASSERT_TRUE(run.Start());
+    run.Play(CORVANE_FIXTURES "/game/play_dressing.events", CORVANE_FIXTURES "/game");
+    PlayMenu* screen = nullptr;
+    for (Menu* menu : run.app->GetMenus())
+        if (auto* play = dynamic_cast<PlayMenu*>(menu)) screen = play;
+    ASSERT_NE(screen, nullptr);
+    CorvaneGrid* grid = screen->GetGrid();
+    const auto style = [&](int x, int y) { return static_cast<CorvaneTile*>(grid->GetTile(x, y))->variant; };
+    EXPECT_EQ(style(4, 3), 6) << "the floor tile clicked";
+    EXPECT_EQ(style(3, 3), 3) << "its neighbour";
+    EXPECT_EQ(style(4, 0), 2) << "the wall clicked";
+    EXPECT_EQ(style(3, 0), 0);
+    std::map<std::wstring, std::vector<int>> placed;  // type: col, row, orientation
+    for (GridItem* item : grid->GetItems()) {
+        EXPECT_FALSE(item->IsDragging()) << WideToNarrow(item->GetType()) << " still in hand";
+        const TilePoint p = item->GetTilePosition();
+        placed[item->GetType()] = {p.x, p.y, item->GetOrientation()};
+    }
+    EXPECT_EQ(placed.count(L"floor_covering") + placed.count(L"wall_covering"), 0u) << "both brushes put away";
+    EXPECT_EQ(placed[L"wall_clock"], (std::vector<int>{6, 0, 2})) << "on the back wall, along the rows";
+    EXPECT_EQ(placed[L"bench"], (std::vector<int>{3, 4, 1}));
+    EXPECT_EQ(placed[L"rack"], (std::vector<int>{2, 2, 1})) << "passed over on the way to Put away";
+
+    auto* fresh = static_cast<CORVANE_LEVEL*>(run.app->GetLevelStats().GetLevel(L"high_street"));
+    auto* saved = static_cast<CORVANE_LEVEL*>(screen->GetSnapshot()->GetLevel(L"high_street"));
+    ASSERT_TRUE(fresh && saved);
+    const auto cost = [](const wchar_t* type) {
+        const auto* prop = gItemStats ? dynamic_cast<const PROP_TYPE*>(gItemStats->GetItemType(type)) : nullptr;
+        return prop ? prop->cost : -1;
+    };
+    const int clockCost = cost(L"wall_clock"), benchCost = cost(L"bench");
+    EXPECT_EQ(saved->money, fresh->money - clockCost - benchCost) << "the coverings cost nothing";
+    EXPECT_EQ(Metric(*saved, L"floor_covering_bought"), 1);
+    EXPECT_EQ(Metric(*saved, L"wall_covering2_bought"), 1);
+    EXPECT_EQ(Metric(*saved, L"decoration_bought"), 1);
+    // Kept a column a string.
+    ASSERT_GE(saved->styles.size(), 5u);
+    EXPECT_EQ(saved->styles[4].substr(0, 4), L"2126");
+    int clocks = 0;
+    for (const auto& item : saved->items)
+        if (item->type == L"wall_clock") clocks += item->col == 6 && item->row == 0 && item->orientation == 2;
+    EXPECT_EQ(clocks, 1);
+    EXPECT_EQ(warnings, std::vector<std::string>());
+    run.Close();
 }
 
 }  // namespace

@@ -40,6 +40,12 @@ std::string LevelElement(const std::string& profiles, const std::string& name) {
     return at == std::string::npos ? std::string() : profiles.substr(at, profiles.find("</level>", at) - at);
 }
 
+// The opening tag of that level in profiles.xml: its own attributes only; empty when there is none.
+std::string LevelTag(const std::string& profiles, const std::string& name) {
+    const size_t at = profiles.find("<level name=\"" + name + "\"");
+    return at == std::string::npos ? std::string() : profiles.substr(at, profiles.find('>', at) - at);
+}
+
 // The first line at which two traces part, or -1.
 int FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     const size_t common = std::min(a.size(), b.size());
@@ -50,17 +56,22 @@ int FirstDifference(const std::vector<std::string>& a, const std::vector<std::st
 
 // The whole game played through twice in one process: every screen as kept, no script warning, a
 // clean quit, the progress saved, and the second run the same as the first, trace line for line.
-TEST(PlaythroughTest, AWholeLevelPlayedTwiceTheSame) {
+TEST(PlaythroughTest, TheWholeGamePlayedTwiceTheSame) {
     const Playthrough first = PlayOnce();
     EXPECT_TRUE(first.warnings.empty()) << testing::PrintToString(first.warnings);
     EXPECT_TRUE(first.quit) << "quit was confirmed";
     EXPECT_EQ(first.exitCode, 0);
     EXPECT_GT(first.trace.size(), 10u);
     EXPECT_NE(first.profiles.find("<profile name=\"Ada\""), std::string::npos) << first.profiles;
-    // The first shop's goals were met on the way.
+    // Both shops' goals were met on the way.
     const std::string shop = LevelElement(first.profiles, "high_street");
     EXPECT_NE(shop.find("completed=\"true\""), std::string::npos) << first.profiles;
     EXPECT_EQ(shop.find("completed=\"false\""), std::string::npos) << shop;
+    // The second shop was unlocked on the map with the stars won, and its goals met before the end.
+    EXPECT_NE(LevelTag(first.profiles, "harbour_lane").find("unlocked=\"true\""), std::string::npos) << first.profiles;
+    const std::string second = LevelElement(first.profiles, "harbour_lane");
+    EXPECT_NE(second.find("completed=\"true\""), std::string::npos) << second;
+    EXPECT_EQ(second.find("completed=\"false\""), std::string::npos) << second;
 
     const Playthrough again = PlayOnce();
     EXPECT_TRUE(again.warnings.empty()) << testing::PrintToString(again.warnings);

@@ -161,7 +161,7 @@ void PrintTo(const StarCase& c, std::ostream* os) { *os << c.name; }
 
 // high_street needs an appeal of 4, has room for 2 employees and asks for 2 perfect days.
 const StarCase kStarCases[] = {
-    {"appeal", L"appeal_star", L"The shop's appeal reached 4."},
+    {"appeal", L"appeal_star", L"The shop's appeal reached 6."},
     {"staff", L"staff_star", L"2 people work in the shop."},
     {"perfect", L"perfect_star", L"2 perfect days in a row."},
     {"other_key_unformatted", L"confirm_unlock_clothing_text", L"Stock it for $%d?"},

@@ -38,14 +38,17 @@ struct CoveringTest : testing::Test {
     }
 };
 
-// One stroke of a brush: the button pressed or not, the tiles passed, then the release.
+// One stroke of a brush: carried to a tile with the button up, the button pressed there or not,
+// the tiles passed, then the release.
 struct Stroke {
     const char* name;
+    TilePoint from;
     bool pressed;
     std::vector<TilePoint> tiles;
     int bought;  // what each of the three metrics grew by
 };
 
+// The press paints the tile under the brush too, so a click in place paints one tile.
 TEST_F(CoveringTest, BrushesPaintTheirTilesAndCountOncePerPaintingRelease) {
     const struct {
         const wchar_t* type;
@@ -65,21 +68,23 @@ TEST_F(CoveringTest, BrushesPaintTheirTilesAndCountOncePerPaintingRelease) {
         ASSERT_TRUE(brush->IsDragging());
         const TilePoint next{b.painted.x + (b.painted.x == 0 ? 0 : 1), b.painted.y + (b.painted.x == 0 ? 1 : 0)};
         const Stroke strokes[] = {
-            {"button up", false, {b.painted}, 0},
-            {"nothing to paint", true, {b.refused}, 0},
-            {"two tiles", true, {b.painted, b.refused, next}, 1},
-            {"pressed and let go", true, {}, 0},
-            {"one tile", true, {b.painted}, 1},
+            {"button up", b.refused, false, {b.painted}, 0},
+            {"nothing to paint", b.refused, true, {b.refused}, 0},
+            {"pressed and let go on a refused tile", b.refused, true, {}, 0},
+            {"a click in place", b.painted, true, {}, 1},
+            {"two tiles", b.refused, true, {b.painted, b.refused, next}, 1},
+            {"one tile", b.refused, true, {b.painted}, 1},
         };
         const int unpainted = Style(b.painted.x, b.painted.y);
         int total = 0;
         for (const Stroke& stroke : strokes) {
+            DragOver(brush, stroke.from);
             const int refusedStyle = Style(b.refused.x, b.refused.y);
             if (stroke.pressed) brush->MouseDown(0, 0, 1);
             for (TilePoint t : stroke.tiles) DragOver(brush, t);
             if (stroke.pressed) brush->MouseReleased(0, 0);
             total += stroke.bought;
-            const bool painted = stroke.pressed && !stroke.tiles.empty() && stroke.tiles[0] == b.painted;
+            const bool painted = stroke.bought > 0;
             EXPECT_EQ(Style(b.painted.x, b.painted.y), painted || total > 0 ? b.style : unpainted) << stroke.name;
             EXPECT_EQ(Style(b.refused.x, b.refused.y), refusedStyle) << stroke.name;
             EXPECT_EQ(Metrics(b.category, b.type, b.style), std::vector<int>(3, total)) << stroke.name;

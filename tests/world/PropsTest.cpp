@@ -350,6 +350,36 @@ TEST_F(PropsTest, ADropOutsideTheGridCancelsAndRemovesOnce) {
     }
 }
 
+// Dropped inside the grid on a wall, where it cannot stand: a prop that stood on the grid goes back
+// there; a new one, built off the grid as the play screen builds it, has no place to go back to and
+// is cancelled (it was never paid for), not left off the grid as if bought.
+TEST_F(PropsTest, ADropWhereItCannotStandSendsItBackOrCancelsANewOne) {
+    for (const bool placed : {true, false}) {
+        NewGrid();
+        screen->actions.clear();
+        CorvaneProp* prop = placed ? Add(L"crate", 2, 2) : Add(L"crate", -1, -1, 1);
+        if (placed)
+            Grab(prop, grid);
+        else
+            prop->BeginPlacement();
+        DragOnto(prop, TilePoint{5, 6});
+        ASSERT_FALSE(prop->CanPlaceHere());
+        prop->StopDrag();
+        if (placed) {
+            EXPECT_EQ(screen->actions, (std::vector<std::wstring>{L"start_drag crate", L"stop_drag crate"}));
+            EXPECT_EQ(prop->GetTilePosition(), (TilePoint{2, 2}));
+            EXPECT_EQ(grid->removals, 0);
+            prop->RemoveSelf();
+        } else {
+            EXPECT_EQ(screen->actions, (std::vector<std::wstring>{L"start_drag crate", L"cancel_drag crate"}));
+            EXPECT_EQ(grid->removals, 1);
+            EXPECT_TRUE(grid->GetItems().empty());
+        }
+        EXPECT_EQ(grid->GetSelectedItem(), nullptr);
+        rig.Tick();
+    }
+}
+
 TEST_F(PropsTest, AWallMountedPropSnapsToAWallWithinHalfItsHeightInTileSteps) {
     const int step = grid->GetTileImages().stepWidth;
     ASSERT_GT(step, 0);
