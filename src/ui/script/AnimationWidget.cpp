@@ -296,9 +296,10 @@ bool AnimationWidget::RunScript(bool advance) {
             OnAnimationFinished();
             return false;
         }
-        const uint64_t characterWork = (PropertyValue::CharactersMade() - gRunCharacters) / kCharactersPerCommand;
+        const uint64_t charactersMade = PropertyValue::CharactersMade();
+        const uint64_t characterWork = (charactersMade - gRunCharacters) / kCharactersPerCommand;
         const bool passSpent =
-            spend && ++spend->commands + (PropertyValue::CharactersMade() - spend->charactersAtStart) / kCharactersPerCommand >
+            spend && ++spend->commands + (charactersMade - spend->charactersAtStart) / kCharactersPerCommand >
                          uint64_t(gLimits.commandsPerUpdate);
         if (uint64_t(++gRunCommands) + characterWork > uint64_t(gScopeBudget > 0 ? gScopeBudget : gLimits.commandsPerRun) ||
             passSpent) {
@@ -499,14 +500,17 @@ void AnimationWidget::EndButtonWait(int state, int id, int generation) {
     EndWait(false);
 }
 
-void AnimationWidget::UpdateSmooth(float elapsed) {
+void AnimationWidget::PrefetchForUpdate() const {
     if (m_waitState >= kWaitCondition) {
-        // A wait may end in this update: what the run reads first is asked for now, so that it
-        // comes in beside the widget's own update instead of one line after another.
+        // A wait may end in this update: what the run reads first is asked for ahead, so that it
+        // comes in beside the widgets' own updates instead of one line after another.
         m_evaluator.PrefetchBindings();
         __builtin_prefetch(m_calls.data());
         __builtin_prefetch(m_loops.data());
     }
+}
+
+void AnimationWidget::UpdateSmooth(float elapsed) {
     DynamicWidget::UpdateSmooth(elapsed);
     if (m_waitState >= kWaitCondition) m_evaluator.PrefetchBoundCode();
     if (m_runDepth == 0) m_retiredPins.clear();

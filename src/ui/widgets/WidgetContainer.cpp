@@ -248,6 +248,20 @@ void WidgetContainer::RequestRedraw() {
     }
 }
 
+// With thousands of children each one's first touch would wait on memory, one after another.
+// While a child updates, the lines of the second one after it are asked for, and the next one,
+// whose lines were asked for a step before, asks for what it reads elsewhere. The update pass
+// reads little of each widget; the smooth pass, where scripts run, reads most of it.
+void WidgetContainer::PrefetchAhead(const Widget& child) {
+    const Widget* next = child.m_nextSibling;
+    if (!next) return;
+    if (const Widget* second = next->m_nextSibling) {
+        const char* at = reinterpret_cast<const char*>(second);
+        for (size_t offset = 0; offset < kUpdateBytes; offset += 64) __builtin_prefetch(at + offset);
+    }
+    next->PrefetchForUpdate();
+}
+
 void WidgetContainer::UpdateAll(PassFlags& f) {
     const PassFlags saved = f;
     CombineMasks(f, m_addMask, m_removeMask);
@@ -284,6 +298,7 @@ void WidgetContainer::UpdateSmoothAll(PassFlags& f, float fraction) {
     m_cursor = m_firstChild;
     while (m_cursor) {
         Widget* child = m_cursor;
+        PrefetchAhead(*child);
         m_cursorAdvanced = false;
         if (m_manager && child == m_manager->GetModalWidget()) f.pastModal = true;
         // One added during this pass waits for the next.

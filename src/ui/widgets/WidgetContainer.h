@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,9 @@ public:
     virtual void UpdateSmoothUnlessPaused(float fraction);
     virtual void UpdateSmooth(float fraction) {}
     virtual void UpdateSmoothAll(PassFlags& flags, float fraction);
+    // Asks for what the update passes read of this widget outside its own lines; called a step
+    // before its turn, once its own lines have been asked for.
+    virtual void PrefetchForUpdate() const {}
     virtual void Draw(Graphics* g) {}
     virtual void DrawAll(PassFlags& flags, Graphics* g);
     virtual bool IsPaused() const;
@@ -124,6 +128,10 @@ public:
     void SetRemoveBits(uint32_t bits, bool on) { m_removeMask = on ? m_removeMask | bits : m_removeMask & ~bits; }
 
 private:
+    // The bytes of a widget the smooth pass reads, from its start: the scripted widget's reach
+    // this far.
+    static constexpr size_t kUpdateBytes = 1600;
+    static void PrefetchAhead(const Widget& child);
     friend class Widget;
     friend class WidgetManager;
     // Publishes the position as animatable floats.
