@@ -6,6 +6,7 @@
 #include "core/StringUtil.h"
 #include "app/ConfigStats.h"
 #include "app/ToviAppBase.h"
+#include "app/WidgetRoot.h"
 #include "platform/Cursor.h"
 #include "platform/Window.h"
 #include "platform/sw3d/PresentSink.h"
@@ -90,6 +91,11 @@ public:
     void WriteRegistryString(const std::string& key, const std::string& value) override {
         // Through the application, which writes nothing while it has no registry key.
         (void)m_app.WriteRegistryString(key, value);  // a store that cannot be written loses only the note
+    }
+    // Pointer positions arrive in the window's pixels: where the picture is stretched or
+    // letterboxed, they are mapped back onto the draw buffer.
+    void SetScreenMapping(const Rect& source, const Rect& dest) override {
+        if (WidgetRoot* widgets = m_app.GetWidgetManager()) widgets->SetScreenMapping(source, dest);
     }
     void DebugPrint(const std::string& text) override { OutputDebugText(text); }
     // Through the application's box: a window's box with a display, stderr without one.

@@ -4,7 +4,6 @@
 
 #include "app/ToviAppBase.h"
 #include "core/StringUtil.h"
-#include "media/TrackInterface.h"
 #include "render/ImageSurface.h"
 #include "platform/Clock.h"
 #include "platform/SingleInstance.h"
@@ -90,6 +89,14 @@ void MainLoop::PumpMessages() {
     }
     platform::Message message;
     while (!m_app.IsShuttingDown() && window->PeekMessage(message)) m_app.WindowProc(message);
+    int x = 0, y = 0;
+    window->GetCursorPosition(x, y);
+    if (x != m_cursorX || y != m_cursorY) {
+        m_cursorX = x;
+        m_cursorY = y;
+        m_app.m_cursorMoves.fetch_add(1);
+        m_app.m_cursorMoves.notify_one();
+    }
 }
 
 bool MainLoop::ProcessFrame(bool allowSleep) {
@@ -159,9 +166,8 @@ int64_t MainLoop::QuietWait(const FrameTimer::Pace& pace, int64_t now) {
     if (!m_app.m_loadingCompletionHandled || m_app.m_drawDelayWhileLoading || m_app.GetQueuedInputCount() > 0 ||
         m_fpsDisplay || m_forceRedraw)
         return 0;
-    const int quiet = m_app.m_widgetManager->QuietTicks();
+    const int quiet = m_app.QuietTicks();
     if (quiet <= 0) return 0;
-    if (TrackInterface* tracks = m_app.GetTrackInterface(); tracks && tracks->IsFading()) return 0;
     return m_timer.QuietWait(pace, quiet, now, kWakeupCheckMs);
 }
 

@@ -80,6 +80,8 @@ private:
     int64_t m_lastIdleCheck = 0;
     int64_t m_lastIdleSettingsRead = INT64_MIN / 2;
     int64_t m_lastWakeupCheck = 0;
+    // The pointer's place when the cursor thread was last woken.
+    int m_cursorX = 0, m_cursorY = 0;
     bool m_firstPresentTold = false;
     std::vector<std::pair<Widget*, int>> m_deferredDeletes;
     // The widgets on the list above: a widget is queued once, found without a walk of the list.

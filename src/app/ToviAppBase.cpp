@@ -279,6 +279,7 @@ void ToviAppBase::StartCursorThread() {
     if (m_cursorThread.joinable()) m_cursorThread.join();
     m_cursorThread = platform::StartThread("cursor", [this] {
         while (!IsShuttingDown()) {
+            const uint32_t moves = m_cursorMoves.load();
             int x = 0, y = 0;
             m_window->GetCursorPosition(x, y);
             if ((x != m_lastCursorX || y != m_lastCursorY) && m_device) {
@@ -286,7 +287,8 @@ void ToviAppBase::StartCursorThread() {
                 m_lastCursorX = x;
                 m_lastCursorY = y;
             }
-            platform::SleepMs(kCursorPollMs);
+            // The window learns of moves only on the main thread: until it does, nothing changes.
+            m_cursorMoves.wait(moves);
         }
         m_cursorThreadRunning = false;
     });
@@ -314,6 +316,8 @@ void ToviAppBase::Shutdown() {
     m_shuttingDown = true;
     m_stepInterrupted = true;
     OnShutdownStarting();
+    m_cursorMoves.fetch_add(1);
+    m_cursorMoves.notify_all();
     while (m_cursorThreadRunning) platform::SleepMs(kCursorPollMs);
     if (m_cursorThread.joinable()) m_cursorThread.join();
     if (GetTrackInterface()) GetTrackInterface()->StopAllTracks();

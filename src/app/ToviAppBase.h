@@ -73,6 +73,9 @@ public:
     virtual void UpdateOnce();
     virtual bool UpdateStep();
     virtual void UpdateSmooth(float ticksPerFrame);
+    // The coming ticks that change nothing while no input arrives (WidgetRoot::QuietTicks): the
+    // widgets' answer, 0 while the work UpdateOnce adds to theirs is due.
+    virtual int QuietTicks() const;
     virtual void CreateMainWindow() { m_mainWindow.CreateMainWindow(); }
     virtual void EnforceCursor() { m_mainWindow.EnforceCursor(); }
     virtual void OnLoadingCompleted();
@@ -350,6 +353,9 @@ private:
     bool m_primaryThreadRecorded = false;
     std::atomic<bool> m_deferredShutdownRequested{false};
     std::atomic<bool> m_cursorThreadRunning{false};
+    // Counts the pointer's moves as the main thread takes them from the window; the cursor
+    // thread sleeps on it instead of polling.
+    std::atomic<uint32_t> m_cursorMoves{0};
     bool m_settingsRead = false;
     // settings.xml was read whole and named a content version (m_configVersion holds it).
     bool m_settingsVersionStated = false;

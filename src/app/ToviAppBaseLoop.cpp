@@ -20,6 +20,11 @@ void ToviAppBase::UpdateOnce() {
     if (GetTrackInterface()) GetTrackInterface()->Update();
 }
 
+int ToviAppBase::QuietTicks() const {
+    if (TrackInterface* tracks = GetTrackInterface(); tracks && tracks->IsFading()) return 0;
+    return m_widgetManager->QuietTicks();
+}
+
 void ToviAppBase::UpdateSmooth(float ticksPerFrame) {
     if (!m_input.IsMinimized()) m_widgetManager->UpdateFrameSmooth(ticksPerFrame);
 }

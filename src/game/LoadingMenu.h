@@ -16,6 +16,8 @@ public:
     void OnLoadingComplete() override;
     bool IsLoadingComplete() const { return m_button != nullptr; }
     void Update() override;
+    // The bar moves while loading runs.
+    int OwnQuietTicks() const override { return m_button ? TitleScreen::OwnQuietTicks() : 0; }
     void Draw(Graphics* g) override;
     void OnButtonRelease(int id) override;
 

@@ -1,5 +1,7 @@
 #include "media/SoundPlayer.h"
 
+#include <algorithm>
+
 #include "media/SoundInstance.h"
 #include "media/SoundManager.h"
 
@@ -59,6 +61,10 @@ void SoundPlayer::SilenceLoops(bool silence, const std::set<int>& soundIds) {
         if (it == m_loops.end()) continue;
         it->second.instance->SetVolume((silence ? 0.0 : it->second.fadeVolume) * SfxVolume());
     }
+}
+
+bool SoundPlayer::IsFading() const {
+    return std::any_of(m_loops.begin(), m_loops.end(), [](const auto& entry) { return entry.second.fadeStep != 0.0f; });
 }
 
 void SoundPlayer::Update() {

@@ -32,6 +32,8 @@ public:
     virtual void SilenceLoops(bool silence, const std::set<int>& soundIds);
     // Once per update step, before the widgets.
     virtual void Update();
+    // Some loop still fades in or out: the coming updates change its volume.
+    bool IsFading() const;
 
 private:
     struct Loop {

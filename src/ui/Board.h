@@ -18,6 +18,8 @@ public:
     void SetPaused(bool paused);
     bool IsBoardPaused() const { return m_paused; }
 
+    // Its ticks only count the play time, which the ticks owed after a wait count as well: it
+    // stays quiet.
     void Update() override;
     void Draw(Graphics* g) override;
     void OnAddedToManager(WidgetManager* manager) override;

@@ -22,6 +22,8 @@ public:
     static Rect Fit(int imageWidth, int imageHeight, int screenWidth, int screenHeight);
 
     void Update() override;
+    // It counts down to the next screen.
+    int OwnQuietTicks() const override { return 0; }
     void Draw(Graphics* g) override;
     void MouseDown(int x, int y, int clicks) override;
     void OnAddedToManager(WidgetManager* manager) override;

@@ -151,6 +151,11 @@ void GameApp::UpdateOnce() {
     ToviAppBase::UpdateOnce();
 }
 
+int GameApp::QuietTicks() const {
+    if (m_soundPlayer && m_soundPlayer->IsFading()) return 0;
+    return ToviAppBase::QuietTicks();
+}
+
 void GameApp::LoadResources() {
     ToviAppBase::LoadResources();
     {

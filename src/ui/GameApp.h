@@ -36,6 +36,7 @@ public:
     ~GameApp() override;
 
     void UpdateOnce() override;
+    int QuietTicks() const override;
     void OnLoadingCompleted() override;
     void LoadResources() override;
     std::wstring GetSettingsAttributes() override;

@@ -18,6 +18,8 @@ public:
     // ball's speed, with a softer spring.
     void Tilt(DynamicWidget* ball, Image* image, float dx, float dTarget, double vy);
     void UpdateSmooth(float t) override;
+    // It falls, springs or carries the ball.
+    int OwnQuietTicks() const override { return 0; }
 
     bool IsSettled() const { return m_settled; }
     void ClearSettled() { m_settled = false; }
@@ -43,6 +45,8 @@ public:
 
     void Update() override;
     void UpdateSmooth(float t) override;
+    // It flies and bounces.
+    int OwnQuietTicks() const override { return 0; }
     void Draw(Graphics* g) override;
 
     // Set at each landing; the screen clears it once it has tilted the letter under the ball.
@@ -76,6 +80,8 @@ public:
     LogoScreen();
 
     void Update() override;
+    // It counts down to the next screen.
+    int OwnQuietTicks() const override { return 0; }
     void UpdateSmooth(float t) override;
     void Draw(Graphics* g) override;
     void MouseDown(int x, int y, int clicks) override;

@@ -47,6 +47,9 @@ public:
     explicit DialogMenu(Widget* owner);
 
     void Update() override;
+    int OwnQuietTicks() const override {
+        return m_fadeState == kFadingIn || m_fadeState == kFadingOut ? 0 : PopupMenu::OwnQuietTicks();
+    }
     void OnAddedToManager(WidgetManager* manager) override;
     // However the dialog goes, closed or taken down, its owner draws again.
     void OnRemovedFromManager(WidgetManager* manager) override;

@@ -18,6 +18,8 @@ public:
     // Widget and DynamicWidget.
     void OnAddedToManager(WidgetManager* manager) override;
     void Update() override;
+    // It walks and thinks on its ticks.
+    int OwnQuietTicks() const override { return 0; }
     float* FindAnimatableProperty(const std::wstring& name, int& bits) override;
     PropertyValue GetProperty(const std::wstring& name) override;
     // GridItem.

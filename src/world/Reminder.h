@@ -16,6 +16,8 @@ public:
     Reminder(Widget* target, Image* icon, Image* arrow, const std::wstring& animation);
 
     void Update() override;
+    // It follows its target on every tick.
+    int OwnQuietTicks() const override { return 0; }
 
     // In the parent's coordinates.
     void SetBounds(const FRect& bounds) { m_bounds = bounds; }

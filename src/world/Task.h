@@ -21,6 +21,8 @@ public:
 
     // Widget and AnimationWidget.
     void Update() override;
+    // Its logic ticks.
+    int OwnQuietTicks() const override { return 0; }
     void OnAnimationFinished() override;
 
     virtual bool IsFinished() const { return m_finished; }

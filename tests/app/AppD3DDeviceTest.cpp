@@ -8,9 +8,11 @@
 #include "platform/FakeWindow.h"
 #include "app/AppD3DDevice.h"
 #include "render/D3DInterface.h"
+#include "render/DeviceHost.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
 #include "render/ShaderProgram.h"
+#include "ui/widgets/WidgetManager.h"
 
 namespace {
 
@@ -57,6 +59,28 @@ TEST(AppD3DDeviceTest, TheFramePresentsRealFramesAndRebuildsTheDevice) {
     EXPECT_TRUE(device->Present());
     ASSERT_TRUE(device->CaptureScreen(pixels, w, h));
     EXPECT_EQ(pixels[0], 0u);
+}
+
+// Full screen on a display of another shape the picture is stretched and letterboxed: a pointer
+// in the window's pixels reaches the widgets at the place of the picture under it.
+TEST(AppD3DDeviceTest, PointerPositionsFollowThePictureOnTheScreen) {
+    ToviAppBase app;
+    AppTestAccess state(app);
+    state.Width() = 32;
+    state.Height() = 24;
+    app.SetWidgetManager(std::make_unique<WidgetManager>(&app));
+    std::unique_ptr<AppDevice> device = MakeD3DAppDevice(app);
+    auto* host = dynamic_cast<DeviceHost*>(device.get());
+    ASSERT_NE(host, nullptr);
+    // The draw buffer, then where it lands in the window.
+    host->SetScreenMapping(Rect(0, 0, 32, 24), Rect(0, 4, 40, 30));
+    int x = 0, y = 0;
+    app.GetWidgetManager()->WindowToScreen(20, 19, x, y);
+    EXPECT_EQ(x, 16);
+    EXPECT_EQ(y, 12);
+    app.GetWidgetManager()->WindowToScreen(40, 34, x, y);
+    EXPECT_EQ(x, 32);
+    EXPECT_EQ(y, 24);
 }
 
 // A shader that does not compile reaches the player in the application's box, without a caption.

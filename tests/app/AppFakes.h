@@ -55,6 +55,12 @@ public:
     std::deque<int> initResults;  // front first, then initResult
     std::deque<bool> presentResults;  // front first; empty means success
     int presents = 0, inits = 0, releases = 0;
+    // Where the cursor thread last placed the cursor.
+    std::atomic<int> cursorX{-1}, cursorY{-1};
+    void SetCursorPosition(int x, int y) override {
+        cursorX = x;
+        cursorY = y;
+    }
     double ratio = 1.0;
     double GetPresentationRatio() const override { return ratio; }
 

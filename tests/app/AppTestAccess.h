@@ -69,6 +69,9 @@ public:
         m_app.m_running = true;
     }
     void StartLoadingThread() { m_app.StartLoadingThread(); }
+    void StartCursorThread() { m_app.StartCursorThread(); }
+    // What the loop's step does first: the window's messages and input taken.
+    void PumpMessages() { m_app.m_loop.PumpMessages(); }
     std::atomic<bool>& DeferredShutdownRequested() { return m_app.m_deferredShutdownRequested; }
     // The calling thread as the main thread, as Init records it.
     void RecordPrimaryThread() { m_app.RecordPrimaryThread(); }

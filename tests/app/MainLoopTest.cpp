@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "AppFakes.h"
@@ -482,6 +483,29 @@ TEST(MainLoopTest, DrawingIsThrottledWhileLoading) {
     // At least 50 ms between draws while loading.
     EXPECT_LE(drawsIn2s(false), 41);
     EXPECT_GT(drawsIn2s(true), 100);
+}
+
+// The cursor thread does not poll the window: it sleeps until the loop takes a pointer move from
+// it, and then places the cursor there.
+TEST(CursorThreadTest, PlacesTheCursorWhereTheLoopSawThePointer) {
+    AppRig rig;
+    rig.window->cursorX = 10;
+    rig.window->cursorY = 20;
+    rig.state.StartCursorThread();
+    const auto placedAt = [&](int x, int y, int waitMs) {
+        for (int i = 0; i < waitMs; ++i) {
+            if (rig.device->cursorX == x && rig.device->cursorY == y) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return rig.device->cursorX == x && rig.device->cursorY == y;
+    };
+    ASSERT_TRUE(placedAt(10, 20, 5000)) << "where the pointer stood at the start";
+    rig.window->cursorX = 30;
+    rig.window->cursorY = 40;
+    EXPECT_FALSE(placedAt(30, 40, 50)) << "the window is not asked before the loop took the move";
+    rig.state.PumpMessages();
+    EXPECT_TRUE(placedAt(30, 40, 5000));
+    rig.app.Shutdown();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/script/AnimationWidget.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/StringUtil.h"
 #include "data/ExpressionProgram.h"
@@ -526,6 +527,31 @@ void AnimationWidget::UpdateSmooth(float elapsed) {
         timedOut = true;
     }
     EndWait(timedOut);
+}
+
+int AnimationWidget::OwnQuietTicks() const {
+    const int own = DynamicWidget::OwnQuietTicks();
+    if (own == 0) return 0;
+    switch (m_waitState) {
+        case kNotWaiting:
+        case kPersisting:
+        case kWaitNotice:
+            return own;
+        case kWaitCondition:
+            if (HasParameter(ScriptKey::kCond)) return 0;
+            break;
+        case kWaitMouseUp:
+        case kWaitMouseDown:
+        case kWaitMouseHover:
+        case kWaitMouseLeave:
+            break;
+        default:
+            return 0;
+    }
+    if (!(m_waitTimer > 0)) return own;
+    // The smooth update that takes the timer to 0 resumes the script; the ones before only count.
+    const double before = std::ceil(double(m_waitTimer)) - 1.0;
+    return before < double(own) ? static_cast<int>(before) : own;
 }
 
 // ---- Clicks, buttons, children ----

@@ -114,6 +114,9 @@ public:
 
     // Widget and DynamicWidget.
     void UpdateSmooth(float elapsed) override;
+    // A wait ended by input or by other widgets is quiet, a "wait-for" on time alone until the
+    // update that ends it; a wait that polls each tick is not.
+    int OwnQuietTicks() const override;
     void PrefetchForUpdate() const override;
     void OnAddedToManager(WidgetManager* manager) override;
     void OnRemovedFromManager(WidgetManager* manager) override;

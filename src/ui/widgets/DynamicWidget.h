@@ -60,6 +60,9 @@ public:
     void RequestRedraw() override;
     void Update() override;
     void UpdateSmooth(float fraction) override;
+    // 0 while anything of the widget moves, blinks, steps its cels, follows the clock or waits
+    // for it to go idle.
+    int OwnQuietTicks() const override;
     void Draw(Graphics* g) override;
     void DrawAll(PassFlags& flags, Graphics* g) override;
     void MouseEnter() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/WidgetRoot.h"
 #include "core/Random.h"
 #include "render/Image.h"
 #include "ui/widgets/DynamicWidget.h"
@@ -347,6 +348,15 @@ void DynamicWidget::UpdateSmooth(float fraction) {
         }
     }
     if (!IsAnimating()) RunIdleActions();
+}
+
+int DynamicWidget::OwnQuietTicks() const {
+    const bool moving = !m_controllers.empty() || !m_oscillations.empty() || !m_clamps.empty() || m_blinkPeriod > 0 ||
+                        m_cels[kImageCels].rate > 0 || m_cels[kMaskCels].rate > 0;
+    const bool idleActions = m_removeWhenDone || m_hideWhenDone || m_dropLayerWhenDone || m_flattenWhenDone;
+    const bool clocked = m_shader && IsVisible();
+    const bool held = m_isDown && m_isOver && m_listener;
+    return moving || idleActions || clocked || held ? 0 : WidgetRoot::kQuietForever;
 }
 
 void DynamicWidget::Update() {

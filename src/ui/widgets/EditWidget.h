@@ -47,6 +47,8 @@ public:
 
     bool WantsFocus() const override { return false; }
     void Update() override;
+    // The caret blinks while it has the focus.
+    int OwnQuietTicks() const override { return m_hasFocus ? 0 : ColorWidget::OwnQuietTicks(); }
     void Draw(Graphics* g) override;
     void KeyDown(int key) override;
     void KeyChar(wchar_t c) override;

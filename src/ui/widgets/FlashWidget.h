@@ -17,6 +17,8 @@ public:
 
     // Redrawn every update; a looping movie that stopped starts again.
     void Update() override;
+    // The movie plays on.
+    int OwnQuietTicks() const override { return 0; }
     void Draw(Graphics* g) override;
     bool IsAnimating() const override;
 

@@ -51,6 +51,8 @@ public:
     ExpressionTextWidget(const VariableMap& variables, int x, int y, const std::wstring& expression, int wrapWidth,
                          const std::wstring& fontAlias, int justification, int horizontalAnchor, int verticalAnchor);
     void UpdateSmooth(float fraction) override;
+    // It evaluates its text on every update.
+    int OwnQuietTicks() const override { return 0; }
     int GetLayoutCount() const { return m_layouts; }
 
 private:
@@ -76,6 +78,8 @@ public:
                         WatchedInt watched, int step, int period);
 
     void Update() override;
+    // It reads its number every period.
+    int OwnQuietTicks() const override { return 0; }
     void Draw(Graphics* g) override;
     virtual void UpdateText();
     int GetDisplayed() const { return m_displayed; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/WidgetRoot.h"
 #include "core/DebugLog.h"
 #include "render/Graphics.h"
 #include "ui/widgets/Widget.h"
@@ -220,6 +221,15 @@ void WidgetContainer::SetPauseOwner(WidgetContainer* owner, bool force) {
 bool WidgetContainer::IsPaused() const {
     if (m_pauseOwner) return m_pauseOwner->IsPaused();
     return m_manager && m_manager->IsAppPaused();
+}
+
+int WidgetContainer::OwnQuietTicks() const { return WidgetRoot::kQuietForever; }
+
+int WidgetContainer::SubtreeQuietTicks() const {
+    int quiet = IsManager() || IsPaused() ? WidgetRoot::kQuietForever : OwnQuietTicks();
+    for (const Widget* c = m_firstChild; c && quiet > 0; c = c->m_nextSibling)
+        quiet = std::min(quiet, c->SubtreeQuietTicks());
+    return quiet;
 }
 
 void WidgetContainer::UpdateUnlessPaused() {

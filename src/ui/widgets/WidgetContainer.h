@@ -61,6 +61,13 @@ public:
     virtual void Draw(Graphics* g) {}
     virtual void DrawAll(PassFlags& flags, Graphics* g);
     virtual bool IsPaused() const;
+    // How many of the coming ticks leave this node as it is (its state and its look) while no
+    // input arrives, its children aside. The default, for a node whose ticks do nothing, is
+    // WidgetRoot::kQuietForever; a class whose Update or UpdateSmooth acts answers for it, 0 when
+    // the next tick may change something.
+    virtual int OwnQuietTicks() const;
+    // The least answer of this node and its subtree; a paused node's own updates do not run.
+    int SubtreeQuietTicks() const;
 
     // Levels below the root a tree may have: every pass recurses once per level. A child that
     // would stand deeper is refused (logged once per container).

@@ -70,6 +70,8 @@ bool WidgetManager::UpdateWidgets() {
     return m_dirty;
 }
 
+int WidgetManager::QuietTicks() const { return HasPressedButtons() ? 0 : SubtreeQuietTicks(); }
+
 bool WidgetManager::UpdateFrameSmooth(float fraction) {
     PassFlags f = InitFlags();
     UpdatePassScope pass(m_updatePass, m_lastUpdatePass);

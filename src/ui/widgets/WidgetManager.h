@@ -54,6 +54,9 @@ public:
     void GetMousePosition(int& x, int& y) const override { GetPointerPosition(kMouseSource, x, y); }
 
     bool UpdateWidgets() override;
+    // The least answer of the widgets; 0 while a pointer holds a button (the widget under it
+    // hears of every tick).
+    int QuietTicks() const override;
     bool UpdateFrameSmooth(float fraction) override;
     // Clears the draw image and draws the tree into it; false, drawing nothing, when nothing
     // asked for a redraw.
