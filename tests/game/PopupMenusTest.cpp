@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StarNotices, testing::ValuesIn(kStarCases),
 
 TEST_F(Popups, NoticesSetWhatTheirLayoutShows) {
     NoticeLoanMenu loan(0);
-    EXPECT_EQ(Text(loan, L"text"), L"The shop owes the bank $0.\nIt has to close.");
+    EXPECT_EQ(Text(loan, L"text"), L"The shop owes the bank $0.\nSell your way out of it.");
     EXPECT_EQ(loan.FindVariable(L"amount")->GetTag(), PropertyValue::kInt);
     EXPECT_EQ(loan.FindVariable(L"amount")->ToInt(), 0);
 
