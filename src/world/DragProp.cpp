@@ -45,16 +45,14 @@ void DragProp::StopDrag() {
     SetOpacity(1.0f);
     // Decided where it was dropped: the saved placement it may go back to is inside the grid.
     const GridFootprint& f = GetFootprint();
-    const bool inside = m_grid && m_grid->RectInGrid(f.x, f.y, f.width, f.height);
-    if (!inside) {
-        ReportDrag(L"cancel_drag");
-        RemoveSelf();
-        return;
+    bool inside = m_grid && m_grid->RectInGrid(f.x, f.y, f.width, f.height);
+    if (inside) {
+        if (CorvaneGrid* grid = GetShopGrid()) grid->DeselectItem(this);
+        // A new prop that cannot stand where it was dropped has no place on the grid to go back to.
+        const GridFootprint& back = GetFootprint();
+        inside = m_grid->RectInGrid(back.x, back.y, back.width, back.height);
     }
-    if (CorvaneGrid* grid = GetShopGrid()) grid->DeselectItem(this);
-    // A new prop that cannot stand where it was dropped has no place on the grid to go back to.
-    const GridFootprint& back = GetFootprint();
-    if (!m_grid->RectInGrid(back.x, back.y, back.width, back.height)) {
+    if (!inside) {
         ReportDrag(L"cancel_drag");
         RemoveSelf();
         return;
