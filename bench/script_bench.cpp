@@ -61,14 +61,15 @@ public:
     TitleScreen* CreateLoadingScreen() override { return new TitleScreen(nullptr); }
 };
 
-void LoadOurScript() {
-    static const bool loaded = [] {
+// Read as the game reads its library: with the vocabularies registered beside the built-ins.
+void LoadOurScript(const ScriptVocabularies& vocabularies) {
+    static const bool loaded = [&] {
         const std::string path = "/tmp/corvane_script_bench_" + std::to_string(::getpid()) + ".xml";
         if (FILE* f = std::fopen(path.c_str(), "wb")) {
             std::fputs(kOurScript, f);
             std::fclose(f);
         }
-        AnimationStats library(false, nullptr, path, "");
+        AnimationStats library(false, nullptr, path, "", &vocabularies);
         std::remove(path.c_str());
         return true;
     }();
@@ -76,8 +77,8 @@ void LoadOurScript() {
 }
 
 void S1_Ours(benchmark::State& state) {
-    LoadOurScript();
     BenchGame game;
+    LoadOurScript(game.GetScriptVocabularies());
     WidgetScriptObjects objects;
     SetScriptObjectService(&objects);
     WidgetManager& manager = *game.GetWidgetManager();

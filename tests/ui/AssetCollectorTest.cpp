@@ -45,9 +45,17 @@ struct CollectorTest : testing::Test {
         });
     }
     ~CollectorTest() override { AssetManager::ForgetAll(); }
+    // Read as the game reads it, with the registered vocabularies (here one that knows the
+    // test's "collect"): the commands are then offered to the hooks only where the collector
+    // asks for every one.
     void Load(const std::string& animations) {
         WriteFile(folder / "a.xml", "<animations>" + animations + "</animations>");
-        AnimationStats(false, nullptr, "a.xml", folder.str());
+        static constexpr ScriptVerb kRows[] = {
+            {L"collect", ScriptGroup::kAlways, [](ScriptCall&) { return ScriptOutcome::kNext; }}};
+        static const ScriptVocabulary kTestVocabulary(L"collector-test", {kRows});
+        ScriptVocabularies registered;
+        registered.Register(kTestVocabulary);
+        AnimationStats(false, nullptr, "a.xml", folder.str(), &registered);
     }
     AssetSet Collect(const std::wstring& name = L"main", const VariableMap* variables = nullptr) {
         AssetSet set;
@@ -226,7 +234,7 @@ TEST_F(CollectorTest, AWalkInsideARunningScriptKeepsItsOwnBudget) {
     tables.SetLimits({.commandsPerRun = 100});
     struct Asker final : AnimationWidget {
         AssetSet set;
-        Asker() : AnimationWidget(L"asker", 0, 0, false) {}
+        Asker() : AnimationWidget(L"asker", 0, 0, false) { AskForEveryCommand(); }
         int ExecuteCustomCommand(const ScriptCommand& command) override {
             if (command.GetName() != L"collect") return kNotHandled;
             CollectAnimationAssetsByName(L"long", set, nullptr);

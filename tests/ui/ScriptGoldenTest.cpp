@@ -52,7 +52,10 @@ public:
 // children tell it as a listener.
 class ScriptProbe final : public AnimationWidget {
 public:
-    ScriptProbe() : AnimationWidget(L"main", 0, 0, false) { SetIdName(L"main"); }
+    ScriptProbe() : AnimationWidget(L"main", 0, 0, false) {
+        SetIdName(L"main");
+        AskForEveryCommand();
+    }
     int ExecuteCustomCommand(const ScriptCommand& command) override {
         if (!command.Has(L"widget_answer")) return kNotHandled;
         const int answer = GetIntParameter(L"widget_answer");

@@ -138,6 +138,12 @@ public:
         GetScriptVocabularies().Register(kApplicationVocabulary);
     }
     TitleScreen* CreateLoadingScreen() override { return new TitleScreen(nullptr); }
+    int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override {
+        asked.push_back(command.GetName());
+        return GameApp::HandleScriptCommand(command, widget);
+    }
+
+    std::vector<std::wstring> asked;
 };
 
 // A widget of a class with a vocabulary of its own.
@@ -148,36 +154,44 @@ public:
 
 // The widget's vocabulary answers first, the application's next, the built-ins last; an answer of
 // 0 after work lets the next one try, 1 holds the script, 2 goes on. A targeted row needs an "id"
-// that names a widget.
+// that names a widget. A library read with the registered vocabularies answers the same, and asks
+// the hooks nothing about the commands only the built-ins know.
 TEST(ScriptVocabularyTest, HooksAnswerFromTheRegisteredVocabulariesInOrder) {
-    SavedScriptTables tables;
-    std::vector<std::wstring> printed;
-    tables.SetOutputSink([&](ScriptOutputKind, const std::wstring& text) { printed.push_back(text); });
-    TempFolder folder;
-    WriteFile(folder / "a.xml", R"x(<animations>
-        <animation name="greeter"><greet/><pay amount="5"/><print message="literal(by the widget)"/>
-          <define before="1"/><hold/><define after="1"/></animation>
-        <animation name="plain"><greet/><print message="literal(built in)"/><poke/><poke id="self"/></animation>
-      </animations>)x");
-    AnimationStats(false, nullptr, "a.xml", folder.str());
-    VocabularyGame game;
-    WidgetManager& manager = *game.GetWidgetManager();
-    auto* greeter = new Greeter();
-    auto* plain = new AnimationWidget(L"plain", 0, 0, false);
-    manager.AddWidget(greeter);
-    manager.AddWidget(plain);
+    for (const bool withVocabularies : {false, true}) {
+        SCOPED_TRACE(withVocabularies ? "read with the vocabularies" : "read without");
+        SavedScriptTables tables;
+        std::vector<std::wstring> printed;
+        tables.SetOutputSink([&](ScriptOutputKind, const std::wstring& text) { printed.push_back(text); });
+        TempFolder folder;
+        WriteFile(folder / "a.xml", R"x(<animations>
+            <animation name="greeter"><greet/><pay amount="5"/><print message="literal(by the widget)"/>
+              <define before="1"/><hold/><define after="1"/></animation>
+            <animation name="plain"><greet/><print message="literal(built in)"/><poke/><poke id="self"/></animation>
+          </animations>)x");
+        VocabularyGame game;
+        AnimationStats(false, nullptr, "a.xml", folder.str(),
+                       withVocabularies ? &game.GetScriptVocabularies() : nullptr);
+        WidgetManager& manager = *game.GetWidgetManager();
+        auto* greeter = new Greeter();
+        auto* plain = new AnimationWidget(L"plain", 0, 0, false);
+        manager.AddWidget(greeter);
+        manager.AddWidget(plain);
 
-    EXPECT_EQ(greeter->FindVariable(L"greet")->ToString(), L"widget");
-    EXPECT_EQ(greeter->FindVariable(L"paid")->ToInt(), 5);
-    EXPECT_EQ(greeter->FindVariable(L"print")->ToString(), L"widget");
-    EXPECT_NE(greeter->FindVariable(L"before"), nullptr);
-    EXPECT_EQ(greeter->FindVariable(L"after"), nullptr) << "the application's answer 1 holds the script";
-    EXPECT_FALSE(greeter->IsScriptDone());
-    EXPECT_EQ(plain->FindVariable(L"greet")->ToString(), L"application");
-    EXPECT_EQ(printed, std::vector<std::wstring>{L"built in"});
-    EXPECT_TRUE(plain->FindVariable(L"poked")->ToBool()) << "once, by the command whose id named the widget";
-    manager.RemoveAllWidgets(true, false);
-    game.FlushDeferredDeletes();
+        EXPECT_EQ(greeter->FindVariable(L"greet")->ToString(), L"widget");
+        EXPECT_EQ(greeter->FindVariable(L"paid")->ToInt(), 5);
+        EXPECT_EQ(greeter->FindVariable(L"print")->ToString(), L"widget");
+        EXPECT_NE(greeter->FindVariable(L"before"), nullptr);
+        EXPECT_EQ(greeter->FindVariable(L"after"), nullptr) << "the application's answer 1 holds the script";
+        EXPECT_FALSE(greeter->IsScriptDone());
+        EXPECT_EQ(plain->FindVariable(L"greet")->ToString(), L"application");
+        EXPECT_EQ(printed, std::vector<std::wstring>{L"built in"});
+        EXPECT_TRUE(plain->FindVariable(L"poked")->ToBool()) << "once, by the command whose id named the widget";
+        std::vector<std::wstring> asked = {L"pay", L"hold", L"greet", L"print", L"poke", L"poke"};
+        if (!withVocabularies) asked.insert(asked.begin() + 1, L"define");
+        EXPECT_EQ(game.asked, asked);
+        manager.RemoveAllWidgets(true, false);
+        game.FlushDeferredDeletes();
+    }
 }
 
 // A misspelt command is said aloud once per load, with the file and line where it first stands;

@@ -128,7 +128,7 @@ void AnimationStats::OnStartElement(const std::wstring& name) {
     std::vector<std::pair<std::wstring, std::wstring>> attributes(m_element.attributes.begin(),
                                                                   m_element.attributes.end());
     std::vector<ScriptCommand>& list = *m_open.back();
-    list.emplace_back(name, std::move(attributes));
+    list.emplace_back(name, std::move(attributes), m_vocabularies);
     m_open.push_back(&list.back().GetChildren());
 }
 

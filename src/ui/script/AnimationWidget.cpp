@@ -36,8 +36,6 @@ thread_local uint64_t gRunCharacters = 0;
 // The budget of a FreshScriptRunScope; 0 outside one, where the update's budget holds.
 thread_local int gScopeBudget = 0;
 
-const std::wstring kEmptyText;
-
 struct DepthGuard {
     int& depth;
     explicit DepthGuard(int& d) : depth(d) { ++depth; }
@@ -111,9 +109,12 @@ void AnimationWidget::PlayAnimation(std::shared_ptr<AnimationScript> script) {
     if (m_script) m_retiredPins.push_back(m_script);
     m_script = std::move(script);
     ReleasePins();
-    m_list = m_script ? &m_script->commands : nullptr;
-    m_index = 0;
-    if (ListSize() == 0) {
+    if (m_script) {
+        EnterList(m_script->commands);
+    } else {
+        m_at = m_end = nullptr;
+    }
+    if (m_at == m_end) {
         OnScriptEmpty();
         return;
     }
@@ -136,7 +137,7 @@ void AnimationWidget::PlayAnimationByName(const std::wstring& name) { PlayAnimat
 
 void AnimationWidget::CallAnimation(std::shared_ptr<AnimationScript> script) {
     if (!script) return;
-    const bool idle = m_index >= static_cast<int>(ListSize()) && m_calls.empty();
+    const bool idle = IsScriptDone();
     // An empty script queued would only be passed over; one of a made-up name is no record to pin.
     if (script->commands.empty()) {
         if (!idle) return;
@@ -145,7 +146,7 @@ void AnimationWidget::CallAnimation(std::shared_ptr<AnimationScript> script) {
         return;
     }
     Pin(script);
-    m_calls.insert(m_calls.begin(), CallFrame{&script->commands, 0});
+    m_calls.insert(m_calls.begin(), CallFrame{script->commands.data(), script->commands.data() + script->commands.size()});
     for (LoopFrame& loop : m_loops) ++loop.depth;
     if (!idle) return;
     m_waitState = kNotWaiting;
@@ -194,8 +195,8 @@ void AnimationWidget::FinishAnimation() {
 void AnimationWidget::StopAnimation() {
     m_waitState = kNotWaiting;
     if (m_script) {
-        m_list = &m_script->commands;
-        m_index = static_cast<int>(m_list->size());
+        EnterList(m_script->commands);
+        m_at = m_end;
     }
     m_calls.clear();
     m_loops.clear();
@@ -220,27 +221,34 @@ bool AnimationWidget::AnySpawnedObjectBusy() const {
     return false;
 }
 
-bool AnimationWidget::IsScriptDone() const { return m_index >= static_cast<int>(ListSize()) && m_calls.empty(); }
+bool AnimationWidget::IsScriptDone() const { return m_at == m_end && m_calls.empty(); }
 
 void AnimationWidget::AdvanceCommand(bool advance) {
-    if (advance && m_index >= 0 && m_index < static_cast<int>(ListSize())) {
-        const ScriptCommand& command = (*m_list)[static_cast<size_t>(m_index)];
-        if (!command.GetChildren().empty()) {
-            // Written in place: a frame built aside and copied in stalls on its own stores.
-            CallFrame& frame = m_calls.emplace_back();
-            frame.list = m_list;
-            frame.index = m_index + 1;
-            m_list = &command.GetChildren();
-            m_index = 0;
-        } else {
-            ++m_index;
+    if (advance && m_at != m_end) {
+        if (!m_at->GetChildren().empty()) {
+            EnterBody();
+            return;
         }
+        ++m_at;
     }
-    while (!m_calls.empty() && m_index >= static_cast<int>(ListSize())) {
+    if (m_at == m_end && !m_calls.empty()) CloseLists();
+}
+
+void AnimationWidget::EnterBody() {
+    const ScriptCommand& command = *m_at;
+    // Written in place: a frame built aside and copied in stalls on its own stores.
+    CallFrame& frame = m_calls.emplace_back();
+    frame.at = m_at + 1;
+    frame.end = m_end;
+    EnterList(command.GetChildren());
+}
+
+void AnimationWidget::CloseLists() {
+    while (!m_calls.empty() && m_at == m_end) {
         const CallFrame frame = m_calls.back();
         m_calls.pop_back();
-        m_list = frame.list;
-        m_index = frame.index;
+        m_at = frame.at;
+        m_end = frame.end;
         if (m_loops.empty() || m_loops.back().depth != m_calls.size()) continue;
         // A loop body has ended.
         LoopFrame& loop = m_loops.back();
@@ -251,8 +259,8 @@ void AnimationWidget::AdvanceCommand(bool advance) {
         if (loop.remaining > 0) --loop.remaining;
         const bool goOn = (!loop.condition || EvaluateCondition(*loop.condition, true)) && loop.remaining != 0;
         if (goOn) {
-            m_list = loop.list;
-            m_index = loop.index;
+            m_at = loop.at;
+            m_end = loop.end;
             AdvanceCommand(true);
             return;
         }
@@ -323,14 +331,19 @@ bool AnimationWidget::RunScript(bool advance) {
             m_resumeAdvance = false;
             return true;
         }
-        const ScriptCommand& command = (*m_list)[static_cast<size_t>(m_index)];
+        const ScriptCommand& command = *m_at;
         ScriptOutcome outcome = ScriptOutcome::kNext;
         try {
-            const bool skipped = (!command.GetIf().empty() && !EvaluateCondition(command.GetIf(), false)) ||
-                                 (!command.GetUnless().empty() && EvaluateCondition(command.GetUnless(), false));
+            const bool skipped =
+                command.IsConditional() &&
+                ((!command.GetIf().empty() && !EvaluateCondition(command.GetIf(), false)) ||
+                 (!command.GetUnless().empty() && EvaluateCondition(command.GetUnless(), false)));
             if (!skipped) {
-                int answer = ExecuteCustomCommand(command);
-                if (answer == kNotHandled) answer = GetScriptHost().HandleScriptCommand(command, this);
+                int answer = kNotHandled;
+                if (command.MayBeAnswered() || m_askEveryCommand) {
+                    answer = ExecuteCustomCommand(command);
+                    if (answer == kNotHandled) answer = GetScriptHost().HandleScriptCommand(command, this);
+                }
                 if (answer == kHandledSuspend) return true;
                 if (answer != kHandledGoOn) outcome = RunBuiltIn(command);
             }
@@ -357,7 +370,7 @@ bool AnimationWidget::RunScript(bool advance) {
             case ScriptOutcome::kNext:
                 break;
             case ScriptOutcome::kSkipChildren:
-                ++m_index;
+                ++m_at;
                 advance = false;
                 break;
             case ScriptOutcome::kNoAdvance:
@@ -427,8 +440,8 @@ AnimationWidget::LoopFrame* AnimationWidget::PushLoopFrame(int count) {
     // A loop without a body has nothing to repeat, and its frame would never be closed.
     if (!command || command->GetChildren().empty()) return nullptr;
     LoopFrame frame;
-    frame.list = m_list;
-    frame.index = m_index;
+    frame.at = m_at;
+    frame.end = m_end;
     frame.depth = m_calls.size();
     frame.remaining = count;
     m_loops.push_back(std::move(frame));
@@ -484,9 +497,10 @@ bool AnimationWidget::TestWaitEnd() {
 }
 
 void AnimationWidget::EndWaitVariables(bool timedOut) {
-    if (GetBoolParameter(ScriptKey::kClick)) SetClickListening(false);
-    if (HasParameter(ScriptKey::kClicked)) SetVariable(GetParameterText(ScriptKey::kClicked), PropertyValue(false));
-    if (HasParameter(ScriptKey::kTimedOut)) SetVariable(GetParameterText(ScriptKey::kTimedOut), PropertyValue(timedOut));
+    ScriptCall call = CurrentCall();
+    if (call.GetBoolParameter(ScriptKey::kClick)) SetClickListening(false);
+    if (call.HasParameter(ScriptKey::kClicked)) SetVariable(call.GetParameterText(ScriptKey::kClicked), PropertyValue(false));
+    if (call.HasParameter(ScriptKey::kTimedOut)) SetVariable(call.GetParameterText(ScriptKey::kTimedOut), PropertyValue(timedOut));
 }
 
 void AnimationWidget::EndWait(bool timedOut) {
@@ -728,11 +742,6 @@ void AnimationWidget::SetVariableTo(const std::wstring& name, const ScriptExpres
 const PropertyValue* AnimationWidget::FindVariable(const std::wstring& name) const {
     const auto it = m_variables.find(name);
     return it == m_variables.end() ? nullptr : &it->second;
-}
-
-const std::wstring& AnimationWidget::GetParameterText(ScriptName name) const {
-    const ScriptExpression* p = FindParameter(name);
-    return p ? p->text : kEmptyText;
 }
 
 PropertyValue AnimationWidget::Evaluate(const ScriptExpression& expression) {

@@ -155,8 +155,10 @@ public:
     virtual void StopAnimation();
     // The default removes a widget made to go when its script ends.
     virtual void OnAnimationFinished();
-    // Asked first for every command: kNotHandled, kHandledSuspend or kHandledGoOn. The default
-    // answers from the vocabulary registered under the class's vocabulary name, if it has one.
+    // Asked first for every command a registered vocabulary may answer (ScriptCommand::MayBeAnswered),
+    // or for every command once AskForEveryCommand was called: kNotHandled, kHandledSuspend or
+    // kHandledGoOn. The default answers from the vocabulary registered under the class's
+    // vocabulary name, if it has one.
     virtual int ExecuteCustomCommand(const ScriptCommand& command);
     virtual void OnScriptEmpty() {}
     virtual bool AnySpawnedObjectBusy() const;
@@ -197,13 +199,13 @@ public:
 
     // The attributes of the current command (the readers of ScriptCall), each evaluated at every
     // read.
-    const ScriptCommand* GetCurrentCommand() const {
-        if (!m_list || m_index < 0 || m_index >= static_cast<int>(m_list->size())) return nullptr;
-        return &(*m_list)[static_cast<size_t>(m_index)];
-    }
+    const ScriptCommand* GetCurrentCommand() const { return m_at != m_end ? m_at : nullptr; }
     ScriptCall CurrentCall() { return ScriptCall(*this, GetCurrentCommand()); }
     bool HasParameter(ScriptName name) const { return FindParameter(name) != nullptr; }
-    const std::wstring& GetParameterText(ScriptName name) const;
+    const std::wstring& GetParameterText(ScriptName name) const {
+        const ScriptExpression* p = FindParameter(name);
+        return p ? p->text : kAbsentScriptText;
+    }
     PropertyValue EvaluateParameter(ScriptName name) { return CurrentCall().EvaluateParameter(name); }
     std::wstring GetStringParameter(ScriptName name) { return CurrentCall().GetStringParameter(name); }
     int GetIntParameter(ScriptName name) { return CurrentCall().GetIntParameter(name); }
@@ -245,21 +247,24 @@ protected:
     // The vocabulary the default ExecuteCustomCommand answers from: a name with static storage,
     // registered at start-up (ScriptVocabularies).
     void SetScriptVocabulary(std::wstring_view name) { m_vocabularyName = name; }
+    // For a widget whose ExecuteCustomCommand answers commands no vocabulary names.
+    void AskForEveryCommand() { m_askEveryCommand = true; }
 
 private:
     // The interpreter's own commands (ScriptFlowCommands.cpp): waits, calls, loops, layers and
     // what "play", "spawn" and "overlay" make.
     friend struct ScriptFlow;
 
+    // A place in a list of commands: `at` is `end` past its last one.
     struct CallFrame {
-        const std::vector<ScriptCommand>* list;
-        int index;
+        const ScriptCommand* at;
+        const ScriptCommand* end;
     };
     // What the end of every pass of the body reads comes first, in one line: the condition and the
-    // step are the loop command's own attributes (its list outlives the frame, as `list` does).
+    // step are the loop command's own attributes (its list outlives the frame, as `at` does).
     struct LoopFrame {
-        const std::vector<ScriptCommand>* list = nullptr;
-        int index = 0;
+        const ScriptCommand* at = nullptr;  // the loop command
+        const ScriptCommand* end = nullptr;
         int remaining = -1;
         size_t depth = 0;
         // Null when absent or empty.
@@ -273,7 +278,16 @@ private:
         const ScriptExpression* Step() const { return counted ? &countStep : step; }
     };
 
-    size_t ListSize() const { return m_list ? m_list->size() : 0; }
+    // The list's first command becomes the current one.
+    void EnterList(const std::vector<ScriptCommand>& list) {
+        m_at = list.data();
+        m_end = m_at + list.size();
+    }
+    // The lists that have ended are left, and a loop whose body ended goes round again or ends:
+    // apart from AdvanceCommand, whose common step is only the next command.
+    [[gnu::noinline]] void CloseLists();
+    // The current command's body becomes the current list.
+    [[gnu::noinline]] void EnterBody();
     // Keeps a record alive while a list of it may be current or on a stack.
     void Pin(const std::shared_ptr<AnimationScript>& script);
     void ReleasePins();
@@ -305,8 +319,9 @@ private:
 
     std::shared_ptr<AnimationScript> m_script;
     int m_generation = 0;
-    const std::vector<ScriptCommand>* m_list = nullptr;
-    int m_index = 0;
+    // The current command, in a list that ends at m_end; both null before any script.
+    const ScriptCommand* m_at = nullptr;
+    const ScriptCommand* m_end = nullptr;
     std::vector<CallFrame> m_calls;    // top at the back
     std::vector<LoopFrame> m_loops;    // innermost at the back
     std::vector<std::shared_ptr<AnimationScript>> m_pins;
@@ -316,6 +331,7 @@ private:
     bool m_resumeAdvance = true;
     // Read for every command: beside the run's own state rather than in a line of its own.
     std::wstring_view m_vocabularyName;
+    bool m_askEveryCommand = false;
     bool m_warnedLongRun = false;
     bool m_warnedWidgets = false;
     bool m_warnedUnknownAnimation = false;

@@ -62,6 +62,8 @@ AssetCollector::AssetCollector(const VariableMap* variables, const std::vector<S
     if (variables) {
         for (const auto& [name, value] : *variables) SetVariable(name, value);
     }
+    // Every command passes through ExecuteCustomCommand, which decides how it runs dry.
+    AskForEveryCommand();
     // Whatever the caller's "self" was, commands aimed at it reach this widget only.
     DefineSelf();
     m_walked->name = gWalking.empty() ? std::wstring() : gWalking.back();

@@ -504,9 +504,8 @@ void AnimationWidget::OnButtonAction(const ButtonAction& action) {
             // The current command runs again when the called script ends.
             std::shared_ptr<AnimationScript> script = FindAnimation(action.target);
             Pin(script);
-            m_calls.push_back(CallFrame{m_list, m_index});
-            m_list = &script->commands;
-            m_index = 0;
+            m_calls.push_back(CallFrame{m_at, m_end});
+            EnterList(script->commands);
             RunScript(false);
             break;
         }

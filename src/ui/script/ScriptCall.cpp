@@ -11,17 +11,6 @@
 
 using namespace std::literals;
 
-namespace {
-
-const std::wstring kEmptyText;
-
-}  // namespace
-
-const std::wstring& ScriptCall::GetParameterText(ScriptName name) const {
-    const ScriptExpression* p = Find(name);
-    return p ? p->text : kEmptyText;
-}
-
 Image* ScriptCall::GetImageParameter(ScriptName name) {
     const PropertyValue value = EvaluateParameter(name);
     if (Image* image = value.ToImage()) return image;

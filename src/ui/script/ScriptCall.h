@@ -14,6 +14,9 @@ class EasingCurve;
 class Font;
 class Image;
 
+// The text of an absent attribute.
+inline const std::wstring kAbsentScriptText;
+
 // One command as it runs: the widget whose script runs it, the command, the widget its "id" names
 // when a targeted row runs, and the readers of its attributes. Every read evaluates the attribute
 // afresh in the widget's variables; an absent attribute reads as the empty text (no number,
@@ -31,7 +34,10 @@ public:
 
     bool HasParameter(ScriptName name) const { return Find(name) != nullptr; }
     // The raw text; empty when absent.
-    const std::wstring& GetParameterText(ScriptName name) const;
+    const std::wstring& GetParameterText(ScriptName name) const {
+        const ScriptExpression* p = Find(name);
+        return p ? p->text : kAbsentScriptText;
+    }
     // Every command reads through these: they are inline, after AnimationWidget (AnimationWidget.h).
     inline PropertyValue EvaluateParameter(ScriptName name);
     inline std::wstring GetStringParameter(ScriptName name);

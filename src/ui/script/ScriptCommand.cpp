@@ -9,8 +9,10 @@ ScriptExpression::ScriptExpression(std::wstring source) : text(std::move(source)
     if (!text.empty()) program = ExpressionProgram::Compile(text);
 }
 
-ScriptCommand::ScriptCommand(std::wstring name, std::vector<std::pair<std::wstring, std::wstring>> attributes)
-    : m_name(std::move(name)), m_builtIns(BuiltInScriptVocabulary().Find(m_name)) {
+ScriptCommand::ScriptCommand(std::wstring name, std::vector<std::pair<std::wstring, std::wstring>> attributes,
+                             const ScriptVocabularies* vocabularies)
+    : m_builtIns(BuiltInScriptVocabulary().Find(name)), m_name(std::move(name)) {
+    if (vocabularies) m_mayBeAnswered = vocabularies->KnowsBeyondBuiltIns(m_name);
     std::sort(attributes.begin(), attributes.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [key, text] : attributes) {
@@ -25,7 +27,12 @@ ScriptCommand::ScriptCommand(std::wstring name, std::vector<std::pair<std::wstri
     // The first of a name, as Find by name gives.
     for (size_t at = 0; at < m_attributes.size() && at < kUnkeyed; ++at) {
         for (size_t key = 0; key < kScriptKeyCount; ++key) {
-            if (m_keyed[key] == kUnkeyed && m_attributes[at].first == kScriptKeyNames[key]) m_keyed[key] = uint8_t(at);
+            if (m_keyed[key] == kUnkeyed && m_attributes[at].first == kScriptKeyNames[key]) {
+                m_keyed[key] = uint8_t(at);
+                m_keyMask |= uint32_t(1) << key;
+            }
         }
     }
+    if (m_attributes.size() >= kUnkeyed) m_keyMask = ~uint32_t(0);
+    m_conditional = !m_if.empty() || !m_unless.empty();
 }

@@ -12,6 +12,7 @@
 #include "data/AssetSet.h"
 
 class ExpressionProgram;
+class ScriptVocabularies;
 struct ScriptVerbs;
 
 // An attribute's text and the compiled form made from it once, at load; every read still
@@ -65,7 +66,10 @@ public:
     using Attribute = std::pair<std::wstring, ScriptExpression>;
 
     ScriptCommand() = default;
-    ScriptCommand(std::wstring name, std::vector<std::pair<std::wstring, std::wstring>> attributes);
+    // Given the vocabularies registered beside the built-ins, the command knows whether any of
+    // them has its name; without them it must be offered to the hooks.
+    ScriptCommand(std::wstring name, std::vector<std::pair<std::wstring, std::wstring>> attributes,
+                  const ScriptVocabularies* vocabularies = nullptr);
 
     const std::wstring& GetName() const { return m_name; }
     const ScriptVerbs* GetBuiltIns() const { return m_builtIns; }
@@ -81,10 +85,11 @@ public:
         return nullptr;
     }
     const ScriptExpression* Find(ScriptKey key) const {
-        if (m_attributes.size() >= kUnkeyed) [[unlikely]]
-            return Find(kScriptKeyNames[size_t(key)]);
+        if (!(m_keyMask >> size_t(key) & 1)) return nullptr;
         const uint8_t at = m_keyed[size_t(key)];
-        return at == kUnkeyed ? nullptr : &m_attributes[at].second;
+        if (at == kUnkeyed) [[unlikely]]
+            return Find(kScriptKeyNames[size_t(key)]);
+        return &m_attributes[at].second;
     }
     const ScriptExpression* FindAttribute(const ScriptName& name) const {
         return name.IsKey() ? Find(name.Key()) : Find(name.Text());
@@ -92,18 +97,29 @@ public:
     bool Has(std::wstring_view name) const { return Find(name) != nullptr; }
     bool Has(ScriptKey key) const { return Find(key) != nullptr; }
     const std::vector<Attribute>& GetAttributes() const { return m_attributes; }
+    // Has an "if" or an "unless" that is not empty.
+    bool IsConditional() const { return m_conditional; }
+    // Some vocabulary beside the built-ins may answer the command: the hooks are asked for it.
+    bool MayBeAnswered() const { return m_mayBeAnswered; }
     const ScriptExpression& GetIf() const { return m_if; }
     const ScriptExpression& GetUnless() const { return m_unless; }
     const std::vector<ScriptCommand>& GetChildren() const { return m_children; }
     std::vector<ScriptCommand>& GetChildren() { return m_children; }
 
 private:
-    std::wstring m_name;
+    // What every run of the command reads comes first.
     const ScriptVerbs* m_builtIns = nullptr;
+    // A bit for each key the command has (every bit for a command of kUnkeyed attributes or more).
+    uint32_t m_keyMask = 0;
+    bool m_conditional = false;
+    bool m_mayBeAnswered = true;
+    std::vector<ScriptCommand> m_children;
     std::vector<Attribute> m_attributes;
+    std::wstring m_name;
     // Where each key's attribute is in m_attributes; kUnkeyed when the command lacks it. A command
-    // of that many attributes or more finds its keys by name.
+    // of that many attributes or more finds the keys it did not place by name.
     static constexpr uint8_t kUnkeyed = 255;
+    static_assert(kScriptKeyCount <= 32);
     std::array<uint8_t, kScriptKeyCount> m_keyed = [] {
         std::array<uint8_t, kScriptKeyCount> none;
         none.fill(kUnkeyed);
@@ -111,7 +127,6 @@ private:
     }();
     ScriptExpression m_if;
     ScriptExpression m_unless;
-    std::vector<ScriptCommand> m_children;
 };
 
 // One animation of the library: its name, its top-level commands and the cache of the assets it

@@ -295,9 +295,8 @@ struct ScriptFlow {
         // Nothing to run: no frame, no pin (a loop over made-up names would pile them up).
         if (script->commands.empty()) return ScriptOutcome::kSkipChildren;
         self.Pin(script);
-        self.m_calls.push_back(AnimationWidget::CallFrame{self.m_list, self.m_index + 1});
-        self.m_list = &script->commands;
-        self.m_index = 0;
+        self.m_calls.push_back(AnimationWidget::CallFrame{self.m_at + 1, self.m_end});
+        self.EnterList(script->commands);
         return ScriptOutcome::kNoAdvance;
     }
 
@@ -358,8 +357,8 @@ struct ScriptFlow {
             return ScriptOutcome::kSkipChildren;
         }
         AnimationWidget::LoopFrame frame;
-        frame.list = self.m_list;
-        frame.index = self.m_index;
+        frame.at = self.m_at;
+        frame.end = self.m_end;
         frame.depth = self.m_calls.size();
         frame.variable = variable;
         if (condition && !condition->empty()) frame.condition = condition;
@@ -395,11 +394,11 @@ struct ScriptFlow {
         if (self.m_loops.empty()) return ScriptOutcome::kNext;
         AnimationWidget::LoopFrame& loop = self.m_loops.back();
         while (self.m_calls.size() > loop.depth + 1) {
-            self.m_list = self.m_calls.back().list;
-            self.m_index = self.m_calls.back().index;
+            self.m_at = self.m_calls.back().at;
+            self.m_end = self.m_calls.back().end;
             self.m_calls.pop_back();
         }
-        self.m_index = static_cast<int>(self.ListSize());
+        self.m_at = self.m_end;
         if (isBreak) loop.remaining = 0;
         return ScriptOutcome::kNoAdvance;
     }

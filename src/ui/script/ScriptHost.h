@@ -30,7 +30,8 @@ public:
     virtual ~ScriptHost() = default;
 
     // Asked after the running widget's ExecuteCustomCommand: 0 not handled, 1 handled and the
-    // script waits, 2 handled and the script goes on.
+    // script waits, 2 handled and the script goes on. A library read with the registered
+    // vocabularies asks the hooks only for the commands one of them knows by name.
     virtual int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) { return 0; }
     // A vocabulary registered at start-up under the name; null when there is none.
     virtual const ScriptVocabulary* FindScriptVocabulary(std::wstring_view name) const { return nullptr; }

@@ -68,7 +68,11 @@ std::vector<const ScriptVocabulary*> ScriptVocabularies::GetAll() const {
 }
 
 bool ScriptVocabularies::Knows(std::wstring_view commandName) const {
-    for (const ScriptVocabulary* vocabulary : GetAll()) {
+    return BuiltInScriptVocabulary().Find(commandName) || KnowsBeyondBuiltIns(commandName);
+}
+
+bool ScriptVocabularies::KnowsBeyondBuiltIns(std::wstring_view commandName) const {
+    for (const auto& [name, vocabulary] : m_vocabularies) {
         if (vocabulary->Find(commandName)) return true;
     }
     return false;

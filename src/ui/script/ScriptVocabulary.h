@@ -134,6 +134,8 @@ public:
     std::vector<const ScriptVocabulary*> GetAll() const;
     // Some vocabulary, the built-ins included, has a row of this name.
     bool Knows(std::wstring_view commandName) const;
+    // Some registered vocabulary has a row of this name.
+    bool KnowsBeyondBuiltIns(std::wstring_view commandName) const;
 
 private:
     std::map<std::wstring, const ScriptVocabulary*, std::less<>> m_vocabularies;
