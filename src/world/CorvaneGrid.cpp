@@ -339,13 +339,12 @@ bool CorvaneGrid::IsReachable() {
     // The prop under the pointer marks its tiles with where it may stand, marks people walk over:
     // the way is judged with it standing where it stands.
     GridItem* hovered = m_selectedItem && !m_selectedItem->IsDragging() ? m_selectedItem : nullptr;
-    if (hovered) m_selectedItem = nullptr;
-    if (hovered || m_tilesDirty) RefreshTiles();
+    if (!hovered) return IsReachableOnTiles();
+    m_selectedItem = nullptr;
+    RefreshTiles();
     const bool reachable = IsReachableOnTiles();
-    if (hovered) {
-        m_selectedItem = hovered;
-        RefreshTiles();
-    }
+    m_selectedItem = hovered;
+    RefreshTiles();
     return reachable;
 }
 
