@@ -410,6 +410,19 @@ const DayStartCase kDayStartCases[] = {
          ASSERT_FALSE(grid.IsReachable());
      },
      {Is<NoticeUnreachableMenu>()}},
+    // The pointer left the bench a moment ago: its menu still lingers as the day opens.
+    {"bench_in_the_doorway_just_hovered",
+     [](EventTableDayStart& t) {
+         CorvaneGrid& grid = t.play.grid();
+         GridItem* bench = grid.AddItem(L"bench", 5, 5, 2, L"");
+         ASSERT_NE(bench, nullptr);
+         grid.RefreshTiles();
+         ASSERT_FALSE(grid.IsReachable());
+         bench->MouseEnter();
+         bench->MouseLeave();
+         ASSERT_NE(grid.GetSelectionMenu(), nullptr);
+     },
+     {Is<NoticeUnreachableMenu>()}},
 };
 TEST_P(EventTableDayStart, TellsWhatStandsInTheWay) {
     const DayStartCase& c = GetParam();
