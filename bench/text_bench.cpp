@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include "AffinityCores.h"
 #include "Interleaved.h"
 #include "RatioReporter.h"
 #include "core/StringUtil.h"
@@ -181,7 +182,7 @@ int main(int argc, char** argv) {
         auto banded = std::make_shared<Ours>();
         auto ttf = std::make_shared<Ttf>();
         auto layout = std::make_shared<Layout>(ours->font.get());
-        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        const int cores = AffinityCores();
         mt->SetThreads(cores);
         banded->SetThreads(cores, 0);
         Register("T1/ours", [ours] { ours->T1(); });
