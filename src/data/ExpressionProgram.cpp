@@ -303,7 +303,7 @@ std::unique_ptr<ExpressionProgram> ExpressionProgram::Compile(const std::wstring
     }
     for (const Instr& in : p.m_code) p.m_calls = p.m_calls || in.op == Op::kCall;
     p.m_code.push_back({Op::kEnd});
-    p.m_numberOps = NumberOps(p.m_code);
+    p.m_numberOps = p.NumberOps(p.m_code);
     if (p.m_code.size() == 2 && p.m_code[0].op == Op::kCopy && p.m_code[0].left == Operand::kConst) {
         p.m_constant = &p.m_constants[static_cast<size_t>(p.m_code[0].b) - slots];
     }
@@ -485,6 +485,13 @@ void ExpressionProgram::RunAny(ExpressionEvaluator& evaluator, Binding& binding,
     CORVANE_NEXT();                                                       \
     last : expr::ApplyBinaryTo(result, BinaryOp::op, *in->left, *in->right);    \
     return;
+#define CORVANE_CONST(intLabel, intLast, realLabel, realLast, op)                                                   \
+    intLabel : if (!expr::NumberBinaryTo<PropertyValue::kInt>(*in->out, BinaryOp::op, *in->left, *in->right)) return false; \
+    CORVANE_NEXT();                                                                                                    \
+    intLast : return expr::NumberBinaryTo<PropertyValue::kInt>(result, BinaryOp::op, *in->left, *in->right);           \
+    realLabel : if (!expr::NumberBinaryTo<PropertyValue::kReal>(*in->out, BinaryOp::op, *in->left, *in->right)) return false; \
+    CORVANE_NEXT();                                                                                                    \
+    realLast : return expr::NumberBinaryTo<PropertyValue::kReal>(result, BinaryOp::op, *in->left, *in->right);
 #define CORVANE_MATH(label, last, id)                                      \
     label : expr::MathTo(*in->out, Builtin::id, *in->left, *in->right);    \
     CORVANE_NEXT();                                                        \
@@ -559,12 +566,20 @@ end:
 
 namespace {
 
+// The operators from "==" on: those with constant forms in RunNumbers.
+constexpr size_t kConstOperators = kBinaryCount - static_cast<size_t>(BinaryOp::kEq);
+
 // The instructions of RunNumbers, in the order of its table.
 enum NumberOp : uint8_t {
     kNumberCopy, kNumberNegate, kNumberNot, kNumberJumpIfFalse, kNumberJump, kNumberEnd,
     kFirstNumberBinary, kFirstLastNumberBinary = kFirstNumberBinary + kBinaryCount,
     kFirstNumberMath = kFirstLastNumberBinary + kBinaryCount, kFirstLastNumberMath = kFirstNumberMath + 6,
-    kNumberOpCount = kFirstLastNumberMath + 6,
+    // The arithmetic and comparisons again, for a right operand that is an int constant, then a real
+    // one: its tag is not read.
+    kFirstIntConstBinary = kFirstLastNumberMath + 6, kFirstLastIntConstBinary = kFirstIntConstBinary + kConstOperators,
+    kFirstRealConstBinary = kFirstLastIntConstBinary + kConstOperators,
+    kFirstLastRealConstBinary = kFirstRealConstBinary + kConstOperators,
+    kNumberOpCount = kFirstLastRealConstBinary + kConstOperators,
 };
 
 // The built-ins RunNumbers computes: those with no library call but the square root's instruction.
@@ -606,7 +621,7 @@ bool NumberToBool(const PropertyValue& v) {
 
 }  // namespace
 
-std::unique_ptr<uint8_t[]> ExpressionProgram::NumberOps(const std::vector<Instr>& code) {
+std::unique_ptr<uint8_t[]> ExpressionProgram::NumberOps(const std::vector<Instr>& code) const {
     auto ops = std::make_unique<uint8_t[]>(code.size());
     for (size_t i = 0; i < code.size(); ++i) {
         const Instr& in = code[i];
@@ -629,9 +644,17 @@ std::unique_ptr<uint8_t[]> ExpressionProgram::NumberOps(const std::vector<Instr>
         case Op::kCall:
         case Op::kDefined:
         case Op::kGlobalDefined: return nullptr;
-        default:  // a binary operator
-            op = (last ? kFirstLastNumberBinary : kFirstNumberBinary) + (static_cast<int>(in.op) - static_cast<int>(Op::kBinary));
+        default: {  // a binary operator
+            const int binary = static_cast<int>(in.op) - static_cast<int>(Op::kBinary);
+            op = (last ? kFirstLastNumberBinary : kFirstNumberBinary) + binary;
+            if (in.right == Operand::kConst && binary >= static_cast<int>(BinaryOp::kEq)) {
+                const PropertyValue::Tag tag = m_constants[static_cast<size_t>(in.c) - m_stackSlots].GetTag();
+                const int constOp = binary - static_cast<int>(BinaryOp::kEq);
+                if (tag == PropertyValue::kInt) op = (last ? kFirstLastIntConstBinary : kFirstIntConstBinary) + constOp;
+                if (tag == PropertyValue::kReal) op = (last ? kFirstLastRealConstBinary : kFirstRealConstBinary) + constOp;
+            }
             break;
+        }
         }
         ops[i] = static_cast<uint8_t>(op);
     }
@@ -652,6 +675,12 @@ bool ExpressionProgram::RunNumbers(const ExpressionEvaluator& evaluator, const B
         &&subLast, &&mulLast, &&divLast,
         &&sqrtOp, &&absOp, &&minOp, &&maxOp, &&signOp, &&modOp,
         &&sqrtLast, &&absLast, &&minLast, &&maxLast, &&signLast, &&modLast,
+        &&eqInt, &&neInt, &&ltInt, &&gtInt, &&leInt, &&geInt, &&addInt, &&subInt, &&mulInt, &&divInt,
+        &&eqIntLast, &&neIntLast, &&ltIntLast, &&gtIntLast, &&leIntLast, &&geIntLast, &&addIntLast, &&subIntLast,
+        &&mulIntLast, &&divIntLast,
+        &&eqReal, &&neReal, &&ltReal, &&gtReal, &&leReal, &&geReal, &&addReal, &&subReal, &&mulReal, &&divReal,
+        &&eqRealLast, &&neRealLast, &&ltRealLast, &&gtRealLast, &&leRealLast, &&geRealLast, &&addRealLast,
+        &&subRealLast, &&mulRealLast, &&divRealLast,
     };
     static_assert(std::size(kOps) == kNumberOpCount);
     if (binding.generation != evaluator.m_variables->Generation() || !expr::HoldsNoText(result)) [[unlikely]]
@@ -672,6 +701,13 @@ bool ExpressionProgram::RunNumbers(const ExpressionEvaluator& evaluator, const B
     label : if (!NumberBinary(*in->out, BinaryOp::op, *in->left, *in->right)) return false;    \
     CORVANE_NEXT();                                                                             \
     last : return NumberBinary(result, BinaryOp::op, *in->left, *in->right);
+#define CORVANE_CONST(intLabel, intLast, realLabel, realLast, op)                                                   \
+    intLabel : if (!expr::NumberBinaryTo<PropertyValue::kInt>(*in->out, BinaryOp::op, *in->left, *in->right)) return false; \
+    CORVANE_NEXT();                                                                                                    \
+    intLast : return expr::NumberBinaryTo<PropertyValue::kInt>(result, BinaryOp::op, *in->left, *in->right);           \
+    realLabel : if (!expr::NumberBinaryTo<PropertyValue::kReal>(*in->out, BinaryOp::op, *in->left, *in->right)) return false; \
+    CORVANE_NEXT();                                                                                                    \
+    realLast : return expr::NumberBinaryTo<PropertyValue::kReal>(result, BinaryOp::op, *in->left, *in->right);
 #define CORVANE_MATH(label, last, id)                                                              \
     label : if (!expr::NumberMathTo(*in->out, Builtin::id, *in->left, *in->right)) return false;   \
     CORVANE_NEXT();                                                                                \
@@ -728,6 +764,17 @@ end:
     CORVANE_MATH(maxOp, maxLast, kMax)
     CORVANE_MATH(signOp, signLast, kSign)
     CORVANE_MATH(modOp, modLast, kMod)
+    CORVANE_CONST(eqInt, eqIntLast, eqReal, eqRealLast, kEq)
+    CORVANE_CONST(neInt, neIntLast, neReal, neRealLast, kNe)
+    CORVANE_CONST(ltInt, ltIntLast, ltReal, ltRealLast, kLt)
+    CORVANE_CONST(gtInt, gtIntLast, gtReal, gtRealLast, kGt)
+    CORVANE_CONST(leInt, leIntLast, leReal, leRealLast, kLe)
+    CORVANE_CONST(geInt, geIntLast, geReal, geRealLast, kGe)
+    CORVANE_CONST(addInt, addIntLast, addReal, addRealLast, kAdd)
+    CORVANE_CONST(subInt, subIntLast, subReal, subRealLast, kSub)
+    CORVANE_CONST(mulInt, mulIntLast, mulReal, mulRealLast, kMul)
+    CORVANE_CONST(divInt, divIntLast, divReal, divRealLast, kDiv)
+#undef CORVANE_CONST
 #undef CORVANE_MATH
 #undef CORVANE_BINARY
 #undef CORVANE_JUMP

@@ -124,7 +124,7 @@ private:
     bool RunNumbers(const ExpressionEvaluator& evaluator, const Binding& binding, PropertyValue& result) const;
     // The instructions of RunNumbers, one per instruction of the code; null when the code has one
     // it lacks.
-    static std::unique_ptr<uint8_t[]> NumberOps(const std::vector<Instr>& code);
+    std::unique_ptr<uint8_t[]> NumberOps(const std::vector<Instr>& code) const;
     // Fills the binding's code from the handlers of Run, pointing the variable operands at the
     // map's values; they stay valid while its set of names is unchanged.
     [[gnu::noinline]] void Resolve(ExpressionRuntime& runtime, Binding& binding, const void* const* handlers) const;

@@ -148,10 +148,12 @@ inline float RealOf(const PropertyValue& v) { return v.IsReal() ? v.RealPayload(
 
 // out = ApplyBinary(op, a, b) for the common number cases, computed in place with the same results
 // by construction, when out holds no text; false, out untouched, for anything else. out may be a.
+// kRightTag, when not -1, is b's tag, known to the caller: a constant of the code.
+template <int kRightTag = -1>
 [[gnu::always_inline]] inline bool NumberBinaryTo(PropertyValue& out, BinaryOp op, const PropertyValue& a,
                                                   const PropertyValue& b) {
     using T = PropertyValue;
-    T::Tag ta = a.GetTag(), tb = b.GetTag();
+    T::Tag ta = a.GetTag(), tb = kRightTag < 0 ? b.GetTag() : static_cast<T::Tag>(kRightTag);
     if (!HoldsNoText(out)) [[unlikely]]
         return false;
     if (ta == T::kInt && tb == T::kInt) {
