@@ -444,6 +444,17 @@ void ExpressionProgram::RunCall(ExpressionRuntime& runtime, Binding& binding, co
     if (binding.generation != runtime.Variables().Generation()) Resolve(runtime, binding, handlers);
 }
 
+// The binary operators and the math built-ins both runners compute, each as its label, the label
+// of its form that ends the code, and its id.
+#define CORVANE_EACH_BINARY(X)                                                                       \
+    X(orOp, orLast, kOr) X(andOp, andLast, kAnd) X(xorOp, xorLast, kXor) X(eqOp, eqLast, kEq)       \
+    X(neOp, neLast, kNe) X(ltOp, ltLast, kLt) X(gtOp, gtLast, kGt) X(leOp, leLast, kLe)             \
+    X(geOp, geLast, kGe) X(addOp, addLast, kAdd) X(subOp, subLast, kSub) X(mulOp, mulLast, kMul)    \
+    X(divOp, divLast, kDiv)
+#define CORVANE_EACH_NUMBER_MATH(X)                                                                  \
+    X(sqrtOp, sqrtLast, kSqrt) X(absOp, absLast, kAbs) X(minOp, minLast, kMin) X(maxOp, maxLast, kMax) \
+    X(signOp, signLast, kSign) X(modOp, modLast, kMod)
+
 // Each instruction ends with its own jump to the next one (labels as values, a GNU extension
 // that g++ and clang share): the branch predictor then learns what follows each kind of
 // instruction instead of guessing from one shared jump.
@@ -485,13 +496,6 @@ void ExpressionProgram::RunAny(ExpressionEvaluator& evaluator, Binding& binding,
     CORVANE_NEXT();                                                       \
     last : expr::ApplyBinaryTo(result, BinaryOp::op, *in->left, *in->right);    \
     return;
-#define CORVANE_CONST(intLabel, intLast, realLabel, realLast, op)                                                   \
-    intLabel : if (!expr::NumberBinaryTo<PropertyValue::kInt>(*in->out, BinaryOp::op, *in->left, *in->right)) return false; \
-    CORVANE_NEXT();                                                                                                    \
-    intLast : return expr::NumberBinaryTo<PropertyValue::kInt>(result, BinaryOp::op, *in->left, *in->right);           \
-    realLabel : if (!expr::NumberBinaryTo<PropertyValue::kReal>(*in->out, BinaryOp::op, *in->left, *in->right)) return false; \
-    CORVANE_NEXT();                                                                                                    \
-    realLast : return expr::NumberBinaryTo<PropertyValue::kReal>(result, BinaryOp::op, *in->left, *in->right);
 #define CORVANE_MATH(label, last, id)                                      \
     label : expr::MathTo(*in->out, Builtin::id, *in->left, *in->right);    \
     CORVANE_NEXT();                                                        \
@@ -529,30 +533,13 @@ globalDefined:
         ExpressionRuntime::IsGlobalDefined(m_names[static_cast<size_t>(m_code[static_cast<size_t>(in - code)].b)]));
     CORVANE_NEXT();
     // No generation check after these: they read no variables and change none.
-    CORVANE_BINARY(orOp, orLast, kOr)
-    CORVANE_BINARY(andOp, andLast, kAnd)
-    CORVANE_BINARY(xorOp, xorLast, kXor)
-    CORVANE_BINARY(eqOp, eqLast, kEq)
-    CORVANE_BINARY(neOp, neLast, kNe)
-    CORVANE_BINARY(ltOp, ltLast, kLt)
-    CORVANE_BINARY(gtOp, gtLast, kGt)
-    CORVANE_BINARY(leOp, leLast, kLe)
-    CORVANE_BINARY(geOp, geLast, kGe)
-    CORVANE_BINARY(addOp, addLast, kAdd)
-    CORVANE_BINARY(subOp, subLast, kSub)
-    CORVANE_BINARY(mulOp, mulLast, kMul)
-    CORVANE_BINARY(divOp, divLast, kDiv)
-    CORVANE_MATH(sqrtOp, sqrtLast, kSqrt)
-    CORVANE_MATH(absOp, absLast, kAbs)
-    CORVANE_MATH(minOp, minLast, kMin)
-    CORVANE_MATH(maxOp, maxLast, kMax)
+    CORVANE_EACH_BINARY(CORVANE_BINARY)
+    CORVANE_EACH_NUMBER_MATH(CORVANE_MATH)
     CORVANE_MATH(sinOp, sinLast, kSin)
     CORVANE_MATH(cosOp, cosLast, kCos)
     CORVANE_MATH(tanOp, tanLast, kTan)
-    CORVANE_MATH(modOp, modLast, kMod)
     CORVANE_MATH(powOp, powLast, kPow)
     CORVANE_MATH(lnOp, lnLast, kLn)
-    CORVANE_MATH(signOp, signLast, kSign)
     CORVANE_MATH(atanOp, atanLast, kAtan)
 end:
     result = std::move(stack[0]);
@@ -745,25 +732,8 @@ end:
     if (!IsNumberLike(*in->left) || !expr::HoldsNoText(result)) return false;
     result = *in->left;
     return true;
-    CORVANE_BINARY(orOp, orLast, kOr)
-    CORVANE_BINARY(andOp, andLast, kAnd)
-    CORVANE_BINARY(xorOp, xorLast, kXor)
-    CORVANE_BINARY(eqOp, eqLast, kEq)
-    CORVANE_BINARY(neOp, neLast, kNe)
-    CORVANE_BINARY(ltOp, ltLast, kLt)
-    CORVANE_BINARY(gtOp, gtLast, kGt)
-    CORVANE_BINARY(leOp, leLast, kLe)
-    CORVANE_BINARY(geOp, geLast, kGe)
-    CORVANE_BINARY(addOp, addLast, kAdd)
-    CORVANE_BINARY(subOp, subLast, kSub)
-    CORVANE_BINARY(mulOp, mulLast, kMul)
-    CORVANE_BINARY(divOp, divLast, kDiv)
-    CORVANE_MATH(sqrtOp, sqrtLast, kSqrt)
-    CORVANE_MATH(absOp, absLast, kAbs)
-    CORVANE_MATH(minOp, minLast, kMin)
-    CORVANE_MATH(maxOp, maxLast, kMax)
-    CORVANE_MATH(signOp, signLast, kSign)
-    CORVANE_MATH(modOp, modLast, kMod)
+    CORVANE_EACH_BINARY(CORVANE_BINARY)
+    CORVANE_EACH_NUMBER_MATH(CORVANE_MATH)
     CORVANE_CONST(eqInt, eqIntLast, eqReal, eqRealLast, kEq)
     CORVANE_CONST(neInt, neIntLast, neReal, neRealLast, kNe)
     CORVANE_CONST(ltInt, ltIntLast, ltReal, ltRealLast, kLt)
@@ -781,6 +751,8 @@ end:
 #undef CORVANE_NEXT
 #undef CORVANE_DISPATCH
 }
+#undef CORVANE_EACH_NUMBER_MATH
+#undef CORVANE_EACH_BINARY
 #pragma GCC diagnostic pop
 
 void ExpressionProgram::RunInto(ExpressionEvaluator& evaluator, Binding& binding, const std::wstring& name) const {

@@ -146,6 +146,20 @@ inline float RealOf(const PropertyValue& v) { return v.IsReal() ? v.RealPayload(
     if (!NumberMathTo(out, id, a, b)) MathAssign(out, id, a, b);
 }
 
+// out = the comparison op of two ints or two floats; false, out untouched, for another operator.
+template <class N>
+[[gnu::always_inline]] inline bool CompareTo(PropertyValue& out, BinaryOp op, N x, N y) {
+    switch (op) {
+    case BinaryOp::kEq: out.SetBool(x == y); return true;
+    case BinaryOp::kNe: out.SetBool(x != y); return true;
+    case BinaryOp::kLt: out.SetBool(x < y); return true;
+    case BinaryOp::kGt: out.SetBool(x > y); return true;
+    case BinaryOp::kLe: out.SetBool(x <= y); return true;
+    case BinaryOp::kGe: out.SetBool(x >= y); return true;
+    default: return false;
+    }
+}
+
 // out = ApplyBinary(op, a, b) for the common number cases, computed in place with the same results
 // by construction, when out holds no text; false, out untouched, for anything else. out may be a.
 // kRightTag, when not -1, is b's tag, known to the caller: a constant of the code.
@@ -173,13 +187,7 @@ template <int kRightTag = -1>
             }
             out.SetInt(y == 0 ? x : (y == -1 ? static_cast<int>(0u - static_cast<uint32_t>(x)) : x / y));
             return true;
-        case BinaryOp::kEq: out.SetBool(x == y); return true;
-        case BinaryOp::kNe: out.SetBool(x != y); return true;
-        case BinaryOp::kLt: out.SetBool(x < y); return true;
-        case BinaryOp::kGt: out.SetBool(x > y); return true;
-        case BinaryOp::kLe: out.SetBool(x <= y); return true;
-        case BinaryOp::kGe: out.SetBool(x >= y); return true;
-        default: break;
+        default: return CompareTo(out, op, x, y);
         }
     } else if ((ta == T::kReal || ta == T::kInt) && (tb == T::kReal || tb == T::kInt) && op >= BinaryOp::kEq) {
         float x = ta == T::kReal ? a.RealPayload() : static_cast<float>(a.IntPayload());
@@ -196,13 +204,7 @@ template <int kRightTag = -1>
         case BinaryOp::kAdd: out.SetReal(static_cast<float>(static_cast<double>(x) + static_cast<double>(y))); return true;
         case BinaryOp::kSub: out.SetReal(static_cast<float>(static_cast<double>(x) - static_cast<double>(y))); return true;
         case BinaryOp::kMul: out.SetReal(static_cast<float>(static_cast<double>(x) * static_cast<double>(y))); return true;
-        case BinaryOp::kEq: out.SetBool(x == y); return true;
-        case BinaryOp::kNe: out.SetBool(x != y); return true;
-        case BinaryOp::kLt: out.SetBool(x < y); return true;
-        case BinaryOp::kGt: out.SetBool(x > y); return true;
-        case BinaryOp::kLe: out.SetBool(x <= y); return true;
-        case BinaryOp::kGe: out.SetBool(x >= y); return true;
-        default: break;
+        default: return CompareTo(out, op, x, y);
         }
     }
     return false;
