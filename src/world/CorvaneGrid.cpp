@@ -237,6 +237,9 @@ void CorvaneGrid::StartDay() {
     // go after its current asset instead of after the whole set.
     m_loaderStop = true;
     m_isDay = true;
+    // The props stop taking the mouse: a selection left from before, its menu still lingering
+    // after the pointer went, would keep the menu's Sell and Take away through the day.
+    if (m_selectedItem && !m_selectedItem->IsDragging()) DeselectItem(m_selectedItem);
     DisableProps(L"");
     RefreshEmployees();
     StartLoader();
@@ -333,6 +336,19 @@ int CorvaneGrid::GetAppeal() {
 }
 
 bool CorvaneGrid::IsReachable() {
+    // The prop under the pointer marks its tiles with where it may stand, marks people walk over:
+    // the way is judged with it standing where it stands.
+    GridItem* hovered = m_selectedItem && !m_selectedItem->IsDragging() ? m_selectedItem : nullptr;
+    if (!hovered) return IsReachableOnTiles();
+    m_selectedItem = nullptr;
+    RefreshTiles();
+    const bool reachable = IsReachableOnTiles();
+    m_selectedItem = hovered;
+    RefreshTiles();
+    return reachable;
+}
+
+bool CorvaneGrid::IsReachableOnTiles() {
     AcceptItemByFilters buildings(false);
     for (const wchar_t* category : {L"shelf", L"changing_room", L"cash_register"})
         buildings.AddFilter(std::make_unique<AcceptItemByCategory>(category));

@@ -85,8 +85,8 @@ public:
     int CountShelves();
     int CountEmptyShelves();
     // Every door of a shelf, changing room or cash register but the 'e' ones can be walked to
-    // from a random entrance tile ('a'). Without doors to reach it holds; without an entrance it
-    // does not.
+    // from a random entrance tile ('a'), a selected prop not in hand standing where it stands.
+    // Without doors to reach it holds; without an entrance it does not.
     bool IsReachable();
 
     // One reminder per target, added to the grid's parent; a second replaces the first. It goes
@@ -120,6 +120,8 @@ private:
     void DropOrphanedReminders();
     // The level's style grid rewritten from the tiles.
     void SaveStyles();
+    // IsReachable over the tiles' states as they stand.
+    bool IsReachableOnTiles();
     void StartLoader();
     // Asks a running loader to stop and waits for it; its end is then not taken up.
     void StopLoader();

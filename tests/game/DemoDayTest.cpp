@@ -341,8 +341,10 @@ protected:
 
 TEST_F(DemoGame, TheStarsTheLoanAndTheSecondShopToTheOutro) {
     const int rent = level().rent;
-    // The bench before the rack: built by the action alone (no click on its button), a prop
-    // raised right after a rack was put down stays where it appeared in the rig.
+    // The bench before the rack: the rack put down meets the goal of a second rack, whose notice
+    // then covers the screen and takes the pointer, so a prop raised by the action alone (no
+    // click on its button, which the notice covers too) would not follow the pointer until the
+    // notice was closed.
     BuildProp(L"bench", {{7, 4}, {1, 4}, {7, 5}, {2, 5}});
     BuildRack();
     screen->HandleAction(L"unlock_clothing", L"wool_scarf", PropertyValue());

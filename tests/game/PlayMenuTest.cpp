@@ -292,19 +292,31 @@ TEST_F(EventTable, TheOutroSavesAndReplacesTheScreen) {
     EXPECT_NE(Saved().find("money=\"777\""), std::string::npos);
 }
 
-// The money and day shown follow the level while the screen shows.
+// The money and day shown follow the level while the screen shows; a debt reads as a player
+// writes it, its sign before the dollar.
 TEST_F(EventTable, TheMoneyAndDayShownFollowTheLevel) {
     auto text = [&](const wchar_t* name) {
         const PropertyValue* v = play.Variable(name);
-        auto* counter = v ? dynamic_cast<NumericalTextWidget*>(v->ToWidget()) : nullptr;
-        EXPECT_NE(counter, nullptr) << WideToNarrow(name);
-        return counter ? counter->GetText() : std::wstring();
+        DynamicWidget* widget = v ? v->ToWidget() : nullptr;
+        if (auto* label = dynamic_cast<TextLabel*>(widget)) return label->GetText();
+        if (auto* counter = dynamic_cast<NumericalTextWidget*>(widget)) return counter->GetText();
+        ADD_FAILURE() << "no text shown as " << WideToNarrow(name);
+        return std::wstring();
     };
     play.level().money = 1234;
     Act(L"stop_day");
     play.game.Tick(2);
     EXPECT_EQ(text(L"money"), L"Money: $1234");
     EXPECT_EQ(text(L"day"), L"Day " + std::to_wstring(play.level().day));
+    const struct {
+        int money;
+        const wchar_t* shown;
+    } kBalances[] = {{-46, L"Money: -$46"}, {-1, L"Money: -$1"}, {0, L"Money: $0"}, {80, L"Money: $80"}};
+    for (const auto& balance : kBalances) {
+        play.level().money = balance.money;
+        play.game.Tick(1);
+        EXPECT_EQ(text(L"money"), balance.shown) << balance.money;
+    }
 }
 
 // The questions launch their answer on the screen without saying what they asked about: the
@@ -396,6 +408,19 @@ const DayStartCase kDayStartCases[] = {
              for (int y = 0; y < grid.GetRows(); ++y)
                  if (GridTile* tile = grid.GetTile(x, y); tile && tile->material == L'e') tile->material = L'L';
          ASSERT_FALSE(grid.IsReachable());
+     },
+     {Is<NoticeUnreachableMenu>()}},
+    // The pointer left the bench a moment ago: its menu still lingers as the day opens.
+    {"bench_in_the_doorway_just_hovered",
+     [](EventTableDayStart& t) {
+         CorvaneGrid& grid = t.play.grid();
+         GridItem* bench = grid.AddItem(L"bench", 5, 5, 2, L"");
+         ASSERT_NE(bench, nullptr);
+         grid.RefreshTiles();
+         ASSERT_FALSE(grid.IsReachable());
+         bench->MouseEnter();
+         bench->MouseLeave();
+         ASSERT_NE(grid.GetSelectionMenu(), nullptr);
      },
      {Is<NoticeUnreachableMenu>()}},
 };

@@ -318,6 +318,30 @@ TEST_F(DayTest, PropsAndTheMouse) {
     EXPECT_EQ(clerk->IsDraggable(), clerkDrag);
 }
 
+// The pointer left a prop and its menu lingers a moment, as its script says; the day opened
+// meanwhile takes the menu and the selection at once: the props ignore the mouse all day.
+TEST_F(DayTest, TheDayOpensWithNoPropSelected) {
+    LoaderGate gate;
+    gate.Open();
+    rig.DefineAnimations(R"(<animation name="selection_menu"><wait time="1000"/></animation>
+        <animation name="on_selection_hide"/>)");
+    CorvaneGrid* grid = AddGrid();
+    AcceptItemByCategory shelves(L"shelf");
+    GridItem* rack = grid->FindItem(&shelves, false);
+    ASSERT_NE(rack, nullptr);
+    rack->MouseEnter();
+    rack->MouseLeave();
+    ASSERT_NE(grid->GetSelectionMenu(), nullptr) << "its script decides when it goes";
+    ASSERT_EQ(grid->GetSelectedItem(), rack);
+
+    grid->StartDay();
+    EXPECT_EQ(grid->GetSelectionMenu(), nullptr);
+    EXPECT_EQ(grid->GetSelectedItem(), nullptr);
+    const TilePoint at = rack->GetTilePosition();
+    EXPECT_EQ(grid->GetTile(at.x, at.y)->state, L'x') << "the rack stands on its tile, no preview";
+    TickUntilLoaded(grid);
+}
+
 TEST_F(DayTest, TheDayTimerIsAnimatableAndAMetGoalIsRaisedOnce) {
     auto* probe = new ActionProbe();
     rig.app.widgets->AddWidget(probe);
@@ -415,6 +439,11 @@ struct ShopGridTest : testing::Test {
         for (int x = minX - 1; x <= maxX + 1; ++x)
             for (int y = minY - 1; y <= maxY + 1; ++y)
                 if ((x < minX || x > maxX || y < minY || y > maxY) && grid->GetTile(x, y)) grid->GetTile(x, y)->material = L'H';
+    }
+    // A wall across the row but for one tile.
+    void WallAcross(int row, int gap) {
+        for (int x = 0; x < grid->GetCols(); ++x)
+            if (x != gap) grid->GetTile(x, row)->material = L'H';
     }
     void NoEntrance() {
         for (int x = 0; x < grid->GetCols(); ++x) grid->GetTile(x, grid->GetRows() - 1)->material = L'o';
@@ -519,6 +548,21 @@ const ReachCase kReachCases[] = {
          t.grid->GetTile(door.x, door.y)->material = L'a';
      },
      true},
+    {"a_crate_in_the_only_gap",
+     [](ShopGridTest& t) {
+         t.Add(L"rack", 3, 2);
+         t.WallAcross(5, 3);
+         t.Add(L"crate", 3, 5);
+     },
+     false},
+    // Under the pointer it shows on its tiles where it may stand; it stands there all the same.
+    {"a_hovered_crate_in_the_only_gap",
+     [](ShopGridTest& t) {
+         t.Add(L"rack", 3, 2);
+         t.WallAcross(5, 3);
+         t.grid->SelectItem(t.Add(L"crate", 3, 5));
+     },
+     false},
 };
 
 class ReachableTest : public ShopGridTest, public testing::WithParamInterface<ReachCase> {};
@@ -526,7 +570,15 @@ class ReachableTest : public ShopGridTest, public testing::WithParamInterface<Re
 TEST_P(ReachableTest, EveryDoorFromAnEntrance) {
     GetParam().arrange(*this);
     grid->RefreshTiles();
+    auto marks = [&] {
+        std::wstring all;
+        for (int x = 0; x < grid->GetCols(); ++x)
+            for (int y = 0; y < grid->GetRows(); ++y) all += grid->GetTile(x, y)->state;
+        return all;
+    };
+    const std::wstring before = marks();
     EXPECT_EQ(grid->GetProperty(L"reachable"), PropertyValue(GetParam().reachable));
+    EXPECT_EQ(marks(), before) << "reading it leaves the tiles as they showed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReachableTest, testing::ValuesIn(kReachCases),
