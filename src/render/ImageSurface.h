@@ -1,15 +1,12 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/sw3d/Surface.h"
 #include "render/CompactCel.h"
 #include "render/Image.h"
-#include "render/ImageData.h"
 #include "render/ImageRenderTarget.h"
 #include "render/TextureData.h"
 
@@ -91,11 +88,6 @@ public:
 
     void Create(int width, int height);
     void SetBits(const uint32_t* pixels, int width, int height, bool premultiply);
-    // Drops the memory pixels just set; `decode` gives them again (the same picture, as SetBits took
-    // it) when they are first needed. Most pictures are not drawn on any one screen, and their
-    // decoded pixels were most of the program's memory.
-    void DecodeWhenNeeded(std::function<std::unique_ptr<ImageData>()> decode);
-    bool IsDecodePending() const { return m_decodePending.load(std::memory_order_acquire); }
     uint32_t* GetBits();
     void BitsChanged();
     void InvalidateBits();
@@ -158,15 +150,8 @@ protected:
                          const Color& color, const DrawState& state, const FRect& source, bool centred);
 
     void SetCompactBits(const uint32_t* pixels, int width, int height, bool premultiply);
-    // The pixels a pending decode owes, before anything reads m_pixels.
-    void EnsureDecoded();
-    void CancelDecode();
 
     std::unique_ptr<uint32_t[]> m_pixels;
-    // The main and the loading thread may both be the first to need a pending picture.
-    std::atomic<bool> m_decodePending{false};
-    std::mutex m_decodeLock;
-    std::function<std::unique_ptr<ImageData>()> m_decode;
     std::unique_ptr<TextureData> m_textures;
     std::vector<CompactCel> m_compactCels;
     int m_compactCelWidth = 0, m_compactCelHeight = 0;

@@ -19,7 +19,5 @@ ImageSurface* CreateImageSurfaceFromFile(const std::string& path, const std::wst
     image->m_flags |= loadFlags;
     if (!pieces.empty()) image->SetAtlasPieces(pieces);
     image->SetBits(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight(), premultiply);
-    // Decoded here all the same: a file that does not decode gives no image, as it always did.
-    image->DecodeWhenNeeded([path] { return LoadImageData(path, true); });
     return image.release();
 }

@@ -1,17 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <ostream>
 #include <vector>
 
 #include "render/ImageChild.h"
-#include "render/ImageFile.h"
 #include "render/ImageSurface.h"
-#include "support/TempFolder.h"
 
 namespace {
 
@@ -48,36 +43,6 @@ TEST(ImageTest, SetBitsPremultipliesAndGetPixelStaysInsideTheCel) {
     EXPECT_EQ(s.GetPixel(0, 1, 1), 0x40101010u);
     EXPECT_EQ(s.GetPixel(1, 0, 1), 0u);  // outside cel 1 (one pixel wide)
     EXPECT_EQ(s.GetPixel(-1, 0, 0), 0u);
-}
-
-// A picture from a file holds no pixels until something needs them, and then holds what loading
-// it at once would have given; a file gone meanwhile leaves it empty, never broken.
-TEST(ImageTest, AFileImageDecodesWhenFirstNeededAsItWasLoaded) {
-    TempFolder folder;
-    const std::string path = folder / "a.png";
-    const uint32_t px[6] = {0x80FF0000u, 0x00FFFFFFu, 0xFF102030u, 0x40404040u, 0xFF000000u, 0x01020304u};
-    ASSERT_TRUE(WritePNGImage(path, 3, 2, px));
-    ImageSurface loadedAtOnce;
-    loadedAtOnce.SetBits(px, 3, 2, true);
-
-    std::unique_ptr<ImageSurface> image(CreateImageSurfaceFromFile(path, L"a", true, 3, 1, 0, {}));
-    ASSERT_NE(image, nullptr);
-    EXPECT_TRUE(image->IsDecodePending());
-    EXPECT_FALSE(image->HasMemoryPixels());
-    EXPECT_EQ(image->GetWidth(), 3);
-    EXPECT_EQ(image->GetCelRectByIndex(2), Rect(2, 0, 1, 2));
-    EXPECT_EQ(image->GetPixel(0, 0, 2), loadedAtOnce.GetBits()[2]);
-    EXPECT_FALSE(image->IsDecodePending());
-    EXPECT_EQ(std::memcmp(image->GetBits(), loadedAtOnce.GetBits(), sizeof px), 0);
-
-    std::unique_ptr<ImageSurface> orphan(CreateImageSurfaceFromFile(path, L"a", true, 1, 1, 0, {}));
-    ASSERT_NE(orphan, nullptr);
-    ASSERT_EQ(std::remove(path.c_str()), 0);
-    const uint32_t* bits = orphan->GetBits();
-    ASSERT_NE(bits, nullptr);
-    EXPECT_EQ(std::count(bits, bits + 6, 0u), 6);
-    // A file that never decoded is still no image at all.
-    EXPECT_EQ(CreateImageSurfaceFromFile(path, L"a", true, 1, 1, 0, {}), nullptr);
 }
 
 TEST(ImageTest, OversizedBuffersAreRefused) {
