@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "AffinityCores.h"
 #include "Interleaved.h"
 #include "RatioReporter.h"
 #include "platform/sw3d/BandWorkers.h"
@@ -117,7 +118,7 @@ const Data& TheData() {
     return d;
 }
 
-int Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+int Cores() { return AffinityCores(); }
 
 // The blend modes of W5: the shader file of ours, the operator of pixman's.
 struct BlendMode {

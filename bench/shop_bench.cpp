@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "AffinityCores.h"
 #include "RatioReporter.h"
 #include "core/FileUtil.h"
 #include "core/Random.h"
@@ -207,14 +208,6 @@ public:
     platform::sw3d::AdapterConfig adapter;
     platform::sw3d::MemorySink sink;
 };
-
-// The CPUs this process may run on: taskset's choice, not the machine's count.
-int FreeCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return int(std::max(1u, std::thread::hardware_concurrency()));
-    return std::max(1, CPU_COUNT(&set));
-}
 
 struct PlayScreen {
     std::string user;
@@ -429,7 +422,7 @@ void BM_PlayScreen(benchmark::State& state) {
         state.SkipWithError("the play screen could not be built");
         return;
     }
-    const int threads = state.range(0) > 0 ? int(state.range(0)) : FreeCores();
+    const int threads = state.range(0) > 0 ? int(state.range(0)) : AffinityCores();
     play->di.Device()->SetRasterThreads(threads);
     using Clock = std::chrono::steady_clock;
     Clock::duration update{}, draw{};

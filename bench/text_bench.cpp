@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include "AffinityCores.h"
 #include "Interleaved.h"
 #include "RatioReporter.h"
 #include "core/StringUtil.h"
@@ -160,9 +161,11 @@ private:
     Font* m_font;
 };
 
-template <class F>
-void Register(const char* name, F run) {
-    benchmark::RegisterBenchmark(name, [run](benchmark::State& st) {
+// setup runs before each repetition's timing: starting or stopping band threads is no part of a frame.
+template <class Setup, class F>
+void Register(const char* name, Setup setup, F run) {
+    benchmark::RegisterBenchmark(name, [setup, run](benchmark::State& st) {
+        setup();
         for (auto _ : st) run();
     })->Repetitions(11)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.05);
 }
@@ -174,21 +177,19 @@ int main(int argc, char** argv) {
     SDL_Init(0);
     InitializeInterleaved(argc, argv);
     {
-        // A device for each way of drawing: switching one device between them would start and
-        // stop its band threads inside the timing whenever the interleaved rows take turns.
+        // One device layer for every way of drawing: images and fonts draw through the process's
+        // current one (the last made), so a second layer would take every row's drawing. Each row
+        // sets the device's band threads before its timing.
         auto ours = std::make_shared<Ours>();
-        auto mt = std::make_shared<Ours>();
-        auto banded = std::make_shared<Ours>();
         auto ttf = std::make_shared<Ttf>();
         auto layout = std::make_shared<Layout>(ours->font.get());
-        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-        mt->SetThreads(cores);
-        banded->SetThreads(cores, 0);
-        Register("T1/ours", [ours] { ours->T1(); });
-        Register("T1/ours/mt", [mt] { mt->T1(); });
-        Register("T1/ours/bands", [banded] { banded->T1(); });
-        Register("T1/sdl2_ttf", [ttf] { ttf->T1(); });
-        Register("T2/layout", [layout] { layout->T2(); });
+        const int cores = AffinityCores();
+        auto nothing = [] {};
+        Register("T1/ours", [ours] { ours->SetThreads(1); }, [ours] { ours->T1(); });
+        Register("T1/ours/mt", [ours, cores] { ours->SetThreads(cores); }, [ours] { ours->T1(); });
+        Register("T1/ours/bands", [ours, cores] { ours->SetThreads(cores, 0); }, [ours] { ours->T1(); });
+        Register("T1/sdl2_ttf", nothing, [ttf] { ttf->T1(); });
+        Register("T2/layout", nothing, [layout] { layout->T2(); });
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
 

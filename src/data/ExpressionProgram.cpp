@@ -303,6 +303,7 @@ std::unique_ptr<ExpressionProgram> ExpressionProgram::Compile(const std::wstring
     }
     for (const Instr& in : p.m_code) p.m_calls = p.m_calls || in.op == Op::kCall;
     p.m_code.push_back({Op::kEnd});
+    p.m_numberOps = p.NumberOps(p.m_code);
     if (p.m_code.size() == 2 && p.m_code[0].op == Op::kCopy && p.m_code[0].left == Operand::kConst) {
         p.m_constant = &p.m_constants[static_cast<size_t>(p.m_code[0].b) - slots];
     }
@@ -403,14 +404,19 @@ void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding, co
         case Op::kJumpIfFalse:
             out.target = &binding.Code()[static_cast<size_t>(in.a)];
             out.left = &stack[in.b];
+            if (m_numberOps) out.targetOp = &m_numberOps[static_cast<size_t>(in.a)];
             break;
         case Op::kJump:
             out.target = &binding.Code()[static_cast<size_t>(in.a)];
+            if (m_numberOps) out.targetOp = &m_numberOps[static_cast<size_t>(in.a)];
             // A jump to the end is the end.
-            if (IsEnd(m_code, i)) handler = static_cast<size_t>(Op::kEnd);
+            if (IsEnd(m_code, i)) {
+                handler = static_cast<size_t>(Op::kEnd);
+                out.left = &stack[0];
+            }
             break;
         case Op::kCall: out.out = &stack[in.c]; break;
-        case Op::kEnd: break;
+        case Op::kEnd: out.left = &stack[0]; break;
         case Op::kMath:
             out.out = &stack[in.a];
             out.left = CellOf(runtime, binding, in.b);
@@ -438,16 +444,29 @@ void ExpressionProgram::RunCall(ExpressionRuntime& runtime, Binding& binding, co
     if (binding.generation != runtime.Variables().Generation()) Resolve(runtime, binding, handlers);
 }
 
+// The binary operators and the math built-ins both runners compute, each as its label, the label
+// of its form that ends the code, and its id.
+#define CORVANE_EACH_BINARY(X)                                                                       \
+    X(orOp, orLast, kOr) X(andOp, andLast, kAnd) X(xorOp, xorLast, kXor) X(eqOp, eqLast, kEq)       \
+    X(neOp, neLast, kNe) X(ltOp, ltLast, kLt) X(gtOp, gtLast, kGt) X(leOp, leLast, kLe)             \
+    X(geOp, geLast, kGe) X(addOp, addLast, kAdd) X(subOp, subLast, kSub) X(mulOp, mulLast, kMul)    \
+    X(divOp, divLast, kDiv)
+#define CORVANE_EACH_NUMBER_MATH(X)                                                                  \
+    X(sqrtOp, sqrtLast, kSqrt) X(absOp, absLast, kAbs) X(minOp, minLast, kMin) X(maxOp, maxLast, kMax) \
+    X(signOp, signLast, kSign) X(modOp, modLast, kMod)
+
 // Each instruction ends with its own jump to the next one (labels as values, a GNU extension
 // that g++ and clang share): the branch predictor then learns what follows each kind of
 // instruction instead of guessing from one shared jump.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
 #if defined(__GNUC__) && !defined(__clang__)
-// g++ would otherwise merge the equal tails of the instructions back into one shared jump.
-[[gnu::optimize("no-crossjumping", "no-gcse")]]
+// g++ would otherwise merge the equal tails of the instructions back into one shared jump. Flattened:
+// a function this large otherwise leaves the values' small accessors as calls, and a call in an
+// instruction makes it keep its value in memory around it.
+[[gnu::optimize("no-crossjumping", "no-gcse"), gnu::flatten]]
 #endif
-void ExpressionProgram::RunTo(ExpressionEvaluator& evaluator, Binding& binding, PropertyValue& result) const {
+void ExpressionProgram::RunAny(ExpressionEvaluator& evaluator, Binding& binding, PropertyValue& result) const {
     static const void* const kHandlers[] = {
         &&copy, &&negate, &&logicalNot, &&jumpIfFalse, &&jump, &&call, &&math, &&defined, &&globalDefined, &&end,
         &&orOp, &&andOp, &&xorOp, &&eqOp, &&neOp, &&ltOp, &&gtOp, &&leOp, &&geOp, &&addOp, &&subOp, &&mulOp, &&divOp,
@@ -514,30 +533,13 @@ globalDefined:
         ExpressionRuntime::IsGlobalDefined(m_names[static_cast<size_t>(m_code[static_cast<size_t>(in - code)].b)]));
     CORVANE_NEXT();
     // No generation check after these: they read no variables and change none.
-    CORVANE_BINARY(orOp, orLast, kOr)
-    CORVANE_BINARY(andOp, andLast, kAnd)
-    CORVANE_BINARY(xorOp, xorLast, kXor)
-    CORVANE_BINARY(eqOp, eqLast, kEq)
-    CORVANE_BINARY(neOp, neLast, kNe)
-    CORVANE_BINARY(ltOp, ltLast, kLt)
-    CORVANE_BINARY(gtOp, gtLast, kGt)
-    CORVANE_BINARY(leOp, leLast, kLe)
-    CORVANE_BINARY(geOp, geLast, kGe)
-    CORVANE_BINARY(addOp, addLast, kAdd)
-    CORVANE_BINARY(subOp, subLast, kSub)
-    CORVANE_BINARY(mulOp, mulLast, kMul)
-    CORVANE_BINARY(divOp, divLast, kDiv)
-    CORVANE_MATH(sqrtOp, sqrtLast, kSqrt)
-    CORVANE_MATH(absOp, absLast, kAbs)
-    CORVANE_MATH(minOp, minLast, kMin)
-    CORVANE_MATH(maxOp, maxLast, kMax)
+    CORVANE_EACH_BINARY(CORVANE_BINARY)
+    CORVANE_EACH_NUMBER_MATH(CORVANE_MATH)
     CORVANE_MATH(sinOp, sinLast, kSin)
     CORVANE_MATH(cosOp, cosLast, kCos)
     CORVANE_MATH(tanOp, tanLast, kTan)
-    CORVANE_MATH(modOp, modLast, kMod)
     CORVANE_MATH(powOp, powLast, kPow)
     CORVANE_MATH(lnOp, lnLast, kLn)
-    CORVANE_MATH(signOp, signLast, kSign)
     CORVANE_MATH(atanOp, atanLast, kAtan)
 end:
     result = std::move(stack[0]);
@@ -547,6 +549,210 @@ end:
 #undef CORVANE_NEXT
 #undef CORVANE_DISPATCH
 }
+#pragma GCC diagnostic pop
+
+namespace {
+
+// The operators from "==" on: those with constant forms in RunNumbers.
+constexpr size_t kConstOperators = kBinaryCount - static_cast<size_t>(BinaryOp::kEq);
+
+// The instructions of RunNumbers, in the order of its table.
+enum NumberOp : uint8_t {
+    kNumberCopy, kNumberNegate, kNumberNot, kNumberJumpIfFalse, kNumberJump, kNumberEnd,
+    kFirstNumberBinary, kFirstLastNumberBinary = kFirstNumberBinary + kBinaryCount,
+    kFirstNumberMath = kFirstLastNumberBinary + kBinaryCount, kFirstLastNumberMath = kFirstNumberMath + 6,
+    // The arithmetic and comparisons again, for a right operand that is an int constant, then a real
+    // one: its tag is not read.
+    kFirstIntConstBinary = kFirstLastNumberMath + 6, kFirstLastIntConstBinary = kFirstIntConstBinary + kConstOperators,
+    kFirstRealConstBinary = kFirstLastIntConstBinary + kConstOperators,
+    kFirstLastRealConstBinary = kFirstRealConstBinary + kConstOperators,
+    kNumberOpCount = kFirstLastRealConstBinary + kConstOperators,
+};
+
+// The built-ins RunNumbers computes: those with no library call but the square root's instruction.
+int NumberMath(Builtin id) {
+    switch (id) {
+    case Builtin::kSqrt: return 0;
+    case Builtin::kAbs: return 1;
+    case Builtin::kMin: return 2;
+    case Builtin::kMax: return 3;
+    case Builtin::kSign: return 4;
+    case Builtin::kMod: return 5;
+    default: return -1;
+    }
+}
+
+bool IsNumberLike(const PropertyValue& v) {
+    return static_cast<uint32_t>(v.GetTag()) <= PropertyValue::kReal;  // bool, int or real
+}
+
+bool NumberToBool(const PropertyValue& v) {
+    switch (v.GetTag()) {
+    case PropertyValue::kBool: return (v.GetRawPayload() & 0xFF) != 0;
+    case PropertyValue::kInt: return v.IntPayload() != 0;
+    default: return v.RealPayload() != 0.0f;
+    }
+}
+
+// out = ApplyBinary(op, a, b) where RunNumbers computes it; false, out untouched, elsewhere. and, or
+// and xor read any number as a truth value; the rest are the evaluator's own number cases.
+[[gnu::always_inline]] inline bool NumberBinary(PropertyValue& out, BinaryOp op, const PropertyValue& a,
+                                                const PropertyValue& b) {
+    if (op > BinaryOp::kXor) return expr::NumberBinaryTo(out, op, a, b);
+    if (!IsNumberLike(a) || !IsNumberLike(b) || !expr::HoldsNoText(out)) return false;
+    const bool x = NumberToBool(a), y = NumberToBool(b);
+    if (op == BinaryOp::kXor) out.SetInt(x != y ? 1 : 0);
+    else out.SetBool(op == BinaryOp::kOr ? (y || x) : (x && y));
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<uint8_t[]> ExpressionProgram::NumberOps(const std::vector<Instr>& code) const {
+    auto ops = std::make_unique<uint8_t[]>(code.size());
+    for (size_t i = 0; i < code.size(); ++i) {
+        const Instr& in = code[i];
+        // As Resolve: the step that writes the value at the end of the code writes the result.
+        const bool last = in.a == 0 && i + 1 < code.size() && IsEnd(code, i + 1);
+        int op;
+        switch (in.op) {
+        case Op::kCopy: op = kNumberCopy; break;
+        case Op::kNegate: op = kNumberNegate; break;
+        case Op::kNot: op = kNumberNot; break;
+        case Op::kJumpIfFalse: op = kNumberJumpIfFalse; break;
+        case Op::kJump: op = IsEnd(code, i) ? kNumberEnd : kNumberJump; break;
+        case Op::kEnd: op = kNumberEnd; break;
+        case Op::kMath: {
+            const int math = NumberMath(static_cast<Builtin>(in.sub));
+            if (math < 0) return nullptr;
+            op = (last ? kFirstLastNumberMath : kFirstNumberMath) + math;
+            break;
+        }
+        case Op::kCall:
+        case Op::kDefined:
+        case Op::kGlobalDefined: return nullptr;
+        default: {  // a binary operator
+            const int binary = static_cast<int>(in.op) - static_cast<int>(Op::kBinary);
+            op = (last ? kFirstLastNumberBinary : kFirstNumberBinary) + binary;
+            if (in.right == Operand::kConst && binary >= static_cast<int>(BinaryOp::kEq)) {
+                const PropertyValue::Tag tag = m_constants[static_cast<size_t>(in.c) - m_stackSlots].GetTag();
+                const int constOp = binary - static_cast<int>(BinaryOp::kEq);
+                if (tag == PropertyValue::kInt) op = (last ? kFirstLastIntConstBinary : kFirstIntConstBinary) + constOp;
+                if (tag == PropertyValue::kReal) op = (last ? kFirstLastRealConstBinary : kFirstRealConstBinary) + constOp;
+            }
+            break;
+        }
+        }
+        ops[i] = static_cast<uint8_t>(op);
+    }
+    return ops;
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#if defined(__GNUC__) && !defined(__clang__)
+// As RunAny's.
+[[gnu::optimize("no-crossjumping", "no-gcse"), gnu::flatten]]
+#endif
+bool ExpressionProgram::RunNumbers(const ExpressionEvaluator& evaluator, const Binding& binding, PropertyValue& result) const {
+    static const void* const kOps[] = {
+        &&copy, &&negate, &&logicalNot, &&jumpIfFalse, &&jump, &&end,
+        &&orOp, &&andOp, &&xorOp, &&eqOp, &&neOp, &&ltOp, &&gtOp, &&leOp, &&geOp, &&addOp, &&subOp, &&mulOp, &&divOp,
+        &&orLast, &&andLast, &&xorLast, &&eqLast, &&neLast, &&ltLast, &&gtLast, &&leLast, &&geLast, &&addLast,
+        &&subLast, &&mulLast, &&divLast,
+        &&sqrtOp, &&absOp, &&minOp, &&maxOp, &&signOp, &&modOp,
+        &&sqrtLast, &&absLast, &&minLast, &&maxLast, &&signLast, &&modLast,
+        &&eqInt, &&neInt, &&ltInt, &&gtInt, &&leInt, &&geInt, &&addInt, &&subInt, &&mulInt, &&divInt,
+        &&eqIntLast, &&neIntLast, &&ltIntLast, &&gtIntLast, &&leIntLast, &&geIntLast, &&addIntLast, &&subIntLast,
+        &&mulIntLast, &&divIntLast,
+        &&eqReal, &&neReal, &&ltReal, &&gtReal, &&leReal, &&geReal, &&addReal, &&subReal, &&mulReal, &&divReal,
+        &&eqRealLast, &&neRealLast, &&ltRealLast, &&gtRealLast, &&leRealLast, &&geRealLast, &&addRealLast,
+        &&subRealLast, &&mulRealLast, &&divRealLast,
+    };
+    static_assert(std::size(kOps) == kNumberOpCount);
+    if (binding.generation != evaluator.m_variables->Generation() || !expr::HoldsNoText(result)) [[unlikely]]
+        return false;
+    // Only the instruction and its place in the code: the run keeps everything in registers.
+    const BoundInstr* in = binding.Code();
+    const uint8_t* op = m_numberOps.get();
+#define CORVANE_DISPATCH() goto* kOps[*op]
+#define CORVANE_NEXT() \
+    ++in;              \
+    ++op;              \
+    CORVANE_DISPATCH()
+#define CORVANE_JUMP()    \
+    op = in->targetOp;    \
+    in = in->target;      \
+    CORVANE_DISPATCH()
+#define CORVANE_BINARY(label, last, op)                                                         \
+    label : if (!NumberBinary(*in->out, BinaryOp::op, *in->left, *in->right)) return false;    \
+    CORVANE_NEXT();                                                                             \
+    last : return NumberBinary(result, BinaryOp::op, *in->left, *in->right);
+#define CORVANE_CONST(intLabel, intLast, realLabel, realLast, op)                                                   \
+    intLabel : if (!expr::NumberBinaryTo<PropertyValue::kInt>(*in->out, BinaryOp::op, *in->left, *in->right)) return false; \
+    CORVANE_NEXT();                                                                                                    \
+    intLast : return expr::NumberBinaryTo<PropertyValue::kInt>(result, BinaryOp::op, *in->left, *in->right);           \
+    realLabel : if (!expr::NumberBinaryTo<PropertyValue::kReal>(*in->out, BinaryOp::op, *in->left, *in->right)) return false; \
+    CORVANE_NEXT();                                                                                                    \
+    realLast : return expr::NumberBinaryTo<PropertyValue::kReal>(result, BinaryOp::op, *in->left, *in->right);
+#define CORVANE_MATH(label, last, id)                                                              \
+    label : if (!expr::NumberMathTo(*in->out, Builtin::id, *in->left, *in->right)) return false;   \
+    CORVANE_NEXT();                                                                                \
+    last : return expr::NumberMathTo(result, Builtin::id, *in->left, *in->right);
+    CORVANE_DISPATCH();
+copy:
+    if (!IsNumberLike(*in->left) || !expr::HoldsNoText(*in->out)) return false;
+    *in->out = *in->left;
+    CORVANE_NEXT();
+negate: {
+    // In place, as PropertyValue::Negate: a real changes sign, anything else becomes the int
+    // negation of its int view.
+    PropertyValue& v = *in->out;
+    switch (v.GetTag()) {
+    case PropertyValue::kReal: v.SetReal(-v.RealPayload()); break;
+    case PropertyValue::kInt: v.SetInt(static_cast<int>(0u - static_cast<uint32_t>(v.IntPayload()))); break;
+    case PropertyValue::kBool: v.SetInt(NumberToBool(v) ? -1 : 0); break;
+    default: return false;
+    }
+    CORVANE_NEXT();
+}
+logicalNot:
+    if (!IsNumberLike(*in->out)) return false;
+    in->out->SetBool(!NumberToBool(*in->out));
+    CORVANE_NEXT();
+jumpIfFalse:
+    if (!IsNumberLike(*in->left)) return false;
+    if (!NumberToBool(*in->left)) {
+        CORVANE_JUMP();
+    }
+    CORVANE_NEXT();
+jump:
+    CORVANE_JUMP();
+end:
+    if (!IsNumberLike(*in->left) || !expr::HoldsNoText(result)) return false;
+    result = *in->left;
+    return true;
+    CORVANE_EACH_BINARY(CORVANE_BINARY)
+    CORVANE_EACH_NUMBER_MATH(CORVANE_MATH)
+    CORVANE_CONST(eqInt, eqIntLast, eqReal, eqRealLast, kEq)
+    CORVANE_CONST(neInt, neIntLast, neReal, neRealLast, kNe)
+    CORVANE_CONST(ltInt, ltIntLast, ltReal, ltRealLast, kLt)
+    CORVANE_CONST(gtInt, gtIntLast, gtReal, gtRealLast, kGt)
+    CORVANE_CONST(leInt, leIntLast, leReal, leRealLast, kLe)
+    CORVANE_CONST(geInt, geIntLast, geReal, geRealLast, kGe)
+    CORVANE_CONST(addInt, addIntLast, addReal, addRealLast, kAdd)
+    CORVANE_CONST(subInt, subIntLast, subReal, subRealLast, kSub)
+    CORVANE_CONST(mulInt, mulIntLast, mulReal, mulRealLast, kMul)
+    CORVANE_CONST(divInt, divIntLast, divReal, divRealLast, kDiv)
+#undef CORVANE_CONST
+#undef CORVANE_MATH
+#undef CORVANE_BINARY
+#undef CORVANE_JUMP
+#undef CORVANE_NEXT
+#undef CORVANE_DISPATCH
+}
+#undef CORVANE_EACH_NUMBER_MATH
+#undef CORVANE_EACH_BINARY
 #pragma GCC diagnostic pop
 
 void ExpressionProgram::RunInto(ExpressionEvaluator& evaluator, Binding& binding, const std::wstring& name) const {

@@ -24,8 +24,11 @@ public:
             PropertyValue* out = nullptr;
             const BoundInstr* target;  // of a jump
         };
-        const PropertyValue* left = nullptr;
-        const PropertyValue* right = nullptr;
+        const PropertyValue* left = nullptr;  // of the end: the value it returns
+        union {
+            const PropertyValue* right = nullptr;
+            const uint8_t* targetOp;  // of a jump: the target's instruction in RunNumbers
+        };
     };
     // Where one evaluator runs a program: its own stack, and the code bound to it, the variable
     // operands pointing into that evaluator's map. A program shared by many evaluators (a
@@ -110,10 +113,21 @@ private:
 
     // Run, the value written into `result` by the last step, after its operands are read: the
     // result may be a variable the code reads.
-    void RunTo(ExpressionEvaluator& evaluator, Binding& binding, PropertyValue& result) const;
+    void RunTo(ExpressionEvaluator& evaluator, Binding& binding, PropertyValue& result) const {
+        if (!m_numberOps || !RunNumbers(evaluator, binding, result)) RunAny(evaluator, binding, result);
+    }
+    void RunAny(ExpressionEvaluator& evaluator, Binding& binding, PropertyValue& result) const;
+    // The same run for code of number operators and the small math built-ins only, while every value
+    // it meets is a number: no call, so none of the work of one (saved registers, the busy flag).
+    // False at the first value that is no number, or code not bound yet: then RunAny does the whole
+    // run, repeating what was done; nothing done before is seen outside the run's own stack.
+    bool RunNumbers(const ExpressionEvaluator& evaluator, const Binding& binding, PropertyValue& result) const;
+    // The instructions of RunNumbers, one per instruction of the code; null when the code has one
+    // it lacks.
+    std::unique_ptr<uint8_t[]> NumberOps(const std::vector<Instr>& code) const;
     // Fills the binding's code from the handlers of Run, pointing the variable operands at the
     // map's values; they stay valid while its set of names is unchanged.
-    void Resolve(ExpressionRuntime& runtime, Binding& binding, const void* const* handlers) const;
+    [[gnu::noinline]] void Resolve(ExpressionRuntime& runtime, Binding& binding, const void* const* handlers) const;
     // A built-in's call at `in`, out of the run's loop so that the loop keeps no values of its own.
     [[gnu::noinline]] void RunCall(ExpressionRuntime& runtime, Binding& binding, const BoundInstr* in,
                                    const void* const* handlers) const;
@@ -135,6 +149,7 @@ private:
     // Calls a built-in that is no math instruction: the only code that can change the variables'
     // names while it runs.
     bool m_calls = false;
+    std::unique_ptr<uint8_t[]> m_numberOps;
     // The binding of the one evaluator whose cache owns the program.
     mutable Binding m_own;
 };

@@ -102,6 +102,56 @@ void ApplyBinaryAssign(PropertyValue& out, BinaryOp op, const PropertyValue& a, 
     out = ApplyBinary(op, a, b);
 }
 
+namespace {
+
+// out = the built-in's value, for any values; out may be a or b.
+void MathAny(PropertyValue& out, Builtin id, const PropertyValue& a, const PropertyValue& b) {
+    switch (id) {
+    case Builtin::kMod: out.SetInt(Remainder(a.ToInt(), b.ToInt())); return;
+    case Builtin::kPow: out.SetReal(std::pow(a.ToReal(), b.ToReal())); return;
+    case Builtin::kAtan: out.SetReal(std::atan2(a.ToReal(), b.ToReal()) * kDegreesPerRadian); return;
+    case Builtin::kLn: out.SetReal(std::log(a.ToReal())); return;
+    case Builtin::kSign: {
+        const float v = a.ToReal();
+        out.SetInt(v > 0 ? 1 : (v < 0 ? -1 : 0));
+        return;
+    }
+    case Builtin::kSqrt: out.SetReal(std::sqrt(a.ToReal())); return;
+    case Builtin::kAbs:
+        if (a.GetTag() == PropertyValue::kInt) {
+            uint32_t v = static_cast<uint32_t>(a.ToInt());
+            out.SetInt(static_cast<int>(a.ToInt() < 0 ? 0u - v : v));
+            return;
+        }
+        out.SetReal(std::fabs(a.ToReal()));
+        return;
+    case Builtin::kMin:
+    case Builtin::kMax: {
+        bool isMin = id == Builtin::kMin;
+        if (a.IsReal() || b.IsReal()) {
+            float ra = a.ToReal(), rb = b.ToReal();
+            out.SetReal((isMin ? rb > ra : rb < ra) ? ra : rb);
+            return;
+        }
+        int ia = a.ToInt(), ib = b.ToInt();
+        out.SetInt((isMin ? ia < ib : ia > ib) ? ia : ib);
+        return;
+    }
+    case Builtin::kSin: out.SetReal(std::sin(a.ToReal() * kPi / 180.0f)); return;
+    case Builtin::kCos: out.SetReal(std::cos(a.ToReal() * kPi / 180.0f)); return;
+    case Builtin::kTan: out.SetReal(std::tan(a.ToReal() * kPi / 180.0f)); return;
+    default: return;  // not reached: only the ids IsMath accepts come here
+    }
+}
+
+}  // namespace
+
+void MathAssign(PropertyValue& out, Builtin id, const PropertyValue& a, const PropertyValue& b) {
+    PropertyValue value;
+    MathAny(value, id, a, b);
+    out = std::move(value);
+}
+
 PropertyValue ApplyBinary(BinaryOp op, const PropertyValue& a, const PropertyValue& b) {
     switch (op) {
     case BinaryOp::kOr: return PropertyValue(b.ToBool() || a.ToBool());

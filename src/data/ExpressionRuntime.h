@@ -1,6 +1,9 @@
 #pragma once
 // Operators and built-in functions of the expression language, shared by the one-pass evaluator
 // and the runner of cached forms so that both give the same values and effects.
+#include <xmmintrin.h>
+
+#include <bit>
 #include <cmath>
 #include <span>
 #include <string>
@@ -70,67 +73,121 @@ inline size_t MathArgumentCount(Builtin id) {
     default: return 1;
     }
 }
-// out = the built-in's value; out may be a or b.
-[[gnu::always_inline]] inline void MathTo(PropertyValue& out, Builtin id, const PropertyValue& a, const PropertyValue& b) {
+// Whether setting v to a number releases nothing: then the number goes straight into v, with no call
+// after it is computed that would make the caller keep it in memory.
+inline bool HoldsNoText(const PropertyValue& v) {
+    const PropertyValue::Tag tag = v.GetTag();
+    return tag != PropertyValue::kString && tag != PropertyValue::kColor;
+}
+inline bool IsIntOrReal(const PropertyValue& v) {
+    const PropertyValue::Tag tag = v.GetTag();
+    return tag == PropertyValue::kInt || tag == PropertyValue::kReal;
+}
+// ToReal of an int or a real.
+inline float RealOf(const PropertyValue& v) { return v.IsReal() ? v.RealPayload() : static_cast<float>(v.IntPayload()); }
+
+// out = the built-in's value when its arguments are ints or reals (and a square root's is not
+// below 0) and out holds no text; false, out untouched, for anything else. out may be a or b.
+[[gnu::always_inline]] inline bool NumberMathTo(PropertyValue& out, Builtin id, const PropertyValue& a, const PropertyValue& b) {
+    if (!HoldsNoText(out) || !IsIntOrReal(a) || (MathArgumentCount(id) == 2 && !IsIntOrReal(b))) return false;
     switch (id) {
-    case Builtin::kMod: out.SetInt(Remainder(a.ToInt(), b.ToInt())); return;
-    case Builtin::kPow: out.SetReal(std::pow(a.ToReal(), b.ToReal())); return;
-    case Builtin::kAtan: out.SetReal(std::atan2(a.ToReal(), b.ToReal()) * kDegreesPerRadian); return;
-    case Builtin::kLn: out.SetReal(std::log(a.ToReal())); return;
+    case Builtin::kMod:
+        if (a.GetTag() != PropertyValue::kInt || b.GetTag() != PropertyValue::kInt) return false;
+        out.SetInt(Remainder(a.IntPayload(), b.IntPayload()));
+        return true;
+    case Builtin::kPow: out.SetReal(std::pow(RealOf(a), RealOf(b))); return true;
+    case Builtin::kAtan: out.SetReal(std::atan2(RealOf(a), RealOf(b)) * kDegreesPerRadian); return true;
+    case Builtin::kLn: out.SetReal(std::log(RealOf(a))); return true;
     case Builtin::kSign: {
-        const float v = a.ToReal();
+        const float v = RealOf(a);
         out.SetInt(v > 0 ? 1 : (v < 0 ? -1 : 0));
-        return;
+        return true;
     }
-    case Builtin::kSqrt: out.SetReal(std::sqrt(a.ToReal())); return;
+    case Builtin::kSqrt: {
+        // Below 0 (or NaN) the library's answer comes through the general path. At 0 and above the
+        // instruction is the library's answer, without the library's call that sets errno.
+        const float v = RealOf(a);
+        if (!(v >= 0.0f)) return false;
+        out.SetReal(_mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(v))));
+        return true;
+    }
     case Builtin::kAbs:
         if (a.GetTag() == PropertyValue::kInt) {
-            uint32_t v = static_cast<uint32_t>(a.ToInt());
-            out.SetInt(static_cast<int>(a.ToInt() < 0 ? 0u - v : v));
-            return;
+            uint32_t v = static_cast<uint32_t>(a.IntPayload());
+            out.SetInt(static_cast<int>(a.IntPayload() < 0 ? 0u - v : v));
+            return true;
         }
-        out.SetReal(std::fabs(a.ToReal()));
-        return;
+        out.SetReal(std::fabs(a.RealPayload()));
+        return true;
     case Builtin::kMin:
     case Builtin::kMax: {
         bool isMin = id == Builtin::kMin;
         if (a.IsReal() || b.IsReal()) {
-            float ra = a.ToReal(), rb = b.ToReal();
+            float ra = RealOf(a), rb = RealOf(b);
             out.SetReal((isMin ? rb > ra : rb < ra) ? ra : rb);
-            return;
+            return true;
         }
-        int ia = a.ToInt(), ib = b.ToInt();
+        int ia = a.IntPayload(), ib = b.IntPayload();
         out.SetInt((isMin ? ia < ib : ia > ib) ? ia : ib);
-        return;
+        return true;
     }
-    case Builtin::kSin: out.SetReal(std::sin(a.ToReal() * kPi / 180.0f)); return;
-    case Builtin::kCos: out.SetReal(std::cos(a.ToReal() * kPi / 180.0f)); return;
-    case Builtin::kTan: out.SetReal(std::tan(a.ToReal() * kPi / 180.0f)); return;
-    default: return;  // not reached: only the ids IsMath accepts come here
+    case Builtin::kSin: out.SetReal(std::sin(RealOf(a) * kPi / 180.0f)); return true;
+    case Builtin::kCos: out.SetReal(std::cos(RealOf(a) * kPi / 180.0f)); return true;
+    case Builtin::kTan: out.SetReal(std::tan(RealOf(a) * kPi / 180.0f)); return true;
+    default: return false;
     }
 }
 
-// out = ApplyBinary(op, a, b) with the common number cases computed in place; the same results
-// by construction. out may be a.
-[[gnu::always_inline]] inline void ApplyBinaryTo(PropertyValue& out, BinaryOp op, const PropertyValue& a,
-                                                 const PropertyValue& b) {
+// MathAny into a fresh value, then moved into out: for what NumberMathTo leaves.
+[[gnu::noinline]] void MathAssign(PropertyValue& out, Builtin id, const PropertyValue& a, const PropertyValue& b);
+
+// out = the built-in's value; out may be a or b.
+[[gnu::always_inline]] inline void MathTo(PropertyValue& out, Builtin id, const PropertyValue& a, const PropertyValue& b) {
+    if (!NumberMathTo(out, id, a, b)) MathAssign(out, id, a, b);
+}
+
+// out = the comparison op of two ints or two floats; false, out untouched, for another operator.
+template <class N>
+[[gnu::always_inline]] inline bool CompareTo(PropertyValue& out, BinaryOp op, N x, N y) {
+    switch (op) {
+    case BinaryOp::kEq: out.SetBool(x == y); return true;
+    case BinaryOp::kNe: out.SetBool(x != y); return true;
+    case BinaryOp::kLt: out.SetBool(x < y); return true;
+    case BinaryOp::kGt: out.SetBool(x > y); return true;
+    case BinaryOp::kLe: out.SetBool(x <= y); return true;
+    case BinaryOp::kGe: out.SetBool(x >= y); return true;
+    default: return false;
+    }
+}
+
+// out = ApplyBinary(op, a, b) for the common number cases, computed in place with the same results
+// by construction, when out holds no text; false, out untouched, for anything else. out may be a.
+// kRightTag, when not -1, is b's tag, known to the caller: a constant of the code.
+template <int kRightTag = -1>
+[[gnu::always_inline]] inline bool NumberBinaryTo(PropertyValue& out, BinaryOp op, const PropertyValue& a,
+                                                  const PropertyValue& b) {
     using T = PropertyValue;
-    T::Tag ta = a.GetTag(), tb = b.GetTag();
+    T::Tag ta = a.GetTag(), tb = kRightTag < 0 ? b.GetTag() : static_cast<T::Tag>(kRightTag);
+    if (!HoldsNoText(out)) [[unlikely]]
+        return false;
     if (ta == T::kInt && tb == T::kInt) {
         int x = a.IntPayload(), y = b.IntPayload();
         auto wrap = [](int64_t v) { return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v))); };
         switch (op) {
-        case BinaryOp::kAdd: out.SetInt(wrap(int64_t{x} + y)); return;
-        case BinaryOp::kSub: out.SetInt(wrap(int64_t{x} - y)); return;
-        case BinaryOp::kMul: out.SetInt(wrap(int64_t{x} * y)); return;
-        case BinaryOp::kDiv: out.SetInt(y == 0 ? x : wrap(int64_t{x} / y)); return;
-        case BinaryOp::kEq: out.SetBool(x == y); return;
-        case BinaryOp::kNe: out.SetBool(x != y); return;
-        case BinaryOp::kLt: out.SetBool(x < y); return;
-        case BinaryOp::kGt: out.SetBool(x > y); return;
-        case BinaryOp::kLe: out.SetBool(x <= y); return;
-        case BinaryOp::kGe: out.SetBool(x >= y); return;
-        default: break;
+        case BinaryOp::kAdd: out.SetInt(wrap(int64_t{x} + y)); return true;
+        case BinaryOp::kSub: out.SetInt(wrap(int64_t{x} - y)); return true;
+        case BinaryOp::kMul: out.SetInt(wrap(int64_t{x} * y)); return true;
+        // A 32-bit division: the 64-bit one costs several times as much. Only INT_MIN / -1 leaves
+        // the 32-bit range; it wraps as the negation does. A power of two, the usual divisor
+        // ("width / 2"), is a shift, rounded toward zero as the division is.
+        case BinaryOp::kDiv:
+            if (y > 0 && (y & (y - 1)) == 0) {
+                out.SetInt((x + ((x >> 31) & (y - 1))) >> std::countr_zero(static_cast<uint32_t>(y)));
+                return true;
+            }
+            out.SetInt(y == 0 ? x : (y == -1 ? static_cast<int>(0u - static_cast<uint32_t>(x)) : x / y));
+            return true;
+        default: return CompareTo(out, op, x, y);
         }
     } else if ((ta == T::kReal || ta == T::kInt) && (tb == T::kReal || tb == T::kInt) && op >= BinaryOp::kEq) {
         float x = ta == T::kReal ? a.RealPayload() : static_cast<float>(a.IntPayload());
@@ -140,23 +197,23 @@ inline size_t MathArgumentCount(Builtin id) {
             // Skipped when the divisor's int view is 0: every real strictly between -1 and 1, and NaN.
             if (tb == T::kInt ? b.IntPayload() == 0 : !(std::fabs(y) >= 1.0f)) {
                 if (&out != &a) out = a;
-                return;
+                return true;
             }
             out.SetReal(static_cast<float>(static_cast<double>(x) / static_cast<double>(y)));
-            return;
-        case BinaryOp::kAdd: out.SetReal(static_cast<float>(static_cast<double>(x) + static_cast<double>(y))); return;
-        case BinaryOp::kSub: out.SetReal(static_cast<float>(static_cast<double>(x) - static_cast<double>(y))); return;
-        case BinaryOp::kMul: out.SetReal(static_cast<float>(static_cast<double>(x) * static_cast<double>(y))); return;
-        case BinaryOp::kEq: out.SetBool(x == y); return;
-        case BinaryOp::kNe: out.SetBool(x != y); return;
-        case BinaryOp::kLt: out.SetBool(x < y); return;
-        case BinaryOp::kGt: out.SetBool(x > y); return;
-        case BinaryOp::kLe: out.SetBool(x <= y); return;
-        case BinaryOp::kGe: out.SetBool(x >= y); return;
-        default: break;
+            return true;
+        case BinaryOp::kAdd: out.SetReal(static_cast<float>(static_cast<double>(x) + static_cast<double>(y))); return true;
+        case BinaryOp::kSub: out.SetReal(static_cast<float>(static_cast<double>(x) - static_cast<double>(y))); return true;
+        case BinaryOp::kMul: out.SetReal(static_cast<float>(static_cast<double>(x) * static_cast<double>(y))); return true;
+        default: return CompareTo(out, op, x, y);
         }
     }
-    ApplyBinaryAssign(out, op, a, b);
+    return false;
+}
+
+// out = ApplyBinary(op, a, b); out may be a.
+[[gnu::always_inline]] inline void ApplyBinaryTo(PropertyValue& out, BinaryOp op, const PropertyValue& a,
+                                                 const PropertyValue& b) {
+    if (!NumberBinaryTo(out, op, a, b)) ApplyBinaryAssign(out, op, a, b);
 }
 
 }  // namespace expr

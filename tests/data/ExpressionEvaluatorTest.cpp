@@ -184,6 +184,34 @@ const EvalCase kEvalCases[] = {
     {"text_equal",         L"s == hello",            "bool:true"},
     {"text_order",         L"literal(10) < literal(9)", "bool:true"},
     {"real_plus_int",      L"r + 1",                 "real:3.5"},
+    // Operators on variables: the held form computes these without the general path.
+    {"div_power_of_two",   L"x * 7 / 8",             "int:4"},
+    {"div_power_of_two_negative", L"-x * 7 / 8",     "int:-4"},
+    {"div_by_one",         L"-x / 1",                "int:-5"},
+    {"div_int_min_by_two", L"(x - x - 2147483647 - 1) / 2", "int:-1073741824"},
+    {"div_int_min_by_minus_one", L"(x - x - 2147483647 - 1) / -1", "int:-2147483648"},
+    {"div_variable_by_three", L"-x / 3",             "int:-1"},
+    {"div_real_variable",  L"r / 2",                 "real:1.25"},
+    {"div_real_variable_by_real", L"r / 0.5",        "real:2.5"},
+    {"div_by_zero_constant", L"x / 0",               "int:5"},
+    {"compare_to_constants", L"(x < 5 ? 1 : 0) + (x <= 5 ? 2 : 0) + (r > 2.5 ? 4 : 0) + (r >= 2.5 ? 8 : 0) + (x == 5.0 ? 16 : 0) + (r != 2 ? 32 : 0)", "int:58"},
+    {"div_by_small_real_variable", L"x / (r - 2)",   "int:5"},
+    {"and_of_comparisons", L"x > 1 && r < 3",        "bool:true"},
+    {"or_of_real",         L"r || 0",                "bool:true"},
+    {"xor_of_bool_and_real", L"(x > 1) ^^ r",        "int:0"},
+    {"negate_bool",        L"-(x > 1)",              "int:-1"},
+    {"negate_real_variable", L"-r",                  "real:-2.5"},
+    {"not_real_variable",  L"!r",                    "bool:false"},
+    {"ternary_on_real",    L"r ? x : 0",             "int:5"},
+    {"ternary_on_bool",    L"x < 1 ? 1 : x * 2",     "int:10"},
+    {"number_code_meets_text", L"x * 2 + s",         "string:10hello"},
+    {"number_code_meets_bool", L"(x > 1) + 1",       "int:2"},
+    {"abs_real_variable",  L"abs(-r)",               "real:2.5"},
+    {"sign_of_variables",  L"sign(r - x)",           "int:-1"},
+    {"mod_of_variable",    L"mod(x, 3)",             "int:2"},
+    {"mod_of_real_variable", L"mod(r, 2)",           "int:0"},
+    {"min_of_text",        L"min(x, s)",             "int:0"},
+    {"sqrt_of_negative_variable", L"sqrt(-x)",       "real:-nan"},
     // Built-ins
     {"int_of",             L"int(2.7)",              "int:2"},
     {"int_of_nothing",     L"int()",                 "int:0"},
@@ -443,6 +471,8 @@ TEST_F(ExpressionTest, HeldBranchesEndingTheCodeAlternate) {
         // The other branch has an effect (a draw), so it runs on both paths and its value is dropped.
         {L"c ? x * 2 : rand(1) + 100", "int:10", "int:100"},
         {L"c ? rand(1) - 1 : x * 2", "int:-1", "int:10"},
+        // A number run after one that left text in a slot of the code's own.
+        {L"(c ? x : name) + (c ? 1 : 2)", "int:6", "string:name2"},
     };
     for (const auto& c : cases) {
         const std::wstring text = c.text;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "../app/AppFakes.h"
 #include "UiFakes.h"
+#include "ui/widgets/DynamicWidget.h"
 #include "ui/widgets/Widget.h"
 #include "ui/widgets/WidgetManager.h"
 
@@ -153,6 +156,148 @@ TEST(WidgetTreeTest, AWidgetDeletedInTheTreeLeavesIt) {
     EXPECT_EQ(rig.widgets->GetFocus(), nullptr);
     EXPECT_EQ(rig.widgets->GetPointer(0)->GetOverWidget(), nullptr);
     rig.widgets->UpdateWidgets();
+}
+
+// ---- a large container's update pass ----
+
+// Ten probes with a plain dynamic widget after each (whose update does nothing until it has a
+// listener or blinks): enough children for the container to keep its dense list, so the pass
+// passes over the idle ones. What a probe does in its update must reach the rest of the same pass
+// exactly as in a walk of the list.
+struct BusyContainer {
+    struct HeldLog : ButtonListener {
+        EventLog* log = nullptr;
+        std::string name;
+        void OnButtonHeld(int) override { log->push_back(name + " held"); }
+    };
+    struct Acting : Probe {
+        using Probe::Probe;
+        std::function<void()> act;
+        void Update() override {
+            Probe::Update();
+            if (act) std::exchange(act, nullptr)();
+        }
+    };
+
+    struct PausedOwner : Widget {
+        bool IsPaused() const override { return true; }
+    };
+
+    AppRig rig;
+    EventLog log;
+    PausedOwner paused;
+    std::vector<Acting*> p;
+    std::vector<DynamicWidget*> d;
+    HeldLog held[10];
+
+    BusyContainer() {
+        for (int i = 0; i < 10; ++i) {
+            p.push_back(new Acting("P" + std::to_string(i), &log));
+            d.push_back(new DynamicWidget(0, 0, nullptr, 1.0f));
+            d.back()->m_isDown = d.back()->m_isOver = true;
+            held[i].log = &log;
+            held[i].name = "D" + std::to_string(i);
+            rig.widgets->AddWidget(p.back());
+            rig.widgets->AddWidget(d.back());
+        }
+    }
+    ~BusyContainer() {
+        rig.widgets->RemoveAllWidgets(true, true);
+        rig.app.FlushDeferredDeletes();
+    }
+    // The log of one update pass, "update" left out.
+    std::string Pass() {
+        log.clear();
+        rig.state.StepDepth() = 1;  // inside a step of the loop, as a tick is
+        rig.widgets->UpdateWidgets();
+        rig.app.FlushDeferredDeletes();
+        rig.state.StepDepth() = 0;
+        std::string out;
+        for (const std::string& line : log) {
+            out += (out.empty() ? "" : " ") + (line.ends_with(" update") ? line.substr(0, line.size() - 7) : line);
+        }
+        return out;
+    }
+};
+
+struct BusyCase {
+    const char* name;
+    std::function<void(BusyContainer&)> act;  // done by P2 in its update of the first pass
+    const char* first;
+    const char* second;
+    std::function<bool(BusyContainer&)> afterFirst;
+};
+
+void PrintTo(const BusyCase& c, std::ostream* os) { *os << c.name; }
+
+class BusyPassTest : public testing::TestWithParam<BusyCase> {};
+
+TEST_P(BusyPassTest, WhatAChildDoesReachesTheRestOfThePass) {
+    const BusyCase& c = GetParam();
+    BusyContainer t;
+    t.p[2]->act = [&] { c.act(t); };
+    EXPECT_EQ(t.Pass(), c.first);
+    if (c.afterFirst) {
+        EXPECT_TRUE(c.afterFirst(t));
+    }
+    EXPECT_EQ(t.Pass(), c.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WidgetTreeTest, BusyPassTest,
+    testing::Values(
+        BusyCase{"Nothing", [](BusyContainer&) {}, "P0 P1 P2 P3 P4 P5 P6 P7 P8 P9", "P0 P1 P2 P3 P4 P5 P6 P7 P8 P9",
+                 nullptr},
+        BusyCase{"RemovesTheNextProbe", [](BusyContainer& t) { t.p[3]->RemoveSelf(); }, "P0 P1 P2 P4 P5 P6 P7 P8 P9",
+                 "P0 P1 P2 P4 P5 P6 P7 P8 P9", nullptr},
+        BusyCase{"RemovesItself", [](BusyContainer& t) { t.p[2]->RemoveSelf(); }, "P0 P1 P2 P3 P4 P5 P6 P7 P8 P9",
+                 "P0 P1 P3 P4 P5 P6 P7 P8 P9", nullptr},
+        BusyCase{"RemovesIdleWidgetsAhead",
+                 [](BusyContainer& t) {
+                     t.d[2]->RemoveSelf();
+                     t.d[3]->RemoveSelf();
+                 },
+                 "P0 P1 P2 P3 P4 P5 P6 P7 P8 P9", "P0 P1 P2 P3 P4 P5 P6 P7 P8 P9", nullptr},
+        BusyCase{"AddsAProbe",
+                 [](BusyContainer& t) {
+                     auto* x = new BusyContainer::Acting("X", &t.log);
+                     t.rig.widgets->AddWidget(x);
+                 },
+                 "P0 P1 P2 P3 P4 P5 P6 P7 P8 P9", "P0 P1 P2 P3 P4 P5 P6 P7 P8 P9 X", nullptr},
+        BusyCase{"GivesAWidgetAheadAListener", [](BusyContainer& t) { t.d[5]->SetListener(&t.held[5]); },
+                 "P0 P1 P2 P3 P4 P5 D5 held P6 P7 P8 P9", "P0 P1 P2 P3 P4 P5 D5 held P6 P7 P8 P9", nullptr},
+        BusyCase{"GivesAWidgetBehindAListener", [](BusyContainer& t) { t.d[1]->SetListener(&t.held[1]); },
+                 "P0 P1 P2 P3 P4 P5 P6 P7 P8 P9", "P0 P1 D1 held P2 P3 P4 P5 P6 P7 P8 P9", nullptr},
+        BusyCase{"StartsABlinkAhead", [](BusyContainer& t) { t.d[6]->Blink(1, 0, 0); },
+                 "P0 P1 P2 P3 P4 P5 P6 P7 P8 P9", "P0 P1 P2 P3 P4 P5 P6 P7 P8 P9",
+                 [](BusyContainer& t) { return !t.d[6]->IsVisible(); }},  // its first blink step hides it
+        BusyCase{"PausesAProbeAhead",
+                 [](BusyContainer& t) { t.p[6]->SetPauseOwner(&t.paused, true); },
+                 "P0 P1 P2 P3 P4 P5 P7 P8 P9", "P0 P1 P2 P3 P4 P5 P7 P8 P9", nullptr},
+        BusyCase{"BringsAPassedProbeToTheTop", [](BusyContainer& t) { t.rig.widgets->BringToFront(t.p[0]); },
+                 "P0 P1 P2 P3 P4 P5 P6 P7 P8 P9 P0", "P1 P2 P3 P4 P5 P6 P7 P8 P9 P0", nullptr},
+        BusyCase{"SendsAProbeAheadToTheBottom", [](BusyContainer& t) { t.rig.widgets->SendToBack(t.p[7]); },
+                 "P0 P1 P2 P3 P4 P5 P6 P8 P9", "P7 P0 P1 P2 P3 P4 P5 P6 P8 P9", nullptr},
+        BusyCase{"MovesAProbeUnderAnIdleWidgetAhead", [](BusyContainer& t) { t.d[4]->AddWidget(t.p[8]); },
+                 "P0 P1 P2 P3 P4 P5 P6 P7 P9", "P0 P1 P2 P3 P4 P8 P5 P6 P7 P9", nullptr}),
+    [](const testing::TestParamInfo<BusyCase>& info) { return info.param.name; });
+
+// Only the exact classes that answer for their Update are passed over: a subclass's own Update runs.
+TEST(WidgetTreeTest, ASubclassOfAnIdleWidgetKeepsItsUpdate) {
+    struct Counting : DynamicWidget {
+        int* count;
+        explicit Counting(int* c) : DynamicWidget(0, 0, nullptr, 1.0f), count(c) {}
+        void Update() override {
+            ++*count;
+            DynamicWidget::Update();
+        }
+    };
+    BusyContainer t;
+    int count = 0;
+    t.rig.widgets->AddWidget(new Counting(&count));
+    t.Pass();
+    t.Pass();
+    EXPECT_EQ(count, 2);
 }
 
 struct PassCase {

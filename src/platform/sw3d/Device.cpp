@@ -708,6 +708,7 @@ Result Device::DrawTexelRects(const TexelRect* rects, uint32_t count) {
     CountDraw(*s, 2 * count);
     if (!DrawsStraight()) {
         m_deferred->AddTexelRects(*s, rects, count);
+        m_straight = false;
         return kOk;
     }
     const int64_t before = m_rasterizer.PixelsWritten();
@@ -727,6 +728,7 @@ void Device::Submit(const RasterState& s, PrimitiveType type, uint32_t count, co
     CountDraw(s, count);
     if (!DrawsStraight()) {
         m_deferred->Add(s, type, count, verts, vertexCount, indices);
+        m_straight = false;
         return;
     }
     const int64_t before = m_rasterizer.PixelsWritten();
@@ -739,16 +741,23 @@ void Device::Submit(const RasterState& s, PrimitiveType type, uint32_t count, co
 // a frame of text, which the bands cannot speed up, then costs what it costs on one thread. The
 // rest of a flush that grows past the band work is queued for the bands, and so is the whole of
 // the next one, as frames mostly cost what the frame before cost.
-bool Device::DrawsStraight() const {
-    if (!m_deferred) return true;
-    const int64_t bandWork = m_deferred->BandWork();
-    return m_deferred->Empty() && m_lastFlushWork < bandWork && m_straightWork < bandWork;
+void Device::UpdateStraight() {
+    if (!m_deferred) {
+        m_straight = true;
+        return;
+    }
+    m_straight = m_deferred->Empty() && m_lastFlushWork < m_bandWork && m_straightWork < m_bandWork;
 }
 
 void Device::NoteStraight(const RasterState& s, int64_t pixelsBefore) {
     const int64_t written = m_rasterizer.PixelsWritten() - pixelsBefore;
     m_shared->stats.pixelsWritten += written;
-    if (m_deferred) m_straightWork += written * (s.pixelProgram ? DrawQueue::kProgramPixelWork : 1);
+    if (m_deferred) {
+        // It went straight, so nothing is queued and the last flush was small: only this count can
+        // turn the next draw to the queue.
+        m_straightWork += written * (s.pixelProgram ? DrawQueue::kProgramPixelWork : 1);
+        if (m_straightWork >= m_bandWork) m_straight = false;
+    }
 }
 
 void Device::Flush() {
@@ -763,6 +772,7 @@ void Device::Flush() {
     }
     m_lastFlushWork = m_straightWork + queued;
     m_straightWork = 0;
+    UpdateStraight();
 }
 
 void Device::SetRasterThreads(int threads, int64_t bandWork) {
@@ -773,6 +783,8 @@ void Device::SetRasterThreads(int threads, int64_t bandWork) {
         m_deferred.reset();
     else
         m_deferred = std::make_unique<DrawQueue>(threads, bandWork);
+    m_bandWork = bandWork;
+    UpdateStraight();
 }
 
 Result Device::Present() {

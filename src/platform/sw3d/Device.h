@@ -117,7 +117,9 @@ private:
     void Submit(const RasterState& state, PrimitiveType type, uint32_t primitiveCount, const RasterVertex* verts,
                 uint32_t vertexCount, const uint16_t* indices);
     void CountDraw(const RasterState& state, uint32_t primitives);
-    bool DrawsStraight() const;
+    bool DrawsStraight() const { return m_straight; }
+    // Sets m_straight again after what it depends on changed.
+    void UpdateStraight();
     // A draw done on the calling thread: counts its pixels, and with band threads its work.
     void NoteStraight(const RasterState& state, int64_t pixelsBefore);
 
@@ -156,6 +158,11 @@ private:
     std::unique_ptr<DrawQueue> m_deferred;  // set while drawing is spread over threads
     int64_t m_straightWork = 0;  // drawn on the calling thread since the last flush
     int64_t m_lastFlushWork = 0;  // what the last flush that drew anything drew, straight and queued
+    // Whether a draw goes straight to the target (DrawsStraight): kept up to date by the few calls that
+    // change what it depends on, so that with band threads a draw of a small frame reads one flag, as
+    // on one thread, and touches nothing of the queue's.
+    bool m_straight = true;
+    int64_t m_bandWork = DrawQueue::kBandWork;  // the queue's, read here without touching the queue
 };
 
 }  // namespace platform::sw3d

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "core/StringUtil.h"
 #include "data/ExpressionProgram.h"
@@ -508,6 +509,11 @@ void AnimationWidget::PrefetchForUpdate() const {
         __builtin_prefetch(m_calls.data());
         __builtin_prefetch(m_loops.data());
     }
+}
+
+// Neither class adds to DynamicWidget's Update.
+bool AnimationWidget::UpdateIsIdle() const {
+    return (typeid(*this) == typeid(AnimationWidget) || typeid(*this) == typeid(OverlayAnimation)) && HasIdleUpdate();
 }
 
 void AnimationWidget::UpdateSmooth(float elapsed) {

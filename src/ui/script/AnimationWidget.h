@@ -114,6 +114,7 @@ public:
 
     // Widget and DynamicWidget.
     void UpdateSmooth(float elapsed) override;
+    bool UpdateIsIdle() const override;
     // A wait ended by input or by other widgets is quiet, a "wait-for" on time alone until the
     // update that ends it; a wait that polls each tick is not.
     int OwnQuietTicks() const override;

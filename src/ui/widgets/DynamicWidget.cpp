@@ -574,7 +574,10 @@ void DynamicWidget::MouseReleased(int, int) {
 }
 
 void DynamicWidget::OnAddedToParent(WidgetContainer* parent) {
-    if (!m_listener) m_listener = dynamic_cast<ButtonListener*>(parent);
+    if (!m_listener) {
+        m_listener = dynamic_cast<ButtonListener*>(parent);
+        UpdateWorkChanged();
+    }
 }
 
 void DynamicWidget::OnRemovedFromParent(WidgetContainer* parent) {
@@ -584,6 +587,7 @@ void DynamicWidget::OnRemovedFromParent(WidgetContainer* parent) {
             listener->AnimationFinished(m_id);
         }
         m_listener = nullptr;
+        UpdateWorkChanged();
         ReportRemoval();
     }
     Widget::OnRemovedFromParent(parent);

@@ -59,6 +59,7 @@ public:
     FRect ParentToLocal(const FRect& rect) const override;
     void RequestRedraw() override;
     void Update() override;
+    bool UpdateIsIdle() const override;
     void UpdateSmooth(float fraction) override;
     // 0 while anything of the widget moves, blinks, steps its cels, follows the clock or waits
     // for it to go idle.
@@ -175,7 +176,10 @@ public:
     void SetAnimationListener(AnimationListener* listener);
     AnimationListener* GetAnimationListener() const { return m_animationListener; }
     ButtonListener* GetListener() const { return m_listener; }
-    void SetListener(ButtonListener* listener) { m_listener = listener; }
+    void SetListener(ButtonListener* listener) {
+        m_listener = listener;
+        UpdateWorkChanged();
+    }
 
     // The current cel's place in the image's frame list (trimmed sheets); 0 offsets and the
     // widget's size without one.
@@ -244,6 +248,10 @@ public:
     // The clip rectangle in the widget's coordinates: the absolute clip moved here, cut by the
     // relative one.
     FRect GetClipRect() const;
+
+protected:
+    // Update acts for a held button (with a listener) and for blinking.
+    bool HasIdleUpdate() const { return !m_listener && m_blinkPeriod <= 0; }
 
 private:
     // A counted controller keeps the widget busy while it lives.

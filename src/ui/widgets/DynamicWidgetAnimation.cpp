@@ -2,6 +2,7 @@
 // filters and the actions that wait for the widget to become idle.
 #include <algorithm>
 #include <climits>
+#include <typeinfo>
 
 #include "app/WidgetRoot.h"
 #include "core/Random.h"
@@ -161,6 +162,7 @@ void DynamicWidget::Blink(int halfPeriod, int count, int start) {
     m_blinkPeriod = half >= 1 ? 2 * half : 0;
     m_blinkCounter = std::clamp(start, -(1 << 30), 1 << 30);
     m_blinksRemaining = m_blinkPeriod > 0 ? count : 0;
+    UpdateWorkChanged();
     SetVisible(!(m_blinkPeriod != 0 && (m_blinkCounter < 0 || m_blinkCounter >= m_blinkPeriod / 2)));
 }
 
@@ -359,6 +361,8 @@ int DynamicWidget::OwnQuietTicks() const {
     return moving || idleActions || clocked || held ? 0 : WidgetRoot::kQuietForever;
 }
 
+bool DynamicWidget::UpdateIsIdle() const { return typeid(*this) == typeid(DynamicWidget) && HasIdleUpdate(); }
+
 void DynamicWidget::Update() {
     WidgetManager* manager = GetManager();
     if (m_isDown && m_isOver && m_listener && manager) m_listener->OnButtonHeld(m_id);
@@ -366,7 +370,10 @@ void DynamicWidget::Update() {
         ++m_blinkCounter;
         if (m_blinkCounter % (m_blinkPeriod / 2) == 0 && m_blinkCounter >= m_blinkPeriod) {
             m_blinkCounter = 0;
-            if (m_blinksRemaining > 0 && --m_blinksRemaining == 0) m_blinkPeriod = 0;
+            if (m_blinksRemaining > 0 && --m_blinksRemaining == 0) {
+                m_blinkPeriod = 0;
+                UpdateWorkChanged();
+            }
         }
         SetVisible(!(m_blinkPeriod != 0 && (m_blinkCounter < 0 || m_blinkCounter >= m_blinkPeriod / 2)));
     }

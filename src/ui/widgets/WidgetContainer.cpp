@@ -38,7 +38,8 @@ void WidgetContainer::LinkAfter(Widget* widget, Widget* previous) {
     widget->m_nextSibling = next;
     (previous ? previous->m_nextSibling : m_firstChild) = widget;
     (next ? next->m_previousSibling : m_lastChild) = widget;
-    ++m_childCount;
+    PassOrderChanged();
+    if (++m_childCount == 1) UpdateWorkChanged();
 }
 
 void WidgetContainer::Unlink(Widget* widget) {
@@ -51,7 +52,30 @@ void WidgetContainer::Unlink(Widget* widget) {
     (previous ? previous->m_nextSibling : m_firstChild) = next;
     (next ? next->m_previousSibling : m_lastChild) = previous;
     widget->m_previousSibling = widget->m_nextSibling = nullptr;
-    --m_childCount;
+    PassOrderChanged();
+    if (--m_childCount == 0) UpdateWorkChanged();
+}
+
+void WidgetContainer::UpdateWorkChanged() {
+    if (m_parent) m_parent->PassOrderChanged();
+}
+
+WidgetContainer::PassOrder* WidgetContainer::PreparePassOrder() {
+    if (!m_passOrder) {
+        if (m_childCount < kPassOrderChildren) return nullptr;
+        m_passOrder = std::make_unique<PassOrder>();
+    }
+    PassOrder& order = *m_passOrder;
+    if (order.builtAt != order.changes) {
+        order.entries.clear();
+        order.entries.reserve(m_childCount);
+        for (Widget* c = m_firstChild; c; c = c->m_nextSibling) {
+            const bool idle = !c->m_firstChild && c->UpdateIsIdle();
+            order.entries.push_back(reinterpret_cast<uintptr_t>(c) | (idle ? PassOrder::kIdle : 0));
+        }
+        order.builtAt = order.changes;
+    }
+    return &order;
 }
 
 void WidgetContainer::InsertFromBack(Widget* widget) {
@@ -193,6 +217,7 @@ void WidgetContainer::SortByZOrder() {
     }
     m_lastChild = previous;
     if (!previous) m_firstChild = nullptr;
+    PassOrderChanged();
 }
 
 std::vector<Widget*> WidgetContainer::GetChildren() const {
@@ -271,15 +296,26 @@ void WidgetContainer::UpdateAll(PassFlags& f) {
         return;
     }
     if ((f.Effective() & kPassUpdate) && !IsManager()) UpdateUnlessPaused();
+    const PassOrder* order = PreparePassOrder();
+    const uint32_t built = order ? order->builtAt : 0;
+    size_t at = 0;
     // The cursor survives a child removing itself (or a sibling) during its own pass.
     m_cursor = m_firstChild;
     while (m_cursor) {
         Widget* child = m_cursor;
         m_cursorAdvanced = false;
         if (m_manager && child == m_manager->GetModalWidget()) f.pastModal = true;
+        // While nothing changed, entry `at` is the cursor, and a child whose update would do
+        // nothing is left untouched: its next sibling is the next entry.
+        if (order && order->changes == built && (order->entries[at] & PassOrder::kIdle)) {
+            ++at;
+            m_cursor = at < order->entries.size() ? reinterpret_cast<Widget*>(order->entries[at]) : nullptr;
+            continue;
+        }
         // One added during this pass waits for the next.
         if (child->m_addedInPass == 0 || !m_manager || child->m_addedInPass != m_manager->m_updatePass) child->UpdateAll(f);
         if (!m_cursorAdvanced) m_cursor = m_cursor ? m_cursor->m_nextSibling : nullptr;
+        ++at;
     }
     m_cursorAdvanced = true;
     f.flags = saved.flags;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/Rect.h"
@@ -58,6 +59,10 @@ public:
     // Asks for what the update passes read of this widget outside its own lines; called a step
     // before its turn, once its own lines have been asked for.
     virtual void PrefetchForUpdate() const {}
+    // True while this node's own Update would do nothing; a class that answers true says when that
+    // may change (UpdateWorkChanged). Asked of the exact class only, since a subclass's Update may
+    // do what its base's does not.
+    virtual bool UpdateIsIdle() const { return false; }
     virtual void Draw(Graphics* g) {}
     virtual void DrawAll(PassFlags& flags, Graphics* g);
     virtual bool IsPaused() const;
@@ -127,21 +132,46 @@ public:
     void SetAddBits(uint32_t bits, bool on) { m_addMask = on ? m_addMask | bits : m_addMask & ~bits; }
     void SetRemoveBits(uint32_t bits, bool on) { m_removeMask = on ? m_removeMask | bits : m_removeMask & ~bits; }
 
+protected:
+    // The parent's update pass may pass over this node: to be called when what UpdateIsIdle
+    // answers may have changed.
+    void UpdateWorkChanged();
+
 private:
     // The bytes of a widget the smooth pass reads, from its start: the scripted widget's reach
     // this far.
     static constexpr size_t kUpdateBytes = 1600;
     static void PrefetchAhead(const Widget& child);
+
+    // The children in list order, kept for containers with many: the passes read this dense array
+    // instead of each child, and the update pass passes over a child whose update would do nothing
+    // (bit 0 of its entry) without touching it. Valid while `changes` equals `builtAt`; any change
+    // of the list or of a child's answer during a pass leaves the rest of that pass to the list.
+    struct PassOrder {
+        static constexpr uintptr_t kIdle = 1;
+        std::vector<uintptr_t> entries;
+        uint32_t changes = 1;
+        uint32_t builtAt = 0;
+    };
+    static constexpr uint32_t kPassOrderChildren = 16;
+    // The pass order, brought up to date; null for a container with few children.
+    PassOrder* PreparePassOrder();
+    void PassOrderChanged() {
+        if (m_passOrder) ++m_passOrder->changes;
+    }
     friend class Widget;
     friend class WidgetManager;
     // Publishes the position as animatable floats.
     friend class DynamicWidget;
 
+    // Kept in this order: the passes read the first lines of every widget.
     float m_x = 0;
     float m_y = 0;
     int m_width = 0;
     int m_height = 0;
     bool m_clipChildren = false;
+    bool m_cursorAdvanced = false;
+    bool m_warnedDepth = false;
     uint32_t m_addMask = 0;
     uint32_t m_removeMask = 0;
     int m_zOrder = 0;
@@ -157,13 +187,12 @@ private:
     Widget* m_firstChild = nullptr;
     Widget* m_lastChild = nullptr;
     uint32_t m_childCount = 0;
+    // The manager's update pass this node was added in; that pass passes it over.
+    uint32_t m_addedInPass = 0;
     WidgetManager* m_manager = nullptr;
     WidgetContainer* m_parent = nullptr;
     WidgetContainer* m_pauseOwner = nullptr;
-    bool m_cursorAdvanced = false;
-    bool m_warnedDepth = false;
-    // The manager's update pass this node was added in; that pass passes it over.
-    uint32_t m_addedInPass = 0;
     // The child the running update pass stands on; null at the end of the list.
     Widget* m_cursor = nullptr;
+    std::unique_ptr<PassOrder> m_passOrder;
 };
