@@ -32,7 +32,7 @@ int64_t Now() { return platform::TickCountMs(); }
 
 }  // namespace
 
-FrameTimer::FrameTimer(int64_t now) : m_fastWindowStart(now), m_lastDrawTime(now), m_nextDrawTime(now) {}
+FrameTimer::FrameTimer(int64_t now) : m_fastWindowStart(now), m_nextDrawTime(now) {}
 
 void FrameTimer::SetRefreshRate(int rate, bool exact) {
     m_frameRate = rate;
@@ -50,12 +50,27 @@ FrameTimer::Pace FrameTimer::GetPace(bool runningWindowed, bool waitForVsync) co
 
 void FrameTimer::AccumulateElapsed() {
     const int64_t t = Now();
-    if (m_lastTime != 0) m_elapsedAccumulator = std::min(m_elapsedAccumulator + double(t - m_lastTime), kMaxBacklogMs);
+    if (m_lastTime != 0) {
+        // The part of the time spent in a quiet wait is owed in full, and handed over as the backlog
+        // takes it: the ticks keep their rate, at most the backlog's worth per frame step.
+        const double gap = double(t - m_lastTime);
+        const double quiet = std::min(gap, double(m_quietWaitMs));
+        m_quietOwedMs += quiet;
+        m_elapsedAccumulator = std::min(m_elapsedAccumulator + gap - quiet, kMaxBacklogMs);
+        const double handed = std::min(m_quietOwedMs, kMaxBacklogMs - m_elapsedAccumulator);
+        if (handed > 0) {
+            m_elapsedAccumulator += handed;
+            m_quietOwedMs -= handed;
+        }
+    }
+    m_quietWaitMs = 0;
     m_lastTime = t;
 }
 
 void FrameTimer::ResetElapsed() {
     m_elapsedAccumulator = 0.0;
+    m_quietWaitMs = 0;
+    m_quietOwedMs = 0.0;
     m_lastTime = Now();
 }
 
@@ -104,10 +119,11 @@ int64_t FrameTimer::SleepRestOfFrame(const Pace& pace) {
     return sleep;
 }
 
-int64_t FrameTimer::QuietWait(const Pace& pace, int quietTicks, int64_t now, int64_t maxMs) const {
+int64_t FrameTimer::QuietWait(const Pace& pace, int quietTicks, int64_t maxMs) const {
+    // Ticks still owed for the last wait run first.
+    if (m_elapsedAccumulator >= pace.msPerFrame || m_quietOwedMs > 0) return 0;
     const double rest = std::max(1.0, pace.msPerFrame - m_elapsedAccumulator);
-    const double wait = std::min({double(quietTicks) * m_frameTime - m_elapsedAccumulator, double(maxMs),
-                                  double(m_lastDrawTime + kMsPerSecond - now)});
+    const double wait = std::min(double(quietTicks) * m_frameTime - m_elapsedAccumulator, double(maxMs));
     return wait > rest ? static_cast<int64_t>(wait) : 0;
 }
 
@@ -115,8 +131,6 @@ void FrameTimer::ThrottleForLoading(int64_t stepStart, int64_t slept) {
     const int64_t wait = std::min<int64_t>(2 * (Now() - slept - stepStart) - slept, kMaxLoadingWaitMs);
     if (wait >= 0) platform::SleepMs(static_cast<int>(wait));
 }
-
-bool FrameTimer::FullRedrawDue(int64_t now) const { return now - m_lastDrawTime >= kMsPerSecond; }
 
 void FrameTimer::SkipDraw() {
     m_drawSkipped = true;
@@ -130,8 +144,7 @@ void FrameTimer::NoteDraw(int64_t drawStart, int64_t drawEnd) {
 }
 
 int64_t FrameTimer::BeginPresent() {
-    m_lastDrawTime = Now();
-    return m_lastDrawTime;
+    return Now();
 }
 
 void FrameTimer::EndPresent(int64_t presentStart, int64_t drawStart, bool loading) {

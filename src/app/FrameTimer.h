@@ -47,15 +47,17 @@ public:
     // Sleeps what is left of the frame; the milliseconds slept.
     int64_t SleepRestOfFrame(const Pace& pace);
     // How long the loop may wait for input instead: until the ticks the widgets call quiet have
-    // passed or the whole-frame redraw is due, at most maxMs. 0 when that is no longer than the
-    // rest of the frame. The ticks owed for the wait run after it, as after any stall.
-    int64_t QuietWait(const Pace& pace, int quietTicks, int64_t now, int64_t maxMs) const;
+    // passed, at most maxMs. 0 when that is no longer than the rest of the frame, or ticks are
+    // still owed. The ticks owed for the wait run after it.
+    int64_t QuietWait(const Pace& pace, int quietTicks, int64_t maxMs) const;
     void NoteSleep() { ++m_sleepCount; }
+    // The loop waits for input through ticks the widgets called quiet: the time it waits is owed in
+    // full, not cut to the backlog a stall may leave, so the ticks keep their rate.
+    void OweQuietWait(int64_t ms) { m_quietWaitMs = ms; }
     // While the loading thread runs it gets about twice the time the frame step took.
     void ThrottleForLoading(int64_t stepStart, int64_t slept);
 
-    // Drawing: at least one whole frame a second, and while loading a gap after each one.
-    bool FullRedrawDue(int64_t now) const;
+    // Drawing: while loading, a gap after each frame.
     bool DrawDue(int64_t now) const { return now >= m_nextDrawTime; }
     void SkipDraw();
     void NoteDraw(int64_t drawStart, int64_t drawEnd);
@@ -79,6 +81,8 @@ private:
     double m_updateMultiplier = 1.0;
     bool m_paused = false;
     double m_elapsedAccumulator = 0.0;
+    int64_t m_quietWaitMs = 0;   // the wait for input begun since the last measurement
+    double m_quietOwedMs = 0.0;  // its time not yet in the accumulator
     int64_t m_lastTime = 0;
     double m_extraTickAccumulator = 0.0;
     int m_ticksThisFrame = 0;
@@ -88,7 +92,6 @@ private:
     int m_fastTicksInWindow = 0;
     int64_t m_fastWindowStart;
     int m_fastWindowStreak = 0;
-    int64_t m_lastDrawTime;
     int64_t m_nextDrawTime;
     int64_t m_startTime = 0;
     int64_t m_sleepCount = 0;

@@ -11,10 +11,10 @@
 
 namespace {
 
-// A second start of the program knocks on our socket: it means "come to the front". Asking costs
-// a system call, so it is asked a few times a second, not at every step. A wait for input ends at
-// least as often, so the knock and what other threads or a signal post are seen.
-constexpr int64_t kWakeupCheckMs = 100;
+// A wait for input ends on input, on a message posted from any thread, on the knock of a second
+// start and on a termination signal, all of which wake the window. The bound only limits what a
+// wake-up lost on the way could cost.
+constexpr int64_t kLongestWaitMs = 1000;
 // The idle state is looked at once a second, and the desktop's idle settings read again every ten.
 constexpr int64_t kIdleCheckMs = 1000;
 constexpr int64_t kIdleSettingsMs = 10000;
@@ -80,13 +80,9 @@ bool MainLoop::RunApplicationStep(bool* updated) {
 void MainLoop::PumpMessages() {
     platform::Window* window = m_app.m_window.get();
     if (!window) return;
-    const int64_t now = Now();
-    if (m_app.m_singleInstance && now - m_lastWakeupCheck >= kWakeupCheckMs) {
-        m_lastWakeupCheck = now;
-        if (m_app.m_singleInstance->TakeWakeups() > 0) {
-            m_app.WindowProc(platform::Message{window->Handle(), m_app.m_notifyMessageId, 0, 0});
-        }
-    }
+    // A second start of the program knocks on our socket: it means "come to the front".
+    if (m_app.m_singleInstance && m_app.m_singleInstance->TakeWakeups() > 0)
+        m_app.WindowProc(platform::Message{window->Handle(), m_app.m_notifyMessageId, 0, 0});
     platform::Message message;
     while (!m_app.IsShuttingDown() && window->PeekMessage(message)) m_app.WindowProc(message);
     int x = 0, y = 0;
@@ -147,7 +143,7 @@ bool MainLoop::ProcessFrame(bool allowSleep) {
             m_app.DrawFrame();
         } else {
             if (!allowSleep) return false;
-            if (const int64_t wait = QuietWait(pace, now); wait > 0)
+            if (const int64_t wait = QuietWait(pace); wait > 0)
                 WaitForInput(wait);
             else
                 slept = m_timer.SleepRestOfFrame(pace);
@@ -162,17 +158,18 @@ bool MainLoop::ProcessFrame(bool allowSleep) {
     return true;
 }
 
-int64_t MainLoop::QuietWait(const FrameTimer::Pace& pace, int64_t now) {
+int64_t MainLoop::QuietWait(const FrameTimer::Pace& pace) {
     if (!m_app.m_loadingCompletionHandled || m_app.m_drawDelayWhileLoading || m_app.GetQueuedInputCount() > 0 ||
         m_fpsDisplay || m_forceRedraw)
         return 0;
     const int quiet = m_app.QuietTicks();
     if (quiet <= 0) return 0;
-    return m_timer.QuietWait(pace, quiet, now, kWakeupCheckMs);
+    return m_timer.QuietWait(pace, quiet, kLongestWaitMs);
 }
 
 void MainLoop::WaitForInput(int64_t ms) {
     m_timer.NoteSleep();
+    m_timer.OweQuietWait(ms);
     if (platform::Window* window = m_app.m_window.get())
         window->WaitMessage(static_cast<int>(ms));
     else
@@ -205,7 +202,9 @@ bool MainLoop::DrawFrame() {
         m_app.UpdateIdleState(now);
     }
     if (m_idle) return skip(false);
-    if (m_timer.FullRedrawDue(now)) m_app.m_widgetManager->MarkAllDirty();
+    // A frame is drawn whole, and only when a widget is dirty. No redraw is forced once a second:
+    // a window uncovered gets its picture back from the present on WM_PAINT, and with nothing
+    // dirty the redraw only gave the same pixels again.
 
     m_drawing = true;
     const int64_t drawStart = Now();

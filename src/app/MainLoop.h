@@ -59,7 +59,7 @@ private:
 
     void PumpMessages();
     // How long nothing is due but input (0: sleep the frame as usual); the wait for it.
-    int64_t QuietWait(const FrameTimer::Pace& pace, int64_t now);
+    int64_t QuietWait(const FrameTimer::Pace& pace);
     void WaitForInput(int64_t ms);
     void QueueDelete(Widget* widget, int depth);  // nothing when the widget is queued already
 
@@ -79,7 +79,6 @@ private:
     bool m_systemScreenSaverActive = false;
     int64_t m_lastIdleCheck = 0;
     int64_t m_lastIdleSettingsRead = INT64_MIN / 2;
-    int64_t m_lastWakeupCheck = 0;
     // The pointer's place when the cursor thread was last woken.
     int m_cursorX = 0, m_cursorY = 0;
     bool m_firstPresentTold = false;

@@ -199,6 +199,10 @@ void ToviAppBase::Init() {
     m_unicodeWindow = true;
 
     if (!m_window) m_window = platform::MakeWindow();
+    if (m_singleInstance && m_singleInstance->Held()) {
+        platform::Window* window = m_window.get();
+        m_singleInstance->WatchWakeups([window] { window->Wake(); });
+    }
     if (!m_cursors) m_cursors = platform::MakeCursors();
     OnCursorsCreated();
 
@@ -310,6 +314,7 @@ void ToviAppBase::EndRun() {
 void ToviAppBase::Shutdown() {
     if (m_primaryThreadRecorded && std::this_thread::get_id() != m_primaryThread) {
         m_deferredShutdownRequested = true;
+        if (m_window) m_window->Wake();
         return;
     }
     if (IsShuttingDown()) return;

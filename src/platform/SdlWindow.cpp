@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "platform/Clock.h"
 #include "platform/KeyMap.h"
@@ -47,6 +50,7 @@ public:
         if (!HasRenderNode()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         m_videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (!m_videoReady) m_error = std::string("SdlWindow: no video: ") + SDL_GetError();
+        if (m_videoReady) m_wakeEvent = SDL_RegisterEvents(1);
     }
 
     ~SdlWindow() override {
@@ -174,15 +178,36 @@ public:
 
     void WaitMessage(int timeoutMs) override {
         if (m_queue.HasMessages()) return;
-        if (m_videoReady && m_window && WaitsForEvents()) {
+        if (m_videoReady && m_window && WaitsForEvents() && m_wakeEvent != kNoEvent) {
+            // Wake pushes an event of our own, which ends SDL's wait from any thread.
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, timeoutMs)) Dispatch(event);
+            std::lock_guard guard(m_wakeLock);
+            m_woken = false;
             return;
         }
-        SleepMs(timeoutMs);
+        std::unique_lock lock(m_wakeLock);
+        m_wakeSignal.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [this] { return m_woken; });
+        m_woken = false;
     }
 
-    void PostMessage(const Message& message) override { m_queue.Post(message); }
+    void PostMessage(const Message& message) override {
+        m_queue.Post(message);
+        Wake();
+    }
+
+    void Wake() override {
+        {
+            std::lock_guard guard(m_wakeLock);
+            m_woken = true;
+        }
+        m_wakeSignal.notify_all();
+        if (m_videoReady && m_wakeEvent != kNoEvent) {
+            SDL_Event event{};
+            event.type = m_wakeEvent;
+            SDL_PushEvent(&event);
+        }
+    }
     void SetTimer(uint64_t id, int intervalMs) override { m_queue.SetTimer(id, intervalMs); }
     void KillTimer(uint64_t id) override { m_queue.KillTimer(id); }
 
@@ -349,6 +374,13 @@ private:
     bool m_fullscreen = false;
     bool m_minimized = false;
     MessageQueue m_queue{0};
+    // What ends a wait early: SDL's wait ends on an event of ours; with a driver that cannot wait
+    // for events, the signal ends the sleep instead.
+    static constexpr Uint32 kNoEvent = Uint32(-1);
+    Uint32 m_wakeEvent = kNoEvent;
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeSignal;
+    bool m_woken = false;
     // Read by the cursor thread.
     std::atomic<int> m_cursorX{0}, m_cursorY{0};
     std::atomic<bool> m_cursorInside{false};

@@ -2,13 +2,18 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+
+#include "platform/Threads.h"
 
 namespace platform {
 namespace {
@@ -47,6 +52,12 @@ SingleInstance::SingleInstance(const std::string& folder, const std::string& nam
 }
 
 SingleInstance::~SingleInstance() {
+    if (m_watcher.joinable()) {
+        const uint64_t one = 1;
+        (void)!::write(m_stopFd, &one, sizeof one);
+        m_watcher.join();
+    }
+    if (m_stopFd >= 0) ::close(m_stopFd);
     if (m_listenFd >= 0) {
         ::close(m_listenFd);
         ::unlink(m_socketPath.c_str());
@@ -112,6 +123,43 @@ bool SingleInstance::WakeRunning() {
 }
 
 int SingleInstance::TakeWakeups() {
+    if (m_watcher.joinable()) return m_knocks.exchange(0);
+    return AcceptWaiting();
+}
+
+void SingleInstance::WatchWakeups(std::function<void()> onKnock) {
+    if (m_listenFd < 0 || m_watcher.joinable()) return;
+    m_stopFd = ::eventfd(0, EFD_CLOEXEC);
+    if (m_stopFd < 0) {
+        m_error = std::string("SingleInstance: no eventfd: ") + std::strerror(errno) + "; knocks are seen only when asked for";
+        return;
+    }
+    m_onKnock = std::move(onKnock);
+    // Knocks that came before the watch are counted now, by the caller's next TakeWakeups.
+    m_knocks += AcceptWaiting();
+    m_watcher = StartThread("instance", [this] { Watch(); });
+}
+
+void SingleInstance::Watch() {
+    pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents) return;
+        if (fds[0].revents & (POLLERR | POLLNVAL)) return;  // no knock can come any more
+        if (const int count = AcceptWaiting(); count > 0) {
+            m_knocks += count;
+            if (m_onKnock) m_onKnock();
+        } else {
+            // A knock that cannot be taken (no file descriptors left) stays readable: no spinning.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+}
+
+int SingleInstance::AcceptWaiting() {
     if (m_listenFd < 0) return 0;
     int count = 0;
     for (;;) {

@@ -1,5 +1,8 @@
 #pragma once
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace platform {
 
@@ -22,13 +25,21 @@ public:
     // From a second instance: wakes the holder. False when nobody listens.
     bool WakeRunning();
 
-    // In the holder: how many wake-ups came since the last call. Never blocks.
+    // In the holder: how many wake-ups came since the last call. Never blocks; once watched, it
+    // makes no system call.
     int TakeWakeups();
+
+    // In the holder: from now on a thread of this object takes each knock as it comes, counts it
+    // for TakeWakeups and then calls onKnock there, so a loop asleep until input learns of it.
+    // The thread ends with the object.
+    void WatchWakeups(std::function<void()> onKnock);
 
     const std::string& LastError() const { return m_error; }
 
 private:
     void Listen();
+    int AcceptWaiting();
+    void Watch();
 
     std::string m_folder;
     std::string m_lockPath;
@@ -36,6 +47,10 @@ private:
     int m_lockFd = -1;
     int m_listenFd = -1;
     std::string m_error;
+    int m_stopFd = -1;  // written to end the watch
+    std::thread m_watcher;
+    std::function<void()> m_onKnock;
+    std::atomic<int> m_knocks{0};
 };
 
 }  // namespace platform

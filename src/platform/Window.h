@@ -51,10 +51,12 @@ public:
     virtual bool HasFocus() const = 0;
 
     virtual bool PeekMessage(Message& out) = 0;     // the oldest message, removed
-    // Waits until a message or input arrives, at most timeoutMs (on the platform clock); at once
-    // when one waits already. Messages posted from another thread are seen when it ends.
+    // Waits until a message or input arrives or Wake is called, at most timeoutMs; at once when one
+    // waits already.
     virtual void WaitMessage(int timeoutMs) = 0;
-    virtual void PostMessage(const Message& message) = 0;  // any thread
+    virtual void PostMessage(const Message& message) = 0;  // any thread; ends a wait
+    // Ends a wait in progress, or the next one; any thread. For news that is not a message.
+    virtual void Wake() = 0;
     virtual void SetTimer(uint64_t id, int intervalMs) = 0;
     virtual void KillTimer(uint64_t id) = 0;
 

@@ -149,9 +149,9 @@ TEST(MainLoopTest, ClampedRefreshRateDisablesSmoothUpdates) {
 
 class IdleDisplayTest : public testing::TestWithParam<bool> {};
 
-// Idle, the picture on the screen is presented once per redraw, not once per frame, and the
-// ticks still come at their rate: copying unchanged frames was most of an idle game's cost.
-TEST_P(IdleDisplayTest, NothingDirtyMeansNoDrawButARedrawEverySecond) {
+// Idle, nothing is drawn or presented until a widget is dirty, and the ticks still come at their
+// rate: redrawing and copying unchanged frames was most of an idle game's cost.
+TEST_P(IdleDisplayTest, NothingDirtyMeansNoDrawUntilAWidgetIsDirty) {
     AppRig rig;
     rig.widgets->alwaysDirty = false;
     rig.Display(60, GetParam());
@@ -162,11 +162,15 @@ TEST_P(IdleDisplayTest, NothingDirtyMeansNoDrawButARedrawEverySecond) {
     const int sleeps0 = rig.clock.sleeps;
     const int64_t ticks0 = rig.state.UpdateCount();
     rig.RunUntil(rig.clock.now + 5000);
-    EXPECT_NEAR(rig.widgets->draws - draws0, 5, 1);
-    EXPECT_NEAR(rig.device->presents - presents0, 5, 1);
+    EXPECT_EQ(rig.widgets->draws - draws0, 0);
+    EXPECT_EQ(rig.device->presents - presents0, 0);
     EXPECT_NEAR(double(rig.state.UpdateCount() - ticks0), 500.0, 12.0);
     // The loop slept between frames instead of spinning.
     EXPECT_GE(rig.clock.sleeps - sleeps0, 250);
+    rig.widgets->SetDirty();
+    rig.RunUntil(rig.clock.now + 100);
+    EXPECT_EQ(rig.widgets->draws - draws0, 1);
+    EXPECT_EQ(rig.device->presents - presents0, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, IdleDisplayTest, testing::Bool(),
@@ -183,8 +187,8 @@ struct QuietCase {
 };
 void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
 const QuietCase kQuietCases[] = {
-    // A wait ends at least every 100 ms, and at the second's redraw.
-    {"quiet_until_input", WidgetRoot::kQuietForever, true, false, 45, 56, 100},
+    // Nothing but input (or a wake from another thread) ends the wait, bounded to a second.
+    {"quiet_until_input", WidgetRoot::kQuietForever, true, false, 4, 7, 1000},
     {"quiet_for_three_ticks", 3, true, false, 150, 320, 30},
     {"every_tick_due", 0, true, false, 0, 0, 0},
     {"still_loading", WidgetRoot::kQuietForever, false, false, 0, 0, 0},
@@ -193,7 +197,7 @@ const QuietCase kQuietCases[] = {
 class QuietLoopTest : public testing::TestWithParam<QuietCase> {};
 
 // Widgets that say nothing changes until input (or for a few ticks) let the loop wait for input
-// instead of waking every frame; the ticks still come at their rate and the second's redraw is kept.
+// instead of waking every frame; the ticks still come at their rate, and nothing is drawn.
 TEST_P(QuietLoopTest, WaitsForInputOrTheDueTickAndKeepsTheTickRate) {
     const QuietCase& c = GetParam();
     struct FadingTracks final : TrackInterface {
@@ -211,7 +215,7 @@ TEST_P(QuietLoopTest, WaitsForInputOrTheDueTickAndKeepsTheTickRate) {
     const int64_t ticks0 = rig.state.UpdateCount();
     rig.RunUntil(rig.clock.now + 5000);
     EXPECT_NEAR(double(rig.state.UpdateCount() - ticks0), 500.0, 12.0);
-    EXPECT_NEAR(rig.widgets->draws - draws0, 5, 1);
+    EXPECT_EQ(rig.widgets->draws - draws0, 0);
     const auto& waits = rig.window->waits;
     EXPECT_GE(int(waits.size()), c.minWaits);
     EXPECT_LE(int(waits.size()), c.maxWaits);

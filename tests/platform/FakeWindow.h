@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -86,6 +87,8 @@ public:
             SleepMs(timeoutMs);
     }
     void PostMessage(const Message& message) override { m_queue.Post(message); }
+    std::atomic<int> wakes{0};  // Wake calls, from any thread
+    void Wake() override { ++wakes; }
     void SetTimer(uint64_t id, int intervalMs) override { m_queue.SetTimer(id, intervalMs); }
     void KillTimer(uint64_t id) override { m_queue.KillTimer(id); }
 

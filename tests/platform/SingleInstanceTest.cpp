@@ -3,8 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "support/TempFolder.h"
 #include "platform/SingleInstance.h"
@@ -31,6 +34,31 @@ TEST(SingleInstanceTest, SecondObjectIsRefusedAndWakesTheFirst) {
     // Another product is another instance.
     SingleInstance other(folder.path(), "Other");
     EXPECT_TRUE(other.Acquire());
+}
+
+// A loop asleep until input learns of a knock at once: the watch takes it on its own thread,
+// counts it and calls back, also for a knock that came before the watch began.
+TEST(SingleInstanceTest, WatchedKnocksCallBackAndAreCounted) {
+    TempFolder folder;
+    SingleInstance first(folder.path(), "Corvane");
+    ASSERT_TRUE(first.Acquire());
+    SingleInstance second(folder.path(), "Corvane");
+    ASSERT_TRUE(second.WakeRunning());
+
+    std::mutex lock;
+    std::condition_variable called;
+    int calls = 0;
+    first.WatchWakeups([&] {
+        std::lock_guard guard(lock);
+        ++calls;
+        called.notify_all();
+    });
+    EXPECT_EQ(first.TakeWakeups(), 1) << "the knock before the watch";
+    ASSERT_TRUE(second.WakeRunning());
+    std::unique_lock wait(lock);
+    ASSERT_TRUE(called.wait_for(wait, std::chrono::seconds(20), [&] { return calls == 1; }));
+    EXPECT_EQ(first.TakeWakeups(), 1);
+    EXPECT_EQ(first.TakeWakeups(), 0);
 }
 
 TEST(SingleInstanceTest, SecondProcessIsRefusedAndWakesTheFirst) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/FakeClock.h"
@@ -50,6 +53,33 @@ TEST_F(WindowTest, MessagesPostedAndTimedReachThePump) {
         }
     }
     EXPECT_EQ(ids, (std::vector<uint32_t>{WM_CLOSE, WM_TIMER}));
+}
+
+// A loop waiting for input must learn at once of what other threads post or report, not at the
+// end of its wait.
+TEST_F(WindowTest, WaitEndsOnAPostOrAWakeFromAnotherThread) {
+    ASSERT_TRUE(window->Create(WindowSpec{L"t", 64, 64, false}));
+    const WindowHandle handle = window->Handle();
+    const auto waitedMs = [&](std::function<void()> other) {
+        std::thread thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            other();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        window->WaitMessage(60000);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        thread.join();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
+    };
+    EXPECT_LT(waitedMs([&] { window->PostMessage(Message{handle, WM_CLOSE, 0, 0}); }), 30000);
+    Message m;
+    bool closed = false;
+    while (window->PeekMessage(m)) closed = closed || m.id == WM_CLOSE;
+    EXPECT_TRUE(closed);
+    EXPECT_LT(waitedMs([&] { window->Wake(); }), 30000);
+    // A wake that came while nobody waited ends the next wait at once.
+    window->Wake();
+    EXPECT_LT(waitedMs([] {}), 30000);
 }
 
 TEST_F(WindowTest, RecreatingFullScreenIsANewWindowAtTheDesktopSize) {
