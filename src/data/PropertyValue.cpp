@@ -10,6 +10,12 @@
 #include "data/ExtendedPropertyInterface.h"
 #include "data/ScriptServices.h"
 
+// The counters are the class's own (read inline); the makers below are the only writers.
+struct PropertyValueCounters {
+    static uint64_t& Made() { return PropertyValue::s_charactersMade; }
+    static uint64_t& Cut() { return PropertyValue::s_stringsCut; }
+};
+
 namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
@@ -79,35 +85,30 @@ int WrapInt(int64_t value) { return static_cast<int>(static_cast<uint32_t>(stati
 
 thread_local std::wstring tCStringRing[16];
 thread_local unsigned tCStringSlot = 0;
-thread_local uint64_t tCharactersMade = 0;
-thread_local uint64_t tStringsCut = 0;
 
 // Every string value is made here: cut to the longest allowed and counted.
 std::wstring* NewText(std::wstring&& text) {
     if (text.size() > PropertyValue::kMaxStringLength) {
         text.resize(PropertyValue::kMaxStringLength);
         text.shrink_to_fit();
-        ++tStringsCut;
+        ++PropertyValueCounters::Cut();
     }
-    tCharactersMade += text.size();
+    PropertyValueCounters::Made() += text.size();
     return new std::wstring(std::move(text));
 }
 
 std::wstring* CopyText(const std::wstring& text) {
     if (text.size() > PropertyValue::kMaxStringLength) return NewText(std::wstring(text, 0, PropertyValue::kMaxStringLength + 1));
-    tCharactersMade += text.size();
+    PropertyValueCounters::Made() += text.size();
     return new std::wstring(text);
 }
 
 }  // namespace
 
-uint64_t PropertyValue::CharactersMade() { return tCharactersMade; }
-
 DynamicWidget* PropertyValue::ResolveWidget() const {
     DynamicWidget* widget = Pointer<DynamicWidget>();
     return widget ? GetScriptObjectService().ResolveWidget(widget, m_widgetId) : nullptr;
 }
-uint64_t PropertyValue::StringsCut() { return tStringsCut; }
 
 PropertyValue::PropertyValue(const std::wstring& text) : m_tag(kString) { SetPointer(CopyText(text)); }
 PropertyValue::PropertyValue(std::wstring&& text) : m_tag(kString) { SetPointer(NewText(std::move(text))); }
@@ -126,7 +127,7 @@ PropertyValue& PropertyValue::AssignSlow(const PropertyValue& other) {
     if (this == &other) return *this;
     if (m_tag == kString && other.m_tag == kString) {
         *Pointer<std::wstring>() = other.StringRef();  // reuses the buffer
-        tCharactersMade += other.StringRef().size();
+        PropertyValueCounters::Made() += other.StringRef().size();
         return *this;
     }
     PropertyValue copy(other);

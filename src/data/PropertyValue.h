@@ -20,8 +20,9 @@ public:
     // Characters of the string values made on this thread so far, and the strings cut to
     // kMaxStringLength: counters that a caller reads before and after a piece of work, to weigh
     // its cost and to tell of a cut.
-    static uint64_t CharactersMade();
-    static uint64_t StringsCut();
+    // Inline: the script interpreter reads both for every command it runs.
+    static uint64_t CharactersMade() { return s_charactersMade; }
+    static uint64_t StringsCut() { return s_stringsCut; }
 
     PropertyValue() = default;
     PropertyValue(bool value) : m_tag(kBool) { m_bits = value ? 1 : 0; }
@@ -124,6 +125,10 @@ public:
     PropertyValue Negate() const;
 
 private:
+    friend struct PropertyValueCounters;
+    static inline thread_local uint64_t s_charactersMade = 0;
+    static inline thread_local uint64_t s_stringsCut = 0;
+
     template <class T>
     void SetPointer(T* p) {
         m_bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
