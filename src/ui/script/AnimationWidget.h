@@ -318,36 +318,38 @@ private:
     // Stops the loops this widget still holds.
     void SilenceLoops();
 
-    std::shared_ptr<AnimationScript> m_script;
-    int m_generation = 0;
+    // What a run and a wait read at every update comes first, right after DynamicWidget's own
+    // per-update fields: with many widgets each line read per widget counts.
     // The current command, in a list that ends at m_end; both null before any script.
     const ScriptCommand* m_at = nullptr;
     const ScriptCommand* m_end = nullptr;
     std::vector<CallFrame> m_calls;    // top at the back
     std::vector<LoopFrame> m_loops;    // innermost at the back
-    std::vector<std::shared_ptr<AnimationScript>> m_pins;
-    // Pins of scripts replaced while a command of theirs ran; freed at the next update.
-    std::vector<std::shared_ptr<AnimationScript>> m_retiredPins;
+    int m_waitState = kNotWaiting;
+    float m_waitTimer = 0;
+    int m_generation = 0;
     int m_runDepth = 0;
     bool m_resumeAdvance = true;
-    // Read for every command: beside the run's own state rather than in a line of its own.
-    std::wstring_view m_vocabularyName;
     bool m_askEveryCommand = false;
+    // Pins of scripts replaced while a command of theirs ran; freed at the next update.
+    std::vector<std::shared_ptr<AnimationScript>> m_retiredPins;
+    VariableMap m_variables;
+    ExpressionEvaluator m_evaluator{m_variables};
+
+    std::shared_ptr<AnimationScript> m_script;
+    std::vector<std::shared_ptr<AnimationScript>> m_pins;
+    std::wstring_view m_vocabularyName;
     bool m_warnedLongRun = false;
     bool m_warnedWidgets = false;
     bool m_warnedUnknownAnimation = false;
     bool m_warnedDepth = false;
     bool m_warnedLongString = false;
 
-    int m_waitState = kNotWaiting;
-    float m_waitTimer = 0;
     DynamicWidget* m_waitObject = nullptr;
     int m_waitObjectId = 0;
     std::wstring m_waitController;
     int m_waitSoundId = -1;
 
-    VariableMap m_variables;
-    ExpressionEvaluator m_evaluator{m_variables};
     std::map<int, DynamicWidget*> m_spawned;
     std::map<int, DynamicWidget*> m_runningIds;
     Widget* m_layer;

@@ -27,7 +27,7 @@ bool PixelOpaque(uint32_t argb) { return static_cast<int>(argb >> 24) > OpacityT
 }  // namespace
 
 DynamicWidget::DynamicWidget(int x, int y, Image* image, float opacity)
-    : m_image(image), m_opacity(std::fabs(opacity)), m_lastX(float(x)), m_lastY(float(y)) {
+    : m_lastX(float(x)), m_lastY(float(y)), m_image(image), m_opacity(std::fabs(opacity)) {
     if (image) {
         Resize(float(x), float(y), image->GetCelWidth(), image->GetCelHeight());
     } else {
@@ -121,8 +121,11 @@ float* DynamicWidget::FindAnimatableProperty(const std::wstring& name, int& bits
             return i < 4 ? &m_absClip[i] : &m_relClip[i - 4];
         }
     }
-    if (name == L"frame_rate") return &m_cels[0].rate;
-    if (name == L"mask_frame_rate") return &m_cels[1].rate;
+    if (name == L"frame_rate" || name == L"mask_frame_rate") {
+        m_frameRateShared = true;
+        m_smoothWork = true;
+        return &m_cels[name == L"frame_rate" ? 0 : 1].rate;
+    }
     return nullptr;
 }
 
@@ -298,6 +301,7 @@ void DynamicWidget::SetStretch(bool stretch) {
 
 void DynamicWidget::SetShader(ShaderProgram* program) {
     m_shader = program;
+    m_smoothWork = true;
     m_shaderConstants["Clock"] = PublishedHandle(L"Clock", &m_clock);
     RequestRedraw();
 }

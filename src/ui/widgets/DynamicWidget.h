@@ -257,6 +257,16 @@ private:
     // A counted controller keeps the widget busy while it lives.
     friend class Controller;
 
+    // What the smooth update reads of every widget, first, in the line after Widget's own: with
+    // many widgets each line read per widget counts.
+    float m_clock = 0;
+    float m_lastX = 0, m_lastY = 0;
+    // Set by whatever gives the smooth update more to do (controllers, filters, cels, a shader, an
+    // action when done); the smooth update clears it once nothing is left.
+    bool m_smoothWork = false;
+    // A frame rate handed out by address may change unseen: the widget then always looks.
+    bool m_frameRateShared = false;
+
     Image* m_image = nullptr;
     float m_z = 0;
     float m_angle = 0;
@@ -281,9 +291,7 @@ private:
     float m_scaleX = 1, m_scaleY = 1;
     float m_opacity = 1, m_alpha = 1, m_red = 1, m_green = 1, m_blue = 1;
     float m_shearX = 0, m_shearY = 0, m_shearXOffset = 0, m_shearYOffset = 0;
-    float m_clock = 0;
     float m_timer = 1;
-    float m_lastX = 0, m_lastY = 0;
     bool m_ownsImage = false;
     bool m_tiled = false;
     int m_tilesX = 0, m_tilesY = 0;
@@ -315,6 +323,8 @@ private:
     };
 
     void AdvanceCel(int index);
+    // Whether the smooth update has more to do than its clock.
+    bool HasSmoothWork() const;
     void RunIdleActions();
     void UnapplyFilters();
     void ApplyFilters(float f);

@@ -52,6 +52,7 @@ void DynamicWidget::SetFrameAnimation(CelTrack track, int first, int last, CelDi
     a.rate = rate;
     a.repeat = repeat;
     a.timer = timer;
+    m_smoothWork = true;
     a.position = 0;
     // The mask has no crossfade.
     a.crossfadeTime = index == kImageCels ? crossfadeTime : 0;
@@ -71,6 +72,7 @@ void DynamicWidget::PlayFrames(int first, float rate, int count) {
     a.rate = rate;
     a.repeat = count;
     a.position = 0;
+    m_smoothWork = true;
 }
 
 void DynamicWidget::AdvanceCel(int index) {
@@ -172,6 +174,7 @@ void DynamicWidget::AddController(std::unique_ptr<Controller> controller) {
     // The replaced controller goes first, so the busy count never counts both.
     m_controllers.erase(name);
     m_controllers.emplace(name, std::move(controller));
+    m_smoothWork = true;
 }
 
 void DynamicWidget::StopController(const std::wstring& name) { m_controllers.erase(name); }
@@ -206,7 +209,9 @@ void PutFilter(std::map<std::wstring, std::unique_ptr<Filter>>& filters, std::un
 }  // namespace
 
 void DynamicWidget::AddOscillation(std::unique_ptr<Oscillation> oscillation) {
-    if (oscillation) ChangeFilters(true, [&] { PutFilter(m_oscillations, std::move(oscillation)); });
+    if (!oscillation) return;
+    ChangeFilters(true, [&] { PutFilter(m_oscillations, std::move(oscillation)); });
+    m_smoothWork = true;
 }
 
 void DynamicWidget::StopOscillation(const std::wstring& name, bool undo) {
@@ -218,7 +223,9 @@ void DynamicWidget::StopAllOscillations(bool undo) {
 }
 
 void DynamicWidget::AddClamp(std::unique_ptr<ClampSet> clamp) {
-    if (clamp) ChangeFilters(true, [&] { PutFilter(m_clamps, std::move(clamp)); });
+    if (!clamp) return;
+    ChangeFilters(true, [&] { PutFilter(m_clamps, std::move(clamp)); });
+    m_smoothWork = true;
 }
 
 void DynamicWidget::StopClamp(const std::wstring& name, bool undo) {
@@ -277,6 +284,7 @@ void DynamicWidget::StartArc(int x, int y, int minDy, int maxDy, float time) {
 
 void DynamicWidget::RemoveWhenDone(bool on) {
     m_removeWhenDone = on;
+    if (on) m_smoothWork = true;
     if (on && !IsAnimating()) {
         m_removeWhenDone = false;
         RemoveSelf();
@@ -285,6 +293,7 @@ void DynamicWidget::RemoveWhenDone(bool on) {
 
 void DynamicWidget::HideWhenDone(bool on) {
     m_hideWhenDone = on;
+    if (on) m_smoothWork = true;
     if (on && !IsAnimating()) {
         m_hideWhenDone = false;
         SetVisible(false);
@@ -293,6 +302,7 @@ void DynamicWidget::HideWhenDone(bool on) {
 
 void DynamicWidget::DropLayerWhenDone(bool on) {
     m_dropLayerWhenDone = on;
+    if (on) m_smoothWork = true;
     if (on && !IsAnimating()) {
         m_dropLayerWhenDone = false;
         SetAddBits(kPassOffscreen, false);
@@ -302,6 +312,7 @@ void DynamicWidget::DropLayerWhenDone(bool on) {
 
 void DynamicWidget::FlattenWhenDone(bool on) {
     m_flattenWhenDone = on;
+    if (on) m_smoothWork = true;
     if (on && !IsAnimating()) {
         m_flattenWhenDone = false;
         m_transformEnabled = false;
@@ -323,10 +334,18 @@ void DynamicWidget::RunIdleActions() {
     if (m_flattenWhenDone) FlattenWhenDone(true);
 }
 
+bool DynamicWidget::HasSmoothWork() const {
+    return !m_controllers.empty() || !m_oscillations.empty() || !m_clamps.empty() || m_cels[kImageCels].rate > 0 ||
+           m_cels[kMaskCels].rate > 0 || m_frameRateShared || m_shader || m_removeWhenDone || m_hideWhenDone ||
+           m_dropLayerWhenDone || m_flattenWhenDone;
+}
+
 void DynamicWidget::UpdateSmooth(float fraction) {
     m_clock += fraction;
     m_lastX = m_x;
     m_lastY = m_y;
+    // Without work the rest acts on nothing; its fields are not even read.
+    if (!m_smoothWork) return;
     const bool filters = !m_oscillations.empty() || !m_clamps.empty();
     if (filters) UnapplyFilters();
     for (auto it = m_controllers.begin(); it != m_controllers.end();) {
@@ -349,6 +368,8 @@ void DynamicWidget::UpdateSmooth(float fraction) {
             AdvanceCel(index);
         }
     }
+    // Before the idle actions, which may remove the widget; what they start sets the flag again.
+    m_smoothWork = HasSmoothWork();
     if (!IsAnimating()) RunIdleActions();
 }
 
