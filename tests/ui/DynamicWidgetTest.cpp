@@ -16,6 +16,7 @@
 #include "support/DataTables.h"
 #include "ui/script/WidgetScriptObjects.h"
 #include "ui/widgets/DynamicWidget.h"
+#include "ui/widgets/Oscillation.h"
 #include "ui/widgets/RemovalListener.h"
 #include "ui/widgets/WidgetManager.h"
 
@@ -410,6 +411,71 @@ TEST(CelAnimationTest, FrameGeometryComesFromTheFrameList) {
     EXPECT_EQ(w.GetFrameHeight(), 5.0f);
     EXPECT_EQ(w.GetFrameCenterX(), 6.0f);
 }
+
+// A widget whose smooth update had nothing to do skips its animation fields; each way of giving
+// it work again must be seen at the next update, also a frame rate written through its address.
+struct WorkCase {
+    const char* label;
+    // Ahead of the quiet updates; may keep an address for `give`.
+    std::function<void(DynamicWidget&, float*&)> before;
+    std::function<void(DynamicWidget&, float*)> give;
+    std::function<float(const DynamicWidget&)> read;
+    float expected;  // after one update of 1
+};
+void PrintTo(const WorkCase& c, std::ostream* os) { *os << c.label; }
+
+float* Address(DynamicWidget& w, const wchar_t* name) {
+    int bits = 0;
+    return w.FindAnimatableProperty(name, bits);
+}
+void StillCels(DynamicWidget& w, float*&) {
+    w.SetFrameAnimation(CelTrack::kImage, 0, 3, CelDirection::kForward, 0, 0, 0, 0, {});
+}
+float X(const DynamicWidget& w) { return w.GetX(); }
+float Frame(const DynamicWidget& w) { return float(w.GetFrame()); }
+
+const WorkCase kWorkCases[] = {
+    {"tween", nullptr, [](DynamicWidget& w, float*) { w.TweenPropertyTo(L"x", 10, 2); }, X, 5},
+    {"second_tween_after_the_first_ended", [](DynamicWidget& w, float*&) { w.TweenPropertyTo(L"x", 10, 1); },
+     [](DynamicWidget& w, float*) { w.TweenPropertyTo(L"x", 20, 2); }, X, 15},
+    {"oscillation", nullptr,
+     [](DynamicWidget& w, float*) {
+         w.AddOscillation(std::make_unique<Oscillation>(L"", &w, 4.0, 0.0, std::make_unique<SineWave>(),
+                                                        std::vector<PropertyAmount>{{Address(w, L"x"), 5.0f}}, 0));
+     },
+     X, 5},
+    {"cels", nullptr,
+     [](DynamicWidget& w, float*) {
+         w.SetFrameAnimation(CelTrack::kImage, 0, 3, CelDirection::kForward, 1, 0, 0, 0, {});
+     },
+     Frame, 1},
+    {"play_frames", nullptr, [](DynamicWidget& w, float*) { w.PlayFrames(0, 1, 0); }, Frame, 1},
+    {"frame_rate_property", StillCels, [](DynamicWidget& w, float*) { w.SetFloatProperty(L"frame_rate", 1, false); },
+     Frame, 1},
+    {"frame_rate_through_an_address_kept",
+     [](DynamicWidget& w, float*& kept) {
+         StillCels(w, kept);
+         kept = Address(w, L"frame_rate");
+     },
+     [](DynamicWidget&, float* kept) { *kept = 1; }, Frame, 1},
+};
+
+class SmoothWork : public testing::TestWithParam<WorkCase> {};
+
+TEST_P(SmoothWork, IsSeenAfterQuietUpdates) {
+    const WorkCase& c = GetParam();
+    auto image = CelStrip(4);
+    DynamicWidget w(0, 0, image.get(), 1.0f);
+    float* kept = nullptr;
+    if (c.before) c.before(w, kept);
+    for (int i = 0; i < 3; ++i) w.UpdateSmooth(1);
+    c.give(w, kept);
+    w.UpdateSmooth(1);
+    EXPECT_EQ(c.read(w), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SmoothWork, testing::ValuesIn(kWorkCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Reports its own deletion.
 class WatchedCurve final : public EasingCurve {
