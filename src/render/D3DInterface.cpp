@@ -310,9 +310,9 @@ bool D3DInterface::Present() {
 int D3DInterface::PresentToScreen() {
     if (!m_ready) return -1;
     ImageSurface* source = m_softwareCursor ? m_cursorBuffer : m_drawBuffer;
-    // A stretch costs milliseconds, and the frame redraws everything once a second, mostly to the same
-    // pixels: a picture the screen holds already is shown again as it is. A cursor drawn over it may
-    // have moved, so then the picture is drawn anew.
+    // A stretch costs milliseconds: a picture the screen holds already (a window uncovered, a present
+    // with nothing drawn since) is shown again as it is. A cursor drawn over it may have moved, so then
+    // the picture is drawn anew.
     d3d::Surface* const from = m_stretchNeeded && !(m_softwareCursor && m_cursorImage) ? source->DeviceSurface() : nullptr;
     d3d::Surface* const screen = m_screenSurface->EnsureDeviceSurface();
     if (from && screen) {

@@ -177,7 +177,7 @@ TEST(D3DInterfaceTest, FullScreenFourThreeOnWideDesktopIsPillarboxedWithBlackBar
 }
 
 // A stretched present of a picture the screen holds already draws nothing on the screen but still
-// goes out to the window; a redraw to the same pixels is such a picture, one changed pixel is not.
+// goes out to the window; a redraw, even to the same pixels, is drawn again.
 TEST(D3DInterfaceTest, AStretchIsDrawnAgainOnlyForAChangedPicture) {
     FakeDeviceHost host(32, 24);
     D3DInterface di(host);
@@ -191,11 +191,15 @@ TEST(D3DInterfaceTest, AStretchIsDrawnAgainOnlyForAChangedPicture) {
     EXPECT_EQ(SinkPixel(host, 40, 30), 0xFFFF0000u);
 
     ASSERT_TRUE(di.Present());
-    FillOnDevice(*di.GetDrawBuffer(), 0xFFFF0000u);  // redrawn, to the same pixels
-    ASSERT_TRUE(di.Present());
     EXPECT_EQ(stretched(), drawn);
+    EXPECT_EQ(uploads(), shown + 1);
+    FillOnDevice(*di.GetDrawBuffer(), 0xFFFF0000u);  // redrawn, to the same pixels
+    const int64_t filled = stretched();
+    ASSERT_TRUE(di.Present());
+    EXPECT_GT(stretched(), filled);
     EXPECT_EQ(uploads(), shown + 2);
     EXPECT_EQ(SinkPixel(host, 40, 30), 0xFFFF0000u);
+    drawn = stretched();
 
     const d3d::Rect one{20, 15, 21, 16};
     di.Device()->ColorFill(di.GetDrawBuffer()->EnsureDeviceSurface(), &one, 0xFF0000FFu);
