@@ -520,6 +520,10 @@ ImageSurface* D3DInterface::CaptureScreen() {
     g.DrawImageRegion(m_drawBuffer, 0, 0,
                       FRect(0, 0, float(m_drawBuffer->GetWidth()), float(m_drawBuffer->GetHeight())));
     EndScene();
+    // Only drawn from from now on: its pixels leave the device surface for memory, and memory for the
+    // textures at its first draw, so the capture holds one screenful instead of three.
+    if (m_currentRenderTarget == capture) SetRenderTarget(m_drawBuffer);
+    capture->PurgeBits();
     return capture;
 }
 

@@ -6,6 +6,7 @@
 #include "render/AspectRatio.h"
 #include "render/D3DInterface.h"
 #include "render/FakeDeviceHost.h"
+#include "render/Graphics.h"
 #include "render/ImageSurface.h"
 
 namespace d3d = platform::sw3d;
@@ -269,10 +270,24 @@ TEST(D3DInterfaceTest, CaptureScreenCopiesTheDrawBuffer) {
     std::unique_ptr<ImageSurface> capture(di.CaptureScreen());
     ASSERT_NE(capture, nullptr);
     EXPECT_EQ(capture->GetWidth(), 8);
-    const uint32_t* bits = capture->GetBits();
-    ASSERT_NE(bits, nullptr);
-    EXPECT_EQ(bits[0], 0xFF123456u);
-    EXPECT_EQ(bits[47], 0xFF123456u);
+    // Held once: the device surface it was drawn on goes, and its first draw moves it to textures.
+    EXPECT_EQ(capture->DeviceSurface(), nullptr);
+    FillOnDevice(*di.GetDrawBuffer(), 0xFF000000u);
+    {
+        Graphics g(di.GetDrawBuffer());
+        g.SetDrawMode(DrawMode::Copy);
+        g.DrawImageRegion(capture.get(), 0, 0, FRect(0, 0, 8, 6));
+    }
+    EXPECT_FALSE(capture->HasMemoryPixels());
+    EXPECT_NE(capture->Textures(), nullptr);
+    std::unique_ptr<ImageSurface> again(di.CaptureScreen());
+    ASSERT_NE(again, nullptr);
+    for (ImageSurface* image : {again.get(), capture.get()}) {
+        const uint32_t* bits = image->GetBits();
+        ASSERT_NE(bits, nullptr);
+        EXPECT_EQ(bits[0], 0xFF123456u);
+        EXPECT_EQ(bits[47], 0xFF123456u);
+    }
 }
 
 TEST(D3DInterfaceTest, HardwareCursorMadeOncePerImageAndForgottenWithIt) {
