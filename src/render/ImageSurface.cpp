@@ -205,16 +205,16 @@ void ImageSurface::SetBits(const uint32_t* pixels, int width, int height, bool p
 void ImageSurface::SetBitsDecodedLater(int width, int height, bool premultiply, const std::string& path,
                                        std::unique_ptr<ImageFileRecord> files) {
     if (!ValidSize(width, height) || !files) return;
-    std::lock_guard guard(m_decodeLock);
     ReleaseTextures();
     m_pixels.reset();
     m_premultiplied = premultiply;
     m_width = m_bufferWidth = width;
     m_height = m_bufferHeight = height;
+    BitsChanged();
+    std::lock_guard guard(m_decodeLock);
     m_decodePath = path;
     m_decodeFiles = std::move(files);
     m_decodePending.store(true, std::memory_order_release);
-    BitsChanged();
 }
 
 void ImageSurface::EnsureDecoded() {
