@@ -69,12 +69,6 @@ bool ImageFileRecord::Replay(const std::string& path, std::vector<uint8_t>& byte
     return true;
 }
 
-size_t ImageFileRecord::Bytes() const {
-    size_t total = 0;
-    for (const auto& file : m_files) total += file.second.size();
-    return total;
-}
-
 std::unique_ptr<ImageData> ReadPNGImage(const std::string& path) { return ReadWith(path, DecodePNG); }
 std::unique_ptr<ImageData> ReadJPEGImage(const std::string& path) { return ReadWith(path, DecodeJPEG); }
 std::unique_ptr<ImageData> ReadGIFImage(const std::string& path) { return ReadWith(path, DecodeGIF); }

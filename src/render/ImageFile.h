@@ -28,7 +28,6 @@ public:
     [[nodiscard]] bool Read(const std::string& path, std::vector<uint8_t>& bytes);
     // Only the files kept; any other is missing, as it was at the load.
     [[nodiscard]] bool Replay(const std::string& path, std::vector<uint8_t>& bytes) const;
-    size_t Bytes() const;
 
 private:
     std::vector<std::pair<std::string, std::vector<uint8_t>>> m_files;
