@@ -4,7 +4,9 @@
 //       pixels, content/fonts) on the software device; SDL2_ttf rendering each line of the same text
 //       in DejaVu Sans at 20 pixels with TTF_RenderUTF8_Blended and blitting it onto an ARGB surface
 //       (and, beside it, ours with the device's rasterizer spread over the cores in row bands where
-//       they pay, and in bands whatever a flush draws)
+//       they pay, and in bands whatever a flush draws; and one thread a second time, the same code as
+//       the first: how far two runs of one thing lie apart in this sitting, against which "with
+//       threads / one thread" reads)
 //   T2  WriteWordWrapped's layout alone of 100 KB of text at a width of 600 pixels, measured on the
 //       null target, in characters per microsecond, beside T1's drawing in the same unit
 // Prints the medians and the ratios.
@@ -186,6 +188,7 @@ int main(int argc, char** argv) {
         const int cores = AffinityCores();
         auto nothing = [] {};
         Register("T1/ours", [ours] { ours->SetThreads(1); }, [ours] { ours->T1(); });
+        Register("T1/ours/again", [ours] { ours->SetThreads(1); }, [ours] { ours->T1(); });
         Register("T1/ours/mt", [ours, cores] { ours->SetThreads(cores); }, [ours] { ours->T1(); });
         Register("T1/ours/bands", [ours, cores] { ours->SetThreads(cores, 0); }, [ours] { ours->T1(); });
         Register("T1/sdl2_ttf", nothing, [ttf] { ttf->T1(); });
@@ -203,6 +206,13 @@ int main(int argc, char** argv) {
                     cores, oursMt, ttf1 ? oursMt / ttf1 : 0, ours1 ? oursMt / ours1 : 0);
         std::printf("T1  ours in %d threads' bands however little a flush draws %8.3f  bands/one thread %.2f\n", cores,
                     bands, ours1 ? bands / ours1 : 0);
+        // The calling thread's time as well: on a shared machine wall time also counts the waits for a CPU.
+        const double cpu1 = reporter.MedianCpu("T1/ours"), cpuMt = reporter.MedianCpu("T1/ours/mt");
+        const double again = reporter.Median("T1/ours/again"), cpuAgain = reporter.MedianCpu("T1/ours/again");
+        std::printf("T1  mt/one thread: wall %.3f, CPU %.3f; one thread again/one thread (the same code): wall %.3f, "
+                    "CPU %.3f\n",
+                    ours1 ? oursMt / ours1 : 0, cpu1 ? cpuMt / cpu1 : 0, ours1 ? again / ours1 : 0,
+                    cpu1 ? cpuAgain / cpu1 : 0);
         const double layoutRate = layout2 ? double(layout->text.size()) / (layout2 * 1000) : 0;
         const double drawRate = ours1 ? glyphs / (ours1 * 1000) : 0;
         std::printf("T2  layout %.1f characters per microsecond (100 KB in %.3f ms); drawing (T1) %.1f; "

@@ -14,14 +14,3 @@ Rect Rect::Intersect(const Rect& a, const Rect& b) {
     h = std::min<int64_t>(h, std::min(a.height, b.height));
     return Rect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(w), static_cast<int>(h));
 }
-
-FRect FRect::Intersect(const FRect& a, const FRect& b) {
-    float x0 = std::max(a.x, b.x);
-    float y0 = std::max(a.y, b.y);
-    float w = std::min(a.x + a.width, b.x + b.width) - x0;
-    float h = std::min(a.y + a.height, b.y + b.height) - y0;
-    if (w < 0 || h < 0) return FRect();
-    w = std::min(w, std::min(a.width, b.width));
-    h = std::min(h, std::min(a.height, b.height));
-    return FRect(x0, y0, w, h);
-}

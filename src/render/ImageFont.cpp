@@ -50,6 +50,7 @@ struct TextDrawer {
     std::array<GlyphRecord, kGlyphRecords> records;
     size_t used = 0;
     std::array<std::vector<uint16_t>, kBuckets> buckets;
+    std::vector<double> factors;  // each active layer's scale, found once per string
     std::atomic<int64_t> stripPixels{0};
 };
 
@@ -427,16 +428,23 @@ void ImageFont::DrawStringEx(Graphics* g, float x, float y, const std::wstring& 
     Prepare();
     const Color tint = color * m_color;
 
+    drawer.factors.clear();
+    for (const ActiveFontLayer& active : m_activeLayers) {
+        const FontLayer& layer = *active.base;
+        drawer.factors.push_back(layer.pointSize != 0 ? double(m_pointSize) / layer.pointSize * m_scale : m_scale);
+    }
+
     float pen = x;
     for (size_t i = 0; i < text.size(); ++i) {
         const char32_t c = m_data->MapChar(text[i]);
         const char32_t next = i + 1 < text.size() ? m_data->MapChar(text[i + 1]) : 0;
         float end = pen;
-        for (const ActiveFontLayer& active : m_activeLayers) {
+        for (size_t l = 0; l < m_activeLayers.size(); ++l) {
+            const ActiveFontLayer& active = m_activeLayers[l];
             const FontLayer& layer = *active.base;
             const CharData* data = active.Find(c);
             if (!data) continue;
-            const double factor = layer.pointSize != 0 ? double(m_pointSize) / layer.pointSize * m_scale : m_scale;
+            const double factor = drawer.factors[l];
             float gx, gy, w, k = 0;
             if (factor == 1) {
                 gx = float(layer.offsetX) + pen + data->offsetX;
