@@ -310,9 +310,9 @@ bool D3DInterface::Present() {
 int D3DInterface::PresentToScreen() {
     if (!m_ready) return -1;
     ImageSurface* source = m_softwareCursor ? m_cursorBuffer : m_drawBuffer;
-    // A stretch costs milliseconds, and the frame redraws everything once a second, mostly to the same
-    // pixels: a picture the screen holds already is shown again as it is. A cursor drawn over it may
-    // have moved, so then the picture is drawn anew.
+    // A stretch costs milliseconds: a picture the screen holds already (a window uncovered, a present
+    // with nothing drawn since) is shown again as it is. A cursor drawn over it may have moved, so then
+    // the picture is drawn anew.
     d3d::Surface* const from = m_stretchNeeded && !(m_softwareCursor && m_cursorImage) ? source->DeviceSurface() : nullptr;
     d3d::Surface* const screen = m_screenSurface->EnsureDeviceSurface();
     if (from && screen) {
@@ -520,6 +520,10 @@ ImageSurface* D3DInterface::CaptureScreen() {
     g.DrawImageRegion(m_drawBuffer, 0, 0,
                       FRect(0, 0, float(m_drawBuffer->GetWidth()), float(m_drawBuffer->GetHeight())));
     EndScene();
+    // Only drawn from from now on: its pixels leave the device surface for memory, and memory for the
+    // textures at its first draw, so the capture holds one screenful instead of three.
+    if (m_currentRenderTarget == capture) SetRenderTarget(m_drawBuffer);
+    capture->PurgeBits();
     return capture;
 }
 

@@ -1,5 +1,6 @@
 #include "render/ImageFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -25,24 +26,48 @@ namespace {
 
 using Decoder = std::unique_ptr<ImageData> (*)(const uint8_t*, size_t);
 
-[[nodiscard]] std::unique_ptr<ImageData> ReadWith(const std::string& path, Decoder decode) {
+[[nodiscard]] std::unique_ptr<ImageData> ReadWith(const std::string& path, Decoder decode,
+                                                  const ImageFileReader& read) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) return nullptr;
+    if (!read(path, bytes)) return nullptr;
     return decode(bytes.data(), bytes.size());
+}
+
+[[nodiscard]] std::unique_ptr<ImageData> ReadWith(const std::string& path, Decoder decode) {
+    return ReadWith(path, decode, ReadWholeFile);
 }
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
+// No JPEG 2000 decoder: those extensions are known, and never read.
 struct Format {
     const char* extension;
-    std::unique_ptr<ImageData> (*read)(const std::string&);
+    Decoder decode;
 };
 const Format kFormats[] = {
-    {".png", ReadPNGImage}, {".jpg", ReadJPEGImage}, {".gif", ReadGIFImage},
-    {".tga", ReadTGAImage}, {".j2k", ReadJ2KImage},  {".jp2", ReadJ2KImage},
+    {".png", DecodePNG}, {".jpg", DecodeJPEG}, {".gif", DecodeGIF},
+    {".tga", DecodeTGA}, {".j2k", nullptr},    {".jp2", nullptr},
 };
 
+[[nodiscard]] std::unique_ptr<ImageData> ReadFormat(const Format& format, const std::string& path,
+                                                    const ImageFileReader& read) {
+    return format.decode ? ReadWith(path, format.decode, read) : nullptr;
+}
+
 }  // namespace
+
+bool ImageFileRecord::Read(const std::string& path, std::vector<uint8_t>& bytes) {
+    if (!ReadWholeFile(path, bytes)) return false;
+    m_files.emplace_back(path, bytes);
+    return true;
+}
+
+bool ImageFileRecord::Replay(const std::string& path, std::vector<uint8_t>& bytes) const {
+    const auto file = std::find_if(m_files.begin(), m_files.end(), [&](const auto& f) { return f.first == path; });
+    if (file == m_files.end()) return false;
+    bytes = file->second;
+    return true;
+}
 
 std::unique_ptr<ImageData> ReadPNGImage(const std::string& path) { return ReadWith(path, DecodePNG); }
 std::unique_ptr<ImageData> ReadJPEGImage(const std::string& path) { return ReadWith(path, DecodeJPEG); }
@@ -82,6 +107,10 @@ std::unique_ptr<ImageData> DecodeTGA(const uint8_t* bytes, size_t size) {
 }
 
 std::unique_ptr<ImageData> LoadImageData(const std::string& path, bool withAlphaImage) {
+    return LoadImageData(path, withAlphaImage, ReadWholeFile);
+}
+
+std::unique_ptr<ImageData> LoadImageData(const std::string& path, bool withAlphaImage, const ImageFileReader& read) {
     size_t separator = path.find_last_of("\\/");
     size_t dot = path.find('.', separator == std::string::npos ? 0 : separator + 1);
     std::string base = dot == std::string::npos ? path : path.substr(0, dot);
@@ -90,9 +119,9 @@ std::unique_ptr<ImageData> LoadImageData(const std::string& path, bool withAlpha
     std::unique_ptr<ImageData> image;
     for (const Format& format : kFormats) {
         if (extension.empty()) {
-            image = format.read(base + format.extension);
+            image = ReadFormat(format, base + format.extension, read);
         } else if (extension == format.extension) {
-            image = format.read(path);
+            image = ReadFormat(format, path, read);
         }
         if (image) break;
     }
@@ -100,8 +129,8 @@ std::unique_ptr<ImageData> LoadImageData(const std::string& path, bool withAlpha
 
     std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
     std::string file = separator == std::string::npos ? path : path.substr(separator + 1);
-    std::unique_ptr<ImageData> mask = LoadImageData(folder + "_" + file, false);
-    if (!mask) mask = LoadImageData(path + "_", false);
+    std::unique_ptr<ImageData> mask = LoadImageData(folder + "_" + file, false, read);
+    if (!mask) mask = LoadImageData(path + "_", false, read);
     if (!mask) return image;
 
     if (!image) {

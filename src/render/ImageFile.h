@@ -1,8 +1,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "render/ImageData.h"
 
@@ -10,6 +13,25 @@
 // ".jpg", ".gif", ".tga", ".j2k", ".jp2"); with one, only that format (case-sensitive). With
 // withAlphaImage, the companion "_name" (or "name_") supplies the alpha from its blue channel.
 [[nodiscard]] std::unique_ptr<ImageData> LoadImageData(const std::string& path, bool withAlphaImage);
+
+// Reads a whole file into bytes; false when it cannot be opened.
+using ImageFileReader = std::function<bool(const std::string& path, std::vector<uint8_t>& bytes)>;
+// The same load with every file read through `read`.
+[[nodiscard]] std::unique_ptr<ImageData> LoadImageData(const std::string& path, bool withAlphaImage,
+                                                       const ImageFileReader& read);
+
+// The files one load read, as they were then: a load replayed from it decodes the same picture,
+// whatever happened to the files since.
+class ImageFileRecord {
+public:
+    // Through the file-access layer, keeping each file read.
+    [[nodiscard]] bool Read(const std::string& path, std::vector<uint8_t>& bytes);
+    // Only the files kept; any other is missing, as it was at the load.
+    [[nodiscard]] bool Replay(const std::string& path, std::vector<uint8_t>& bytes) const;
+
+private:
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> m_files;
+};
 
 // Each reads through the file-access layer (archive or disk); null for a missing file, a format
 // it does not accept, or damaged data, a file cut short included. The one exception is a JPEG

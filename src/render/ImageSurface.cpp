@@ -8,6 +8,7 @@
 #include "render/D3DInterface.h"
 #include "render/ImageChild.h"
 #include "render/LiveImages.h"
+#include "core/StringUtil.h"
 
 namespace d3d = platform::sw3d;
 
@@ -26,6 +27,13 @@ bool ValidSize(int w, int h) {
 }
 
 size_t PixelCount(int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h); }
+
+void CopyPixels(uint32_t* out, const uint32_t* in, size_t n, bool premultiply) {
+    if (premultiply)
+        for (size_t i = 0; i < n; ++i) out[i] = Premultiply(in[i]);
+    else
+        std::memcpy(out, in, n * 4);
+}
 
 }  // namespace
 
@@ -161,6 +169,7 @@ uint32_t ImageSurface::GetPixel(int x, int y, int cel) {
 ImageChild* ImageSurface::CreateChild() { return new ImageChild(this); }
 
 void ImageSurface::Create(int width, int height) {
+    CancelDecode();
     if (!ValidSize(width, height)) width = height = 0;
     ReleaseTextures();
     if (m_deviceSurface) m_deviceSurface->Release();
@@ -174,6 +183,11 @@ void ImageSurface::Create(int width, int height) {
 void ImageSurface::SetBits(const uint32_t* pixels, int width, int height, bool premultiply) {
     if (pixels && pixels == m_pixels.get()) return;
     if (!ValidSize(width, height)) return;
+    // Without pixels the picture keeps what it holds, so a pending one is decoded first.
+    if (pixels)
+        CancelDecode();
+    else
+        EnsureDecoded();
     m_premultiplied = premultiply;
     if (m_flags & kImageCompactCels) {
         SetCompactBits(pixels, width, height, premultiply);
@@ -184,14 +198,50 @@ void ImageSurface::SetBits(const uint32_t* pixels, int width, int height, bool p
         m_width = m_bufferWidth = width;
         m_height = m_bufferHeight = height;
     }
-    const size_t n = PixelCount(width, height);
-    if (pixels) {
-        if (premultiply)
-            for (size_t i = 0; i < n; ++i) m_pixels[i] = Premultiply(pixels[i]);
-        else
-            std::memcpy(m_pixels.get(), pixels, n * 4);
-    }
+    if (pixels) CopyPixels(m_pixels.get(), pixels, PixelCount(width, height), premultiply);
     BitsChanged();
+}
+
+void ImageSurface::SetBitsDecodedLater(int width, int height, bool premultiply, const std::string& path,
+                                       std::unique_ptr<ImageFileRecord> files) {
+    if (!ValidSize(width, height) || !files) return;
+    ReleaseTextures();
+    m_pixels.reset();
+    m_premultiplied = premultiply;
+    m_width = m_bufferWidth = width;
+    m_height = m_bufferHeight = height;
+    BitsChanged();
+    std::lock_guard guard(m_decodeLock);
+    m_decodePath = path;
+    m_decodeFiles = std::move(files);
+    m_decodePending.store(true, std::memory_order_release);
+}
+
+void ImageSurface::EnsureDecoded() {
+    if (!m_decodePending.load(std::memory_order_acquire)) return;
+    std::lock_guard guard(m_decodeLock);
+    if (!m_decodePending.load(std::memory_order_relaxed)) return;
+    const ImageFileRecord& files = *m_decodeFiles;
+    const std::unique_ptr<ImageData> decoded =
+        LoadImageData(m_decodePath, true, [&files](const std::string& path, std::vector<uint8_t>& bytes) {
+            return files.Replay(path, bytes);
+        });
+    const size_t n = PixelCount(m_bufferWidth, m_bufferHeight);
+    m_pixels.reset(new uint32_t[n]());
+    // The same bytes decoded at the load; only running out of memory gives something else.
+    if (decoded && decoded->GetBits() && decoded->GetWidth() == m_bufferWidth && decoded->GetHeight() == m_bufferHeight)
+        CopyPixels(m_pixels.get(), decoded->GetBits(), n, m_premultiplied);
+    else
+        OutputDebugText("ImageSurface: '" + m_decodePath + "' did not decode again; it shows empty\r\n");
+    m_decodeFiles.reset();
+    m_decodePending.store(false, std::memory_order_release);
+}
+
+void ImageSurface::CancelDecode() {
+    if (!m_decodePending.load(std::memory_order_acquire)) return;
+    std::lock_guard guard(m_decodeLock);
+    m_decodeFiles.reset();
+    m_decodePending.store(false, std::memory_order_release);
 }
 
 void ImageSurface::SetCompactBits(const uint32_t* pixels, int width, int height, bool premultiply) {
@@ -239,6 +289,7 @@ void ImageSurface::SetCompactBits(const uint32_t* pixels, int width, int height,
 }
 
 uint32_t* ImageSurface::GetBits() {
+    EnsureDecoded();
     if (m_pixels) return m_pixels.get();
     if (m_flags & kImageCompactCels) return nullptr;
     if (m_deviceOnly) return nullptr;
@@ -303,6 +354,7 @@ void ImageSurface::BitsChanged() {
 }
 
 void ImageSurface::InvalidateBits() {
+    CancelDecode();
     m_deviceNewer = true;
     m_pixels.reset();
 }
@@ -426,6 +478,7 @@ bool ImageSurface::CreateDeviceSurface() {
     if (m_deviceSurface || m_bufferWidth <= 0 || m_bufferHeight <= 0) return m_deviceSurface != nullptr;
     char text[64];
     if (!m_renderTarget) {
+        EnsureDecoded();
         std::snprintf(text, sizeof text, "Error creating surface [%d,%d]", m_bufferWidth, m_bufferHeight);
         if (di.CheckD3DError(text, di.CreateDeviceRenderTarget(m_bufferWidth, m_bufferHeight, m_format,
                                                                &m_deviceSurface))) {

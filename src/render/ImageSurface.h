@@ -2,11 +2,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/sw3d/Surface.h"
 #include "render/CompactCel.h"
 #include "render/Image.h"
+#include "render/ImageFile.h"
 #include "render/ImageRenderTarget.h"
 #include "render/TextureData.h"
 
@@ -88,6 +91,12 @@ public:
 
     void Create(int width, int height);
     void SetBits(const uint32_t* pixels, int width, int height, bool premultiply);
+    // Takes the size of a picture that a load of `path` decoded from `files` but holds no pixels:
+    // they are decoded again from those same bytes when first needed. Most pictures are not drawn on
+    // any one screen, and their pixels were most of the program's memory.
+    void SetBitsDecodedLater(int width, int height, bool premultiply, const std::string& path,
+                             std::unique_ptr<ImageFileRecord> files);
+    bool IsDecodePending() const { return m_decodePending.load(std::memory_order_acquire); }
     uint32_t* GetBits();
     void BitsChanged();
     void InvalidateBits();
@@ -150,8 +159,16 @@ protected:
                          const Color& color, const DrawState& state, const FRect& source, bool centred);
 
     void SetCompactBits(const uint32_t* pixels, int width, int height, bool premultiply);
+    // The pixels a pending decode owes, before anything reads m_pixels.
+    void EnsureDecoded();
+    void CancelDecode();
 
     std::unique_ptr<uint32_t[]> m_pixels;
+    // The main and the loading thread may both be the first to need a pending picture.
+    std::atomic<bool> m_decodePending{false};
+    std::mutex m_decodeLock;
+    std::string m_decodePath;
+    std::unique_ptr<ImageFileRecord> m_decodeFiles;
     std::unique_ptr<TextureData> m_textures;
     std::vector<CompactCel> m_compactCels;
     int m_compactCelWidth = 0, m_compactCelHeight = 0;

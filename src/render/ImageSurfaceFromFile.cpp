@@ -7,7 +7,9 @@
 ImageSurface* CreateImageSurfaceFromFile(const std::string& path, const std::wstring& name, bool premultiply,
                                          int columns, int rows, int loadFlags,
                                          const std::vector<AtlasPieceInfo>& pieces) {
-    std::unique_ptr<ImageData> decoded = LoadImageData(path, true);
+    auto files = std::make_unique<ImageFileRecord>();
+    std::unique_ptr<ImageData> decoded = LoadImageData(
+        path, true, [&files](const std::string& file, std::vector<uint8_t>& bytes) { return files->Read(file, bytes); });
     if (!decoded || !decoded->GetBits()) return nullptr;
     auto image = std::make_unique<ImageSurface>();
     image->m_path = path;
@@ -18,6 +20,11 @@ ImageSurface* CreateImageSurfaceFromFile(const std::string& path, const std::wst
     image->m_rows = std::clamp(rows, 1, std::max(1, decoded->GetHeight()));
     image->m_flags |= loadFlags;
     if (!pieces.empty()) image->SetAtlasPieces(pieces);
-    image->SetBits(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight(), premultiply);
+    // Decoded here all the same: a file that does not decode gives no image, as it always did. Cels
+    // kept compact are made from the pixels now.
+    if (image->m_flags & kImageCompactCels)
+        image->SetBits(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight(), premultiply);
+    else
+        image->SetBitsDecodedLater(decoded->GetWidth(), decoded->GetHeight(), premultiply, path, std::move(files));
     return image.release();
 }

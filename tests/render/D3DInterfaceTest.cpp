@@ -6,6 +6,7 @@
 #include "render/AspectRatio.h"
 #include "render/D3DInterface.h"
 #include "render/FakeDeviceHost.h"
+#include "render/Graphics.h"
 #include "render/ImageSurface.h"
 
 namespace d3d = platform::sw3d;
@@ -177,7 +178,7 @@ TEST(D3DInterfaceTest, FullScreenFourThreeOnWideDesktopIsPillarboxedWithBlackBar
 }
 
 // A stretched present of a picture the screen holds already draws nothing on the screen but still
-// goes out to the window; a redraw to the same pixels is such a picture, one changed pixel is not.
+// goes out to the window; a redraw, even to the same pixels, is drawn again.
 TEST(D3DInterfaceTest, AStretchIsDrawnAgainOnlyForAChangedPicture) {
     FakeDeviceHost host(32, 24);
     D3DInterface di(host);
@@ -191,11 +192,15 @@ TEST(D3DInterfaceTest, AStretchIsDrawnAgainOnlyForAChangedPicture) {
     EXPECT_EQ(SinkPixel(host, 40, 30), 0xFFFF0000u);
 
     ASSERT_TRUE(di.Present());
-    FillOnDevice(*di.GetDrawBuffer(), 0xFFFF0000u);  // redrawn, to the same pixels
-    ASSERT_TRUE(di.Present());
     EXPECT_EQ(stretched(), drawn);
+    EXPECT_EQ(uploads(), shown + 1);
+    FillOnDevice(*di.GetDrawBuffer(), 0xFFFF0000u);  // redrawn, to the same pixels
+    const int64_t filled = stretched();
+    ASSERT_TRUE(di.Present());
+    EXPECT_GT(stretched(), filled);
     EXPECT_EQ(uploads(), shown + 2);
     EXPECT_EQ(SinkPixel(host, 40, 30), 0xFFFF0000u);
+    drawn = stretched();
 
     const d3d::Rect one{20, 15, 21, 16};
     di.Device()->ColorFill(di.GetDrawBuffer()->EnsureDeviceSurface(), &one, 0xFF0000FFu);
@@ -265,10 +270,24 @@ TEST(D3DInterfaceTest, CaptureScreenCopiesTheDrawBuffer) {
     std::unique_ptr<ImageSurface> capture(di.CaptureScreen());
     ASSERT_NE(capture, nullptr);
     EXPECT_EQ(capture->GetWidth(), 8);
-    const uint32_t* bits = capture->GetBits();
-    ASSERT_NE(bits, nullptr);
-    EXPECT_EQ(bits[0], 0xFF123456u);
-    EXPECT_EQ(bits[47], 0xFF123456u);
+    // Held once: the device surface it was drawn on goes, and its first draw moves it to textures.
+    EXPECT_EQ(capture->DeviceSurface(), nullptr);
+    FillOnDevice(*di.GetDrawBuffer(), 0xFF000000u);
+    {
+        Graphics g(di.GetDrawBuffer());
+        g.SetDrawMode(DrawMode::Copy);
+        g.DrawImageRegion(capture.get(), 0, 0, FRect(0, 0, 8, 6));
+    }
+    EXPECT_FALSE(capture->HasMemoryPixels());
+    EXPECT_NE(capture->Textures(), nullptr);
+    std::unique_ptr<ImageSurface> again(di.CaptureScreen());
+    ASSERT_NE(again, nullptr);
+    for (ImageSurface* image : {again.get(), capture.get()}) {
+        const uint32_t* bits = image->GetBits();
+        ASSERT_NE(bits, nullptr);
+        EXPECT_EQ(bits[0], 0xFF123456u);
+        EXPECT_EQ(bits[47], 0xFF123456u);
+    }
 }
 
 TEST(D3DInterfaceTest, HardwareCursorMadeOncePerImageAndForgottenWithIt) {

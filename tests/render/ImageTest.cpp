@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include "render/ImageChild.h"
+#include "render/ImageFile.h"
 #include "render/ImageSurface.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -43,6 +50,79 @@ TEST(ImageTest, SetBitsPremultipliesAndGetPixelStaysInsideTheCel) {
     EXPECT_EQ(s.GetPixel(0, 1, 1), 0x40101010u);
     EXPECT_EQ(s.GetPixel(1, 0, 1), 0u);  // outside cel 1 (one pixel wide)
     EXPECT_EQ(s.GetPixel(-1, 0, 0), 0u);
+}
+
+// A picture from a file holds no pixels until something needs them, and then holds what the load
+// decoded, whatever became of its files since: the bytes read then are decoded again.
+TEST(ImageTest, AFileImageDecodesWhenFirstNeededFromTheBytesItLoaded) {
+    TempFolder folder;
+    const std::string path = folder / "a.png", alphaPath = folder / "_a.png";
+    const uint32_t colours[6] = {0xFFFF0000u, 0xFFFFFFFFu, 0xFF102030u, 0xFF404040u, 0xFF000000u, 0xFF020304u};
+    const uint32_t mask[6] = {0xFF000080u, 0xFF000000u, 0xFF0000FFu, 0xFF000040u, 0xFF000001u, 0xFF0000C0u};
+    const uint32_t other[4] = {0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u};
+    const auto writeFiles = [&] {
+        ASSERT_TRUE(WritePNGImage(path, 3, 2, colours));
+        ASSERT_TRUE(WritePNGImage(alphaPath, 3, 2, mask));
+    };
+    writeFiles();
+    const std::unique_ptr<ImageData> loaded = LoadImageData(path, true);
+    ASSERT_NE(loaded, nullptr);
+    ImageSurface atOnce;
+    atOnce.SetBits(loaded->GetBits(), 3, 2, true);
+    ASSERT_NE(atOnce.GetBits()[0], colours[0]);  // the alpha came from the companion
+
+    struct Case {
+        const char* name;
+        std::function<void()> afterLoad;
+    };
+    const Case cases[] = {
+        {"files_kept", [] {}},
+        {"files_gone", [&] { std::remove(path.c_str()), std::remove(alphaPath.c_str()); }},
+        {"files_replaced", [&] {
+             ASSERT_TRUE(WritePNGImage(path, 2, 2, other));
+             ASSERT_TRUE(WritePNGImage(alphaPath, 2, 2, other));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFiles();
+        std::unique_ptr<ImageSurface> image(CreateImageSurfaceFromFile(path, L"a", true, 3, 1, 0, {}));
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->IsDecodePending());
+        EXPECT_FALSE(image->HasMemoryPixels());
+        EXPECT_EQ(image->GetWidth(), 3);
+        EXPECT_EQ(image->GetCelRectByIndex(2), Rect(2, 0, 1, 2));
+        c.afterLoad();
+        EXPECT_EQ(image->GetPixel(0, 1, 2), atOnce.GetBits()[5]);
+        EXPECT_FALSE(image->IsDecodePending());
+        EXPECT_EQ(std::memcmp(image->GetBits(), atOnce.GetBits(), sizeof colours), 0);
+    }
+
+    // Pixels set over a pending picture are kept; setting none keeps the loaded ones.
+    writeFiles();
+    std::unique_ptr<ImageSurface> replaced(CreateImageSurfaceFromFile(path, L"a", false, 1, 1, 0, {}));
+    std::unique_ptr<ImageSurface> resized(CreateImageSurfaceFromFile(path, L"a", true, 1, 1, 0, {}));
+    ASSERT_TRUE(replaced && resized);
+    replaced->SetBits(other, 2, 2, false);
+    EXPECT_EQ(std::memcmp(replaced->GetBits(), other, sizeof other), 0);
+    resized->SetBits(nullptr, 3, 2, true);
+    EXPECT_EQ(std::memcmp(resized->GetBits(), atOnce.GetBits(), sizeof colours), 0);
+
+    // Two threads needing it at once get the one decode.
+    std::unique_ptr<ImageSurface> shared(CreateImageSurfaceFromFile(path, L"a", true, 1, 1, 0, {}));
+    ASSERT_NE(shared, nullptr);
+    const uint32_t* seen[2] = {};
+    std::thread other1([&] { seen[0] = shared->GetBits(); });
+    seen[1] = shared->GetBits();
+    other1.join();
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(std::memcmp(seen[1], atOnce.GetBits(), sizeof colours), 0);
+
+    // A file that does not decode (here cut short) is still no image at all.
+    std::filesystem::resize_file(path, 40);
+    std::remove(alphaPath.c_str());
+    std::unique_ptr<ImageSurface> cut(CreateImageSurfaceFromFile(path, L"a", true, 1, 1, 0, {}));
+    EXPECT_EQ(cut, nullptr);
 }
 
 TEST(ImageTest, OversizedBuffersAreRefused) {
