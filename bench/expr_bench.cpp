@@ -143,7 +143,9 @@ void OursHeld(benchmark::State& state) {
 }
 BENCHMARK(OursHeld);
 
-// The same three, one text at a time, to show which kinds of text cost what.
+// The same three, one text at a time, to show which kinds of text cost what. Registered text by
+// text (in main), so that ours and muparser's runs of one text follow each other: a burst of load
+// from elsewhere then falls on both sides of a text's ratio, not on one.
 void OursRepeatedEach(benchmark::State& state) {
     const std::wstring& text = WideTexts()[static_cast<size_t>(state.range(0))];
     ExpressionEvaluator evaluator(OurVariables());
@@ -151,7 +153,6 @@ void OursRepeatedEach(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(evaluator.Evaluate(text));
     state.SetLabel(kTexts[state.range(0)]);
 }
-BENCHMARK(OursRepeatedEach)->DenseRange(0, std::size(kTexts) - 1);
 
 void OursHeldEach(benchmark::State& state) {
     const std::wstring& text = WideTexts()[static_cast<size_t>(state.range(0))];
@@ -160,7 +161,6 @@ void OursHeldEach(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(evaluator.Run(*program, text));
     state.SetLabel(kTexts[state.range(0)]);
 }
-BENCHMARK(OursHeldEach)->DenseRange(0, std::size(kTexts) - 1);
 
 void MuParserRepeatedEach(benchmark::State& state) {
     mu::Parser parser;
@@ -170,12 +170,16 @@ void MuParserRepeatedEach(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(parser.Eval());
     state.SetLabel(kTexts[state.range(0)]);
 }
-BENCHMARK(MuParserRepeatedEach)->DenseRange(0, std::size(kTexts) - 1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    for (int64_t i = 0; i < static_cast<int64_t>(std::size(kTexts)); ++i) {
+        benchmark::RegisterBenchmark("OursRepeatedEach", OursRepeatedEach)->Arg(i);
+        benchmark::RegisterBenchmark("OursHeldEach", OursHeldEach)->Arg(i);
+        benchmark::RegisterBenchmark("MuParserRepeatedEach", MuParserRepeatedEach)->Arg(i);
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* peer, const char* ours) {

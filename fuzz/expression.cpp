@@ -1,13 +1,15 @@
-// Random text through the expression evaluator: one-pass and cached evaluation must neither crash
-// nor disagree.
+// Random text through the expression evaluator: one-pass, cached and held evaluation must neither
+// crash nor disagree.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "core/Random.h"
 #include "core/StringUtil.h"
 #include "data/DataServices.h"
 #include "data/ExpressionEvaluator.h"
+#include "data/ExpressionProgram.h"
 #include "data/ExtendedPropertyInterface.h"
 
 namespace {
@@ -51,6 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string result = Describe(cached.Evaluate(text));
         if (run == 0) first = result;
         else if (result != first) std::abort();  // the cached form changed what the text means
+    }
+    // The compiled form a caller holds gives the same on an evaluator of its own, run after run.
+    if (std::unique_ptr<ExpressionProgram> program = ExpressionProgram::Compile(text)) {
+        ExpressionEvaluator held(variables);
+        for (int run = 0; run < 2; ++run) {
+            RandomReseed(1234);
+            if (Describe(held.Run(*program, text)) != first) std::abort();
+        }
     }
     ExpressionEvaluator lists(variables);
     lists.EvaluateList(text);

@@ -553,97 +553,301 @@ end:
 
 namespace {
 
-// The operators from "==" on: those with constant forms in RunNumbers.
-constexpr size_t kConstOperators = kBinaryCount - static_cast<size_t>(BinaryOp::kEq);
+// Where a number instruction reads an operand: a cell in memory (a variable, a constant or a stack
+// slot), the value the instruction before it made, kept in registers, or a constant whose tag is
+// known when the code is made; kPow2 is an int constant divisor that is a positive power of two.
+enum class Src : uint8_t { kMem, kAcc, kInt, kReal, kPow2 };
+constexpr Src SrcM = Src::kMem, SrcA = Src::kAcc, SrcI = Src::kInt, SrcR = Src::kReal, SrcP = Src::kPow2;
 
-// The instructions of RunNumbers, in the order of its table.
-enum NumberOp : uint8_t {
-    kNumberCopy, kNumberNegate, kNumberNot, kNumberJumpIfFalse, kNumberJump, kNumberEnd,
-    kFirstNumberBinary, kFirstLastNumberBinary = kFirstNumberBinary + kBinaryCount,
-    kFirstNumberMath = kFirstLastNumberBinary + kBinaryCount, kFirstLastNumberMath = kFirstNumberMath + 6,
-    // The arithmetic and comparisons again, for a right operand that is an int constant, then a real
-    // one: its tag is not read.
-    kFirstIntConstBinary = kFirstLastNumberMath + 6, kFirstLastIntConstBinary = kFirstIntConstBinary + kConstOperators,
-    kFirstRealConstBinary = kFirstLastIntConstBinary + kConstOperators,
-    kFirstLastRealConstBinary = kFirstRealConstBinary + kConstOperators,
-    kNumberOpCount = kFirstLastRealConstBinary + kConstOperators,
+// Where a number instruction leaves its value: in registers only, also in its stack slot (an
+// instruction further on reads it there), or in the result (the code ends with it).
+enum Dest : uint16_t { kToAcc, kToSlot, kToResult, kDestCount };
+
+// The binary operators and math built-ins of RunNumbers, each with the sources it has forms for:
+// and, or and xor read a constant as any cell; a one-argument built-in reads one operand.
+#define CORVANE_LOGIC_SOURCES(X, op) X(op, M, M) X(op, A, M) X(op, M, A)
+#define CORVANE_ARITH_SOURCES(X, op) \
+    X(op, M, M) X(op, M, I) X(op, M, R) X(op, I, M) X(op, R, M) X(op, A, M) X(op, A, I) X(op, A, R) X(op, M, A)
+#define CORVANE_EACH_BINARY_STEP(X)                                                                  \
+    CORVANE_LOGIC_SOURCES(X, kOr) CORVANE_LOGIC_SOURCES(X, kAnd) CORVANE_LOGIC_SOURCES(X, kXor)       \
+    CORVANE_ARITH_SOURCES(X, kEq) CORVANE_ARITH_SOURCES(X, kNe) CORVANE_ARITH_SOURCES(X, kLt)         \
+    CORVANE_ARITH_SOURCES(X, kGt) CORVANE_ARITH_SOURCES(X, kLe) CORVANE_ARITH_SOURCES(X, kGe)         \
+    CORVANE_ARITH_SOURCES(X, kAdd) CORVANE_ARITH_SOURCES(X, kSub) CORVANE_ARITH_SOURCES(X, kMul)      \
+    CORVANE_ARITH_SOURCES(X, kDiv) X(kDiv, M, P) X(kDiv, A, P)
+#define CORVANE_EACH_MATH_STEP(X)                                                                    \
+    X(kSqrt, M, M) X(kSqrt, A, A) X(kAbs, M, M) X(kAbs, A, A) X(kSign, M, M) X(kSign, A, A)           \
+    X(kMin, M, M) X(kMin, A, M) X(kMin, M, A) X(kMax, M, M) X(kMax, A, M) X(kMax, M, A)               \
+    X(kMod, M, M) X(kMod, A, M) X(kMod, M, A)
+
+// The instructions of RunNumbers, in the order of its table; a step comes in its Dest forms.
+enum NumberOp : uint16_t {
+    kNumberJump, kNumberEndAcc, kNumberEndMem, kNumberJumpIfFalseAcc, kNumberJumpIfFalseMem,
+    kNumberCopy,
+    kNumberNegateMem = kNumberCopy + kDestCount,
+    kNumberNegateAcc = kNumberNegateMem + kDestCount,
+    kNumberNotMem = kNumberNegateAcc + kDestCount,
+    kNumberNotAcc = kNumberNotMem + kDestCount,
+    kFirstNumberStep = kNumberNotAcc + kDestCount,
 };
 
+// The steps after kFirstNumberStep: which operator or built-in each is, and its sources.
+struct StepKey {
+    bool math;
+    uint8_t id;  // BinaryOp or Builtin
+    Src left, right;
+};
+#define CORVANE_BINARY_KEY(op, L, R) {false, static_cast<uint8_t>(BinaryOp::op), Src##L, Src##R},
+#define CORVANE_MATH_KEY(op, L, R) {true, static_cast<uint8_t>(Builtin::op), Src##L, Src##R},
+constexpr StepKey kStepKeys[] = {CORVANE_EACH_BINARY_STEP(CORVANE_BINARY_KEY) CORVANE_EACH_MATH_STEP(CORVANE_MATH_KEY)};
+#undef CORVANE_MATH_KEY
+#undef CORVANE_BINARY_KEY
+constexpr size_t kNumberOpCount = kFirstNumberStep + std::size(kStepKeys) * kDestCount;
+static_assert(kNumberOpCount <= UINT16_MAX);
+
+// The first form of a step; -1 when RunNumbers has none for these sources.
+int NumberStep(bool math, uint8_t id, Src left, Src right) {
+    for (size_t i = 0; i < std::size(kStepKeys); ++i) {
+        const StepKey& key = kStepKeys[i];
+        if (key.math == math && key.id == id && key.left == left && key.right == right)
+            return static_cast<int>(kFirstNumberStep + i * kDestCount);
+    }
+    return -1;
+}
+
 // The built-ins RunNumbers computes: those with no library call but the square root's instruction.
-int NumberMath(Builtin id) {
+bool IsNumberMath(Builtin id) {
     switch (id) {
-    case Builtin::kSqrt: return 0;
-    case Builtin::kAbs: return 1;
-    case Builtin::kMin: return 2;
-    case Builtin::kMax: return 3;
-    case Builtin::kSign: return 4;
-    case Builtin::kMod: return 5;
-    default: return -1;
+    case Builtin::kSqrt: case Builtin::kAbs: case Builtin::kMin: case Builtin::kMax: case Builtin::kSign: case Builtin::kMod:
+        return true;
+    default: return false;
     }
 }
 
-bool IsNumberLike(const PropertyValue& v) {
-    return static_cast<uint32_t>(v.GetTag()) <= PropertyValue::kReal;  // bool, int or real
+using expr::Number;
+
+bool IsNumberLike(Number n) {
+    return static_cast<uint32_t>(n.tag) <= PropertyValue::kReal;  // bool, int or real
 }
 
-bool NumberToBool(const PropertyValue& v) {
-    switch (v.GetTag()) {
-    case PropertyValue::kBool: return (v.GetRawPayload() & 0xFF) != 0;
-    case PropertyValue::kInt: return v.IntPayload() != 0;
-    default: return v.RealPayload() != 0.0f;
+bool NumberToBool(Number n) {
+    switch (n.tag) {
+    case PropertyValue::kBool: return (n.bits & 0xFF) != 0;
+    case PropertyValue::kInt: return expr::IntOf(n) != 0;
+    default: return expr::RealBitsOf(n) != 0.0f;
     }
 }
 
-// out = ApplyBinary(op, a, b) where RunNumbers computes it; false, out untouched, elsewhere. and, or
-// and xor read any number as a truth value; the rest are the evaluator's own number cases.
-[[gnu::always_inline]] inline bool NumberBinary(PropertyValue& out, BinaryOp op, const PropertyValue& a,
-                                                const PropertyValue& b) {
-    if (op > BinaryOp::kXor) return expr::NumberBinaryTo(out, op, a, b);
-    if (!IsNumberLike(a) || !IsNumberLike(b) || !expr::HoldsNoText(out)) return false;
-    const bool x = NumberToBool(a), y = NumberToBool(b);
-    if (op == BinaryOp::kXor) out.SetInt(x != y ? 1 : 0);
-    else out.SetBool(op == BinaryOp::kOr ? (y || x) : (x && y));
+template <Src kSrc>
+[[gnu::always_inline]] inline Number Fetch(const PropertyValue* cell, Number acc) {
+    if constexpr (kSrc == Src::kAcc) return acc;
+    else if constexpr (kSrc == Src::kInt || kSrc == Src::kPow2) return expr::NumberIn<PropertyValue::kInt>(*cell);
+    else if constexpr (kSrc == Src::kReal) return expr::NumberIn<PropertyValue::kReal>(*cell);
+    else return expr::NumberIn(*cell);
+}
+
+// acc = ApplyBinary(op, a, b) where RunNumbers computes it; false elsewhere. and, or and xor read
+// any number as a truth value; the rest are the evaluator's own number cases.
+template <BinaryOp kOp, Src kLeft, Src kRight>
+[[gnu::always_inline]] inline bool BinaryStep(const ExpressionProgram::BoundInstr* in, Number& acc) {
+    const Number a = Fetch<kLeft>(in->left, acc), b = Fetch<kRight>(in->right, acc);
+    if constexpr (kOp <= BinaryOp::kXor) {
+        if (!IsNumberLike(a) || !IsNumberLike(b)) return false;
+        const bool x = NumberToBool(a), y = NumberToBool(b);
+        if constexpr (kOp == BinaryOp::kXor) acc = expr::IntNumber(x != y ? 1 : 0);
+        else acc = expr::BoolNumber(kOp == BinaryOp::kOr ? (y || x) : (x && y));
+        return true;
+    } else {
+        if constexpr (kRight == Src::kPow2) {
+            if (a.tag == PropertyValue::kInt) {
+                acc = expr::IntNumber(expr::DivideByPowerOfTwo(expr::IntOf(a), expr::IntOf(b)));
+                return true;
+            }
+        }
+        return expr::NumberBinaryOf(kOp, a, b, acc);
+    }
+}
+
+template <Builtin kId, Src kLeft, Src kRight>
+[[gnu::always_inline]] inline bool MathStep(const ExpressionProgram::BoundInstr* in, Number& acc) {
+    return expr::NumberMathOf(kId, Fetch<kLeft>(in->left, acc), Fetch<kRight>(in->right, acc), acc);
+}
+
+[[gnu::always_inline]] inline bool CopyStep(const PropertyValue& from, Number& acc) {
+    acc = expr::NumberIn(from);
+    return IsNumberLike(acc);
+}
+
+// As PropertyValue::Negate: a real changes sign, anything else becomes the int negation of its int view.
+[[gnu::always_inline]] inline bool NegateStep(Number v, Number& acc) {
+    switch (v.tag) {
+    case PropertyValue::kReal: acc = expr::RealNumber(-expr::RealBitsOf(v)); return true;
+    case PropertyValue::kInt: acc = expr::IntNumber(static_cast<int>(0u - static_cast<uint32_t>(expr::IntOf(v)))); return true;
+    case PropertyValue::kBool: acc = expr::IntNumber(NumberToBool(v) ? -1 : 0); return true;
+    default: return false;
+    }
+}
+
+[[gnu::always_inline]] inline bool NotStep(Number v, Number& acc) {
+    if (!IsNumberLike(v)) return false;
+    acc = expr::BoolNumber(!NumberToBool(v));
+    return true;
+}
+
+// A number into a value that holds no text; a value that holds text is left to the general run,
+// so that no release call keeps the runner's values in memory around it.
+[[gnu::always_inline]] inline bool Store(PropertyValue& out, Number n) {
+    if (!expr::HoldsNoText(out)) return false;
+    expr::SetNumber(out, n);
     return true;
 }
 
 }  // namespace
 
-std::unique_ptr<uint8_t[]> ExpressionProgram::NumberOps(const std::vector<Instr>& code) const {
-    auto ops = std::make_unique<uint8_t[]>(code.size());
-    for (size_t i = 0; i < code.size(); ++i) {
-        const Instr& in = code[i];
-        // As Resolve: the step that writes the value at the end of the code writes the result.
-        const bool last = in.a == 0 && i + 1 < code.size() && IsEnd(code, i + 1);
-        int op;
-        switch (in.op) {
-        case Op::kCopy: op = kNumberCopy; break;
-        case Op::kNegate: op = kNumberNegate; break;
-        case Op::kNot: op = kNumberNot; break;
-        case Op::kJumpIfFalse: op = kNumberJumpIfFalse; break;
-        case Op::kJump: op = IsEnd(code, i) ? kNumberEnd : kNumberJump; break;
-        case Op::kEnd: op = kNumberEnd; break;
-        case Op::kMath: {
-            const int math = NumberMath(static_cast<Builtin>(in.sub));
-            if (math < 0) return nullptr;
-            op = (last ? kFirstLastNumberMath : kFirstNumberMath) + math;
-            break;
+std::unique_ptr<uint16_t[]> ExpressionProgram::NumberOps(const std::vector<Instr>& code) const {
+    const size_t count = code.size();
+    auto isStack = [&](int32_t cell) { return static_cast<size_t>(cell) < m_stackSlots; };
+    auto isEndOp = [&](size_t at) { return IsEnd(code, at); };
+    auto isWriter = [&](size_t at) {
+        const Op op = code[at].op;
+        return op == Op::kCopy || op == Op::kNegate || op == Op::kNot || op == Op::kMath || op >= Op::kBinary;
+    };
+    // As Resolve: the step that writes the value at the end of the code writes the result.
+    auto isLast = [&](size_t at) { return isWriter(at) && code[at].a == 0 && at + 1 < count && isEndOp(at + 1); };
+    auto target = [&](size_t at) { return static_cast<size_t>(code[at].a); };
+    // The stack slots an instruction reads.
+    auto reads = [&](size_t at, int slots[2]) {
+        const Instr& in = code[at];
+        slots[0] = slots[1] = -1;
+        if (isEndOp(at)) slots[0] = 0;
+        else if (in.op == Op::kNegate || in.op == Op::kNot) slots[0] = in.a;
+        else if (in.op == Op::kJumpIfFalse) slots[0] = in.b;
+        else if (in.op == Op::kMath || in.op >= Op::kBinary) {
+            if (isStack(in.b)) slots[0] = in.b;
+            if (isStack(in.c) && in.c != in.b) slots[1] = in.c;
         }
-        case Op::kCall:
-        case Op::kDefined:
-        case Op::kGlobalDefined: return nullptr;
-        default: {  // a binary operator
-            const int binary = static_cast<int>(in.op) - static_cast<int>(Op::kBinary);
-            op = (last ? kFirstLastNumberBinary : kFirstNumberBinary) + binary;
-            if (in.right == Operand::kConst && binary >= static_cast<int>(BinaryOp::kEq)) {
-                const PropertyValue::Tag tag = m_constants[static_cast<size_t>(in.c) - m_stackSlots].GetTag();
-                const int constOp = binary - static_cast<int>(BinaryOp::kEq);
-                if (tag == PropertyValue::kInt) op = (last ? kFirstLastIntConstBinary : kFirstIntConstBinary) + constOp;
-                if (tag == PropertyValue::kReal) op = (last ? kFirstLastRealConstBinary : kFirstRealConstBinary) + constOp;
+    };
+    for (const Instr& in : code) {
+        if (in.op == Op::kCall || in.op == Op::kDefined || in.op == Op::kGlobalDefined) return nullptr;
+        if (in.op == Op::kMath && !IsNumberMath(static_cast<Builtin>(in.sub))) return nullptr;
+    }
+
+    // The slot whose value the accumulator holds on entry to each instruction, the same on every
+    // path that reaches it; the code jumps forward only, so one pass sees every way in first.
+    constexpr int kUnknown = -1, kUnreached = -2;
+    std::vector<int> held(count, kUnreached);
+    held[0] = kUnknown;
+    auto reach = [&](size_t at, int slot) { held[at] = held[at] == kUnreached || held[at] == slot ? slot : kUnknown; };
+    std::vector<int> fromAcc(count, -1);  // the slot an instruction reads from the accumulator
+    for (size_t i = 0; i < count; ++i) {
+        if (held[i] == kUnreached) continue;
+        int slots[2];
+        reads(i, slots);
+        for (int slot : slots) {
+            if (slot >= 0 && slot == held[i]) fromAcc[i] = slot;
+        }
+        if (isEndOp(i) || isLast(i)) continue;
+        if (isWriter(i)) {
+            reach(i + 1, code[i].a);
+        } else if (code[i].op == Op::kJumpIfFalse) {
+            reach(i + 1, held[i]);
+            reach(target(i), held[i]);
+        } else if (code[i].op == Op::kJump) {
+            reach(target(i), held[i]);
+        }
+    }
+
+    // A writer stores its value in its slot too unless the next instruction run reads it from the
+    // accumulator.
+    std::vector<uint8_t> dest(count, kToAcc);
+    for (size_t i = 0; i < count; ++i) {
+        if (!isWriter(i) || held[i] == kUnreached) continue;
+        if (isLast(i)) {
+            dest[i] = kToResult;
+            continue;
+        }
+        size_t next = i + 1;
+        while (code[next].op == Op::kJump && !isEndOp(next)) next = target(next);
+        if (fromAcc[next] != code[i].a) dest[i] = kToSlot;
+    }
+    // Every read of a slot in memory must find it stored on every path; if not, every writer stores.
+    bool sound = m_stackSlots <= 64;
+    if (sound) {
+        std::vector<uint64_t> stored(count, 0);
+        std::vector<bool> seen(count, false);
+        seen[0] = true;
+        auto pass = [&](size_t at, uint64_t mask) {
+            stored[at] = seen[at] ? stored[at] & mask : mask;
+            seen[at] = true;
+        };
+        for (size_t i = 0; i < count && sound; ++i) {
+            if (held[i] == kUnreached) continue;
+            uint64_t mask = stored[i];
+            int slots[2];
+            reads(i, slots);
+            for (int slot : slots) {
+                if (slot >= 0 && slot != fromAcc[i] && !(mask >> slot & 1)) sound = false;
             }
-            break;
+            if (isEndOp(i) || isLast(i)) continue;
+            if (isWriter(i)) {
+                const uint64_t bit = uint64_t{1} << code[i].a;
+                mask = dest[i] == kToSlot ? mask | bit : mask & ~bit;
+                pass(i + 1, mask);
+            } else if (code[i].op == Op::kJumpIfFalse) {
+                pass(i + 1, mask);
+                pass(target(i), mask);
+            } else if (code[i].op == Op::kJump) {
+                pass(target(i), mask);
+            }
         }
+    }
+    if (!sound) {
+        for (size_t i = 0; i < count; ++i) {
+            if (dest[i] == kToAcc && isWriter(i)) dest[i] = kToSlot;
         }
-        ops[i] = static_cast<uint8_t>(op);
+    }
+
+    auto source = [&](size_t at, Operand kind, int32_t cell, bool divisor) {
+        if (isStack(cell) && fromAcc[at] == cell) return Src::kAcc;
+        if (kind != Operand::kConst) return Src::kMem;
+        const PropertyValue& constant = m_constants[static_cast<size_t>(cell) - m_stackSlots];
+        if (constant.GetTag() == PropertyValue::kInt) {
+            const int v = constant.IntPayload();
+            return divisor && v > 0 && (v & (v - 1)) == 0 ? Src::kPow2 : Src::kInt;
+        }
+        return constant.GetTag() == PropertyValue::kReal ? Src::kReal : Src::kMem;
+    };
+    auto plain = [](Src src) { return src == Src::kAcc ? src : Src::kMem; };
+    auto ops = std::make_unique<uint16_t[]>(count);
+    for (size_t i = 0; i < count; ++i) {
+        const Instr& in = code[i];
+        const bool acc = fromAcc[i] >= 0;
+        int op = 0;
+        if (isEndOp(i)) {
+            op = acc ? kNumberEndAcc : kNumberEndMem;
+        } else if (in.op == Op::kJump) {
+            op = kNumberJump;
+        } else if (in.op == Op::kJumpIfFalse) {
+            op = acc ? kNumberJumpIfFalseAcc : kNumberJumpIfFalseMem;
+        } else if (in.op == Op::kCopy) {
+            op = kNumberCopy;
+        } else if (in.op == Op::kNegate) {
+            op = acc ? kNumberNegateAcc : kNumberNegateMem;
+        } else if (in.op == Op::kNot) {
+            op = acc ? kNumberNotAcc : kNumberNotMem;
+        } else {
+            const bool math = in.op == Op::kMath;
+            const uint8_t id = math ? in.sub : static_cast<uint8_t>(static_cast<int>(in.op) - static_cast<int>(Op::kBinary));
+            const bool divides = !math && id == static_cast<uint8_t>(BinaryOp::kDiv);
+            const Src left = source(i, in.left, in.b, false), right = source(i, in.right, in.c, divides);
+            // The constant forms first, then the same with a constant read as any cell.
+            op = NumberStep(math, id, left, right);
+            if (op < 0) op = NumberStep(math, id, plain(left), right);
+            if (op < 0) op = NumberStep(math, id, left, plain(right));
+            if (op < 0) op = NumberStep(math, id, plain(left), plain(right));
+            if (op < 0) return nullptr;
+        }
+        if (isWriter(i)) op += dest[i];
+        ops[i] = static_cast<uint16_t>(op);
     }
     return ops;
 }
@@ -655,26 +859,25 @@ std::unique_ptr<uint8_t[]> ExpressionProgram::NumberOps(const std::vector<Instr>
 [[gnu::optimize("no-crossjumping", "no-gcse"), gnu::flatten]]
 #endif
 bool ExpressionProgram::RunNumbers(const ExpressionEvaluator& evaluator, const Binding& binding, PropertyValue& result) const {
+#define CORVANE_FORM_LABELS(label) &&label##Acc, &&label##Slot, &&label##Result,
+#define CORVANE_STEP_LABELS(op, L, R) CORVANE_FORM_LABELS(op##L##R)
     static const void* const kOps[] = {
-        &&copy, &&negate, &&logicalNot, &&jumpIfFalse, &&jump, &&end,
-        &&orOp, &&andOp, &&xorOp, &&eqOp, &&neOp, &&ltOp, &&gtOp, &&leOp, &&geOp, &&addOp, &&subOp, &&mulOp, &&divOp,
-        &&orLast, &&andLast, &&xorLast, &&eqLast, &&neLast, &&ltLast, &&gtLast, &&leLast, &&geLast, &&addLast,
-        &&subLast, &&mulLast, &&divLast,
-        &&sqrtOp, &&absOp, &&minOp, &&maxOp, &&signOp, &&modOp,
-        &&sqrtLast, &&absLast, &&minLast, &&maxLast, &&signLast, &&modLast,
-        &&eqInt, &&neInt, &&ltInt, &&gtInt, &&leInt, &&geInt, &&addInt, &&subInt, &&mulInt, &&divInt,
-        &&eqIntLast, &&neIntLast, &&ltIntLast, &&gtIntLast, &&leIntLast, &&geIntLast, &&addIntLast, &&subIntLast,
-        &&mulIntLast, &&divIntLast,
-        &&eqReal, &&neReal, &&ltReal, &&gtReal, &&leReal, &&geReal, &&addReal, &&subReal, &&mulReal, &&divReal,
-        &&eqRealLast, &&neRealLast, &&ltRealLast, &&gtRealLast, &&leRealLast, &&geRealLast, &&addRealLast,
-        &&subRealLast, &&mulRealLast, &&divRealLast,
+        &&jump, &&endAcc, &&endMem, &&jumpIfFalseAcc, &&jumpIfFalseMem,
+        CORVANE_FORM_LABELS(copy) CORVANE_FORM_LABELS(negateMem) CORVANE_FORM_LABELS(negateAcc)
+        CORVANE_FORM_LABELS(notMem) CORVANE_FORM_LABELS(notAcc)
+        CORVANE_EACH_BINARY_STEP(CORVANE_STEP_LABELS) CORVANE_EACH_MATH_STEP(CORVANE_STEP_LABELS)
     };
+#undef CORVANE_STEP_LABELS
+#undef CORVANE_FORM_LABELS
     static_assert(std::size(kOps) == kNumberOpCount);
-    if (binding.generation != evaluator.m_variables->Generation() || !expr::HoldsNoText(result)) [[unlikely]]
+    // A result that holds text is refused where it is written.
+    if (binding.generation != evaluator.m_variables->Generation()) [[unlikely]]
         return false;
-    // Only the instruction and its place in the code: the run keeps everything in registers.
+    // Only the instruction, its place in the code and the last value made: the run keeps
+    // everything in registers.
     const BoundInstr* in = binding.Code();
-    const uint8_t* op = m_numberOps.get();
+    const uint16_t* op = m_numberOps.get();
+    Number acc{0, PropertyValue::kInt};
 #define CORVANE_DISPATCH() goto* kOps[*op]
 #define CORVANE_NEXT() \
     ++in;              \
@@ -684,73 +887,53 @@ bool ExpressionProgram::RunNumbers(const ExpressionEvaluator& evaluator, const B
     op = in->targetOp;    \
     in = in->target;      \
     CORVANE_DISPATCH()
-#define CORVANE_BINARY(label, last, op)                                                         \
-    label : if (!NumberBinary(*in->out, BinaryOp::op, *in->left, *in->right)) return false;    \
-    CORVANE_NEXT();                                                                             \
-    last : return NumberBinary(result, BinaryOp::op, *in->left, *in->right);
-#define CORVANE_CONST(intLabel, intLast, realLabel, realLast, op)                                                   \
-    intLabel : if (!expr::NumberBinaryTo<PropertyValue::kInt>(*in->out, BinaryOp::op, *in->left, *in->right)) return false; \
-    CORVANE_NEXT();                                                                                                    \
-    intLast : return expr::NumberBinaryTo<PropertyValue::kInt>(result, BinaryOp::op, *in->left, *in->right);           \
-    realLabel : if (!expr::NumberBinaryTo<PropertyValue::kReal>(*in->out, BinaryOp::op, *in->left, *in->right)) return false; \
-    CORVANE_NEXT();                                                                                                    \
-    realLast : return expr::NumberBinaryTo<PropertyValue::kReal>(result, BinaryOp::op, *in->left, *in->right);
-#define CORVANE_MATH(label, last, id)                                                              \
-    label : if (!expr::NumberMathTo(*in->out, Builtin::id, *in->left, *in->right)) return false;   \
-    CORVANE_NEXT();                                                                                \
-    last : return expr::NumberMathTo(result, Builtin::id, *in->left, *in->right);
+// A step that leaves its value in acc, then the forms that also store it in the slot or the result.
+#define CORVANE_FORMS(label, step)                            \
+    label##Acc : if (!(step)) return false;                   \
+    CORVANE_NEXT();                                           \
+    label##Slot : if (!(step) || !Store(*in->out, acc)) return false; \
+    CORVANE_NEXT();                                           \
+    label##Result : return (step) && Store(result, acc);
+#define CORVANE_BINARY_STEP(op, L, R) CORVANE_FORMS(op##L##R, (BinaryStep<BinaryOp::op, Src##L, Src##R>(in, acc)))
+#define CORVANE_MATH_STEP(op, L, R) CORVANE_FORMS(op##L##R, (MathStep<Builtin::op, Src##L, Src##R>(in, acc)))
     CORVANE_DISPATCH();
-copy:
-    if (!IsNumberLike(*in->left) || !expr::HoldsNoText(*in->out)) return false;
-    *in->out = *in->left;
-    CORVANE_NEXT();
-negate: {
-    // In place, as PropertyValue::Negate: a real changes sign, anything else becomes the int
-    // negation of its int view.
-    PropertyValue& v = *in->out;
-    switch (v.GetTag()) {
-    case PropertyValue::kReal: v.SetReal(-v.RealPayload()); break;
-    case PropertyValue::kInt: v.SetInt(static_cast<int>(0u - static_cast<uint32_t>(v.IntPayload()))); break;
-    case PropertyValue::kBool: v.SetInt(NumberToBool(v) ? -1 : 0); break;
-    default: return false;
-    }
-    CORVANE_NEXT();
-}
-logicalNot:
-    if (!IsNumberLike(*in->out)) return false;
-    in->out->SetBool(!NumberToBool(*in->out));
-    CORVANE_NEXT();
-jumpIfFalse:
-    if (!IsNumberLike(*in->left)) return false;
-    if (!NumberToBool(*in->left)) {
+jump:
+    CORVANE_JUMP();
+endAcc:
+    return Store(result, acc);
+endMem:
+    return CopyStep(*in->left, acc) && Store(result, acc);
+jumpIfFalseAcc:
+    if (!IsNumberLike(acc)) return false;
+    if (!NumberToBool(acc)) {
         CORVANE_JUMP();
     }
     CORVANE_NEXT();
-jump:
-    CORVANE_JUMP();
-end:
-    if (!IsNumberLike(*in->left) || !expr::HoldsNoText(result)) return false;
-    result = *in->left;
-    return true;
-    CORVANE_EACH_BINARY(CORVANE_BINARY)
-    CORVANE_EACH_NUMBER_MATH(CORVANE_MATH)
-    CORVANE_CONST(eqInt, eqIntLast, eqReal, eqRealLast, kEq)
-    CORVANE_CONST(neInt, neIntLast, neReal, neRealLast, kNe)
-    CORVANE_CONST(ltInt, ltIntLast, ltReal, ltRealLast, kLt)
-    CORVANE_CONST(gtInt, gtIntLast, gtReal, gtRealLast, kGt)
-    CORVANE_CONST(leInt, leIntLast, leReal, leRealLast, kLe)
-    CORVANE_CONST(geInt, geIntLast, geReal, geRealLast, kGe)
-    CORVANE_CONST(addInt, addIntLast, addReal, addRealLast, kAdd)
-    CORVANE_CONST(subInt, subIntLast, subReal, subRealLast, kSub)
-    CORVANE_CONST(mulInt, mulIntLast, mulReal, mulRealLast, kMul)
-    CORVANE_CONST(divInt, divIntLast, divReal, divRealLast, kDiv)
-#undef CORVANE_CONST
-#undef CORVANE_MATH
-#undef CORVANE_BINARY
+jumpIfFalseMem:
+    if (!IsNumberLike(expr::NumberIn(*in->left))) return false;
+    if (!NumberToBool(expr::NumberIn(*in->left))) {
+        CORVANE_JUMP();
+    }
+    CORVANE_NEXT();
+    // A negation or not works on its slot in place.
+    CORVANE_FORMS(copy, CopyStep(*in->left, acc))
+    CORVANE_FORMS(negateMem, NegateStep(expr::NumberIn(*in->out), acc))
+    CORVANE_FORMS(negateAcc, NegateStep(acc, acc))
+    CORVANE_FORMS(notMem, NotStep(expr::NumberIn(*in->out), acc))
+    CORVANE_FORMS(notAcc, NotStep(acc, acc))
+    CORVANE_EACH_BINARY_STEP(CORVANE_BINARY_STEP)
+    CORVANE_EACH_MATH_STEP(CORVANE_MATH_STEP)
+#undef CORVANE_MATH_STEP
+#undef CORVANE_BINARY_STEP
+#undef CORVANE_FORMS
 #undef CORVANE_JUMP
 #undef CORVANE_NEXT
 #undef CORVANE_DISPATCH
 }
+#undef CORVANE_EACH_MATH_STEP
+#undef CORVANE_EACH_BINARY_STEP
+#undef CORVANE_ARITH_SOURCES
+#undef CORVANE_LOGIC_SOURCES
 #undef CORVANE_EACH_NUMBER_MATH
 #undef CORVANE_EACH_BINARY
 #pragma GCC diagnostic pop

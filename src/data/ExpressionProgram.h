@@ -27,7 +27,7 @@ public:
         const PropertyValue* left = nullptr;  // of the end: the value it returns
         union {
             const PropertyValue* right = nullptr;
-            const uint8_t* targetOp;  // of a jump: the target's instruction in RunNumbers
+            const uint16_t* targetOp;  // of a jump: the target's instruction in RunNumbers
         };
     };
     // Where one evaluator runs a program: its own stack, and the code bound to it, the variable
@@ -119,12 +119,14 @@ private:
     void RunAny(ExpressionEvaluator& evaluator, Binding& binding, PropertyValue& result) const;
     // The same run for code of number operators and the small math built-ins only, while every value
     // it meets is a number: no call, so none of the work of one (saved registers, the busy flag).
+    // The value just made stays in registers when the next instruction reads it; it is stored in
+    // its stack slot only when a later one does.
     // False at the first value that is no number, or code not bound yet: then RunAny does the whole
     // run, repeating what was done; nothing done before is seen outside the run's own stack.
     bool RunNumbers(const ExpressionEvaluator& evaluator, const Binding& binding, PropertyValue& result) const;
     // The instructions of RunNumbers, one per instruction of the code; null when the code has one
     // it lacks.
-    std::unique_ptr<uint8_t[]> NumberOps(const std::vector<Instr>& code) const;
+    std::unique_ptr<uint16_t[]> NumberOps(const std::vector<Instr>& code) const;
     // Fills the binding's code from the handlers of Run, pointing the variable operands at the
     // map's values; they stay valid while its set of names is unchanged.
     [[gnu::noinline]] void Resolve(ExpressionRuntime& runtime, Binding& binding, const void* const* handlers) const;
@@ -149,7 +151,7 @@ private:
     // Calls a built-in that is no math instruction: the only code that can change the variables'
     // names while it runs.
     bool m_calls = false;
-    std::unique_ptr<uint8_t[]> m_numberOps;
+    std::unique_ptr<uint16_t[]> m_numberOps;
     // The binding of the one evaluator whose cache owns the program.
     mutable Binding m_own;
 };

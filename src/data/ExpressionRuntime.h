@@ -79,28 +79,41 @@ inline bool HoldsNoText(const PropertyValue& v) {
     const PropertyValue::Tag tag = v.GetTag();
     return tag != PropertyValue::kString && tag != PropertyValue::kColor;
 }
-inline bool IsIntOrReal(const PropertyValue& v) {
-    const PropertyValue::Tag tag = v.GetTag();
-    return tag == PropertyValue::kInt || tag == PropertyValue::kReal;
+// A bool, int or real as its tag and payload: a number the runners keep in registers.
+struct Number {
+    uint64_t bits;
+    PropertyValue::Tag tag;
+};
+// kTag, when not -1, is v's tag, known to the caller: a constant of the code.
+template <int kTag = -1>
+[[gnu::always_inline]] inline Number NumberIn(const PropertyValue& v) {
+    return {v.GetRawPayload(), kTag < 0 ? v.GetTag() : static_cast<PropertyValue::Tag>(kTag)};
 }
+[[gnu::always_inline]] inline void SetNumber(PropertyValue& out, Number n) { out.SetNumber(n.tag, n.bits); }
+inline Number IntNumber(int v) { return {static_cast<uint32_t>(v), PropertyValue::kInt}; }
+inline Number RealNumber(float v) { return {std::bit_cast<uint32_t>(v), PropertyValue::kReal}; }
+inline Number BoolNumber(bool v) { return {v ? 1u : 0u, PropertyValue::kBool}; }
+inline int IntOf(Number n) { return static_cast<int32_t>(static_cast<uint32_t>(n.bits)); }
+inline float RealBitsOf(Number n) { return std::bit_cast<float>(static_cast<uint32_t>(n.bits)); }
+inline bool IsIntOrReal(Number n) { return n.tag == PropertyValue::kInt || n.tag == PropertyValue::kReal; }
 // ToReal of an int or a real.
-inline float RealOf(const PropertyValue& v) { return v.IsReal() ? v.RealPayload() : static_cast<float>(v.IntPayload()); }
+inline float RealOf(Number n) { return n.tag == PropertyValue::kReal ? RealBitsOf(n) : static_cast<float>(IntOf(n)); }
 
-// out = the built-in's value when its arguments are ints or reals (and a square root's is not
-// below 0) and out holds no text; false, out untouched, for anything else. out may be a or b.
-[[gnu::always_inline]] inline bool NumberMathTo(PropertyValue& out, Builtin id, const PropertyValue& a, const PropertyValue& b) {
-    if (!HoldsNoText(out) || !IsIntOrReal(a) || (MathArgumentCount(id) == 2 && !IsIntOrReal(b))) return false;
+// r = the built-in's value when its arguments are ints or reals (and a square root's is not below
+// 0); false for anything else. b is read only by the two-argument ones.
+[[gnu::always_inline]] inline bool NumberMathOf(Builtin id, Number a, Number b, Number& r) {
+    if (!IsIntOrReal(a) || (MathArgumentCount(id) == 2 && !IsIntOrReal(b))) return false;
     switch (id) {
     case Builtin::kMod:
-        if (a.GetTag() != PropertyValue::kInt || b.GetTag() != PropertyValue::kInt) return false;
-        out.SetInt(Remainder(a.IntPayload(), b.IntPayload()));
+        if (a.tag != PropertyValue::kInt || b.tag != PropertyValue::kInt) return false;
+        r = IntNumber(Remainder(IntOf(a), IntOf(b)));
         return true;
-    case Builtin::kPow: out.SetReal(std::pow(RealOf(a), RealOf(b))); return true;
-    case Builtin::kAtan: out.SetReal(std::atan2(RealOf(a), RealOf(b)) * kDegreesPerRadian); return true;
-    case Builtin::kLn: out.SetReal(std::log(RealOf(a))); return true;
+    case Builtin::kPow: r = RealNumber(std::pow(RealOf(a), RealOf(b))); return true;
+    case Builtin::kAtan: r = RealNumber(std::atan2(RealOf(a), RealOf(b)) * kDegreesPerRadian); return true;
+    case Builtin::kLn: r = RealNumber(std::log(RealOf(a))); return true;
     case Builtin::kSign: {
         const float v = RealOf(a);
-        out.SetInt(v > 0 ? 1 : (v < 0 ? -1 : 0));
+        r = IntNumber(v > 0 ? 1 : (v < 0 ? -1 : 0));
         return true;
     }
     case Builtin::kSqrt: {
@@ -108,34 +121,43 @@ inline float RealOf(const PropertyValue& v) { return v.IsReal() ? v.RealPayload(
         // instruction is the library's answer, without the library's call that sets errno.
         const float v = RealOf(a);
         if (!(v >= 0.0f)) return false;
-        out.SetReal(_mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(v))));
+        r = RealNumber(_mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(v))));
         return true;
     }
     case Builtin::kAbs:
-        if (a.GetTag() == PropertyValue::kInt) {
-            uint32_t v = static_cast<uint32_t>(a.IntPayload());
-            out.SetInt(static_cast<int>(a.IntPayload() < 0 ? 0u - v : v));
+        if (a.tag == PropertyValue::kInt) {
+            uint32_t v = static_cast<uint32_t>(IntOf(a));
+            r = IntNumber(static_cast<int>(IntOf(a) < 0 ? 0u - v : v));
             return true;
         }
-        out.SetReal(std::fabs(a.RealPayload()));
+        r = RealNumber(std::fabs(RealBitsOf(a)));
         return true;
     case Builtin::kMin:
     case Builtin::kMax: {
         bool isMin = id == Builtin::kMin;
-        if (a.IsReal() || b.IsReal()) {
+        if (a.tag == PropertyValue::kReal || b.tag == PropertyValue::kReal) {
             float ra = RealOf(a), rb = RealOf(b);
-            out.SetReal((isMin ? rb > ra : rb < ra) ? ra : rb);
+            r = RealNumber((isMin ? rb > ra : rb < ra) ? ra : rb);
             return true;
         }
-        int ia = a.IntPayload(), ib = b.IntPayload();
-        out.SetInt((isMin ? ia < ib : ia > ib) ? ia : ib);
+        int ia = IntOf(a), ib = IntOf(b);
+        r = IntNumber((isMin ? ia < ib : ia > ib) ? ia : ib);
         return true;
     }
-    case Builtin::kSin: out.SetReal(std::sin(RealOf(a) * kPi / 180.0f)); return true;
-    case Builtin::kCos: out.SetReal(std::cos(RealOf(a) * kPi / 180.0f)); return true;
-    case Builtin::kTan: out.SetReal(std::tan(RealOf(a) * kPi / 180.0f)); return true;
+    case Builtin::kSin: r = RealNumber(std::sin(RealOf(a) * kPi / 180.0f)); return true;
+    case Builtin::kCos: r = RealNumber(std::cos(RealOf(a) * kPi / 180.0f)); return true;
+    case Builtin::kTan: r = RealNumber(std::tan(RealOf(a) * kPi / 180.0f)); return true;
     default: return false;
     }
+}
+
+// out = the built-in's value when its arguments are ints or reals (and a square root's is not
+// below 0) and out holds no text; false, out untouched, for anything else. out may be a or b.
+[[gnu::always_inline]] inline bool NumberMathTo(PropertyValue& out, Builtin id, const PropertyValue& a, const PropertyValue& b) {
+    Number r;
+    if (!HoldsNoText(out) || !NumberMathOf(id, NumberIn(a), NumberIn(b), r)) return false;
+    SetNumber(out, r);
+    return true;
 }
 
 // MathAny into a fresh value, then moved into out: for what NumberMathTo leaves.
@@ -146,68 +168,79 @@ inline float RealOf(const PropertyValue& v) { return v.IsReal() ? v.RealPayload(
     if (!NumberMathTo(out, id, a, b)) MathAssign(out, id, a, b);
 }
 
-// out = the comparison op of two ints or two floats; false, out untouched, for another operator.
+// x / y for y a positive power of two: a shift, rounded toward zero as the division is.
+inline int DivideByPowerOfTwo(int x, int y) {
+    return (x + ((x >> 31) & (y - 1))) >> std::countr_zero(static_cast<uint32_t>(y));
+}
+
+// r = the comparison op of two ints or two floats; false for another operator.
 template <class N>
-[[gnu::always_inline]] inline bool CompareTo(PropertyValue& out, BinaryOp op, N x, N y) {
+[[gnu::always_inline]] inline bool CompareOf(BinaryOp op, N x, N y, Number& r) {
     switch (op) {
-    case BinaryOp::kEq: out.SetBool(x == y); return true;
-    case BinaryOp::kNe: out.SetBool(x != y); return true;
-    case BinaryOp::kLt: out.SetBool(x < y); return true;
-    case BinaryOp::kGt: out.SetBool(x > y); return true;
-    case BinaryOp::kLe: out.SetBool(x <= y); return true;
-    case BinaryOp::kGe: out.SetBool(x >= y); return true;
+    case BinaryOp::kEq: r = BoolNumber(x == y); return true;
+    case BinaryOp::kNe: r = BoolNumber(x != y); return true;
+    case BinaryOp::kLt: r = BoolNumber(x < y); return true;
+    case BinaryOp::kGt: r = BoolNumber(x > y); return true;
+    case BinaryOp::kLe: r = BoolNumber(x <= y); return true;
+    case BinaryOp::kGe: r = BoolNumber(x >= y); return true;
     default: return false;
     }
 }
 
-// out = ApplyBinary(op, a, b) for the common number cases, computed in place with the same results
-// by construction, when out holds no text; false, out untouched, for anything else. out may be a.
-// kRightTag, when not -1, is b's tag, known to the caller: a constant of the code.
-template <int kRightTag = -1>
-[[gnu::always_inline]] inline bool NumberBinaryTo(PropertyValue& out, BinaryOp op, const PropertyValue& a,
-                                                  const PropertyValue& b) {
+// r = ApplyBinary(op, a, b) for the common number cases, with the same results by construction;
+// false for anything else (and, or and xor among them).
+[[gnu::always_inline]] inline bool NumberBinaryOf(BinaryOp op, Number a, Number b, Number& r) {
     using T = PropertyValue;
-    T::Tag ta = a.GetTag(), tb = kRightTag < 0 ? b.GetTag() : static_cast<T::Tag>(kRightTag);
-    if (!HoldsNoText(out)) [[unlikely]]
-        return false;
+    const T::Tag ta = a.tag, tb = b.tag;
     if (ta == T::kInt && tb == T::kInt) {
-        int x = a.IntPayload(), y = b.IntPayload();
+        int x = IntOf(a), y = IntOf(b);
         auto wrap = [](int64_t v) { return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v))); };
         switch (op) {
-        case BinaryOp::kAdd: out.SetInt(wrap(int64_t{x} + y)); return true;
-        case BinaryOp::kSub: out.SetInt(wrap(int64_t{x} - y)); return true;
-        case BinaryOp::kMul: out.SetInt(wrap(int64_t{x} * y)); return true;
+        case BinaryOp::kAdd: r = IntNumber(wrap(int64_t{x} + y)); return true;
+        case BinaryOp::kSub: r = IntNumber(wrap(int64_t{x} - y)); return true;
+        case BinaryOp::kMul: r = IntNumber(wrap(int64_t{x} * y)); return true;
         // A 32-bit division: the 64-bit one costs several times as much. Only INT_MIN / -1 leaves
         // the 32-bit range; it wraps as the negation does. A power of two, the usual divisor
         // ("width / 2"), is a shift, rounded toward zero as the division is.
         case BinaryOp::kDiv:
             if (y > 0 && (y & (y - 1)) == 0) {
-                out.SetInt((x + ((x >> 31) & (y - 1))) >> std::countr_zero(static_cast<uint32_t>(y)));
+                r = IntNumber(DivideByPowerOfTwo(x, y));
                 return true;
             }
-            out.SetInt(y == 0 ? x : (y == -1 ? static_cast<int>(0u - static_cast<uint32_t>(x)) : x / y));
+            r = IntNumber(y == 0 ? x : (y == -1 ? static_cast<int>(0u - static_cast<uint32_t>(x)) : x / y));
             return true;
-        default: return CompareTo(out, op, x, y);
+        default: return CompareOf(op, x, y, r);
         }
     } else if ((ta == T::kReal || ta == T::kInt) && (tb == T::kReal || tb == T::kInt) && op >= BinaryOp::kEq) {
-        float x = ta == T::kReal ? a.RealPayload() : static_cast<float>(a.IntPayload());
-        float y = tb == T::kReal ? b.RealPayload() : static_cast<float>(b.IntPayload());
+        float x = ta == T::kReal ? RealBitsOf(a) : static_cast<float>(IntOf(a));
+        float y = tb == T::kReal ? RealBitsOf(b) : static_cast<float>(IntOf(b));
         switch (op) {
         case BinaryOp::kDiv:
             // Skipped when the divisor's int view is 0: every real strictly between -1 and 1, and NaN.
-            if (tb == T::kInt ? b.IntPayload() == 0 : !(std::fabs(y) >= 1.0f)) {
-                if (&out != &a) out = a;
+            if (tb == T::kInt ? IntOf(b) == 0 : !(std::fabs(y) >= 1.0f)) {
+                r = a;
                 return true;
             }
-            out.SetReal(static_cast<float>(static_cast<double>(x) / static_cast<double>(y)));
+            r = RealNumber(static_cast<float>(static_cast<double>(x) / static_cast<double>(y)));
             return true;
-        case BinaryOp::kAdd: out.SetReal(static_cast<float>(static_cast<double>(x) + static_cast<double>(y))); return true;
-        case BinaryOp::kSub: out.SetReal(static_cast<float>(static_cast<double>(x) - static_cast<double>(y))); return true;
-        case BinaryOp::kMul: out.SetReal(static_cast<float>(static_cast<double>(x) * static_cast<double>(y))); return true;
-        default: return CompareTo(out, op, x, y);
+        case BinaryOp::kAdd: r = RealNumber(static_cast<float>(static_cast<double>(x) + static_cast<double>(y))); return true;
+        case BinaryOp::kSub: r = RealNumber(static_cast<float>(static_cast<double>(x) - static_cast<double>(y))); return true;
+        case BinaryOp::kMul: r = RealNumber(static_cast<float>(static_cast<double>(x) * static_cast<double>(y))); return true;
+        default: return CompareOf(op, x, y, r);
         }
     }
     return false;
+}
+
+// out = ApplyBinary(op, a, b) for the common number cases when out holds no text; false, out
+// untouched, for anything else. out may be a.
+[[gnu::always_inline]] inline bool NumberBinaryTo(PropertyValue& out, BinaryOp op, const PropertyValue& a,
+                                                  const PropertyValue& b) {
+    Number r;
+    if (!HoldsNoText(out) || !NumberBinaryOf(op, NumberIn(a), NumberIn(b), r)) [[unlikely]]
+        return false;
+    SetNumber(out, r);
+    return true;
 }
 
 // out = ApplyBinary(op, a, b); out may be a.

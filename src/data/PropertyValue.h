@@ -107,6 +107,12 @@ public:
     void SetInt(int value) { SetPlain(kInt, static_cast<uint32_t>(value)); }
     void SetReal(float value) { SetPlain(kReal, std::bit_cast<uint32_t>(value)); }
     void SetBool(bool value) { SetPlain(kBool, value ? 1u : 0u); }
+    // A bool, int or real as GetTag and GetRawPayload give it, kept whole by a runner in registers.
+    void SetNumber(Tag tag, uint64_t bits) {
+        if (Owns()) Release();
+        m_bits = bits;
+        m_tag = tag;
+    }
     float RealPayload() const { return std::bit_cast<float>(static_cast<uint32_t>(m_bits)); }
 
     bool operator==(const PropertyValue& other) const;

@@ -212,6 +212,39 @@ const EvalCase kEvalCases[] = {
     {"mod_of_real_variable", L"mod(r, 2)",           "int:0"},
     {"min_of_text",        L"min(x, s)",             "int:0"},
     {"sqrt_of_negative_variable", L"sqrt(-x)",       "real:-nan"},
+    // A value kept for the next step, stored for a later one, or met by a constant on the left
+    {"constant_left_int",  L"5 - x",                 "int:0"},
+    {"constant_left_divides", L"7 / x",              "int:1"},
+    {"constant_left_real", L"2.5 - x",               "real:-2.5"},
+    {"constant_left_by_real", L"100 / r",            "real:40"},
+    {"constant_left_int_by_real", L"1 / r",          "real:0.4"},
+    {"constant_left_compares", L"3 < x",             "bool:true"},
+    {"constant_left_real_compares", L"2.5 >= r",     "bool:true"},
+    {"both_sides_made",    L"(x + 1) * (x - 1)",     "int:24"},
+    {"both_sides_made_real", L"r * 2 - x * r",       "real:-7.5"},
+    {"branches_meet_int",  L"(x > 1 ? x : r) * 2",   "int:10"},
+    {"branches_meet_real", L"(x < 1 ? x : r) * 2",   "real:5"},
+    {"branch_made_or_constant", L"(x > 1 ? x * 2 : 3) + 1", "int:11"},
+    {"nested_branches",    L"x > 1 ? (r > 2 ? x - r : r) : 0", "real:2.5"},
+    {"negate_made",        L"-(x * 2) + 1",          "int:-9"},
+    {"not_made",           L"!(x - 5)",              "bool:true"},
+    {"negate_made_real",   L"-(x - r)",              "real:-2.5"},
+    {"condition_made",     L"(x - 5) ? 1 : 2",       "int:2"},
+    {"math_of_made",       L"min(x * 2, r) + 1",     "real:3.5"},
+    {"math_of_made_second", L"max(r, x * 2)",        "real:10"},
+    {"mod_of_made",        L"mod(x * 3, 4)",         "int:3"},
+    {"sqrt_of_made",       L"sqrt(x * 5) * 2",       "real:10"},
+    {"abs_of_made",        L"abs(r - x) * 2",        "real:5"},
+    {"sign_of_made",       L"sign(x - 10) * 3",      "int:-3"},
+    {"made_by_power_of_two", L"x * 3 / 4",           "int:3"},
+    {"negative_made_by_power_of_two", L"(0 - x * 3) / 4", "int:-3"},
+    {"real_made_by_power_of_two", L"r * 3 / 4",      "real:1.875"},
+    {"made_real_by_int_zero", L"r * 0.5 / 0",        "real:1.25"},
+    {"int_min_by_power_of_two", L"x / 4 - -2147483648 / 4", "int:536870913"},
+    {"made_text_meets_number", L"(x > 1 ? s : x) * 2", "int:0"},
+    {"made_bool_meets_number", L"(x * 2 > 3) + 1",   "int:2"},
+    {"made_bools_joined",  L"x * 2 > 3 && r < 3",    "bool:true"},
+    {"made_bool_by_real_constant", L"0.5 - (x < 3)", "real:0.5"},
     // Built-ins
     {"int_of",             L"int(2.7)",              "int:2"},
     {"int_of_nothing",     L"int()",                 "int:0"},
@@ -473,6 +506,7 @@ TEST_F(ExpressionTest, HeldBranchesEndingTheCodeAlternate) {
         {L"c ? rand(1) - 1 : x * 2", "int:-1", "int:10"},
         // A number run after one that left text in a slot of the code's own.
         {L"(c ? x : name) + (c ? 1 : 2)", "int:6", "string:name2"},
+        {L"(c ? x : name) + x * 2", "int:15", "string:name10"},
     };
     for (const auto& c : cases) {
         const std::wstring text = c.text;
@@ -486,6 +520,40 @@ TEST_F(ExpressionTest, HeldBranchesEndingTheCodeAlternate) {
             EXPECT_EQ(Describe(cached.Evaluate(text)), expected) << WideToNarrow(text) << " run " << run;
         }
         variables.erase(L"c");
+    }
+}
+
+// A held program stores its value into a variable, one the code may read itself, and one that
+// may hold text before.
+TEST_F(ExpressionTest, HeldProgramRunsIntoAVariableItReads) {
+    const struct {
+        const wchar_t* text;
+        PropertyValue before;
+        const char* after;
+    } cases[] = {
+        {L"x * 2 + 1", PropertyValue(L"text"), "int:11"},
+        {L"t + 1", PropertyValue(4), "int:5"},
+        {L"t * 2 - t", PropertyValue(2.5f), "real:2.5"},
+        {L"(t > 1 ? t : x) * 2", PropertyValue(3), "int:6"},
+        {L"min(t, x) - t / 2", PropertyValue(-3), "int:-2"},
+        {L"t + 1", PropertyValue(L"ab"), "string:ab1"},
+        {L"t * x", PropertyValue(true), "int:5"},
+    };
+    const std::wstring target = L"t";
+    for (const auto& c : cases) {
+        const std::wstring text = c.text;
+        std::unique_ptr<ExpressionProgram> program = ExpressionProgram::Compile(text);
+        ASSERT_NE(program, nullptr) << WideToNarrow(text);
+        ExpressionEvaluator evaluator(variables);
+        for (int run = 0; run < 3; ++run) {
+            variables[target] = c.before;
+            ExpressionEvaluator oracle(variables);
+            const std::string expected = Describe(oracle.Evaluate(text));
+            evaluator.RunInto(*program, text, target);
+            EXPECT_EQ(Describe(variables[target]), expected) << WideToNarrow(text) << " run " << run;
+        }
+        EXPECT_EQ(Describe(variables[target]), c.after) << WideToNarrow(text);
+        variables.erase(target);
     }
 }
 
