@@ -15,7 +15,7 @@ std::wstring Trim(const std::wstring& text) {
 }  // namespace
 
 ExpressionEvaluator::ExpressionEvaluator(VariableMap& variables) : m_variables(&variables) {}
-ExpressionEvaluator::~ExpressionEvaluator() = default;
+ExpressionEvaluator::~ExpressionEvaluator() { ProgramBindings::Free(m_bindings); }
 
 PropertyValue ExpressionEvaluator::Evaluate(const std::wstring& text) {
     // The common case first: a text seen before, run from its parsed form.
@@ -28,8 +28,8 @@ PropertyValue ExpressionEvaluator::Evaluate(const std::wstring& text) {
 PropertyValue ExpressionEvaluator::RunSlow(const ExpressionProgram& program, const std::wstring& text) {
     // Re-entered through a property getter: the text takes the nested path, as in Evaluate.
     if (m_busy) return EvaluateSlow(text);
-    m_bindings = std::make_unique<ProgramBindings>();
-    return program.Run(*this, m_bindings->For(program));
+    m_bindings = ProgramBindings::Make();
+    return program.Run(*this, ProgramBindings::For(m_bindings, m_prefetchLines, program));
 }
 
 PropertyValue ExpressionEvaluator::EvaluateSlow(const std::wstring& text) {

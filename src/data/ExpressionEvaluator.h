@@ -56,16 +56,23 @@ private:
     [[gnu::noinline]] PropertyValue EvaluateSlow(const std::wstring& text);
     [[gnu::noinline]] PropertyValue RunSlow(const ExpressionProgram& program, const std::wstring& text);
     PropertyValue EvaluateDirect(const std::wstring& text);
+    // The prefetches ask for this many lines of the block at once, the rest a little later.
+    static constexpr size_t kFirstPrefetch = 16;
+    static constexpr size_t kMaxPrefetch = 16;
 
-    bool m_collecting = false;
+    // What a held program's run reads first, together.
+    // Where this evaluator runs the compiled forms held by others: one block, made on the first
+    // such run and replaced when it grows (ExpressionProgram.h).
+    ProgramBindings* m_bindings = nullptr;
+    VariableMap* m_variables;
+    // Lines of m_bindings' block that the prefetches ask for: none once it is too large to guess at.
+    uint16_t m_prefetchLines = 0;
     bool m_busy = false;
+    bool m_collecting = false;
+    bool m_usedBefore = false;
     std::wstring m_text;
     size_t m_pos = 0;
-    VariableMap* m_variables;
     // Parsed forms of the texts seen more than once; made on the second sight so that one-off
     // texts cost nothing extra.
     std::unique_ptr<ExpressionCache> m_cache;
-    // Where this evaluator runs the compiled forms held by others.
-    std::unique_ptr<ProgramBindings> m_bindings;
-    bool m_usedBefore = false;
 };

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <iterator>
 #include <new>
+#include <type_traits>
 
 #include "data/ExpressionParser.h"
 
@@ -304,36 +305,66 @@ std::unique_ptr<ExpressionProgram> ExpressionProgram::Compile(const std::wstring
     for (const Instr& in : p.m_code) p.m_calls = p.m_calls || in.op == Op::kCall;
     p.m_code.push_back({Op::kEnd});
     p.m_numberOps = p.NumberOps(p.m_code);
+    p.m_anyOps = p.AnyOps();
     if (p.m_code.size() == 2 && p.m_code[0].op == Op::kCopy && p.m_code[0].left == Operand::kConst) {
         p.m_constant = &p.m_constants[static_cast<size_t>(p.m_code[0].b) - slots];
     }
     program->m_nodes = {};
     program->m_args = {};
     program->m_serial = ++gLastSerial;
-    program->Bind(program->m_own);
+    auto* own = static_cast<std::byte*>(::operator new(program->CodeBytes() + program->StackBytes()));
+    program->m_own.reset(program->Bind(own, own + program->CodeBytes()));
     return program;
 }
 
-void ExpressionProgram::Binding::Block::operator()(std::byte* block) const {
-    // The stack follows the code; its values may hold strings.
-    auto* stack = reinterpret_cast<PropertyValue*>(block + codeBytes);
-    for (size_t i = 0; i < stackSlots; ++i) stack[i].~PropertyValue();
-    delete[] block;
+ExpressionProgram::Binding* ExpressionProgram::Bind(std::byte* place, std::byte* stack) const {
+    static_assert(sizeof(Binding) % alignof(BoundInstr) == 0 && alignof(PropertyValue) <= alignof(Binding));
+    auto* binding = new (place) Binding;
+    binding->serial = m_serial;
+    binding->codeCount = static_cast<uint16_t>(m_code.size());
+    binding->stackSlots = static_cast<uint16_t>(m_stackSlots);
+    binding->stackAt = static_cast<int32_t>(stack - place);
+    new (binding->Code()) BoundInstr[m_code.size()];
+    for (size_t i = 0; i < m_stackSlots; ++i) new (&binding->Stack()[i]) PropertyValue();
+    return binding;
 }
 
-void ExpressionProgram::Bind(Binding& binding) const {
-    static_assert(sizeof(BoundInstr) % alignof(PropertyValue) == 0 && alignof(BoundInstr) <= alignof(std::max_align_t));
-    const size_t codeBytes = m_code.size() * sizeof(BoundInstr);
-    std::byte* block = new std::byte[codeBytes + m_stackSlots * sizeof(PropertyValue)];
-    new (block) BoundInstr[m_code.size()];
-    binding.stack = reinterpret_cast<PropertyValue*>(block + codeBytes);
-    for (size_t i = 0; i < m_stackSlots; ++i) new (&binding.stack[i]) PropertyValue();
-    binding.block = std::unique_ptr<std::byte[], Binding::Block>(
-        block, Binding::Block{static_cast<uint32_t>(codeBytes), static_cast<uint32_t>(m_stackSlots)});
-    binding.generation = UINT64_MAX;
-    binding.target = nullptr;
-    binding.targetName = nullptr;
-    binding.targetGeneration = UINT64_MAX;
+ExpressionProgram::Binding* ExpressionProgram::Binding::MoveTo(std::byte* place, std::byte* stack) {
+    static_assert(std::is_trivially_copyable_v<Binding> && std::is_trivially_copyable_v<BoundInstr>);
+    static_assert(sizeof(BoundInstr) % sizeof(uintptr_t) == 0);
+    // The code points into its own code and stack (jumps, slots) and elsewhere (variables,
+    // constants, the program's), never into another binding: what pointed into this one moves
+    // with it.
+    const uintptr_t from = reinterpret_cast<uintptr_t>(this), to = reinterpret_cast<uintptr_t>(place);
+    const uintptr_t stackFrom = reinterpret_cast<uintptr_t>(Stack()), stackTo = reinterpret_cast<uintptr_t>(stack);
+    const size_t codeBytes = Bytes() - sizeof(Binding);
+    std::memcpy(place, this, Bytes());
+    auto* moved = std::launder(reinterpret_cast<Binding*>(place));
+    moved->stackAt = static_cast<int32_t>(stack - place);
+    std::byte* code = place + sizeof(Binding);
+    for (size_t at = 0; at < codeBytes; at += sizeof(uintptr_t)) {
+        uintptr_t word;
+        std::memcpy(&word, code + at, sizeof word);
+        if (word - from < Bytes()) word = word - from + to;
+        else if (word - stackFrom < StackBytes()) word = word - stackFrom + stackTo;
+        else continue;
+        std::memcpy(code + at, &word, sizeof word);
+    }
+    for (size_t i = 0; i < stackSlots; ++i) {
+        new (&moved->Stack()[i]) PropertyValue(std::move(Stack()[i]));
+        Stack()[i].~PropertyValue();
+    }
+    return moved;
+}
+
+void ExpressionProgram::Binding::Destroy() {
+    // The stack's values may hold strings.
+    for (size_t i = 0; i < stackSlots; ++i) Stack()[i].~PropertyValue();
+}
+
+void ExpressionProgram::OwnBinding::operator()(Binding* binding) const {
+    binding->Destroy();
+    ::operator delete(binding);
 }
 
 namespace {
@@ -374,23 +405,39 @@ bool ExpressionProgram::IsEnd(const std::vector<Instr>& code, size_t at) {
 
 const PropertyValue* ExpressionProgram::CellOf(ExpressionRuntime& runtime, Binding& binding, int32_t cell) const {
     size_t index = static_cast<size_t>(cell);
-    if (index < m_stackSlots) return &binding.stack[index];
+    if (index < m_stackSlots) return &binding.Stack()[index];
     if (index < m_firstVarCell) return &m_constants[index - m_stackSlots];
     const VarRef& var = m_vars[index - m_firstVarCell];
     const PropertyValue* value = runtime.FindVariable(m_names[static_cast<size_t>(var.name)]);
     return value ? value : &m_constants[static_cast<size_t>(var.fallback)];
 }
 
-void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding, const void* const* handlers) const {
-    static_assert(static_cast<size_t>(Op::kBinary) == kFirstBinary);
-    PropertyValue* stack = binding.stack;
+std::unique_ptr<uint8_t[]> ExpressionProgram::AnyOps() const {
+    static_assert(static_cast<size_t>(Op::kBinary) == kFirstBinary && kHandlerCount <= UINT8_MAX);
+    auto ops = std::make_unique<uint8_t[]>(m_code.size());
+    for (size_t i = 0; i < m_code.size(); ++i) {
+        const Instr& in = m_code[i];
+        // The last instruction of the code, or of a branch that then jumps to the end; it writes
+        // the slot of the value (a branch run only for its effects writes another).
+        const bool last = in.a == 0 && i + 1 < m_code.size() && IsEnd(m_code, i + 1);
+        size_t handler = static_cast<size_t>(in.op);
+        if (in.op == Op::kJump && IsEnd(m_code, i)) {
+            handler = static_cast<size_t>(Op::kEnd);  // a jump to the end is the end
+        } else if (in.op == Op::kMath) {
+            handler = (last ? kFirstLastMath : kFirstMath) + MathHandler(static_cast<Builtin>(in.sub));
+        } else if (in.op >= Op::kBinary && last) {
+            handler += kBinaryCount;
+        }
+        ops[i] = static_cast<uint8_t>(handler);
+    }
+    return ops;
+}
+
+void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding) const {
+    PropertyValue* stack = binding.Stack();
     for (size_t i = 0; i < m_code.size(); ++i) {
         const Instr& in = m_code[i];
         BoundInstr& out = binding.Code()[i];
-        // The last instruction of the code, or of a branch that then jumps to the end; it writes
-        // the slot of the value (a branch run only for its effects writes another).
-        bool last = in.a == 0 && i + 1 < m_code.size() && IsEnd(m_code, i + 1);
-        size_t handler = static_cast<size_t>(in.op);
         out = BoundInstr{};
         switch (in.op) {
         case Op::kCopy:
@@ -409,39 +456,26 @@ void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding, co
         case Op::kJump:
             out.target = &binding.Code()[static_cast<size_t>(in.a)];
             if (m_numberOps) out.targetOp = &m_numberOps[static_cast<size_t>(in.a)];
-            // A jump to the end is the end.
-            if (IsEnd(m_code, i)) {
-                handler = static_cast<size_t>(Op::kEnd);
-                out.left = &stack[0];
-            }
+            if (IsEnd(m_code, i)) out.left = &stack[0];
             break;
         case Op::kCall: out.out = &stack[in.c]; break;
         case Op::kEnd: out.left = &stack[0]; break;
-        case Op::kMath:
+        default:  // a binary operator or a math built-in
             out.out = &stack[in.a];
             out.left = CellOf(runtime, binding, in.b);
             out.right = CellOf(runtime, binding, in.c);
-            handler = (last ? kFirstLastMath : kFirstMath) + MathHandler(static_cast<Builtin>(in.sub));
-            break;
-        default:  // a binary operator
-            out.out = &stack[in.a];
-            out.left = CellOf(runtime, binding, in.b);
-            out.right = CellOf(runtime, binding, in.c);
-            if (last) handler += kBinaryCount;
             break;
         }
-        out.handler = handlers[handler];
     }
     binding.generation = runtime.Variables().Generation();
 }
 
-void ExpressionProgram::RunCall(ExpressionRuntime& runtime, Binding& binding, const BoundInstr* in,
-                                const void* const* handlers) const {
+void ExpressionProgram::RunCall(ExpressionRuntime& runtime, Binding& binding, const BoundInstr* in) const {
     const Instr& op = m_code[static_cast<size_t>(in - binding.Code())];
     *in->out = runtime.Call(static_cast<Builtin>(op.sub), m_names[static_cast<size_t>(op.b)],
                             std::span<const PropertyValue>(in->out, static_cast<size_t>(op.a)));
     // Only a built-in can add or remove a name while the code runs.
-    if (binding.generation != runtime.Variables().Generation()) Resolve(runtime, binding, handlers);
+    if (binding.generation != runtime.Variables().Generation()) Resolve(runtime, binding);
 }
 
 // The binary operators and the math built-ins both runners compute, each as its label, the label
@@ -482,14 +516,22 @@ void ExpressionProgram::RunAny(ExpressionEvaluator& evaluator, Binding& binding,
     ExpressionRuntime runtime(evaluator);
     // Only a built-in can add or remove a name while the code runs: check again after each.
     const VariableMap& variables = *evaluator.m_variables;
-    if (binding.generation != variables.Generation()) Resolve(runtime, binding, kHandlers);
-    PropertyValue* const stack = binding.stack;
+    if (binding.generation != variables.Generation()) Resolve(runtime, binding);
+    PropertyValue* const stack = binding.Stack();
     const BoundInstr* const code = binding.Code();
     const BoundInstr* in = code;
+    // The handler of each instruction is the program's; the code holds only what it reads.
+    const uint8_t* const ops = m_anyOps.get();
+    const uint8_t* op = ops;
     // The last instruction writes the value straight into the result.
-#define CORVANE_DISPATCH() goto* in->handler
+#define CORVANE_DISPATCH() goto* kHandlers[*op]
 #define CORVANE_NEXT() \
     ++in;              \
+    ++op;              \
+    CORVANE_DISPATCH()
+#define CORVANE_JUMP()             \
+    op = ops + (in->target - code); \
+    in = in->target;               \
     CORVANE_DISPATCH()
 #define CORVANE_BINARY(label, last, op)                                   \
     label : expr::ApplyBinaryTo(*in->out, BinaryOp::op, *in->left, *in->right); \
@@ -513,15 +555,13 @@ logicalNot:
     CORVANE_NEXT();
 jumpIfFalse:
     if (!in->left->ToBool()) {
-        in = in->target;
-        CORVANE_DISPATCH();
+        CORVANE_JUMP();
     }
     CORVANE_NEXT();
 jump:
-    in = in->target;
-    CORVANE_DISPATCH();
+    CORVANE_JUMP();
 call:
-    RunCall(runtime, binding, in, kHandlers);
+    RunCall(runtime, binding, in);
     CORVANE_NEXT();
 math:  // not reached: Resolve gives each math built-in its own handler
     CORVANE_NEXT();
@@ -546,6 +586,7 @@ end:
     return;
 #undef CORVANE_MATH
 #undef CORVANE_BINARY
+#undef CORVANE_JUMP
 #undef CORVANE_NEXT
 #undef CORVANE_DISPATCH
 }
@@ -985,33 +1026,87 @@ void ExpressionCache::Add(const std::wstring& text) {
     Remember(text, &it->first, &it->second);
 }
 
-ExpressionProgram::Binding& ProgramBindings::Miss(Slot* set, const ExpressionProgram& program) {
-    // Below the full size a set holds one program in use: two that take turns in one set would
-    // change places at every run.
-    while (set[1].serial != 0 && m_sets < kMaxSets) {
-        Grow();
-        set = &m_slots[(program.Serial() & (m_sets - 1)) * kWays];
-        if (set[0].serial == program.Serial()) return set[0].binding;
-    }
-    if (set[1].serial != program.Serial()) {
-        // The way not used last gives way; a program met again after that is bound afresh.
-        set[1].serial = program.Serial();
-        program.Bind(set[1].binding);
-    }
-    std::swap(set[0], set[1]);
-    return set[0].binding;
+ProgramBindings* ProgramBindings::Make() { return MakeBlock(kFirstIndex, kFirstBlock - RecordsBegin(kFirstIndex - 1)); }
+
+ProgramBindings* ProgramBindings::MakeBlock(size_t indexSize, size_t capacity) {
+    // A line of its own to start: the prefetches count the block's lines from its start.
+    void* block = ::operator new(RecordsBegin(indexSize - 1) + capacity, std::align_val_t{kLine});
+    return new (block) ProgramBindings(static_cast<uint32_t>(indexSize - 1), static_cast<uint32_t>(capacity));
 }
 
-void ProgramBindings::Grow() {
-    const size_t sets = m_sets * 2;
-    auto slots = std::make_unique<Slot[]>(sets * kWays);
-    for (size_t at = 0; at < m_sets * kWays; ++at) {
-        Slot& old = m_slots[at];
-        if (old.serial == 0) continue;
-        // Ways keep their order: the last used stays first.
-        Slot* set = &slots[(old.serial & (sets - 1)) * kWays];
-        std::swap(set[set[0].serial == 0 ? 0 : 1], old);
+void ProgramBindings::Free(ProgramBindings* table) {
+    if (!table) return;
+    table->Clear();
+    table->~ProgramBindings();
+    ::operator delete(table, std::align_val_t{kLine});
+}
+
+void ProgramBindings::Clear() {
+    for (size_t at = 0; at < m_used;) {
+        Binding* binding = std::launder(reinterpret_cast<Binding*>(Records() + at));
+        at += binding->Bytes();
+        binding->Destroy();
     }
-    m_slots = std::move(slots);
-    m_sets = sets;
+    m_used = 0;
+    m_stackUsed = 0;
+    m_count = 0;
+    std::memset(Index(), 0, (size_t{m_mask} + 1) * sizeof(uint16_t));
+}
+
+void ProgramBindings::Insert(Binding* binding) {
+    size_t at = binding->serial & m_mask;
+    while (Index()[at] != 0) at = (at + 1) & m_mask;
+    Index()[at] = static_cast<uint16_t>((reinterpret_cast<std::byte*>(binding) - reinterpret_cast<std::byte*>(this)) / kUnit);
+    ++m_count;
+}
+
+ProgramBindings* ProgramBindings::Remake(ProgramBindings* table, size_t indexSize, size_t capacity) {
+    ProgramBindings* made = MakeBlock(indexSize, capacity);
+    for (size_t at = 0; at < table->m_used;) {
+        Binding* binding = std::launder(reinterpret_cast<Binding*>(table->Records() + at));
+        const size_t bytes = binding->Bytes(), stackBytes = binding->StackBytes();
+        made->Insert(binding->MoveTo(made->Records() + made->m_used, made->NextStack(stackBytes)));
+        made->m_used += static_cast<uint32_t>(bytes);
+        made->m_stackUsed += static_cast<uint32_t>(stackBytes);
+        at += bytes;
+    }
+    // Every binding has moved out: only the block is left.
+    table->m_used = 0;
+    Free(table);
+    return made;
+}
+
+ExpressionProgram::Binding& ProgramBindings::Miss(ProgramBindings*& table, uint16_t& lines, const ExpressionProgram& program) {
+    const uint64_t serial = program.Serial();
+    for (size_t at = serial & table->m_mask; table->Index()[at] != 0; at = (at + 1) & table->m_mask) {
+        Binding* binding = table->At(table->Index()[at]);
+        if (binding->serial == serial) return *binding;
+    }
+    const size_t bytes = program.CodeBytes(), stackBytes = program.StackBytes();
+    for (;;) {
+        ProgramBindings& t = *table;
+        const size_t indexSize = size_t{t.m_mask} + 1;
+        // The entries' places count in 16 bits; a table this full starts again.
+        if (t.m_count >= kMaxBindings || RecordsBegin(t.m_mask) + t.m_used > size_t{UINT16_MAX} * kUnit) {
+            t.Clear();
+            continue;
+        }
+        // Below the full size each program finds its binding at its first place: two programs
+        // that share a place would both be found the slow way at every run.
+        const bool crowded = (t.m_count + 1) * 2 > indexSize || (t.Index()[serial & t.m_mask] != 0 && indexSize < kMaxIndex);
+        const bool full = t.m_used + bytes + t.m_stackUsed + stackBytes > t.m_capacity;
+        if (!crowded && !full) break;
+        const size_t size = crowded ? indexSize * 2 : indexSize;
+        const size_t now = RecordsBegin(t.m_mask) + t.m_capacity;
+        const size_t need = RecordsBegin(size - 1) + t.m_used + bytes + t.m_stackUsed + stackBytes;
+        const size_t block = std::bit_ceil(std::max(need, full ? now * 2 : now));
+        table = Remake(&t, size, block - RecordsBegin(size - 1));
+    }
+    ProgramBindings& t = *table;
+    Binding* binding = program.Bind(t.Records() + t.m_used, t.NextStack(stackBytes));
+    t.m_used += static_cast<uint32_t>(bytes);
+    t.m_stackUsed += static_cast<uint32_t>(stackBytes);
+    t.Insert(binding);
+    lines = static_cast<uint16_t>(std::min<size_t>(t.Lines(), UINT16_MAX));
+    return *binding;
 }

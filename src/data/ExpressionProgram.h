@@ -16,10 +16,9 @@
 
 class ExpressionProgram {
 public:
-    // One instruction as one binding runs it: the handler to jump to and the values it reads and
-    // writes, found once when the binding is resolved instead of through a table at every step.
+    // One instruction as one binding runs it: the values it reads and writes, found once when the
+    // binding is resolved instead of through a table at every step. What to do is the program's.
     struct BoundInstr {
-        const void* handler = nullptr;
         union {
             PropertyValue* out = nullptr;
             const BoundInstr* target;  // of a jump
@@ -30,33 +29,43 @@ public:
             const uint16_t* targetOp;  // of a jump: the target's instruction in RunNumbers
         };
     };
-    // Where one evaluator runs a program: its own stack, and the code bound to it, the variable
-    // operands pointing into that evaluator's map. A program shared by many evaluators (a
-    // script command's attribute, run by every widget that plays the script) is run through each
-    // evaluator's own binding, so the program itself never changes after it is compiled.
+    // Where one evaluator runs a program: the head of the code bound to it, which follows it, the
+    // variable operands pointing into that evaluator's map, and of its own stack, kept apart. A
+    // program shared by many evaluators (a script command's attribute, run by every widget that
+    // plays the script) is run through each evaluator's own binding, so the program itself never
+    // changes after it is compiled. What a run reads first (the generation, the target) sits just
+    // before the code, in the same line; the stack, which a run of numbers seldom touches, does not.
     struct Binding {
-        // The code and the stack in one block: a run touches one allocation, not two.
-        struct Block {
-            uint32_t codeBytes;
-            uint32_t stackSlots;
-            void operator()(std::byte* block) const;
-        };
-        std::unique_ptr<std::byte[], Block> block;
-        PropertyValue* stack = nullptr;
+        uint64_t serial = 0;  // of the program bound
         uint64_t generation = UINT64_MAX;
         // Where RunInto stored last: the variable of that name, while the map's names stay.
         PropertyValue* target = nullptr;
         const std::wstring* targetName = nullptr;
         uint64_t targetGeneration = UINT64_MAX;
+        uint16_t codeCount = 0;
+        uint16_t stackSlots = 0;
+        int32_t stackAt = 0;  // bytes from the head
 
-        // Parallel to the program's code, at the start of the block.
-        BoundInstr* Code() const { return std::launder(reinterpret_cast<BoundInstr*>(block.get())); }
+        // Parallel to the program's code, right after the head.
+        BoundInstr* Code() { return std::launder(reinterpret_cast<BoundInstr*>(this + 1)); }
+        const BoundInstr* Code() const { return std::launder(reinterpret_cast<const BoundInstr*>(this + 1)); }
+        PropertyValue* Stack() { return std::launder(reinterpret_cast<PropertyValue*>(reinterpret_cast<std::byte*>(this) + stackAt)); }
+        // The head and the code; the stack is StackBytes() more, wherever it is.
+        size_t Bytes() const { return sizeof(Binding) + codeCount * sizeof(BoundInstr); }
+        size_t StackBytes() const { return stackSlots * sizeof(PropertyValue); }
+        // Moved to `place` (Bytes() there) and `stack` (StackBytes() there), this one ended; the
+        // code stays resolved.
+        Binding* MoveTo(std::byte* place, std::byte* stack);
+        // Ends the stack's values; the bytes are the owner's.
+        void Destroy();
     };
+    static_assert(sizeof(BoundInstr) % alignof(PropertyValue) == 0 && alignof(PropertyValue) <= alignof(Binding));
+    static_assert(sizeof(Binding) % alignof(BoundInstr) == 0);
 
     // nullptr when the text must be evaluated in one pass every time.
     static std::unique_ptr<ExpressionProgram> Compile(const std::wstring& text);
     // Not re-entrant: the evaluator that owns the program never runs it twice at once.
-    PropertyValue Run(ExpressionEvaluator& evaluator) const { return Run(evaluator, m_own); }
+    PropertyValue Run(ExpressionEvaluator& evaluator) const { return Run(evaluator, *m_own); }
     // Not re-entrant for one binding. Marks the evaluator busy while it runs, so that its callers
     // can hand over to it with nothing left to do after.
     PropertyValue Run(ExpressionEvaluator& evaluator, Binding& binding) const {
@@ -68,8 +77,11 @@ public:
     // as an attribute's), as insert_or_assign would, without finding the name again while the
     // map's set of names is unchanged.
     void RunInto(ExpressionEvaluator& evaluator, Binding& binding, const std::wstring& name) const;
-    // A fresh binding: its code is resolved at the first run.
-    void Bind(Binding& binding) const;
+    // A fresh binding made at `place` (CodeBytes() there) with its stack at `stack` (StackBytes()
+    // there): its code is resolved at the first run.
+    Binding* Bind(std::byte* place, std::byte* stack) const;
+    size_t CodeBytes() const { return sizeof(Binding) + m_code.size() * sizeof(BoundInstr); }
+    size_t StackBytes() const { return m_stackSlots * sizeof(PropertyValue); }
     // Unique in the process, so that a binding kept for a program that is gone is never taken
     // for a new program at the same address.
     uint64_t Serial() const { return m_serial; }
@@ -127,12 +139,13 @@ private:
     // The instructions of RunNumbers, one per instruction of the code; null when the code has one
     // it lacks.
     std::unique_ptr<uint16_t[]> NumberOps(const std::vector<Instr>& code) const;
-    // Fills the binding's code from the handlers of Run, pointing the variable operands at the
-    // map's values; they stay valid while its set of names is unchanged.
-    [[gnu::noinline]] void Resolve(ExpressionRuntime& runtime, Binding& binding, const void* const* handlers) const;
+    // The handlers of RunAny, one per instruction of the code.
+    std::unique_ptr<uint8_t[]> AnyOps() const;
+    // Fills the binding's code, pointing the variable operands at the map's values; they stay
+    // valid while its set of names is unchanged.
+    [[gnu::noinline]] void Resolve(ExpressionRuntime& runtime, Binding& binding) const;
     // A built-in's call at `in`, out of the run's loop so that the loop keeps no values of its own.
-    [[gnu::noinline]] void RunCall(ExpressionRuntime& runtime, Binding& binding, const BoundInstr* in,
-                                   const void* const* handlers) const;
+    [[gnu::noinline]] void RunCall(ExpressionRuntime& runtime, Binding& binding, const BoundInstr* in) const;
     // Whether the instruction at `at` ends the run: kEnd, or a jump to it.
     static bool IsEnd(const std::vector<Instr>& code, size_t at);
     const PropertyValue* CellOf(ExpressionRuntime& runtime, Binding& binding, int32_t cell) const;
@@ -152,75 +165,101 @@ private:
     // names while it runs.
     bool m_calls = false;
     std::unique_ptr<uint16_t[]> m_numberOps;
+    std::unique_ptr<uint8_t[]> m_anyOps;
     // The binding of the one evaluator whose cache owns the program.
-    mutable Binding m_own;
+    struct OwnBinding {
+        void operator()(Binding* binding) const;
+    };
+    std::unique_ptr<Binding, OwnBinding> m_own;
 };
 
-// The bindings of one evaluator for programs held by others, found by the program's serial: a
-// widget runs the same few commands again and again, and the commands of one script are compiled
-// one after another, so their serials fall in different sets. Two ways per set, the last used
-// first. The table starts small and doubles while a set would hold two: one evaluator is kept
-// per widget, and most run a handful of programs, so a table of the full size for each would
-// spread thousands of widgets over pages they barely touch.
+// The bindings of one evaluator for programs held by others, all in one block: a small index by
+// the program's serial, then each binding with its code, in the order they were first run, and
+// their stacks at the end. A widget runs the same few programs again and again, one after another, so a run of them
+// reads a few adjacent lines instead of a table's line and a code block of its own for each.
+// The block grows by being made again elsewhere, the bindings moved as they are; past kMaxBindings
+// it starts again empty. Nothing runs from the block meanwhile: a
+// run that can call out marks the evaluator busy, and a text that re-enters it takes a fresh one.
 class ProgramBindings {
 public:
-    ProgramBindings() : m_slots(std::make_unique<Slot[]>(kFirstSets * kWays)) {}
+    using Binding = ExpressionProgram::Binding;
 
-    [[gnu::always_inline]] ExpressionProgram::Binding& For(const ExpressionProgram& program) {
-        Slot* set = &m_slots[(program.Serial() & (m_sets - 1)) * kWays];
-        if (set[0].serial == program.Serial()) return set[0].binding;
-        return Miss(set, program);
-    }
+    static ProgramBindings* Make();
+    static void Free(ProgramBindings* table);
 
-    // A table of a few sets is fetched whole; a grown one is too large to guess at.
-    void Prefetch() const {
-        if (m_sets > kPrefetchedSets) return;
-        for (size_t at = 0; at < m_sets * kWays; ++at) __builtin_prefetch(&m_slots[at]);
+    // The binding kept for the program where its serial points, or null.
+    [[gnu::always_inline]] Binding* Find(const ExpressionProgram& program) {
+        std::byte* at = reinterpret_cast<std::byte*>(this) + size_t{Index()[program.Serial() & m_mask]} * kUnit;
+        uint64_t serial;
+        std::memcpy(&serial, at, sizeof serial);  // an empty entry points at m_none
+        return serial == program.Serial() ? std::launder(reinterpret_cast<Binding*>(at)) : nullptr;
     }
-    void PrefetchCode() const {
-        if (m_sets > kPrefetchedSets) return;
-        for (size_t at = 0; at < m_sets * kWays; ++at) {
-            if (const std::byte* block = m_slots[at].binding.block.get()) {
-                __builtin_prefetch(block);
-                __builtin_prefetch(block + 64);
-            }
-        }
+    // The program's binding in `table`, which may be replaced by a larger block; `lines` is kept
+    // as the number of the block's lines to prefetch.
+    [[gnu::always_inline]] static Binding& For(ProgramBindings*& table, uint16_t& lines, const ExpressionProgram& program) {
+        if (Binding* binding = table->Find(program)) [[likely]]
+            return *binding;
+        return Miss(table, lines, program);
     }
+    // When Find gave none: found further on, or made.
+    [[gnu::noinline]] static Binding& Miss(ProgramBindings*& table, uint16_t& lines, const ExpressionProgram& program);
+    // The lines of the block's index and code, from its start (the block starts a line).
+    size_t Lines() const { return (RecordsBegin(m_mask) + m_used + kLine - 1) / kLine; }
+    static constexpr size_t kLine = 64;
 
 private:
-    static constexpr size_t kPrefetchedSets = 8;
-    // One cache line each: a widget's bindings are many, and each run reads one.
-    struct alignas(64) Slot {
-        uint64_t serial = 0;  // no program has serial 0
-        ExpressionProgram::Binding binding;
-    };
-    static_assert(sizeof(Slot) == 64);
-    static constexpr size_t kFirstSets = 4;
-    static constexpr size_t kMaxSets = 64;
-    static_assert(std::has_single_bit(kFirstSets) && std::has_single_bit(kMaxSets));
-    static constexpr int kWays = 2;
+    // Index entries give a binding's place in these from the block's start; 0 is m_none.
+    static constexpr size_t kUnit = 8;
+    static constexpr size_t kFirstIndex = 8;
+    static constexpr size_t kMaxIndex = 1024;
+    static constexpr size_t kFirstBlock = 512;
+    static constexpr size_t kMaxBindings = 256;
+    static_assert(std::has_single_bit(kFirstIndex) && std::has_single_bit(kMaxIndex) && kMaxBindings * 2 <= kMaxIndex);
 
-    ExpressionProgram::Binding& Miss(Slot* set, const ExpressionProgram& program);
-    // Twice the sets: the two ways of a set go to the two sets it splits into, so none overflows.
-    void Grow();
+    ProgramBindings(uint32_t mask, uint32_t capacity) : m_mask(mask), m_capacity(capacity) {
+        std::memset(Index(), 0, (size_t{mask} + 1) * sizeof(uint16_t));
+    }
+    static ProgramBindings* MakeBlock(size_t indexSize, size_t capacity);
+    // A block of another size with the same bindings, in the same order; the old one is freed.
+    static ProgramBindings* Remake(ProgramBindings* table, size_t indexSize, size_t capacity);
+    void Clear();
+    void Insert(Binding* binding);
+    static size_t RecordsBegin(size_t mask) {
+        return (sizeof(ProgramBindings) + (mask + 1) * sizeof(uint16_t) + kUnit - 1) / kUnit * kUnit;
+    }
+    uint16_t* Index() { return reinterpret_cast<uint16_t*>(this + 1); }
+    std::byte* Records() { return reinterpret_cast<std::byte*>(this) + RecordsBegin(m_mask); }
+    // The stacks are made from the block's end down.
+    std::byte* NextStack(size_t bytes) { return Records() + m_capacity - m_stackUsed - bytes; }
+    Binding* At(uint16_t entry) { return std::launder(reinterpret_cast<Binding*>(reinterpret_cast<std::byte*>(this) + size_t{entry} * kUnit)); }
 
-    size_t m_sets = kFirstSets;
-    std::unique_ptr<Slot[]> m_slots;
+    uint64_t m_none = 0;  // no program has serial 0
+    uint32_t m_mask;
+    uint32_t m_count = 0;
+    uint32_t m_used = 0;       // bytes of bindings, from Records()
+    uint32_t m_stackUsed = 0;  // bytes of their stacks, from the end
+    uint32_t m_capacity;       // bytes from Records() to the end
 };
 
 // Inline, so that the holder's call goes straight to the program.
 inline PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, const std::wstring& text) {
     if (m_busy || !m_bindings) [[unlikely]]
         return RunSlow(program, text);
-    return program.Run(*this, m_bindings->For(program));
+    return program.Run(*this, ProgramBindings::For(m_bindings, m_prefetchLines, program));
 }
 
+// The whole block while it is small (a grown one is too large to guess at): the index and the
+// bindings run first, then the rest.
 inline void ExpressionEvaluator::PrefetchBindings() const {
-    if (m_bindings) m_bindings->Prefetch();
+    if (m_prefetchLines > kMaxPrefetch) return;
+    const char* at = reinterpret_cast<const char*>(m_bindings);
+    for (size_t line = 0; line < m_prefetchLines && line < kFirstPrefetch; ++line) __builtin_prefetch(at + line * ProgramBindings::kLine);
 }
 
 inline void ExpressionEvaluator::PrefetchBoundCode() const {
-    if (m_bindings) m_bindings->PrefetchCode();
+    if (m_prefetchLines > kMaxPrefetch) return;
+    const char* at = reinterpret_cast<const char*>(m_bindings);
+    for (size_t line = kFirstPrefetch; line < m_prefetchLines; ++line) __builtin_prefetch(at + line * ProgramBindings::kLine);
 }
 
 inline void ExpressionEvaluator::RunInto(const ExpressionProgram& program, const std::wstring& text,
@@ -230,7 +269,7 @@ inline void ExpressionEvaluator::RunInto(const ExpressionProgram& program, const
         m_variables->insert_or_assign(name, std::move(value));
         return;
     }
-    program.RunInto(*this, m_bindings->For(program), name);
+    program.RunInto(*this, ProgramBindings::For(m_bindings, m_prefetchLines, program), name);
 }
 
 // The parsed forms of one evaluator, found first by the caller's text buffer (attribute texts
