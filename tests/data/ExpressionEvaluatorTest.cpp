@@ -557,6 +557,92 @@ TEST_F(ExpressionTest, HeldProgramRunsIntoAVariableItReads) {
     }
 }
 
+// An evaluator keeps the bindings of its held programs together and moves them as they grow in
+// number: programs whose serials are near or far apart, more of them than it keeps, texts whose
+// code jumps and keeps text on its stack, each run and run into a variable, with names added and
+// removed between rounds; every value as the one-pass evaluation gives it.
+TEST_F(ExpressionTest, ManyHeldProgramsOnOneEvaluator) {
+    const struct {
+        size_t programs;
+        size_t serialStep;  // programs compiled and dropped between two kept
+    } cases[] = {{6, 1}, {40, 1}, {40, 8}, {12, 1024}, {300, 1}};
+    for (const auto& c : cases) {
+        std::vector<std::wstring> texts;
+        std::vector<std::unique_ptr<ExpressionProgram>> programs;
+        for (size_t i = 0; i < c.programs; ++i) {
+            const std::wstring n = std::to_wstring(i);
+            const std::wstring forms[] = {L"x * 2 + " + n, L"x > 3 ? s + " + n + L" : x - " + n, L"t" + n + L" + x", L"min(x, " + n + L") * r"};
+            texts.push_back(forms[i % 4]);
+            for (size_t skip = 1; skip < c.serialStep; ++skip) ExpressionProgram::Compile(texts.back());
+            programs.push_back(ExpressionProgram::Compile(texts.back()));
+            ASSERT_NE(programs.back(), nullptr);
+        }
+        ExpressionEvaluator evaluator(variables);
+        for (int round = 0; round < 4; ++round) {
+            variables[L"x"] = PropertyValue(round == 2 ? 2 : 5 + round);
+            if (round == 1) variables[L"t3"] = PropertyValue(L"made");
+            if (round == 3) variables.erase(L"t3");
+            for (size_t i = 0; i < programs.size(); ++i) {
+                const std::string context = std::to_string(c.programs) + "/" + std::to_string(c.serialStep) + " " +
+                                            WideToNarrow(texts[i]) + " round " + std::to_string(round);
+                ExpressionEvaluator oracle(variables);
+                const std::string expected = Describe(oracle.Evaluate(texts[i]));
+                if (i % 3 == 2) {
+                    const std::wstring target = L"into" + std::to_wstring(i % 5);
+                    evaluator.RunInto(*programs[i], texts[i], target);
+                    EXPECT_EQ(Describe(variables[target]), expected) << context;
+                } else {
+                    EXPECT_EQ(Describe(evaluator.Run(*programs[i], texts[i])), expected) << context;
+                }
+            }
+        }
+        for (size_t i = 0; i < 5; ++i) variables.erase(L"into" + std::to_wstring(i));
+    }
+    variables[L"x"] = PropertyValue(5);
+}
+
+// A built-in that runs held programs on the very evaluator whose held program called it: the
+// nested runs must leave the running one's binding where it is, and the bindings made after
+// (which grow the evaluator's block) must leave it valid.
+TEST_F(ExpressionTest, HeldProgramsRunFromABuiltinOfARunningOne) {
+    struct Nesting : GlobalValueService {
+        ExpressionEvaluator* evaluator = nullptr;
+        std::vector<std::unique_ptr<ExpressionProgram>> programs;
+        std::vector<std::wstring> texts;
+        int sum = 0;
+        PropertyValue GetGlobalValue(const std::wstring&) override {
+            sum = 0;
+            for (size_t i = 0; i < programs.size(); ++i) sum += evaluator->Run(*programs[i], texts[i]).ToInt();
+            evaluator->RunInto(*programs[0], texts[0], L"inner");
+            return PropertyValue(sum);
+        }
+    } nesting;
+    for (int i = 0; i < 30; ++i) {
+        nesting.texts.push_back(L"x + " + std::to_wstring(i) + L" + s");
+        nesting.programs.push_back(ExpressionProgram::Compile(nesting.texts.back()));
+    }
+    SetGlobalValueService(&nesting);
+    ExpressionEvaluator evaluator(variables);
+    nesting.evaluator = &evaluator;
+    variables[L"s"] = PropertyValue(1);
+    const std::wstring text = L"x > 1 ? x * 1000 + constant(any) + x : 0";
+    std::unique_ptr<ExpressionProgram> outer = ExpressionProgram::Compile(text);
+    ASSERT_NE(outer, nullptr);
+    const int inner = 30 * 6 + 29 * 30 / 2;  // the sum of x + i + s
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(evaluator.Run(*outer, text).ToInt(), 5000 + inner + 5) << "round " << round;
+        evaluator.RunInto(*outer, text, L"out");
+        EXPECT_EQ(variables[L"out"].ToInt(), 5000 + inner + 5) << "round " << round;
+        EXPECT_EQ(variables[L"inner"].ToInt(), 6);
+        // Now on the evaluator itself: its block grows while the outer program's binding is kept.
+        for (size_t i = 0; i < nesting.programs.size(); ++i)
+            EXPECT_EQ(evaluator.Run(*nesting.programs[i], nesting.texts[i]).ToInt(), 6 + static_cast<int>(i));
+    }
+    variables.erase(L"s");
+    variables.erase(L"out");
+    variables.erase(L"inner");
+}
+
 TEST_F(ExpressionTest, ReusedBufferWithNewTextIsNotTheCachedOne) {
     ExpressionEvaluator evaluator(variables);
     // Texts of 1 to 40 characters: every length the text comparison treats apart.
