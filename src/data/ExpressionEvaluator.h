@@ -65,7 +65,7 @@ private:
     // such run and replaced when it grows (ExpressionProgram.h).
     ProgramBindings* m_bindings = nullptr;
     VariableMap* m_variables;
-    // Lines of m_bindings' block that the prefetches ask for: none once it is too large to guess at.
+    // Lines of m_bindings' block in use, which the prefetches ask for.
     uint16_t m_prefetchLines = 0;
     bool m_busy = false;
     bool m_collecting = false;

@@ -1029,8 +1029,9 @@ void ExpressionCache::Add(const std::wstring& text) {
 ProgramBindings* ProgramBindings::Make() { return MakeBlock(kFirstIndex, kFirstBlock - RecordsBegin(kFirstIndex - 1)); }
 
 ProgramBindings* ProgramBindings::MakeBlock(size_t indexSize, size_t capacity) {
-    // A line of its own to start: the prefetches count the block's lines from its start.
-    void* block = ::operator new(RecordsBegin(indexSize - 1) + capacity, std::align_val_t{kLine});
+    // Not aligned to a line: with thousands of evaluators, aligned blocks (cut from the heap with
+    // gaps around them) measured far slower.
+    void* block = ::operator new(RecordsBegin(indexSize - 1) + capacity);
     return new (block) ProgramBindings(static_cast<uint32_t>(indexSize - 1), static_cast<uint32_t>(capacity));
 }
 
@@ -1038,7 +1039,7 @@ void ProgramBindings::Free(ProgramBindings* table) {
     if (!table) return;
     table->Clear();
     table->~ProgramBindings();
-    ::operator delete(table, std::align_val_t{kLine});
+    ::operator delete(table);
 }
 
 void ProgramBindings::Clear() {
@@ -1093,7 +1094,7 @@ ExpressionProgram::Binding& ProgramBindings::Miss(ProgramBindings*& table, uint1
         }
         // Below the full size each program finds its binding at its first place: two programs
         // that share a place would both be found the slow way at every run.
-        const bool crowded = (t.m_count + 1) * 2 > indexSize || (t.Index()[serial & t.m_mask] != 0 && indexSize < kMaxIndex);
+        const bool crowded = (t.m_count + 1) * 4 > indexSize * 3 || (t.Index()[serial & t.m_mask] != 0 && indexSize < kMaxIndex);
         const bool full = t.m_used + bytes + t.m_stackUsed + stackBytes > t.m_capacity;
         if (!crowded && !full) break;
         const size_t size = crowded ? indexSize * 2 : indexSize;

@@ -203,8 +203,10 @@ public:
     }
     // When Find gave none: found further on, or made.
     [[gnu::noinline]] static Binding& Miss(ProgramBindings*& table, uint16_t& lines, const ExpressionProgram& program);
-    // The lines of the block's index and code, from its start (the block starts a line).
-    size_t Lines() const { return (RecordsBegin(m_mask) + m_used + kLine - 1) / kLine; }
+    // The lines of the block's index and code, from the line of its start.
+    size_t Lines() const {
+        return (reinterpret_cast<uintptr_t>(this) % kLine + RecordsBegin(m_mask) + m_used + kLine - 1) / kLine;
+    }
     static constexpr size_t kLine = 64;
 
 private:
@@ -242,32 +244,40 @@ private:
 };
 
 // Inline, so that the holder's call goes straight to the program.
+// A constant's run reads nothing and has no effect: it takes no binding, so that the bindings
+// run again and again lie together.
 inline PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, const std::wstring& text) {
+    if (const PropertyValue* constant = program.Constant()) return *constant;
     if (m_busy || !m_bindings) [[unlikely]]
         return RunSlow(program, text);
     return program.Run(*this, ProgramBindings::For(m_bindings, m_prefetchLines, program));
 }
 
-// The whole block while it is small (a grown one is too large to guess at): the index and the
-// bindings run first, then the rest.
+// The block from its start: the index, then the bindings in the order first run. A grown one is
+// fetched in part only.
 inline void ExpressionEvaluator::PrefetchBindings() const {
-    if (m_prefetchLines > kMaxPrefetch) return;
     const char* at = reinterpret_cast<const char*>(m_bindings);
     for (size_t line = 0; line < m_prefetchLines && line < kFirstPrefetch; ++line) __builtin_prefetch(at + line * ProgramBindings::kLine);
 }
 
 inline void ExpressionEvaluator::PrefetchBoundCode() const {
-    if (m_prefetchLines > kMaxPrefetch) return;
     const char* at = reinterpret_cast<const char*>(m_bindings);
-    for (size_t line = kFirstPrefetch; line < m_prefetchLines; ++line) __builtin_prefetch(at + line * ProgramBindings::kLine);
+    for (size_t line = kFirstPrefetch; line < m_prefetchLines && line < kMaxPrefetch; ++line) __builtin_prefetch(at + line * ProgramBindings::kLine);
 }
 
 inline void ExpressionEvaluator::RunInto(const ExpressionProgram& program, const std::wstring& text,
                                          const std::wstring& name) {
-    if (m_busy || !m_bindings) [[unlikely]] {
-        PropertyValue value = RunSlow(program, text);
-        m_variables->insert_or_assign(name, std::move(value));
+    if (const PropertyValue* constant = program.Constant()) {
+        m_variables->insert_or_assign(name, *constant);
         return;
+    }
+    if (m_busy || !m_bindings) [[unlikely]] {
+        if (m_busy) {
+            PropertyValue value = RunSlow(program, text);
+            m_variables->insert_or_assign(name, std::move(value));
+            return;
+        }
+        m_bindings = ProgramBindings::Make();
     }
     program.RunInto(*this, ProgramBindings::For(m_bindings, m_prefetchLines, program), name);
 }
