@@ -26,10 +26,23 @@ PropertyValue ExpressionEvaluator::Evaluate(const std::wstring& text) {
 }
 
 PropertyValue ExpressionEvaluator::RunSlow(const ExpressionProgram& program, const std::wstring& text) {
+    // A constant's run reads nothing and has no effect: it takes no binding, so that the bindings
+    // run again and again lie together.
+    if (const PropertyValue* constant = program.Constant()) return *constant;
     // Re-entered through a property getter: the text takes the nested path, as in Evaluate.
     if (m_busy) return EvaluateSlow(text);
-    m_bindings = ProgramBindings::Make();
-    return program.Run(*this, ProgramBindings::For(m_bindings, m_prefetchLines, program));
+    if (!m_bindings) m_bindings = ProgramBindings::Make();
+    return program.Run(*this, ProgramBindings::Miss(m_bindings, m_prefetchLines, program));
+}
+
+void ExpressionEvaluator::RunIntoSlow(const ExpressionProgram& program, const std::wstring& text, const std::wstring& name) {
+    if (program.Constant() || m_busy) {
+        PropertyValue value = RunSlow(program, text);
+        m_variables->insert_or_assign(name, std::move(value));
+        return;
+    }
+    if (!m_bindings) m_bindings = ProgramBindings::Make();
+    program.RunInto(*this, ProgramBindings::Miss(m_bindings, m_prefetchLines, program), name);
 }
 
 PropertyValue ExpressionEvaluator::EvaluateSlow(const std::wstring& text) {

@@ -54,7 +54,9 @@ private:
 
     // Everything but a text already parsed; kept apart so the common case stays small.
     [[gnu::noinline]] PropertyValue EvaluateSlow(const std::wstring& text);
+    // A held program with no binding here yet, a constant (which takes none), or a run while busy.
     [[gnu::noinline]] PropertyValue RunSlow(const ExpressionProgram& program, const std::wstring& text);
+    [[gnu::noinline]] void RunIntoSlow(const ExpressionProgram& program, const std::wstring& text, const std::wstring& name);
     PropertyValue EvaluateDirect(const std::wstring& text);
     // The prefetches ask for this many lines of the block at once, the rest a little later.
     static constexpr size_t kFirstPrefetch = 16;

@@ -194,15 +194,9 @@ public:
         std::memcpy(&serial, at, sizeof serial);  // an empty entry points at m_none
         return serial == program.Serial() ? std::launder(reinterpret_cast<Binding*>(at)) : nullptr;
     }
-    // The program's binding in `table`, which may be replaced by a larger block; `lines` is kept
-    // as the number of the block's lines to prefetch.
-    [[gnu::always_inline]] static Binding& For(ProgramBindings*& table, uint16_t& lines, const ExpressionProgram& program) {
-        if (Binding* binding = table->Find(program)) [[likely]]
-            return *binding;
-        return Miss(table, lines, program);
-    }
-    // When Find gave none: found further on, or made.
-    [[gnu::noinline]] static Binding& Miss(ProgramBindings*& table, uint16_t& lines, const ExpressionProgram& program);
+    // The program's binding when Find gave none: found further on, or made. `table` may be
+    // replaced by a larger block; `lines` is kept as the number of its lines in use.
+    static Binding& Miss(ProgramBindings*& table, uint16_t& lines, const ExpressionProgram& program);
     // The lines of the block's index and code, from the line of its start.
     size_t Lines() const {
         return (reinterpret_cast<uintptr_t>(this) % kLine + RecordsBegin(m_mask) + m_used + kLine - 1) / kLine;
@@ -244,13 +238,13 @@ private:
 };
 
 // Inline, so that the holder's call goes straight to the program.
-// A constant's run reads nothing and has no effect: it takes no binding, so that the bindings
-// run again and again lie together.
+// Inline, so that the holder's call goes straight to the program.
 inline PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, const std::wstring& text) {
-    if (const PropertyValue* constant = program.Constant()) return *constant;
-    if (m_busy || !m_bindings) [[unlikely]]
-        return RunSlow(program, text);
-    return program.Run(*this, ProgramBindings::For(m_bindings, m_prefetchLines, program));
+    if (!m_busy && m_bindings) [[likely]] {
+        if (ExpressionProgram::Binding* binding = m_bindings->Find(program)) [[likely]]
+            return program.Run(*this, *binding);
+    }
+    return RunSlow(program, text);
 }
 
 // The block from its start: the index, then the bindings in the order first run. A grown one is
@@ -267,19 +261,13 @@ inline void ExpressionEvaluator::PrefetchBoundCode() const {
 
 inline void ExpressionEvaluator::RunInto(const ExpressionProgram& program, const std::wstring& text,
                                          const std::wstring& name) {
-    if (const PropertyValue* constant = program.Constant()) {
-        m_variables->insert_or_assign(name, *constant);
-        return;
-    }
-    if (m_busy || !m_bindings) [[unlikely]] {
-        if (m_busy) {
-            PropertyValue value = RunSlow(program, text);
-            m_variables->insert_or_assign(name, std::move(value));
+    if (!m_busy && m_bindings) [[likely]] {
+        if (ExpressionProgram::Binding* binding = m_bindings->Find(program)) [[likely]] {
+            program.RunInto(*this, *binding, name);
             return;
         }
-        m_bindings = ProgramBindings::Make();
     }
-    program.RunInto(*this, ProgramBindings::For(m_bindings, m_prefetchLines, program), name);
+    RunIntoSlow(program, text, name);
 }
 
 // The parsed forms of one evaluator, found first by the caller's text buffer (attribute texts
