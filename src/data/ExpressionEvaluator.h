@@ -58,13 +58,12 @@ private:
     [[gnu::noinline]] PropertyValue RunSlow(const ExpressionProgram& program, const std::wstring& text);
     [[gnu::noinline]] void RunIntoSlow(const ExpressionProgram& program, const std::wstring& text, const std::wstring& name);
     PropertyValue EvaluateDirect(const std::wstring& text);
-    // The prefetches ask for this many lines of the block at once, the rest a little later.
-    static constexpr size_t kFirstPrefetch = 16;
+    // A block of more lines is too large to guess at: the prefetches leave it.
     static constexpr size_t kMaxPrefetch = 16;
 
-    // What a held program's run reads first, together.
-    // Where this evaluator runs the compiled forms held by others: one block, made on the first
-    // such run and replaced when it grows (ExpressionProgram.h).
+    // What a held program's run reads first, together. Where this evaluator runs the compiled
+    // forms held by others: one block, made on the first such run and replaced when it grows
+    // (ExpressionProgram.h).
     ProgramBindings* m_bindings = nullptr;
     VariableMap* m_variables;
     // Lines of m_bindings' block in use, which the prefetches ask for.

@@ -175,11 +175,11 @@ private:
 
 // The bindings of one evaluator for programs held by others, all in one block: a small index by
 // the program's serial, then each binding with its code, in the order they were first run, and
-// their stacks at the end. A widget runs the same few programs again and again, one after another, so a run of them
-// reads a few adjacent lines instead of a table's line and a code block of its own for each.
-// The block grows by being made again elsewhere, the bindings moved as they are; past kMaxBindings
-// it starts again empty. Nothing runs from the block meanwhile: a
-// run that can call out marks the evaluator busy, and a text that re-enters it takes a fresh one.
+// their stacks at the end. A widget runs the same few programs again and again, one after
+// another, so a run of them reads a few adjacent lines instead of a table's line and a code block
+// of its own for each. The block grows by being made again elsewhere, the bindings moved as they
+// are; past kMaxBindings it starts again empty. Nothing runs from the block meanwhile: a run that
+// can call out marks the evaluator busy, and a text that re-enters it takes a fresh evaluator.
 class ProgramBindings {
 public:
     using Binding = ExpressionProgram::Binding;
@@ -202,6 +202,15 @@ public:
         return (reinterpret_cast<uintptr_t>(this) % kLine + RecordsBegin(m_mask) + m_used + kLine - 1) / kLine;
     }
     static constexpr size_t kLine = 64;
+    // Asks for the variable each binding stored into last and the first one its code reads.
+    void PrefetchOperands() {
+        for (size_t at = 0; at < m_used;) {
+            const Binding* binding = std::launder(reinterpret_cast<const Binding*>(Records() + at));
+            __builtin_prefetch(binding->target);
+            __builtin_prefetch(binding->Code()->left);
+            at += binding->Bytes();
+        }
+    }
 
 private:
     // Index entries give a binding's place in these from the block's start; 0 is m_none.
@@ -238,7 +247,6 @@ private:
 };
 
 // Inline, so that the holder's call goes straight to the program.
-// Inline, so that the holder's call goes straight to the program.
 inline PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, const std::wstring& text) {
     if (!m_busy && m_bindings) [[likely]] {
         if (ExpressionProgram::Binding* binding = m_bindings->Find(program)) [[likely]]
@@ -251,12 +259,12 @@ inline PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, 
 // fetched in part only.
 inline void ExpressionEvaluator::PrefetchBindings() const {
     const char* at = reinterpret_cast<const char*>(m_bindings);
-    for (size_t line = 0; line < m_prefetchLines && line < kFirstPrefetch; ++line) __builtin_prefetch(at + line * ProgramBindings::kLine);
+    for (size_t line = 0; line < m_prefetchLines && line < kMaxPrefetch; ++line) __builtin_prefetch(at + line * ProgramBindings::kLine);
 }
 
+// Once the block is near: what its code reads first.
 inline void ExpressionEvaluator::PrefetchBoundCode() const {
-    const char* at = reinterpret_cast<const char*>(m_bindings);
-    for (size_t line = kFirstPrefetch; line < m_prefetchLines && line < kMaxPrefetch; ++line) __builtin_prefetch(at + line * ProgramBindings::kLine);
+    if (m_prefetchLines != 0 && m_prefetchLines <= kMaxPrefetch) m_bindings->PrefetchOperands();
 }
 
 inline void ExpressionEvaluator::RunInto(const ExpressionProgram& program, const std::wstring& text,
