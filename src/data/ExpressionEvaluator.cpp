@@ -32,7 +32,7 @@ PropertyValue ExpressionEvaluator::RunSlow(const ExpressionProgram& program, con
     // Re-entered through a property getter: the text takes the nested path, as in Evaluate.
     if (m_busy) return EvaluateSlow(text);
     if (!m_bindings) m_bindings = ProgramBindings::Make();
-    return program.Run(*this, ProgramBindings::Miss(m_bindings, m_prefetchLines, program));
+    return program.Run(*this, ProgramBindings::Miss(m_bindings, m_bindingMask, m_prefetchLines, program));
 }
 
 void ExpressionEvaluator::RunIntoSlow(const ExpressionProgram& program, const std::wstring& text, const std::wstring& name) {
@@ -42,7 +42,7 @@ void ExpressionEvaluator::RunIntoSlow(const ExpressionProgram& program, const st
         return;
     }
     if (!m_bindings) m_bindings = ProgramBindings::Make();
-    program.RunInto(*this, ProgramBindings::Miss(m_bindings, m_prefetchLines, program), name);
+    program.RunInto(*this, ProgramBindings::Miss(m_bindings, m_bindingMask, m_prefetchLines, program), name);
 }
 
 PropertyValue ExpressionEvaluator::EvaluateSlow(const std::wstring& text) {

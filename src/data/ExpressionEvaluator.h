@@ -66,7 +66,8 @@ private:
     // (ExpressionProgram.h).
     ProgramBindings* m_bindings = nullptr;
     VariableMap* m_variables;
-    // Lines of m_bindings' block in use, which the prefetches ask for.
+    // The mask of m_bindings' index, and the lines of its block in use (which the prefetches ask for).
+    uint16_t m_bindingMask = 0;
     uint16_t m_prefetchLines = 0;
     bool m_busy = false;
     bool m_collecting = false;

@@ -1077,7 +1077,8 @@ ProgramBindings* ProgramBindings::Remake(ProgramBindings* table, size_t indexSiz
     return made;
 }
 
-ExpressionProgram::Binding& ProgramBindings::Miss(ProgramBindings*& table, uint16_t& lines, const ExpressionProgram& program) {
+ExpressionProgram::Binding& ProgramBindings::Miss(ProgramBindings*& table, uint16_t& mask, uint16_t& lines,
+                                                  const ExpressionProgram& program) {
     const uint64_t serial = program.Serial();
     for (size_t at = serial & table->m_mask; table->Index()[at] != 0; at = (at + 1) & table->m_mask) {
         Binding* binding = table->At(table->Index()[at]);
@@ -1108,6 +1109,8 @@ ExpressionProgram::Binding& ProgramBindings::Miss(ProgramBindings*& table, uint1
     t.m_used += static_cast<uint32_t>(bytes);
     t.m_stackUsed += static_cast<uint32_t>(stackBytes);
     t.Insert(binding);
+    static_assert(kMaxIndex - 1 <= UINT16_MAX);
+    mask = static_cast<uint16_t>(t.m_mask);
     lines = static_cast<uint16_t>(std::min<size_t>(t.Lines(), UINT16_MAX));
     return *binding;
 }

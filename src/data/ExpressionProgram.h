@@ -187,16 +187,17 @@ public:
     static ProgramBindings* Make();
     static void Free(ProgramBindings* table);
 
-    // The binding kept for the program where its serial points, or null.
-    [[gnu::always_inline]] Binding* Find(const ExpressionProgram& program) {
-        std::byte* at = reinterpret_cast<std::byte*>(this) + size_t{Index()[program.Serial() & m_mask]} * kUnit;
+    // The binding kept for the program where its serial points, or null. The caller keeps the
+    // index's mask beside its pointer to the block: one load less before the index is read.
+    [[gnu::always_inline]] Binding* Find(size_t mask, const ExpressionProgram& program) {
+        std::byte* at = reinterpret_cast<std::byte*>(this) + size_t{Index()[program.Serial() & mask]} * kUnit;
         uint64_t serial;
         std::memcpy(&serial, at, sizeof serial);  // an empty entry points at m_none
         return serial == program.Serial() ? std::launder(reinterpret_cast<Binding*>(at)) : nullptr;
     }
     // The program's binding when Find gave none: found further on, or made. `table` may be
-    // replaced by a larger block; `lines` is kept as the number of its lines in use.
-    static Binding& Miss(ProgramBindings*& table, uint16_t& lines, const ExpressionProgram& program);
+    // replaced by a larger block; `mask` is kept as its index's, `lines` as its lines in use.
+    static Binding& Miss(ProgramBindings*& table, uint16_t& mask, uint16_t& lines, const ExpressionProgram& program);
     // The lines of the block's index and code, from the line of its start.
     size_t Lines() const {
         return (reinterpret_cast<uintptr_t>(this) % kLine + RecordsBegin(m_mask) + m_used + kLine - 1) / kLine;
@@ -249,7 +250,7 @@ private:
 // Inline, so that the holder's call goes straight to the program.
 inline PropertyValue ExpressionEvaluator::Run(const ExpressionProgram& program, const std::wstring& text) {
     if (!m_busy && m_bindings) [[likely]] {
-        if (ExpressionProgram::Binding* binding = m_bindings->Find(program)) [[likely]]
+        if (ExpressionProgram::Binding* binding = m_bindings->Find(m_bindingMask, program)) [[likely]]
             return program.Run(*this, *binding);
     }
     return RunSlow(program, text);
@@ -270,7 +271,7 @@ inline void ExpressionEvaluator::PrefetchBoundCode() const {
 inline void ExpressionEvaluator::RunInto(const ExpressionProgram& program, const std::wstring& text,
                                          const std::wstring& name) {
     if (!m_busy && m_bindings) [[likely]] {
-        if (ExpressionProgram::Binding* binding = m_bindings->Find(program)) [[likely]] {
+        if (ExpressionProgram::Binding* binding = m_bindings->Find(m_bindingMask, program)) [[likely]] {
             program.RunInto(*this, *binding, name);
             return;
         }
