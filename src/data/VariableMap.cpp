@@ -4,23 +4,21 @@
 
 namespace {
 
-// One cache line of values first, so that a widget's few variables share a line; then each chunk
-// as large as all before it, up to a bound that keeps a big map's unused tail small.
-constexpr uint32_t kFirstChunk = 4;
+// After the values held inline, each chunk is as large as all before it, up to a bound that
+// keeps a big map's unused tail small.
+constexpr uint32_t kFirstChunk = 8;
 constexpr uint32_t kLargestChunk = 256;
-constexpr std::align_val_t kLine{64};
-
-struct FreeSlot {
-    FreeSlot* next;
-};
-static_assert(sizeof(FreeSlot) <= sizeof(PropertyValue) && alignof(FreeSlot) <= alignof(PropertyValue));
 
 }  // namespace
 
-// Sits after its values, so that the values start on a line of their own.
-struct VariableMap::Chunk {
+// A freed slot, until a new name takes it.
+struct VariableMap::FreeSlot {
+    FreeSlot* next;
+};
+
+// Sits after its values, so that they start where the allocation does.
+struct alignas(16) VariableMap::Chunk {
     Chunk* older;
-    FreeSlot* free;
     uint32_t capacity;
     uint32_t used;
 
@@ -28,10 +26,10 @@ struct VariableMap::Chunk {
 
     static Chunk* Make(uint32_t capacity, Chunk* older) {
         const size_t valueBytes = size_t{capacity} * sizeof(PropertyValue);
-        auto* bytes = static_cast<std::byte*>(::operator new(valueBytes + sizeof(Chunk), kLine));
-        return ::new (bytes + valueBytes) Chunk{older, nullptr, capacity, 0};
+        auto* bytes = static_cast<std::byte*>(::operator new(valueBytes + sizeof(Chunk)));
+        return ::new (bytes + valueBytes) Chunk{older, capacity, 0};
     }
-    static void Free(Chunk* chunk) { ::operator delete(chunk->Values(), kLine); }
+    static void Free(Chunk* chunk) { ::operator delete(chunk->Values()); }
 };
 
 VariableMap::VariableMap(std::initializer_list<value_type> values) {
@@ -39,9 +37,6 @@ VariableMap::VariableMap(std::initializer_list<value_type> values) {
 }
 
 VariableMap::VariableMap(const VariableMap& other) {
-    if (other.empty()) return;
-    const size_t wanted = (other.size() + kFirstChunk - 1) / kFirstChunk * kFirstChunk;
-    m_chunks = Chunk::Make(static_cast<uint32_t>(std::max<size_t>(wanted, kFirstChunk)), nullptr);
     try {
         for (const auto& [name, value] : other.m_index) {
             auto* copy = ::new (TakeSlot()) PropertyValue(*value);
@@ -53,16 +48,18 @@ VariableMap::VariableMap(const VariableMap& other) {
     }
 }
 
-VariableMap::VariableMap(VariableMap&& other) noexcept
-    : m_index(std::move(other.m_index)), m_chunks(std::exchange(other.m_chunks, nullptr)) {
-    other.m_index.clear();
+VariableMap::VariableMap(VariableMap&& other) noexcept {
+    TakeFrom(other);
     ++other.m_generation;
 }
 
 VariableMap& VariableMap::operator=(const VariableMap& other) {
-    VariableMap copy(other);
-    m_index.swap(copy.m_index);
-    std::swap(m_chunks, copy.m_chunks);
+    if (this != &other) {
+        VariableMap copy(other);
+        ReleaseAll();
+        m_index.clear();
+        TakeFrom(copy);
+    }
     ++m_generation;
     return *this;
 }
@@ -70,9 +67,8 @@ VariableMap& VariableMap::operator=(const VariableMap& other) {
 VariableMap& VariableMap::operator=(VariableMap&& other) noexcept {
     if (this != &other) {
         ReleaseAll();
-        m_index = std::move(other.m_index);
-        other.m_index.clear();
-        m_chunks = std::exchange(other.m_chunks, nullptr);
+        m_index.clear();
+        TakeFrom(other);
         ++other.m_generation;
     }
     ++m_generation;
@@ -103,10 +99,13 @@ void VariableMap::clear() {
 }
 
 void VariableMap::swap(VariableMap& other) noexcept {
-    ++m_generation;
-    ++other.m_generation;
-    m_index.swap(other.m_index);
-    std::swap(m_chunks, other.m_chunks);
+    if (this == &other) {
+        ++m_generation;
+        return;
+    }
+    VariableMap held(std::move(other));
+    other = std::move(*this);
+    *this = std::move(held);
 }
 
 bool VariableMap::operator==(const VariableMap& other) const {
@@ -115,22 +114,53 @@ bool VariableMap::operator==(const VariableMap& other) const {
 }
 
 void* VariableMap::TakeSlot() {
-    if (m_chunks && m_chunks->free) {
-        FreeSlot* slot = m_chunks->free;
-        m_chunks->free = slot->next;
-        return slot;
+    if (m_free) return std::exchange(m_free, m_free->next);
+    const uint32_t used = InlineUsed();
+    if (used < kInline) {
+        ++m_chunksAndUsed;
+        return m_inline + size_t{used} * sizeof(PropertyValue);
     }
-    if (!m_chunks || m_chunks->used == m_chunks->capacity) {
-        const uint32_t capacity = m_chunks ? std::min(m_chunks->capacity * 2, kLargestChunk) : kFirstChunk;
-        // Only a full chunk with no free slot gets a successor, so the free list starts empty there.
-        m_chunks = Chunk::Make(capacity, m_chunks);
+    Chunk* chunks = Chunks();
+    if (!chunks || chunks->used == chunks->capacity) {
+        const uint32_t capacity = chunks ? std::min(chunks->capacity * 2, kLargestChunk) : kFirstChunk;
+        chunks = Chunk::Make(capacity, chunks);
+        SetChunks(chunks, used);
     }
-    return m_chunks->Values() + size_t{m_chunks->used++} * sizeof(PropertyValue);
+    return chunks->Values() + size_t{chunks->used++} * sizeof(PropertyValue);
 }
 
-void VariableMap::ReturnSlot(void* slot) { m_chunks->free = ::new (slot) FreeSlot{m_chunks->free}; }
+void VariableMap::ReturnSlot(void* slot) {
+    static_assert(sizeof(FreeSlot) <= sizeof(PropertyValue) && alignof(FreeSlot) <= alignof(PropertyValue));
+    m_free = ::new (slot) FreeSlot{m_free};
+}
 
 void VariableMap::ReleaseAll() {
     for (auto& entry : m_index) entry.second->~PropertyValue();
-    while (m_chunks) Chunk::Free(std::exchange(m_chunks, m_chunks->older));
+    for (Chunk* chunk = Chunks(); chunk;) Chunk::Free(std::exchange(chunk, chunk->older));
+    m_chunksAndUsed = 0;
+    m_free = nullptr;
+}
+
+// This map is empty. Values in chunks stay where they are; inline ones move to the same offset
+// here, and the free list is rebuilt with the inline slots it held at their new place.
+void VariableMap::TakeFrom(VariableMap& other) noexcept {
+    const auto here = [&](void* slot) -> void* {
+        return other.IsInline(slot) ? m_inline + (static_cast<std::byte*>(slot) - other.m_inline) : slot;
+    };
+    m_index = std::move(other.m_index);
+    other.m_index.clear();
+    for (auto& entry : m_index) {
+        if (!other.IsInline(entry.second)) continue;
+        PropertyValue* moved = ::new (here(entry.second)) PropertyValue(std::move(*entry.second));
+        entry.second->~PropertyValue();
+        entry.second = moved;
+    }
+    FreeSlot** link = &m_free;
+    for (FreeSlot* slot = other.m_free; slot; slot = slot->next) {
+        *link = other.IsInline(slot) ? ::new (here(slot)) FreeSlot{nullptr} : slot;
+        link = &(*link)->next;
+    }
+    *link = nullptr;
+    m_chunksAndUsed = std::exchange(other.m_chunksAndUsed, 0);
+    other.m_free = nullptr;
 }

@@ -15,11 +15,13 @@
 // global values, a player's symbols). It counts every change to its set of names, so that a
 // cached expression may keep where a variable lives until a name is added or removed.
 //
-// The values of one map sit together in chunks that never move, apart from the sorted index of
-// names: a script that reads and writes a few variables every tick touches one or two lines for
-// them. A value keeps its address until its own name is erased (or the map is cleared or assigned),
-// as a map node would. Iteration runs in name order; an iterator gives `first` (the name) and
-// `second` (the value) through a pair of references.
+// The values of one map sit together, apart from the sorted index of names: the first few inside
+// the map itself (so a widget's variables come in with the widget), the rest in chunks that never
+// move. A script that reads and writes a few variables every tick touches one or two lines for
+// them. A value keeps its address until its own name is erased (or the map is cleared, assigned,
+// moved or swapped): inserts and erases of other names leave it where it is, as a map node would.
+// Iteration runs in name order; an iterator gives `first` (the name) and `second` (the value)
+// through a pair of references.
 class VariableMap {
     using Index = std::map<std::wstring, PropertyValue*>;
 
@@ -77,7 +79,6 @@ public:
     VariableMap() = default;
     VariableMap(std::initializer_list<value_type> values);
     VariableMap(const VariableMap& other);
-    // The values move with their chunks: their addresses stay, now in this map.
     VariableMap(VariableMap&& other) noexcept;
     VariableMap& operator=(const VariableMap& other);
     VariableMap& operator=(VariableMap&& other) noexcept;
@@ -161,6 +162,10 @@ public:
 
 private:
     struct Chunk;
+    struct FreeSlot;
+    // Enough for most widgets' variables, and small enough that a widget's hot fields after the
+    // map stay within the lines its update fetches ahead.
+    static constexpr uint32_t kInline = 4;
 
     // A new name's value in a free slot; the name leaves again if making the value throws.
     template <class... Args>
@@ -178,9 +183,24 @@ private:
     void* TakeSlot();
     void ReturnSlot(void* slot);
     void ReleaseAll();
+    Chunk* Chunks() const { return reinterpret_cast<Chunk*>(m_chunksAndUsed & ~kUsedMask); }
+    uint32_t InlineUsed() const { return static_cast<uint32_t>(m_chunksAndUsed & kUsedMask); }
+    void SetChunks(Chunk* chunks, uint32_t inlineUsed) {
+        m_chunksAndUsed = reinterpret_cast<uintptr_t>(chunks) | inlineUsed;
+    }
+    static constexpr uintptr_t kUsedMask = 7;
+    static_assert(kInline <= kUsedMask);
+    // Takes other's values and names; those held inline move to the same place here.
+    void TakeFrom(VariableMap& other) noexcept;
+    bool IsInline(const void* slot) const {
+        return reinterpret_cast<uintptr_t>(slot) - reinterpret_cast<uintptr_t>(m_inline) < sizeof(m_inline);
+    }
 
     Index m_index;
     uint64_t m_generation = 0;
-    // The newest chunk; it holds the list of freed slots and leads to the older ones.
-    Chunk* m_chunks = nullptr;
+    // The newest chunk, which leads to the older ones, and in its low bits the inline slots used
+    // so far: the map stays small enough to keep its holder's next fields where they were.
+    uintptr_t m_chunksAndUsed = 0;
+    FreeSlot* m_free = nullptr;
+    alignas(PropertyValue) std::byte m_inline[kInline * sizeof(PropertyValue)];
 };

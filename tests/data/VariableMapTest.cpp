@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -117,10 +119,11 @@ TEST(VariableMapTest, AFreedSlotServesTheNextNameWithAFreshValue) {
     EXPECT_EQ(&reused, freed);
     EXPECT_EQ(reused.GetTag(), PropertyValue::kInt);
     EXPECT_EQ(reused.ToInt(), 0);
-    // The first few values of a map share one cache line.
-    const auto line = [](const PropertyValue& v) { return reinterpret_cast<uintptr_t>(&v) / 64; };
-    EXPECT_EQ(line(map.at(L"a")), line(map.at(L"c")));
-    EXPECT_EQ(line(map.at(L"a")), line(map.at(L"d")));
+    // A map's first values lie side by side, in one line's worth of bytes.
+    map[L"e"];
+    const auto at = [&](const wchar_t* name) { return reinterpret_cast<uintptr_t>(&map.at(name)); };
+    const auto [low, high] = std::minmax({at(L"a"), at(L"c"), at(L"d"), at(L"e")});
+    EXPECT_EQ(high - low, 3 * sizeof(PropertyValue));
 }
 
 TEST(VariableMapTest, GenerationCountsChangesToTheNamesOnly) {
@@ -153,7 +156,7 @@ TEST(VariableMapTest, GenerationCountsChangesToTheNamesOnly) {
     }
 }
 
-TEST(VariableMapTest, ACopyOwnsItsValuesAndAMoveKeepsTheirAddresses) {
+TEST(VariableMapTest, ACopyOwnsItsValues) {
     VariableMap original;
     for (int i = 0; i < 9; ++i) original[Name(i)] = Text(i);
 
@@ -174,23 +177,52 @@ TEST(VariableMapTest, ACopyOwnsItsValuesAndAMoveKeepsTheirAddresses) {
     EXPECT_EQ(assigned, original);
     assigned.at(Name(0)) = PropertyValue(7);
     EXPECT_EQ(original.at(Name(0)), Text(0));
+}
 
-    PropertyValue* kept = &original.at(Name(5));
-    const uint64_t generation = original.Generation();
-    VariableMap moved(std::move(original));
-    EXPECT_EQ(&moved.at(Name(5)), kept);
-    EXPECT_TRUE(original.empty());
-    EXPECT_NE(original.Generation(), generation);
-    original[L"again"] = PropertyValue(1);  // a moved-from map is usable
-    EXPECT_EQ(original.size(), 1u);
+// Values held inside the map itself move with it; slots freed before the move, inside and outside
+// it, must serve the moved map (never the old one's storage, which ASan would catch).
+TEST(VariableMapTest, MovesAndSwapsCarryValuesAndFreedSlots) {
+    const auto filled = [] {
+        VariableMap map;
+        for (int i = 0; i < 12; ++i) map[Name(i)] = Text(i);
+        map.erase(Name(1));   // held inline
+        map.erase(Name(2));   // held inline
+        map.erase(Name(10));  // in a chunk
+        return map;
+    };
+    const auto expectWhole = [](VariableMap& map) {
+        for (int i = 20; i < 30; ++i) map[Name(i)] = Text(i);
+        EXPECT_EQ(map.size(), 19u);
+        for (int i = 0; i < 30; ++i) {
+            if (i == 1 || i == 2 || i == 10 || (i >= 12 && i < 20)) continue;
+            EXPECT_EQ(map.at(Name(i)), Text(i)) << i;
+        }
+    };
 
+    std::optional<VariableMap> source(filled());
+    const uint64_t generation = source->Generation();
+    VariableMap moved(std::move(*source));
+    EXPECT_TRUE(source->empty());
+    EXPECT_NE(source->Generation(), generation);
+    (*source)[L"again"] = PropertyValue(1);  // a moved-from map is usable
+    source.reset();
+    expectWhole(moved);
+
+    std::optional<VariableMap> other(filled());
     VariableMap target{{L"t", Text(0)}};
-    target = std::move(moved);
-    EXPECT_EQ(&target.at(Name(5)), kept);
-    EXPECT_EQ(*kept, Text(5));
-    target.swap(original);
-    EXPECT_EQ(&original.at(Name(5)), kept);
-    EXPECT_EQ(target.size(), 1u);
+    const uint64_t before = target.Generation();
+    target = std::move(*other);
+    other.reset();
+    EXPECT_NE(target.Generation(), before);
+    EXPECT_FALSE(target.contains(L"t"));
+    expectWhole(target);
+
+    VariableMap left = filled();
+    VariableMap right{{L"r", Text(5)}};
+    left.swap(right);
+    EXPECT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.at(L"r"), Text(5));
+    expectWhole(right);
 }
 
 TEST(VariableMapTest, IteratorsReadAndWriteThroughTheirPair) {
