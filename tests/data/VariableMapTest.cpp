@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -41,8 +41,7 @@ TEST(VariableMapTest, FollowsAnOrderedMapThroughMixedChanges) {
         const std::wstring name = Name(key);
         const uint64_t generation = map.Generation();
         const size_t namesBefore = model.size();
-        const int op = static_cast<int>(random() % 6);
-        switch (op) {
+        switch (random() % 6) {
             case 0:
                 map[name] = Text(step);
                 model[name] = Text(step);
@@ -74,13 +73,8 @@ TEST(VariableMapTest, FollowsAnOrderedMapThroughMixedChanges) {
                 }
                 break;
         }
-        // Each step touches one name, so the set of names changed exactly when the size did; a
-        // value assigned never moves the count.
-        if (model.size() != namesBefore) {
-            EXPECT_NE(map.Generation(), generation) << step;
-        } else if (op != 3) {
-            EXPECT_EQ(map.Generation(), generation) << step;
-        }
+        // Each step touches one name, so the set of names changed exactly when the size did.
+        EXPECT_EQ(map.Generation() != generation, model.size() != namesBefore) << step;
         EXPECT_EQ(map.lower_bound(name) == map.end(), model.lower_bound(name) == model.end());
         if (auto up = map.upper_bound(name); up != map.end()) {
             EXPECT_EQ(up->first, model.upper_bound(name)->first);
@@ -115,6 +109,23 @@ TEST(VariableMapTest, ValuesStayPutWhileOtherNamesComeAndGo) {
     }
 }
 
+TEST(VariableMapTest, AFreedSlotServesTheNextNameWithAFreshValue) {
+    VariableMap map;
+    map[L"a"] = PropertyValue(1);
+    PropertyValue* freed = &(map[L"b"] = Text(2));
+    map[L"c"] = PropertyValue(3);
+    map.erase(L"b");
+    PropertyValue& reused = map[L"d"];
+    EXPECT_EQ(&reused, freed);
+    EXPECT_EQ(reused.GetTag(), PropertyValue::kInt);
+    EXPECT_EQ(reused.ToInt(), 0);
+    // A map's first values lie side by side, in one line's worth of bytes.
+    map[L"e"];
+    const auto at = [&](const wchar_t* name) { return reinterpret_cast<uintptr_t>(&map.at(name)); };
+    const auto [low, high] = std::minmax({at(L"a"), at(L"c"), at(L"d"), at(L"e")});
+    EXPECT_EQ(high - low, 3 * sizeof(PropertyValue));
+}
+
 TEST(VariableMapTest, GenerationCountsChangesToTheNamesOnly) {
     struct Case {
         const char* what;
@@ -126,6 +137,7 @@ TEST(VariableMapTest, GenerationCountsChangesToTheNamesOnly) {
         {"assign through insert_or_assign", [](VariableMap& m) { m.insert_or_assign(L"x", Text(5)); }, false},
         {"try_emplace of a name there", [](VariableMap& m) { m.try_emplace(L"x", 9); }, false},
         {"insert of a name there", [](VariableMap& m) { m.insert({L"x", PropertyValue(9)}); }, false},
+        {"erase of a name not there", [](VariableMap& m) { m.erase(L"none"); }, false},
         {"write through an iterator", [](VariableMap& m) { m.begin()->second.SetInt(4); }, false},
         {"new name through []", [](VariableMap& m) { m[L"y"]; }, true},
         {"new name through emplace", [](VariableMap& m) { m.emplace(L"y", PropertyValue(1)); }, true},
@@ -167,15 +179,15 @@ TEST(VariableMapTest, ACopyOwnsItsValues) {
     EXPECT_EQ(original.at(Name(0)), Text(0));
 }
 
-// A moved or swapped map carries its values, erased names stay gone, and it takes new names after
-// its source is gone (a use of the old one's storage is an ASan error).
-TEST(VariableMapTest, MovesAndSwapsCarryTheirValues) {
+// Values held inside the map itself move with it; slots freed before the move, inside and outside
+// it, must serve the moved map (never the old one's storage, which ASan would catch).
+TEST(VariableMapTest, MovesAndSwapsCarryValuesAndFreedSlots) {
     const auto filled = [] {
         VariableMap map;
         for (int i = 0; i < 12; ++i) map[Name(i)] = Text(i);
-        map.erase(Name(1));
-        map.erase(Name(2));
-        map.erase(Name(10));
+        map.erase(Name(1));   // held inline
+        map.erase(Name(2));   // held inline
+        map.erase(Name(10));  // in a chunk
         return map;
     };
     const auto expectWhole = [](VariableMap& map) {
