@@ -147,7 +147,7 @@ void AnimationWidget::CallAnimation(std::shared_ptr<AnimationScript> script) {
         return;
     }
     Pin(script);
-    m_calls.insert(m_calls.begin(), CallFrame{script->commands.data(), script->commands.data() + script->commands.size()});
+    m_calls.push_front(CallFrame{script->commands.data(), script->commands.data() + script->commands.size()});
     for (LoopFrame& loop : m_loops) ++loop.depth;
     if (!idle) return;
     m_waitState = kNotWaiting;
@@ -253,9 +253,9 @@ void AnimationWidget::CloseLists() {
         if (m_loops.empty() || m_loops.back().depth != m_calls.size()) continue;
         // A loop body has ended.
         LoopFrame& loop = m_loops.back();
-        if (const ScriptExpression* step = loop.Step()) {
-            const std::wstring variable = loop.variable;
-            SetVariable(variable, Evaluate(*step));
+        if (loop.step) {
+            PropertyValue value = Evaluate(*loop.step);
+            SetVariable(loop.variable->name, std::move(value));
         }
         if (loop.remaining > 0) --loop.remaining;
         const bool goOn = (!loop.condition || EvaluateCondition(*loop.condition, true)) && loop.remaining != 0;
@@ -440,13 +440,12 @@ AnimationWidget::LoopFrame* AnimationWidget::PushLoopFrame(int count) {
     const ScriptCommand* command = GetCurrentCommand();
     // A loop without a body has nothing to repeat, and its frame would never be closed.
     if (!command || command->GetChildren().empty()) return nullptr;
-    LoopFrame frame;
+    LoopFrame& frame = m_loops.emplace_back();
     frame.at = m_at;
     frame.end = m_end;
-    frame.depth = m_calls.size();
+    frame.depth = uint32_t(m_calls.size());
     frame.remaining = count;
-    m_loops.push_back(std::move(frame));
-    return &m_loops.back();
+    return &frame;
 }
 
 void AnimationWidget::EnterLoop(int count) { PushLoopFrame(count); }

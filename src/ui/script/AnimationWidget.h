@@ -8,6 +8,7 @@
 
 #include "data/ExpressionEvaluator.h"
 #include "data/VariableMap.h"
+#include "ui/script/FrameStack.h"
 #include "ui/script/ScriptCall.h"
 #include "ui/script/ScriptCommand.h"
 #include "ui/script/ScriptHost.h"
@@ -261,23 +262,29 @@ private:
         const ScriptCommand* at;
         const ScriptCommand* end;
     };
-    // What the end of every pass of the body reads comes first, in one line: the condition and the
-    // step are the loop command's own attributes (its list outlives the frame, as `at` does).
+    // The variable a "for" sets after each pass, and the step a counted one made from "inc"; apart
+    // from the frame, so that the frame stays small and the step keeps its address when it moves.
+    struct LoopVariable {
+        std::wstring name;
+        ScriptExpression countStep;
+    };
+    // What the end of every pass of the body reads, in 48 bytes: the condition and a step given as
+    // an attribute are the loop command's own (its list outlives the frame, as `at` does).
     struct LoopFrame {
         const ScriptCommand* at = nullptr;  // the loop command
         const ScriptCommand* end = nullptr;
-        int remaining = -1;
-        size_t depth = 0;
         // Null when absent or empty.
         const ScriptExpression* condition = nullptr;
+        // What the variable becomes after each pass: the attribute or the counted step; null for none.
         const ScriptExpression* step = nullptr;
-        // A counted "for" steps by countStep instead.
-        bool counted = false;
-        std::wstring variable;
-        ScriptExpression countStep;
-
-        const ScriptExpression* Step() const { return counted ? &countStep : step; }
+        int remaining = -1;
+        uint32_t depth = 0;
+        // Set when step is.
+        std::unique_ptr<LoopVariable> variable;
     };
+    // Nesting deeper than these moves a stack to the heap.
+    static constexpr uint32_t kInlineCalls = 3;
+    static constexpr uint32_t kInlineLoops = 1;
 
     // The list's first command becomes the current one.
     void EnterList(const std::vector<ScriptCommand>& list) {
@@ -323,14 +330,14 @@ private:
     // The current command, in a list that ends at m_end; both null before any script.
     const ScriptCommand* m_at = nullptr;
     const ScriptCommand* m_end = nullptr;
-    std::vector<CallFrame> m_calls;    // top at the back
-    std::vector<LoopFrame> m_loops;    // innermost at the back
     int m_waitState = kNotWaiting;
     float m_waitTimer = 0;
     int m_generation = 0;
     int m_runDepth = 0;
     bool m_resumeAdvance = true;
     bool m_askEveryCommand = false;
+    FrameStack<CallFrame, kInlineCalls> m_calls;  // top at the back
+    FrameStack<LoopFrame, kInlineLoops> m_loops;  // innermost at the back
     // Pins of scripts replaced while a command of theirs ran; freed at the next update.
     std::vector<std::shared_ptr<AnimationScript>> m_retiredPins;
     VariableMap m_variables;
