@@ -94,11 +94,16 @@ void AnimationWidget::Pin(const std::shared_ptr<AnimationScript>& script) {
     m_pins.push_back(script);
 }
 
+void AnimationWidget::RetirePin(std::shared_ptr<AnimationScript> script) {
+    m_retiredPins.push_back(std::move(script));
+    m_pinsRetired = true;
+}
+
 void AnimationWidget::ReleasePins() {
     // A command of a released script may still be running up the stack: its record stays until
     // the next update.
     for (auto& pin : m_pins) {
-        if (pin != m_script) m_retiredPins.push_back(std::move(pin));
+        if (pin != m_script) RetirePin(std::move(pin));
     }
     m_pins.clear();
     if (m_script) m_pins.push_back(m_script);
@@ -107,7 +112,7 @@ void AnimationWidget::ReleasePins() {
 void AnimationWidget::PlayAnimation(std::shared_ptr<AnimationScript> script) {
     StopAnimation();
     ++m_generation;
-    if (m_script) m_retiredPins.push_back(m_script);
+    if (m_script) RetirePin(m_script);
     m_script = std::move(script);
     ReleasePins();
     if (m_script) {
@@ -532,7 +537,10 @@ bool AnimationWidget::UpdateIsIdle() const {
 void AnimationWidget::UpdateSmooth(float elapsed) {
     DynamicWidget::UpdateSmooth(elapsed);
     if (m_waitState >= kWaitCondition) m_evaluator.PrefetchBoundCode();
-    if (m_runDepth == 0) m_retiredPins.clear();
+    if (m_pinsRetired && m_runDepth == 0) {
+        m_retiredPins.clear();
+        m_pinsRetired = false;
+    }
     if (m_waitState == kWaitNextUpdate) {
         RunScript(m_resumeAdvance);
         return;

@@ -302,6 +302,8 @@ private:
     // Keeps a record alive while a list of it may be current or on a stack.
     void Pin(const std::shared_ptr<AnimationScript>& script);
     void ReleasePins();
+    // Kept until the next update: a command of the script may still be running up the stack.
+    void RetirePin(std::shared_ptr<AnimationScript> script);
     const ScriptExpression* FindParameter(ScriptName name) const {
         const ScriptCommand* command = GetCurrentCommand();
         return command ? command->FindAttribute(name) : nullptr;
@@ -339,15 +341,17 @@ private:
     int m_runDepth = 0;
     bool m_resumeAdvance = true;
     bool m_askEveryCommand = false;
+    // m_retiredPins holds some: the update then frees them, and reads them only then.
+    bool m_pinsRetired = false;
     FrameStack<CallFrame, kInlineCalls> m_calls;  // top at the back
     FrameStack<LoopFrame, kInlineLoops> m_loops;  // innermost at the back
-    // Pins of scripts replaced while a command of theirs ran; freed at the next update.
-    std::vector<std::shared_ptr<AnimationScript>> m_retiredPins;
     VariableMap m_variables;
     ExpressionEvaluator m_evaluator{m_variables};
 
     std::shared_ptr<AnimationScript> m_script;
     std::vector<std::shared_ptr<AnimationScript>> m_pins;
+    // Pins of scripts replaced while a command of theirs ran; freed at the next update.
+    std::vector<std::shared_ptr<AnimationScript>> m_retiredPins;
     std::wstring_view m_vocabularyName;
     bool m_warnedLongRun = false;
     bool m_warnedWidgets = false;
