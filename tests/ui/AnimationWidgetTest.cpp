@@ -172,4 +172,73 @@ TEST_F(ScriptTest, KeyedAttributesReadAsNamedOnes) {
     manager.RemoveWidget(&widget);
 }
 
+// Nesting deeper than the frames a widget holds in itself: blocks, loops and calls run, wait,
+// continue and break as shallow ones do, and a script queued from the deepest point runs after the
+// running one ends.
+TEST_F(ScriptTest, DeepNestingRunsAsShallowNesting) {
+    Load(R"xml(<animation name="main">
+        <define outer="0" leaves="0"/>
+        <loop count="2">
+          <define outer="outer + 1"/>
+          <for name="i" from="0" to="3">
+            <for name="s" from="10" cond="s &lt; 30" step="s + 10">
+              <if cond="1"><if cond="1"><if cond="1">
+                <call animation="leaf"/>
+                <wait-for time="1"/>
+                <if cond="i == 1"><continue/></if>
+                <if cond="i == 2"><break/></if>
+                <print message="format(literal(%d %d %d), outer, i, s)"/>
+              </if></if></if>
+            </for>
+          </for>
+        </loop>
+        <print message="literal(main ends)"/>
+      </animation>
+      <animation name="leaf">
+        <if cond="1"><if cond="1">
+          <define leaves="leaves + 1"/>
+          <load-after animation="queued" if="leaves == 1"/>
+        </if></if>
+      </animation>
+      <animation name="queued"><print message="literal(queued)"/></animation>)xml");
+    AnimationWidget widget(L"main", 0, 0, false);
+    manager.AddWidget(&widget);
+    Tick(12);
+    EXPECT_EQ(printed, (std::vector<std::string>{"1 0 10", "1 0 20", "2 0 10", "2 0 20", "main ends", "queued"}));
+    EXPECT_EQ(widget.FindVariable(L"leaves")->ToInt(), 10);
+    EXPECT_TRUE(widget.IsScriptDone());
+    manager.RemoveWidget(&widget);
+}
+
+// A script deeper than the widget's own frames that replaces itself, and one that stops itself,
+// leave nothing behind to run.
+TEST_F(ScriptTest, DeepScriptsReplaceAndStopThemselves) {
+    Load(R"xml(<animation name="main">
+        <loop><loop><loop>
+          <if cond="1"><if cond="1"><if cond="1"><if cond="1">
+            <print message="literal(deep)"/>
+            <play-in id="self" animation="after"/>
+            <print message="literal(never: replaced)"/>
+          </if></if></if></if>
+        </loop></loop></loop>
+      </animation>
+      <animation name="after">
+        <loop count="1"><loop count="1"><loop count="1">
+          <if cond="1"><if cond="1"><if cond="1"><if cond="1">
+            <print message="literal(after)"/>
+            <stop/>
+            <print message="literal(never: stopped)"/>
+          </if></if></if></if>
+        </loop></loop></loop>
+      </animation>)xml");
+    AnimationWidget widget(L"main", 0, 0, false);
+    manager.AddWidget(&widget);
+    Tick(2);
+    EXPECT_EQ(printed, (std::vector<std::string>{"deep", "after"}));
+    EXPECT_TRUE(widget.IsScriptDone());
+    widget.PlayAnimationByName(L"main");
+    EXPECT_EQ(printed, (std::vector<std::string>{"deep", "after", "deep", "after"}));
+    manager.RemoveWidget(&widget);
+}
+
 }  // namespace

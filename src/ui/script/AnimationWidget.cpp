@@ -94,11 +94,16 @@ void AnimationWidget::Pin(const std::shared_ptr<AnimationScript>& script) {
     m_pins.push_back(script);
 }
 
+void AnimationWidget::RetirePin(std::shared_ptr<AnimationScript> script) {
+    m_retiredPins.push_back(std::move(script));
+    m_pinsRetired = true;
+}
+
 void AnimationWidget::ReleasePins() {
     // A command of a released script may still be running up the stack: its record stays until
     // the next update.
     for (auto& pin : m_pins) {
-        if (pin != m_script) m_retiredPins.push_back(std::move(pin));
+        if (pin != m_script) RetirePin(std::move(pin));
     }
     m_pins.clear();
     if (m_script) m_pins.push_back(m_script);
@@ -107,7 +112,7 @@ void AnimationWidget::ReleasePins() {
 void AnimationWidget::PlayAnimation(std::shared_ptr<AnimationScript> script) {
     StopAnimation();
     ++m_generation;
-    if (m_script) m_retiredPins.push_back(m_script);
+    if (m_script) RetirePin(m_script);
     m_script = std::move(script);
     ReleasePins();
     if (m_script) {
@@ -147,7 +152,7 @@ void AnimationWidget::CallAnimation(std::shared_ptr<AnimationScript> script) {
         return;
     }
     Pin(script);
-    m_calls.insert(m_calls.begin(), CallFrame{script->commands.data(), script->commands.data() + script->commands.size()});
+    m_calls.push_front(CallFrame{script->commands.data(), script->commands.data() + script->commands.size()});
     for (LoopFrame& loop : m_loops) ++loop.depth;
     if (!idle) return;
     m_waitState = kNotWaiting;
@@ -253,9 +258,9 @@ void AnimationWidget::CloseLists() {
         if (m_loops.empty() || m_loops.back().depth != m_calls.size()) continue;
         // A loop body has ended.
         LoopFrame& loop = m_loops.back();
-        if (const ScriptExpression* step = loop.Step()) {
-            const std::wstring variable = loop.variable;
-            SetVariable(variable, Evaluate(*step));
+        if (loop.step) {
+            PropertyValue value = Evaluate(*loop.step);
+            SetVariable(loop.variable->name, std::move(value));
         }
         if (loop.remaining > 0) --loop.remaining;
         const bool goOn = (!loop.condition || EvaluateCondition(*loop.condition, true)) && loop.remaining != 0;
@@ -440,13 +445,12 @@ AnimationWidget::LoopFrame* AnimationWidget::PushLoopFrame(int count) {
     const ScriptCommand* command = GetCurrentCommand();
     // A loop without a body has nothing to repeat, and its frame would never be closed.
     if (!command || command->GetChildren().empty()) return nullptr;
-    LoopFrame frame;
+    LoopFrame& frame = m_loops.emplace_back();
     frame.at = m_at;
     frame.end = m_end;
-    frame.depth = m_calls.size();
+    frame.depth = uint32_t(m_calls.size());
     frame.remaining = count;
-    m_loops.push_back(std::move(frame));
-    return &m_loops.back();
+    return &frame;
 }
 
 void AnimationWidget::EnterLoop(int count) { PushLoopFrame(count); }
@@ -533,7 +537,10 @@ bool AnimationWidget::UpdateIsIdle() const {
 void AnimationWidget::UpdateSmooth(float elapsed) {
     DynamicWidget::UpdateSmooth(elapsed);
     if (m_waitState >= kWaitCondition) m_evaluator.PrefetchBoundCode();
-    if (m_runDepth == 0) m_retiredPins.clear();
+    if (m_pinsRetired && m_runDepth == 0) {
+        m_retiredPins.clear();
+        m_pinsRetired = false;
+    }
     if (m_waitState == kWaitNextUpdate) {
         RunScript(m_resumeAdvance);
         return;

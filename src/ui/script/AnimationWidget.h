@@ -8,6 +8,7 @@
 
 #include "data/ExpressionEvaluator.h"
 #include "data/VariableMap.h"
+#include "ui/script/FrameStack.h"
 #include "ui/script/ScriptCall.h"
 #include "ui/script/ScriptCommand.h"
 #include "ui/script/ScriptHost.h"
@@ -81,7 +82,10 @@ private:
 // one after another until one waits, the script ends or another script takes over; the smooth
 // update ends waits and resumes it. Every attribute is evaluated when it is read, in the
 // widget's own variables.
-class AnimationWidget : public DynamicWidget, public ClickListener, public RemovalListener {
+// On a line of its own: the fields a run reads then always take the same few lines, whatever the
+// allocator makes of the widget's size (at some sizes the update pass of many widgets ran at half
+// speed).
+class alignas(64) AnimationWidget : public DynamicWidget, public ClickListener, public RemovalListener {
 public:
     // What the interpreter is waiting for; ranges of these are tested.
     enum WaitState : int {
@@ -261,23 +265,29 @@ private:
         const ScriptCommand* at;
         const ScriptCommand* end;
     };
-    // What the end of every pass of the body reads comes first, in one line: the condition and the
-    // step are the loop command's own attributes (its list outlives the frame, as `at` does).
+    // The variable a "for" sets after each pass, and the step a counted one made from "inc"; apart
+    // from the frame, so that the frame stays small and the step keeps its address when it moves.
+    struct LoopVariable {
+        std::wstring name;
+        ScriptExpression countStep;
+    };
+    // What the end of every pass of the body reads, in 48 bytes: the condition and a step given as
+    // an attribute are the loop command's own (its list outlives the frame, as `at` does).
     struct LoopFrame {
         const ScriptCommand* at = nullptr;  // the loop command
         const ScriptCommand* end = nullptr;
-        int remaining = -1;
-        size_t depth = 0;
         // Null when absent or empty.
         const ScriptExpression* condition = nullptr;
+        // What the variable becomes after each pass: the attribute or the counted step; null for none.
         const ScriptExpression* step = nullptr;
-        // A counted "for" steps by countStep instead.
-        bool counted = false;
-        std::wstring variable;
-        ScriptExpression countStep;
-
-        const ScriptExpression* Step() const { return counted ? &countStep : step; }
+        int remaining = -1;
+        uint32_t depth = 0;
+        // Set when step is.
+        std::unique_ptr<LoopVariable> variable;
     };
+    // Nesting deeper than these moves a stack to the heap.
+    static constexpr uint32_t kInlineCalls = 3;
+    static constexpr uint32_t kInlineLoops = 1;
 
     // The list's first command becomes the current one.
     void EnterList(const std::vector<ScriptCommand>& list) {
@@ -292,6 +302,8 @@ private:
     // Keeps a record alive while a list of it may be current or on a stack.
     void Pin(const std::shared_ptr<AnimationScript>& script);
     void ReleasePins();
+    // Kept until the next update: a command of the script may still be running up the stack.
+    void RetirePin(std::shared_ptr<AnimationScript> script);
     const ScriptExpression* FindParameter(ScriptName name) const {
         const ScriptCommand* command = GetCurrentCommand();
         return command ? command->FindAttribute(name) : nullptr;
@@ -323,21 +335,23 @@ private:
     // The current command, in a list that ends at m_end; both null before any script.
     const ScriptCommand* m_at = nullptr;
     const ScriptCommand* m_end = nullptr;
-    std::vector<CallFrame> m_calls;    // top at the back
-    std::vector<LoopFrame> m_loops;    // innermost at the back
     int m_waitState = kNotWaiting;
     float m_waitTimer = 0;
     int m_generation = 0;
     int m_runDepth = 0;
     bool m_resumeAdvance = true;
     bool m_askEveryCommand = false;
-    // Pins of scripts replaced while a command of theirs ran; freed at the next update.
-    std::vector<std::shared_ptr<AnimationScript>> m_retiredPins;
+    // m_retiredPins holds some: the update then frees them, and reads them only then.
+    bool m_pinsRetired = false;
+    FrameStack<CallFrame, kInlineCalls> m_calls;  // top at the back
+    FrameStack<LoopFrame, kInlineLoops> m_loops;  // innermost at the back
     VariableMap m_variables;
     ExpressionEvaluator m_evaluator{m_variables};
 
     std::shared_ptr<AnimationScript> m_script;
     std::vector<std::shared_ptr<AnimationScript>> m_pins;
+    // Pins of scripts replaced while a command of theirs ran; freed at the next update.
+    std::vector<std::shared_ptr<AnimationScript>> m_retiredPins;
     std::wstring_view m_vocabularyName;
     bool m_warnedLongRun = false;
     bool m_warnedWidgets = false;

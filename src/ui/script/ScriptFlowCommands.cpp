@@ -359,8 +359,7 @@ struct ScriptFlow {
         AnimationWidget::LoopFrame frame;
         frame.at = self.m_at;
         frame.end = self.m_end;
-        frame.depth = self.m_calls.size();
-        frame.variable = variable;
+        frame.depth = uint32_t(self.m_calls.size());
         if (condition && !condition->empty()) frame.condition = condition;
         if (hasTo) {
             const int from = call.GetIntParameter(ScriptKey::kFrom);
@@ -372,14 +371,18 @@ struct ScriptFlow {
                                                                   L" has an increment of 0; its body is skipped");
                 return ScriptOutcome::kSkipChildren;
             }
-            frame.countStep = ScriptExpression(WideFormat(L"%s%+d", variable.c_str(), inc));
-            frame.counted = true;
+            frame.variable = std::make_unique<AnimationWidget::LoopVariable>(
+                variable, ScriptExpression(WideFormat(L"%s%+d", variable.c_str(), inc)));
+            frame.step = &frame.variable->countStep;
             // Counted in 64 bits: the ends may lie a whole int range apart.
             const int64_t span = std::llabs(int64_t(to) - int64_t(from));
             const int64_t step = std::llabs(int64_t(inc));
             frame.remaining = static_cast<int>(std::min<int64_t>((span + step - 1) / step, INT32_MAX));
         } else if (const ScriptExpression* step = command.Find(ScriptKey::kStep)) {
-            if (!step->empty()) frame.step = step;
+            if (!step->empty()) {
+                frame.variable = std::make_unique<AnimationWidget::LoopVariable>(variable, ScriptExpression());
+                frame.step = step;
+            }
         }
         if (command.GetChildren().empty()) return ScriptOutcome::kNext;
         self.m_loops.push_back(std::move(frame));

@@ -27,7 +27,7 @@ bool PixelOpaque(uint32_t argb) { return static_cast<int>(argb >> 24) > OpacityT
 }  // namespace
 
 DynamicWidget::DynamicWidget(int x, int y, Image* image, float opacity)
-    : m_lastX(float(x)), m_lastY(float(y)), m_image(image), m_opacity(std::fabs(opacity)) {
+    : m_image(image), m_lastX(float(x)), m_lastY(float(y)), m_opacity(std::fabs(opacity)) {
     if (image) {
         Resize(float(x), float(y), image->GetCelWidth(), image->GetCelHeight());
     } else {

@@ -257,8 +257,9 @@ private:
     // A counted controller keeps the widget busy while it lives.
     friend class Controller;
 
-    // What the smooth update reads of every widget, first, in the line after Widget's own: with
-    // many widgets each line read per widget counts.
+    Image* m_image = nullptr;
+    // What the smooth update reads of every widget, in one line (from offset 256 on a widget that
+    // starts on a line): with many widgets each line read per widget counts.
     float m_clock = 0;
     float m_lastX = 0, m_lastY = 0;
     // Set by whatever gives the smooth update more to do (controllers, filters, cels, a shader, an
@@ -267,7 +268,6 @@ private:
     // A frame rate handed out by address may change unseen: the widget then always looks.
     bool m_frameRateShared = false;
 
-    Image* m_image = nullptr;
     float m_z = 0;
     float m_angle = 0;
     float m_axis[3] = {0, 0, 1};

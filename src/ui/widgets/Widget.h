@@ -77,6 +77,12 @@ public:
     bool IsDeletedWhenRemoved() const { return m_deleteWhenRemoved; }
     void SetDeleteWhenRemoved(bool on) { m_deleteWhenRemoved = on; }
 
+private:
+    // Read by every update pass, first: beside the container's own fields, in the line they end.
+    Widget* m_previousSibling = nullptr;
+    Widget* m_nextSibling = nullptr;
+
+public:
     // From a process-wide counter: the first widget gets 1.
     int m_id;
     bool m_hasFocus = false;
@@ -103,8 +109,6 @@ private:
     bool m_disabled = false;
     bool m_wantsHandCursor = false;
     bool m_deleteWhenRemoved = true;
-    Widget* m_previousSibling = nullptr;
-    Widget* m_nextSibling = nullptr;
 };
 
 // Every widget from its construction to its destruction. A widget pointer kept past the moment it
