@@ -82,10 +82,7 @@ private:
 // one after another until one waits, the script ends or another script takes over; the smooth
 // update ends waits and resumes it. Every attribute is evaluated when it is read, in the
 // widget's own variables.
-// On a line of its own: the fields a run reads then always take the same few lines, whatever the
-// allocator makes of the widget's size (at some sizes the update pass of many widgets ran at half
-// speed).
-class alignas(64) AnimationWidget : public DynamicWidget, public ClickListener, public RemovalListener {
+class AnimationWidget : public DynamicWidget, public ClickListener, public RemovalListener {
 public:
     // What the interpreter is waiting for; ranges of these are tested.
     enum WaitState : int {
