@@ -258,8 +258,8 @@ private:
     friend class Controller;
 
     Image* m_image = nullptr;
-    // What the smooth update reads of every widget, in one line (from offset 256 on a widget that
-    // starts on a line): with many widgets each line read per widget counts.
+    // What the smooth update reads of every widget, together: with many widgets each line read per
+    // widget counts.
     float m_clock = 0;
     float m_lastX = 0, m_lastY = 0;
     // Set by whatever gives the smooth update more to do (controllers, filters, cels, a shader, an
