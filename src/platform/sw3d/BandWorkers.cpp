@@ -11,9 +11,11 @@ namespace platform::sw3d {
 namespace {
 
 // How long a thread looks for the next run, or the caller for the last pieces, before it sleeps:
-// about what a sleep and a wake-up cost, so that a run that follows at once (a frame flushes its draws
-// several times) finds the threads up, while an idle device costs nothing.
-constexpr auto kSpin = std::chrono::microseconds(4);
+// about what a wake-up costs, so that a run that follows soon (the next segment of a frame's draws)
+// finds the threads up, while an idle device costs nothing. On a virtual machine a wake-up took
+// 15 microseconds of the waker's time and some 45 more before the thread ran; with 4 here, threads
+// slept between the segments of a frame and drew it a fifth slower.
+constexpr auto kSpin = std::chrono::microseconds(20);
 
 // Polls until ready() or the spin time is over; true when ready.
 template <class Ready>
@@ -50,16 +52,26 @@ void BandWorkers::Work(uint32_t generation, int pieces, const Job& job, int work
     }
 }
 
-void BandWorkers::Run(int pieces, const Job& job) {
-    if (pieces <= 0) return;
+void BandWorkers::Start(int pieces, const Job& job) {
+    m_pieces = pieces > 0 ? pieces : 0;
+    if (m_pieces == 0) return;
     const uint32_t generation = m_generation.load(std::memory_order_relaxed) + 1;
+    m_started = generation;
+    m_startedJob = &job;
     m_job.store(&job, std::memory_order_relaxed);
     m_done.store(0, std::memory_order_relaxed);
     m_next.store(uint64_t{generation} << 32, std::memory_order_relaxed);
     m_run.store(uint64_t{generation} << 32 | static_cast<uint32_t>(pieces), std::memory_order_release);
+    m_wakeOthers.store(true, std::memory_order_relaxed);
     m_generation.store(generation, std::memory_order_release);
-    if (!m_threads.empty()) m_generation.notify_all();
-    Work(generation, pieces, job, 0);
+    if (!m_threads.empty()) m_generation.notify_one();
+}
+
+void BandWorkers::Finish() {
+    const int pieces = m_pieces;
+    if (pieces == 0) return;
+    m_pieces = 0;
+    Work(m_started, pieces, *m_startedJob, 0);
     if (SpinFor([&] { return m_done.load(std::memory_order_acquire) == pieces; })) return;
     for (int done = m_done.load(std::memory_order_acquire); done != pieces; done = m_done.load(std::memory_order_acquire))
         m_done.wait(done, std::memory_order_acquire);
@@ -75,6 +87,7 @@ void BandWorkers::Loop(int worker) {
         const uint64_t run = m_run.load(std::memory_order_acquire);
         seen = static_cast<uint32_t>(run >> 32);
         const Job* job = m_job.load(std::memory_order_relaxed);
+        if (m_wakeOthers.exchange(false, std::memory_order_relaxed)) m_generation.notify_all();
         Work(seen, static_cast<int>(run & 0xFFFFFFFFu), *job, worker);
     }
 }

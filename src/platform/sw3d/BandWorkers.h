@@ -12,14 +12,25 @@ namespace platform::sw3d {
 // that polls steals its core from the work of other processes, and from the caller's.
 class BandWorkers {
 public:
+    using Job = std::function<void(int, int)>;
+
     explicit BandWorkers(int threads);
     ~BandWorkers();
     int Threads() const { return static_cast<int>(m_threads.size()) + 1; }
     // Calls job(piece, worker) for every piece in [0, pieces); worker is 0..Threads()-1.
-    void Run(int pieces, const std::function<void(int, int)>& job);
+    void Run(int pieces, const Job& job) {
+        Start(pieces, job);
+        Finish();
+    }
+    // Run in two halves: the threads start on the pieces while the caller goes on, and Finish works
+    // along as worker 0 on the pieces left and waits for the rest. One run at a time: the job must
+    // live until Finish, which comes before the next Start.
+    void Start(int pieces, const Job& job);
+    // Whether every piece of the started run is done; Finish is still due.
+    bool Done() const { return m_pieces == 0 || m_done.load(std::memory_order_acquire) == m_pieces; }
+    void Finish();
 
 private:
-    using Job = std::function<void(int, int)>;
     void Loop(int worker);
     void Work(uint32_t generation, int pieces, const Job& job, int worker);
 
@@ -31,9 +42,16 @@ private:
     std::atomic<const Job*> m_job{nullptr};
     alignas(64) std::atomic<uint32_t> m_generation{0};  // the threads sleep on it
     std::atomic<bool> m_stop{false};
+    // Set by Start, taken by the first thread up, which wakes the others: a wake-up costs the thread
+    // that gives it many microseconds on some machines, and the caller has its own work to go on with.
+    std::atomic<bool> m_wakeOthers{false};
     // The run's generation above the next piece.
     alignas(64) std::atomic<uint64_t> m_next{0};
     alignas(64) std::atomic<int> m_done{0};  // the caller sleeps on it
+    // The started run, as the caller knows it; no pieces once it is finished.
+    alignas(64) int m_pieces = 0;
+    uint32_t m_started = 0;
+    const Job* m_startedJob = nullptr;
 };
 
 }  // namespace platform::sw3d

@@ -33,4 +33,33 @@ TEST(BandWorkersTest, RunsEveryPieceOnceInEveryRun) {
     }
 }
 
+// A started run goes on without the caller: the threads finish it while the caller does something else,
+// and Finish then has nothing left to do. With no thread but the caller's, Finish does it all.
+TEST(BandWorkersTest, StartedRunsFinishWithoutTheCaller) {
+    for (const int threads : {1, 3}) {
+        BandWorkers workers(threads);
+        for (int run = 0; run < 50; ++run) {
+            const int pieces = 1 + run % 9;
+            std::vector<std::atomic<int>> counts(static_cast<size_t>(pieces));
+            std::atomic<bool> callerWorked{false};
+            const BandWorkers::Job job = [&](int piece, int worker) {
+                counts[static_cast<size_t>(piece)].fetch_add(1);
+                if (worker == 0) callerWorked = true;
+            };
+            workers.Start(pieces, job);
+            if (threads > 1) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!workers.Done() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+                ASSERT_TRUE(workers.Done()) << "run " << run;
+            } else {
+                ASSERT_FALSE(workers.Done());
+            }
+            workers.Finish();
+            ASSERT_TRUE(workers.Done());
+            for (int p = 0; p < pieces; ++p) ASSERT_EQ(counts[static_cast<size_t>(p)].load(), 1) << "run " << run << " piece " << p;
+            EXPECT_EQ(callerWorked.load(), threads == 1) << "run " << run;
+        }
+    }
+}
+
 }  // namespace
