@@ -738,7 +738,7 @@ void Device::Submit(const RasterState& s, PrimitiveType type, uint32_t count, co
 
 // With band threads, a draw still goes straight to the target, without the queue's copies, while
 // nothing is queued, the last flush was below the band work and so is what went straight since:
-// a frame of text, which the bands cannot speed up, then costs what it costs on one thread. The
+// a frame of a few lines, which the bands cannot speed up, then costs what it costs on one thread. The
 // rest of a flush that grows past the band work is queued for the bands, and so is the whole of
 // the next one, as frames mostly cost what the frame before cost.
 void Device::UpdateStraight() {

@@ -84,58 +84,80 @@ int64_t PixelsReached(const RasterState& s, PrimitiveType type, const RasterVert
 DrawQueue::DrawQueue(int threads, int64_t bandWork)
     : m_workers(threads), m_lanes(static_cast<size_t>(m_workers.Threads())), m_bandWork(bandWork) {}
 
+DrawQueue::~DrawQueue() {
+    if (m_running) FinishRunning();
+}
+
+void DrawQueue::Segment::Clear() {
+    states.clear();
+    vertices.clear();
+    indices.clear();
+    texelRects.clear();
+    draws.clear();
+    work = 0;
+}
+
 // The state without its textures, shared with the draw before when they are alike.
-uint32_t DrawQueue::Share(const RasterState& s) {
+uint32_t DrawQueue::Share(Segment& g, const RasterState& s) {
     RasterState shared = s;
     for (Surface*& t : shared.texture) t = nullptr;
-    if (m_states.empty() || !(m_states.back() == shared)) m_states.push_back(shared);
-    return static_cast<uint32_t>(m_states.size() - 1);
+    if (g.states.empty() || !(g.states.back() == shared)) g.states.push_back(shared);
+    return static_cast<uint32_t>(g.states.size() - 1);
 }
 
 void DrawQueue::Add(const RasterState& s, PrimitiveType type, uint32_t count, const RasterVertex* verts,
                     uint32_t vertexCount, const uint16_t* indices) {
-    m_draws.push_back({Share(s), count, static_cast<uint32_t>(m_vertices.size()), vertexCount,
-                       static_cast<uint32_t>(m_indices.size()), type, indices != nullptr, false, 0, 0,
+    Segment& g = *m_filling;
+    g.draws.push_back({Share(g, s), count, static_cast<uint32_t>(g.vertices.size()), vertexCount,
+                       static_cast<uint32_t>(g.indices.size()), type, indices != nullptr, false, 0, 0,
                        {s.texture[0], s.texture[1]}});
-    m_vertices.insert(m_vertices.end(), verts, verts + vertexCount);
-    if (indices) m_indices.insert(m_indices.end(), indices, indices + VertexCountOf(type, count));
-    m_work += PixelsReached(s, type, verts, vertexCount) * (s.pixelProgram ? DrawQueue::kProgramPixelWork : 1);
+    g.vertices.insert(g.vertices.end(), verts, verts + vertexCount);
+    if (indices) g.indices.insert(g.indices.end(), indices, indices + VertexCountOf(type, count));
+    const int64_t work = PixelsReached(s, type, verts, vertexCount) * (s.pixelProgram ? DrawQueue::kProgramPixelWork : 1);
+    g.work += work;
+    m_work += work;
+    StartWhenDue();
 }
 
 void DrawQueue::AddTexelRects(const RasterState& s, const TexelRect* rects, uint32_t count) {
     int top = s.clip.bottom, bottom = s.clip.top;
+    int64_t work = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const TexelRect& r = rects[i];
         const Rect within{std::max(r.x, s.clip.left), std::max(r.y, s.clip.top),
                           static_cast<int32_t>(std::min<int64_t>(int64_t{r.x} + r.width, s.clip.right)),
                           static_cast<int32_t>(std::min<int64_t>(int64_t{r.y} + r.height, s.clip.bottom))};
         if (Area(within) == 0) continue;
-        m_work += Area(within);
+        work += Area(within);
         top = std::min(top, within.top);
         bottom = std::max(bottom, within.bottom);
     }
     if (top >= bottom) return;  // nothing within the clip
-    m_draws.push_back({Share(s), 0, static_cast<uint32_t>(m_texelRects.size()), count, 0, kPrimTriangleList, false, true,
-                       top, bottom, {s.texture[0], s.texture[1]}});
-    m_texelRects.insert(m_texelRects.end(), rects, rects + count);
+    Segment& g = *m_filling;
+    g.draws.push_back({Share(g, s), 0, static_cast<uint32_t>(g.texelRects.size()), count, 0, kPrimTriangleList, false,
+                       true, top, bottom, {s.texture[0], s.texture[1]}});
+    g.texelRects.insert(g.texelRects.end(), rects, rects + count);
+    g.work += work;
+    m_work += work;
+    StartWhenDue();
 }
 
-void DrawQueue::Replay(Rasterizer& r, const Draw& d, const RasterState& s) const {
+void DrawQueue::Replay(const Segment& g, Rasterizer& r, const Draw& d, const RasterState& s) const {
     if (d.texelRects)
-        r.DrawTexelRects(s, m_texelRects.data() + d.firstVertex, d.vertexCount);
+        r.DrawTexelRects(s, g.texelRects.data() + d.firstVertex, d.vertexCount);
     else
-        ReplayPrimitives(r, s, d.type, d.count, m_vertices.data() + d.firstVertex,
-                         d.indexed ? m_indices.data() + d.firstIndex : nullptr);
+        ReplayPrimitives(r, s, d.type, d.count, g.vertices.data() + d.firstVertex,
+                         d.indexed ? g.indices.data() + d.firstIndex : nullptr);
 }
 
 // Rows a line strip may touch, from its vertices' screen positions; anything the clipper would cut keeps
 // the whole clip.
-void DrawQueue::RowsOfLine(const Draw& d, const RasterState& s, int& top, int& bottom) const {
+void DrawQueue::RowsOfLine(const Segment& g, const Draw& d, const RasterState& s, int& top, int& bottom) const {
     top = s.clip.top;
     bottom = s.clip.bottom;
     double lo = 1e300, hi = -1e300;
     for (uint32_t i = 0; i < d.vertexCount; ++i) {
-        const float* p = m_vertices[d.firstVertex + i].pos;
+        const float* p = g.vertices[d.firstVertex + i].pos;
         if (!(p[3] > 0.0f) || !(p[2] >= 0.0f) || !(std::abs(p[1]) <= 16.0f * p[3])) return;
         const double y = s.viewport.y + (1.0 - p[1] / static_cast<double>(p[3])) * s.viewport.height * 0.5;
         lo = std::min(lo, y);
@@ -148,42 +170,37 @@ void DrawQueue::RowsOfLine(const Draw& d, const RasterState& s, int& top, int& b
 
 // The set-up work of one batch: each draw's whole state, then its steps; the step of a line or of texel
 // rectangles, which have no set-up to share, is the draw, numbered within the batch.
-void DrawQueue::SetUp(size_t index, Rasterizer& r, std::vector<RasterState>& states, ScanSteps& steps) const {
-    const size_t first = index * kBatchDraws, end = std::min(m_draws.size(), first + kBatchDraws);
+void DrawQueue::SetUp(const Segment& g, size_t index, Rasterizer& r, std::vector<RasterState>& states,
+                      ScanSteps& steps) const {
+    const size_t first = index * kBatchDraws, end = std::min(g.draws.size(), first + kBatchDraws);
     states.clear();
     states.reserve(kBatchDraws);  // steps point into it
     steps.Clear();
     r.ClearBand();
     r.RecordInto(&steps);
     for (size_t i = first; i < end; ++i) {
-        const Draw& d = m_draws[i];
-        RasterState& s = states.emplace_back(m_states[d.state]);
+        const Draw& d = g.draws[i];
+        RasterState& s = states.emplace_back(g.states[d.state]);
         std::copy(d.texture, d.texture + kMaxTextureStages, s.texture);
         if (d.texelRects) {
             steps.AddDraw(static_cast<uint32_t>(i - first), d.top, d.bottom);
         } else if (d.type == kPrimLineStrip) {
             int top = 0, bottom = 0;
-            RowsOfLine(d, s, top, bottom);
+            RowsOfLine(g, d, s, top, bottom);
             steps.AddDraw(static_cast<uint32_t>(i - first), top, bottom);
         } else {
-            Replay(r, d, s);
+            Replay(g, r, d, s);
         }
     }
     r.RecordInto(nullptr);
 }
 
-void DrawQueue::Prepare(size_t index, Rasterizer& r) {
-    Batch& batch = *m_batches[index];
-    SetUp(index, r, batch.states, batch.steps);
-    batch.ready.store(true, std::memory_order_release);
-}
-
-void DrawQueue::ScanBand(int top, int bottom, size_t batches, Lane& lane) {
+void DrawQueue::ScanBand(const Segment& g, int top, int bottom, Lane& lane) {
     Rasterizer& r = lane.rasterizer;
-    for (size_t b = 0; b < batches; ++b) {
-        const Batch& batch = *m_batches[b];
+    for (size_t b = 0; b < g.batchCount; ++b) {
+        const Batch& batch = *g.batches[b];
         const bool ready = WaitFor(batch.ready);
-        if (!ready) SetUp(b, r, lane.states, lane.steps);
+        if (!ready) SetUp(g, b, r, lane.states, lane.steps);
         const std::vector<RasterState>& states = ready ? batch.states : lane.states;
         const ScanSteps& steps = ready ? batch.steps : lane.steps;
         r.SetBand(top, bottom);
@@ -192,7 +209,7 @@ void DrawQueue::ScanBand(int top, int bottom, size_t batches, Lane& lane) {
             const ScanSteps::Step& step = steps.Steps()[i];
             if (step.top >= bottom || step.bottom <= top) continue;
             if (step.kind == ScanSteps::Kind::Draw) {
-                Replay(r, m_draws[first + step.index], states[step.index]);
+                Replay(g, r, g.draws[first + step.index], states[step.index]);
             } else {
                 r.Scan(steps, i);
             }
@@ -202,71 +219,106 @@ void DrawQueue::ScanBand(int top, int bottom, size_t batches, Lane& lane) {
 
 // Each thread takes the bands of its own share of the rows first, the same every frame, so that the
 // target's rows mostly stay in the cache of the core that wrote them last; then any band left.
-int DrawQueue::TakeBand(int worker, int bands) {
+int DrawQueue::TakeBand(Segment& g, int worker) {
     const int threads = m_workers.Threads();
-    const int from = bands * worker / threads, to = bands * (worker + 1) / threads;
+    const int from = g.bands * worker / threads, to = g.bands * (worker + 1) / threads;
     for (int b = from; b < to; ++b)
-        if (!m_bandTaken[b].exchange(true, std::memory_order_relaxed)) return b;
-    for (int b = 0; b < bands; ++b)
-        if (!m_bandTaken[b].exchange(true, std::memory_order_relaxed)) return b;
+        if (!g.bandTaken[b].exchange(true, std::memory_order_relaxed)) return b;
+    for (int b = 0; b < g.bands; ++b)
+        if (!g.bandTaken[b].exchange(true, std::memory_order_relaxed)) return b;
     return -1;
 }
 
-int64_t DrawQueue::RunOnOneThread() {
+int64_t DrawQueue::RunOnOneThread(const Segment& g) {
     Rasterizer& r = m_lanes[0].rasterizer;
     const int64_t before = r.PixelsWritten();
     r.ClearBand();
     RasterState s;
-    for (const Draw& d : m_draws) {
-        s = m_states[d.state];
+    for (const Draw& d : g.draws) {
+        s = g.states[d.state];
         std::copy(d.texture, d.texture + kMaxTextureStages, s.texture);
-        Replay(r, d, s);
+        Replay(g, r, d, s);
     }
     return r.PixelsWritten() - before;
 }
 
+int64_t DrawQueue::LanePixels() const {
+    int64_t pixels = 0;
+    for (const Lane& lane : m_lanes) pixels += lane.rasterizer.PixelsWritten();
+    return pixels;
+}
+
+void DrawQueue::StartWhenDue() {
+    // The first segment goes as soon as it has some work, to wake the threads; after it, a quarter of
+    // the band work is worth handing over. The count of pieces done, which the threads write, is read
+    // only then: it would otherwise move between the cores at every draw.
+    const bool first = m_work == m_filling->work;
+    if (m_filling->work < (first ? m_bandWork / 16 : m_bandWork / 4)) return;
+    if (m_running) {
+        if (!m_workers.Done()) return;
+        FinishRunning();
+    }
+    StartBands(*m_filling);
+    m_running = m_filling;
+    m_filling = m_running == &m_segments[0] ? &m_segments[1] : &m_segments[0];
+}
+
+void DrawQueue::FinishRunning() {
+    m_workers.Finish();
+    m_written += LanePixels() - m_running->pixelsBefore;
+    m_running->Clear();
+    m_running = nullptr;
+}
+
 int64_t DrawQueue::Run() {
-    if (m_draws.empty()) return 0;
-    const int64_t written = m_work < m_bandWork ? RunOnOneThread() : RunInBands();
-    m_draws.clear();
-    m_states.clear();
-    m_vertices.clear();
-    m_indices.clear();
-    m_texelRects.clear();
+    if (Empty()) return 0;
+    if (m_running) FinishRunning();
+    if (!m_filling->draws.empty()) {
+        if (m_work < m_bandWork) {
+            m_written += RunOnOneThread(*m_filling);
+            m_filling->Clear();
+        } else {
+            StartBands(*m_filling);
+            m_running = m_filling;
+            FinishRunning();
+        }
+    }
+    const int64_t written = m_written;
+    m_written = 0;
     m_work = 0;
     return written;
 }
 
-int64_t DrawQueue::RunInBands() {
+void DrawQueue::StartBands(Segment& g) {
     // Bands of rows, a few per thread so that uneven work evens out.
     int height = 0;
-    for (const RasterState& s : m_states) height = std::max(height, s.clip.bottom);
+    for (const RasterState& s : g.states) height = std::max(height, s.clip.bottom);
     const int pieces = m_workers.Threads() * 4;
-    const int bandHeight = std::max(8, (height + pieces - 1) / pieces);
-    const int bands = (height + bandHeight - 1) / bandHeight;
-    const size_t batches = (m_draws.size() + kBatchDraws - 1) / kBatchDraws;
-    while (m_batches.size() < batches) m_batches.push_back(std::make_unique<Batch>());
-    for (size_t b = 0; b < batches; ++b) m_batches[b]->ready.store(false, std::memory_order_relaxed);
-    if (m_bandCapacity < bands) {
-        m_bandTaken = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(bands));
-        m_bandCapacity = bands;
+    g.bandHeight = std::max(8, (height + pieces - 1) / pieces);
+    g.bands = (height + g.bandHeight - 1) / g.bandHeight;
+    g.batchCount = (g.draws.size() + kBatchDraws - 1) / kBatchDraws;
+    while (g.batches.size() < g.batchCount) g.batches.push_back(std::make_unique<Batch>());
+    for (size_t b = 0; b < g.batchCount; ++b) g.batches[b]->ready.store(false, std::memory_order_relaxed);
+    if (g.bandCapacity < g.bands) {
+        g.bandTaken = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(g.bands));
+        g.bandCapacity = g.bands;
     }
-    for (int b = 0; b < bands; ++b) m_bandTaken[b].store(false, std::memory_order_relaxed);
-    int64_t before = 0;
-    for (const Lane& lane : m_lanes) before += lane.rasterizer.PixelsWritten();
+    for (int b = 0; b < g.bands; ++b) g.bandTaken[b].store(false, std::memory_order_relaxed);
+    g.pixelsBefore = LanePixels();
     // The batches come first: pieces are taken in order, so a band only ever waits for a batch that a
     // thread has in hand.
-    const int setups = static_cast<int>(batches);
-    m_workers.Run(setups + bands, [&](int piece, int worker) {
+    const int setups = static_cast<int>(g.batchCount);
+    g.job = [this, &g, setups](int piece, int worker) {
         Lane& lane = m_lanes[static_cast<size_t>(worker)];
-        if (piece < setups)
-            Prepare(static_cast<size_t>(piece), lane.rasterizer);
-        else if (const int band = TakeBand(worker, bands); band >= 0)
-            ScanBand(band * bandHeight, (band + 1) * bandHeight, batches, lane);
-    });
-    int64_t after = 0;
-    for (const Lane& lane : m_lanes) after += lane.rasterizer.PixelsWritten();
-    return after - before;
+        if (piece < setups) {
+            Batch& batch = *g.batches[static_cast<size_t>(piece)];
+            SetUp(g, static_cast<size_t>(piece), lane.rasterizer, batch.states, batch.steps);
+            batch.ready.store(true, std::memory_order_release);
+        } else if (const int band = TakeBand(g, worker); band >= 0) {
+            ScanBand(g, band * g.bandHeight, (band + 1) * g.bandHeight, lane);
+        }
+    };
+    m_workers.Start(setups + g.bands, g.job);
 }
 
 }  // namespace platform::sw3d

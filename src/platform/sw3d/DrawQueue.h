@@ -13,22 +13,28 @@ namespace platform::sw3d {
 // pixels. Every band runs every draw that reaches its rows, so the result is the one-thread result.
 // Each draw is set up once, by whichever thread takes its batch, and every band it reaches scans the
 // set-up work: a frame of many small draws would otherwise set each up once per band.
+// The threads do not wait for the flush: what is queued goes to them in segments, in order, while the
+// caller queues the rest, so that they draw while the caller is still issuing draws, and the wake-up
+// of a sleeping thread (tens of microseconds on some machines, on the thread that gives it and on the
+// one woken) falls within that time instead of after it. A queue only fills when the device expects
+// the flush to reach the band work, so the first segment goes early, to wake the threads.
 class DrawQueue {
 public:
-    // Below bandWork a flush is drawn on the calling thread. Waking the threads costs the caller some
-    // microseconds, and on a loaded machine the last band waits for a thread the system has put aside:
-    // a frame of text (some 300,000 pixels of glyphs, a fifth of a millisecond) drew no faster in
-    // bands, a frame of sprites (4 million pixels, a millisecond) in a third of the time.
-    static constexpr int64_t kBandWork = int64_t{1} << 20;
+    // Below bandWork a flush is drawn on the calling thread: waking the threads costs more than they
+    // win, and on a loaded machine the last band waits for a thread the system has put aside. Drawn
+    // in segments, a frame of text (180,000 pixels of glyphs, a fifth of a millisecond) draws in four
+    // fifths of its one-thread time, a frame of sprites (4 million pixels) in under half.
+    static constexpr int64_t kBandWork = int64_t{1} << 17;
     // What a pixel of a pixel program costs against a pixel of 1:1 blending.
     static constexpr int64_t kProgramPixelWork = 16;
     DrawQueue(int threads, int64_t bandWork);
+    ~DrawQueue();
 
     void Add(const RasterState& state, PrimitiveType type, uint32_t count, const RasterVertex* vertices,
              uint32_t vertexCount, const uint16_t* indices);
     void AddTexelRects(const RasterState& state, const TexelRect* rects, uint32_t count);
-    bool Empty() const { return m_draws.empty(); }
-    // What the queued draws cost, roughly, in pixels of a 1:1 blend.
+    bool Empty() const { return m_filling->draws.empty() && !m_running; }
+    // What the draws queued since the last Run cost, roughly, in pixels of a 1:1 blend.
     int64_t Work() const { return m_work; }
     int64_t BandWork() const { return m_bandWork; }
     // Draws everything queued and empties the queue; returns the pixels written.
@@ -59,29 +65,46 @@ private:
         std::vector<RasterState> states;
         ScanSteps steps;
     };
+    // Draws in order, and the run that draws them in bands.
+    struct Segment {
+        std::vector<RasterState> states;  // without textures: draws in a row mostly differ in those alone
+        std::vector<RasterVertex> vertices;
+        std::vector<uint16_t> indices;
+        std::vector<TexelRect> texelRects;
+        std::vector<Draw> draws;
+        int64_t work = 0;
+        std::vector<std::unique_ptr<Batch>> batches;
+        std::unique_ptr<std::atomic<bool>[]> bandTaken;
+        int bandCapacity = 0;
+        int bands = 0, bandHeight = 0;
+        size_t batchCount = 0;
+        int64_t pixelsBefore = 0;  // the lanes' count when the run started
+        BandWorkers::Job job;
+        void Clear();
+    };
 
-    uint32_t Share(const RasterState& state);
-    void Replay(Rasterizer& r, const Draw& draw, const RasterState& state) const;
-    int64_t RunOnOneThread();
-    int64_t RunInBands();
-    void SetUp(size_t batch, Rasterizer& r, std::vector<RasterState>& states, ScanSteps& steps) const;
-    void Prepare(size_t batch, Rasterizer& r);
-    void ScanBand(int top, int bottom, size_t batches, Lane& lane);
-    int TakeBand(int worker, int bands);
-    void RowsOfLine(const Draw& draw, const RasterState& s, int& top, int& bottom) const;
+    uint32_t Share(Segment& g, const RasterState& state);
+    void Replay(const Segment& g, Rasterizer& r, const Draw& draw, const RasterState& state) const;
+    void SetUp(const Segment& g, size_t batch, Rasterizer& r, std::vector<RasterState>& states, ScanSteps& steps) const;
+    void ScanBand(const Segment& g, int top, int bottom, Lane& lane);
+    int TakeBand(Segment& g, int worker);
+    void RowsOfLine(const Segment& g, const Draw& draw, const RasterState& s, int& top, int& bottom) const;
+    int64_t RunOnOneThread(const Segment& g);
+    int64_t LanePixels() const;
+    // Hands what is queued to the threads when it is worth a segment and no segment is running; the
+    // caller goes on queueing into the other one.
+    void StartWhenDue();
+    void StartBands(Segment& g);
+    void FinishRunning();
 
     BandWorkers m_workers;
     std::vector<Lane> m_lanes;  // one per worker
-    std::vector<std::unique_ptr<Batch>> m_batches;
-    std::unique_ptr<std::atomic<bool>[]> m_bandTaken;
-    int m_bandCapacity = 0;
-    std::vector<RasterState> m_states;  // without textures: draws in a row mostly differ in those alone
-    std::vector<RasterVertex> m_vertices;
-    std::vector<uint16_t> m_indices;
-    std::vector<TexelRect> m_texelRects;
-    std::vector<Draw> m_draws;
+    Segment m_segments[2];
+    Segment* m_filling = &m_segments[0];
+    Segment* m_running = nullptr;
     const int64_t m_bandWork;
-    int64_t m_work = 0;  // what the draws cost, roughly, in pixels of a 1:1 blend
+    int64_t m_work = 0;     // what the flush's draws cost, roughly, in pixels of a 1:1 blend
+    int64_t m_written = 0;  // pixels the flush's finished segments wrote
 };
 
 // Sends one primitive list to a rasterizer: lists, strips (pairs as quads) and line strips.

@@ -549,6 +549,26 @@ TEST(BandTest, EveryThreadCountDrawsWhatOneThreadDraws) {
     }
 }
 
+// The threads draw what is queued while the caller goes on: a texture rewritten between two draws of a
+// frame shows its old texels in the first and its new ones in the second, however many threads draw.
+TEST(BandTest, ATextureRewrittenMidFrameDrawsItsOldTexelsFirst) {
+    auto draw = [](int threads) {
+        TestTarget t(64, 48);
+        t.device->SetRasterThreads(threads, 0);  // bands for any flush, however small
+        Ref<Texture> tex = t.MakeTexture(16, 16, Pattern(16, 16, 3));
+        for (int i = 0; i < 40; ++i) t.DrawQuad(tex.Get(), static_cast<float>(i % 5) * 9, static_cast<float>(i / 5) * 4, 16, 16);
+        LockedRect lr;
+        EXPECT_EQ(tex->LockRect(0, &lr, nullptr, 0), kOk);
+        for (int y = 0; y < 16; ++y) std::fill_n(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch), 16, 0xFF3060C0u);
+        tex->UnlockRect(0);
+        t.DrawQuad(tex.Get(), 40, 30, 16, 16);
+        return t.Read();
+    };
+    const std::vector<uint32_t> want = draw(1);
+    EXPECT_EQ(std::count(want.begin(), want.end(), 0xFF3060C0u), 16 * 16);
+    for (const int threads : {2, 5}) EXPECT_EQ(draw(threads), want) << "threads " << threads;
+}
+
 // Frames of little work are drawn straight on the calling thread; one that grows past the band work
 // queues its rest, and the frames after it go to the bands whole. Every frame shows what one thread draws.
 struct BandWorkCase {
