@@ -458,7 +458,8 @@ Result Device::SetTexture(uint32_t stage, Texture* texture) {
     Log("SetTexture %u %s", stage, texture ? "texture" : "null");
     if (stage >= kMaxTextureStages) return kErrInvalidCall;
     m_textures[stage].Reset(texture);
-    m_stateValid = false;
+    // The rest of the state does not depend on the texture: a sprite after a sprite keeps it built.
+    if (m_stateValid) m_state.texture[stage] = texture ? texture->Level() : nullptr;
     return kOk;
 }
 
