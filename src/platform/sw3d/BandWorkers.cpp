@@ -62,8 +62,10 @@ void BandWorkers::Start(int pieces, const Job& job) {
     m_done.store(0, std::memory_order_relaxed);
     m_next.store(uint64_t{generation} << 32, std::memory_order_relaxed);
     m_run.store(uint64_t{generation} << 32 | static_cast<uint32_t>(pieces), std::memory_order_release);
-    m_wakeOthers.store(true, std::memory_order_relaxed);
     m_generation.store(generation, std::memory_order_release);
+    // After the generation: a thread late from the last run that took the flag before would wake the
+    // sleepers to a generation they have seen.
+    m_wakeOthers.store(true, std::memory_order_release);
     if (!m_threads.empty()) m_generation.notify_one();
 }
 
@@ -87,7 +89,7 @@ void BandWorkers::Loop(int worker) {
         const uint64_t run = m_run.load(std::memory_order_acquire);
         seen = static_cast<uint32_t>(run >> 32);
         const Job* job = m_job.load(std::memory_order_relaxed);
-        if (m_wakeOthers.exchange(false, std::memory_order_relaxed)) m_generation.notify_all();
+        if (m_wakeOthers.exchange(false, std::memory_order_acq_rel)) m_generation.notify_all();
         Work(seen, static_cast<int>(run & 0xFFFFFFFFu), *job, worker);
     }
 }
