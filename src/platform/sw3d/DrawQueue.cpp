@@ -94,6 +94,7 @@ void DrawQueue::Segment::Clear() {
     indices.clear();
     texelRects.clear();
     draws.clear();
+    target = nullptr;
     work = 0;
 }
 
@@ -107,7 +108,9 @@ uint32_t DrawQueue::Share(Segment& g, const RasterState& s) {
 
 void DrawQueue::Add(const RasterState& s, PrimitiveType type, uint32_t count, const RasterVertex* verts,
                     uint32_t vertexCount, const uint16_t* indices) {
+    EndSegmentBefore(s.target);
     Segment& g = *m_filling;
+    g.target = s.target;
     g.draws.push_back({Share(g, s), count, static_cast<uint32_t>(g.vertices.size()), vertexCount,
                        static_cast<uint32_t>(g.indices.size()), type, indices != nullptr, false, 0, 0,
                        {s.texture[0], s.texture[1]}});
@@ -133,7 +136,9 @@ void DrawQueue::AddTexelRects(const RasterState& s, const TexelRect* rects, uint
         bottom = std::max(bottom, within.bottom);
     }
     if (top >= bottom) return;  // nothing within the clip
+    EndSegmentBefore(s.target);
     Segment& g = *m_filling;
+    g.target = s.target;
     g.draws.push_back({Share(g, s), 0, static_cast<uint32_t>(g.texelRects.size()), count, 0, kPrimTriangleList, false,
                        true, top, bottom, {s.texture[0], s.texture[1]}});
     g.texelRects.insert(g.texelRects.end(), rects, rects + count);
@@ -258,6 +263,23 @@ void DrawQueue::StartWhenDue() {
         if (!m_workers.Done()) return;
         FinishRunning();
     }
+    HandOver();
+}
+
+void DrawQueue::EndSegmentBefore(const Surface* target) {
+    Segment& g = *m_filling;
+    if (g.draws.empty() || g.target == target) return;
+    if (m_running) FinishRunning();
+    if (m_work < m_bandWork && m_work == g.work) {
+        // Nothing went to the threads yet and the flush is small so far: it stays on this thread.
+        m_written += RunOnOneThread(g);
+        g.Clear();
+        return;
+    }
+    HandOver();
+}
+
+void DrawQueue::HandOver() {
     StartBands(*m_filling);
     m_running = m_filling;
     m_filling = m_running == &m_segments[0] ? &m_segments[1] : &m_segments[0];
@@ -278,8 +300,7 @@ int64_t DrawQueue::Run() {
             m_written += RunOnOneThread(*m_filling);
             m_filling->Clear();
         } else {
-            StartBands(*m_filling);
-            m_running = m_filling;
+            HandOver();
             FinishRunning();
         }
     }

@@ -72,6 +72,7 @@ private:
         std::vector<uint16_t> indices;
         std::vector<TexelRect> texelRects;
         std::vector<Draw> draws;
+        const Surface* target = nullptr;  // the last draw's
         int64_t work = 0;
         std::vector<std::unique_ptr<Batch>> batches;
         std::unique_ptr<std::atomic<bool>[]> bandTaken;
@@ -94,6 +95,12 @@ private:
     // Hands what is queued to the threads when it is worth a segment and no segment is running; the
     // caller goes on queueing into the other one.
     void StartWhenDue();
+    // A draw into another target than the draws before it starts a segment of its own: bands split each
+    // draw by rows, so a draw that reads a surface an earlier draw of its segment wrote would read rows
+    // that other bands may not have written yet.
+    void EndSegmentBefore(const Surface* target);
+    // The filling segment to the threads; the caller fills the other one.
+    void HandOver();
     void StartBands(Segment& g);
     void FinishRunning();
 

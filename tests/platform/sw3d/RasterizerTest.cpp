@@ -569,6 +569,29 @@ TEST(BandTest, ATextureRewrittenMidFrameDrawsItsOldTexelsFirst) {
     for (const int threads : {2, 5}) EXPECT_EQ(draw(threads), want) << "threads " << threads;
 }
 
+// A texture drawn into and then drawn from in one flush shows what was drawn into it, however many threads
+// draw: bands split each draw by rows, and the second draw reads rows of the texture that other bands wrote.
+TEST(BandTest, ATextureDrawnIntoThenDrawnFromInOneFlushShowsWhatWasDrawn) {
+    auto draw = [](int threads) {
+        TestTarget t(64, 64);
+        t.device->SetRasterThreads(threads, 16 * 5000);
+        Ref<Texture> solid = t.MakeTexture(2, 2, {0xFF20A040u, 0xFF802010u, 0xFF1050C0u, 0xFFE0E0E0u});
+        Ref<Texture> rendered;
+        EXPECT_EQ(t.device->CreateTexture(64, 64, 1, kUsageRenderTarget, kFormatA8R8G8B8, kPoolDefault, rendered.Out()), kOk);
+        Ref<Surface> level;
+        EXPECT_EQ(rendered->GetSurfaceLevel(0, level.Out()), kOk);
+        for (int i = 0; i < 24; ++i) t.DrawQuad(solid.Get(), 0, 0, 64, 64);  // past the band work: the next flush is queued whole
+        t.Read();
+        t.device->SetRenderTarget(0, level.Get());
+        t.DrawQuad(solid.Get(), 0, 0, 64, 64);
+        t.device->SetRenderTarget(0, t.target.Get());
+        t.DrawQuad(rendered.Get(), 0, 0, 64, 64, 0xFFFFFFFF, 0, 1, 1, 0);  // upside down: each row from another band
+        return t.Read();
+    };
+    const std::vector<uint32_t> want = draw(1);
+    for (const int threads : {2, 4, 8}) EXPECT_EQ(draw(threads), want) << "threads " << threads;
+}
+
 // Frames of little work are drawn straight on the calling thread; one that grows past the band work
 // queues its rest, and the frames after it go to the bands whole. Every frame shows what one thread draws.
 struct BandWorkCase {
