@@ -10,20 +10,23 @@
 namespace platform::sw3d {
 namespace {
 
-// How long a thread looks for the next run, or the caller for the last pieces, before it sleeps:
-// about what a wake-up costs, so that a run that follows soon (the next segment of a frame's draws)
-// finds the threads up, while an idle device costs nothing. On a virtual machine a wake-up took
-// 15 microseconds of the waker's time and some 45 more before the thread ran; with 4 here, threads
-// slept between the segments of a frame and drew it a fifth slower.
+// How long the caller looks for the last pieces, or a thread for the next run after one the caller
+// said more would follow soon (the next segment of a frame's draws), before it sleeps: about what a
+// wake-up costs. On a virtual machine a wake-up took 15 microseconds of the waker's time and some 45
+// more before the thread ran; with 4 here, threads slept between the segments of a frame and a frame
+// of text drew no faster on them than on one thread.
 constexpr auto kSpin = std::chrono::microseconds(20);
+// After the last run of a burst the threads look only briefly: frames come milliseconds apart, and an
+// idle device costs nothing.
+constexpr auto kLastSpin = std::chrono::microseconds(4);
 
-// Polls until ready() or the spin time is over; true when ready.
+// Polls until ready() or the time is over; true when ready.
 template <class Ready>
-bool SpinFor(Ready ready) {
+bool SpinFor(std::chrono::microseconds time, Ready ready) {
     const auto start = std::chrono::steady_clock::now();
     for (int spins = 1; !ready(); ++spins) {
         _mm_pause();
-        if (spins % 32 == 0 && std::chrono::steady_clock::now() - start > kSpin) return false;
+        if (spins % 32 == 0 && std::chrono::steady_clock::now() - start > time) return false;
     }
     return true;
 }
@@ -52,7 +55,8 @@ void BandWorkers::Work(uint32_t generation, int pieces, const Job& job, int work
     }
 }
 
-void BandWorkers::Start(int pieces, const Job& job) {
+void BandWorkers::Start(int pieces, const Job& job, bool moreSoon) {
+    m_moreSoon.store(moreSoon, std::memory_order_relaxed);
     m_pieces = pieces > 0 ? pieces : 0;
     if (m_pieces == 0) return;
     const uint32_t generation = m_generation.load(std::memory_order_relaxed) + 1;
@@ -74,7 +78,7 @@ void BandWorkers::Finish() {
     if (pieces == 0) return;
     m_pieces = 0;
     Work(m_started, pieces, *m_startedJob, 0);
-    if (SpinFor([&] { return m_done.load(std::memory_order_acquire) == pieces; })) return;
+    if (SpinFor(kSpin, [&] { return m_done.load(std::memory_order_acquire) == pieces; })) return;
     for (int done = m_done.load(std::memory_order_acquire); done != pieces; done = m_done.load(std::memory_order_acquire))
         m_done.wait(done, std::memory_order_acquire);
 }
@@ -82,7 +86,8 @@ void BandWorkers::Finish() {
 void BandWorkers::Loop(int worker) {
     uint32_t seen = 0;
     for (;;) {
-        if (!SpinFor([&] { return m_generation.load(std::memory_order_acquire) != seen; }))
+        const auto spin = m_moreSoon.load(std::memory_order_relaxed) ? kSpin : kLastSpin;
+        if (!SpinFor(spin, [&] { return m_generation.load(std::memory_order_acquire) != seen; }))
             m_generation.wait(seen, std::memory_order_acquire);
         if (m_stop.load(std::memory_order_relaxed)) return;
         if (m_generation.load(std::memory_order_acquire) == seen) continue;  // woken without a new run

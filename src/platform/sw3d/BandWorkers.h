@@ -24,8 +24,9 @@ public:
     }
     // Run in two halves: the threads start on the pieces while the caller goes on, and Finish works
     // along as worker 0 on the pieces left and waits for the rest. One run at a time: the job must
-    // live until Finish, which comes before the next Start.
-    void Start(int pieces, const Job& job);
+    // live until Finish, which comes before the next Start. moreSoon: another run follows within
+    // microseconds, so the threads look for it a while before they sleep.
+    void Start(int pieces, const Job& job, bool moreSoon = false);
     // Whether every piece of the started run is done; Finish is still due.
     bool Done() const { return m_pieces == 0 || m_done.load(std::memory_order_acquire) == m_pieces; }
     void Finish();
@@ -45,6 +46,7 @@ private:
     // Set by Start, taken by the first thread up, which wakes the others: a wake-up costs the thread
     // that gives it many microseconds on some machines, and the caller has its own work to go on with.
     std::atomic<bool> m_wakeOthers{false};
+    std::atomic<bool> m_moreSoon{false};  // the last run's word on the next
     // The run's generation above the next piece.
     alignas(64) std::atomic<uint64_t> m_next{0};
     alignas(64) std::atomic<int> m_done{0};  // the caller sleeps on it

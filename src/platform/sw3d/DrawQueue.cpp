@@ -279,8 +279,8 @@ void DrawQueue::EndSegmentBefore(const Surface* target) {
     HandOver();
 }
 
-void DrawQueue::HandOver() {
-    StartBands(*m_filling);
+void DrawQueue::HandOver(bool last) {
+    StartBands(*m_filling, !last);
     m_running = m_filling;
     m_filling = m_running == &m_segments[0] ? &m_segments[1] : &m_segments[0];
 }
@@ -300,7 +300,7 @@ int64_t DrawQueue::Run() {
             m_written += RunOnOneThread(*m_filling);
             m_filling->Clear();
         } else {
-            HandOver();
+            HandOver(true);
             FinishRunning();
         }
     }
@@ -310,7 +310,7 @@ int64_t DrawQueue::Run() {
     return written;
 }
 
-void DrawQueue::StartBands(Segment& g) {
+void DrawQueue::StartBands(Segment& g, bool moreSoon) {
     // Bands of rows, a few per thread so that uneven work evens out.
     int height = 0;
     for (const RasterState& s : g.states) height = std::max(height, s.clip.bottom);
@@ -339,7 +339,7 @@ void DrawQueue::StartBands(Segment& g) {
             ScanBand(g, band * g.bandHeight, (band + 1) * g.bandHeight, lane);
         }
     };
-    m_workers.Start(setups + g.bands, g.job);
+    m_workers.Start(setups + g.bands, g.job, moreSoon);
 }
 
 }  // namespace platform::sw3d

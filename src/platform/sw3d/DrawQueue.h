@@ -99,9 +99,10 @@ private:
     // draw by rows, so a draw that reads a surface an earlier draw of its segment wrote would read rows
     // that other bands may not have written yet.
     void EndSegmentBefore(const Surface* target);
-    // The filling segment to the threads; the caller fills the other one.
-    void HandOver();
-    void StartBands(Segment& g);
+    // The filling segment to the threads; the caller fills the other one. last: the flush's last
+    // segment, after which the threads need not look for another.
+    void HandOver(bool last = false);
+    void StartBands(Segment& g, bool moreSoon);
     void FinishRunning();
 
     BandWorkers m_workers;
