@@ -16,8 +16,8 @@ namespace {
 // more before the thread ran; with 4 here, threads slept between the segments of a frame and a frame
 // of text drew no faster on them than on one thread.
 constexpr auto kSpin = std::chrono::microseconds(20);
-// After the last run of a burst the threads look only briefly: frames come milliseconds apart, and an
-// idle device costs nothing.
+// After the last run of a burst the threads look only briefly: frames mostly come milliseconds apart,
+// and an idle device costs nothing.
 constexpr auto kLastSpin = std::chrono::microseconds(4);
 
 // Polls until ready() or the time is over; true when ready.
@@ -56,9 +56,14 @@ void BandWorkers::Work(uint32_t generation, int pieces, const Job& job, int work
 }
 
 void BandWorkers::Start(int pieces, const Job& job, bool moreSoon) {
-    m_moreSoon.store(moreSoon, std::memory_order_relaxed);
     m_pieces = pieces > 0 ? pieces : 0;
     if (m_pieces == 0) return;
+    if (m_burstEnded) {
+        m_burstsClose = std::chrono::steady_clock::now() - m_burstEnd < kSpin;
+        m_burstEnded = false;
+    }
+    m_endsBurst = !moreSoon;
+    m_moreSoon.store(moreSoon || m_burstsClose, std::memory_order_relaxed);
     const uint32_t generation = m_generation.load(std::memory_order_relaxed) + 1;
     m_started = generation;
     m_startedJob = &job;
@@ -78,9 +83,13 @@ void BandWorkers::Finish() {
     if (pieces == 0) return;
     m_pieces = 0;
     Work(m_started, pieces, *m_startedJob, 0);
-    if (SpinFor(kSpin, [&] { return m_done.load(std::memory_order_acquire) == pieces; })) return;
-    for (int done = m_done.load(std::memory_order_acquire); done != pieces; done = m_done.load(std::memory_order_acquire))
-        m_done.wait(done, std::memory_order_acquire);
+    if (!SpinFor(kSpin, [&] { return m_done.load(std::memory_order_acquire) == pieces; }))
+        for (int done = m_done.load(std::memory_order_acquire); done != pieces; done = m_done.load(std::memory_order_acquire))
+            m_done.wait(done, std::memory_order_acquire);
+    if (m_endsBurst) {
+        m_burstEnd = std::chrono::steady_clock::now();
+        m_burstEnded = true;
+    }
 }
 
 void BandWorkers::Loop(int worker) {

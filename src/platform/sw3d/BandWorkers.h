@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -25,7 +26,9 @@ public:
     // Run in two halves: the threads start on the pieces while the caller goes on, and Finish works
     // along as worker 0 on the pieces left and waits for the rest. One run at a time: the job must
     // live until Finish, which comes before the next Start. moreSoon: another run follows within
-    // microseconds, so the threads look for it a while before they sleep.
+    // microseconds, so the threads look for it a while before they sleep. Without it the run ends a
+    // burst, after which they look only briefly, unless the bursts themselves came that close (frames
+    // drawn back to back).
     void Start(int pieces, const Job& job, bool moreSoon = false);
     // Whether every piece of the started run is done; Finish is still due.
     bool Done() const { return m_pieces == 0 || m_done.load(std::memory_order_acquire) == m_pieces; }
@@ -54,6 +57,9 @@ private:
     alignas(64) int m_pieces = 0;
     uint32_t m_started = 0;
     const Job* m_startedJob = nullptr;
+    // When the last burst ended, and whether the burst after it began within a look's time.
+    bool m_endsBurst = false, m_burstEnded = false, m_burstsClose = false;
+    std::chrono::steady_clock::time_point m_burstEnd;
 };
 
 }  // namespace platform::sw3d
