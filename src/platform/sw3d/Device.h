@@ -93,8 +93,8 @@ public:
         m_stateValid = false;
     }
     // Draws spread over this many threads in row bands (1: on the calling thread), for a flush of at
-    // least bandWork (DrawQueue); a smaller one is drawn on the calling thread, straight when the
-    // flush before was small too (DrawsStraight).
+    // least bandWork (DrawQueue) or one expected to reach it; a smaller one is drawn on the calling
+    // thread, straight when the flush before was small too (DrawsStraight).
     void SetRasterThreads(int threads, int64_t bandWork = DrawQueue::kBandWork);
     // Finishes queued drawing (done by every call that reads pixels).
     void Flush();

@@ -23,7 +23,7 @@ public:
     // Below bandWork a flush is drawn on the calling thread: waking the threads costs more than they
     // win, and on a loaded machine the last band waits for a thread the system has put aside. Drawn
     // in segments, a frame of text (180,000 pixels of glyphs, a fifth of a millisecond) draws in four
-    // fifths of its one-thread time, a frame of sprites (4 million pixels) in under half.
+    // fifths of its one-thread time, a frame of sprites (4 million pixels) in about half.
     static constexpr int64_t kBandWork = int64_t{1} << 17;
     // What a pixel of a pixel program costs against a pixel of 1:1 blending.
     static constexpr int64_t kProgramPixelWork = 16;
