@@ -311,7 +311,7 @@ void GridItem::StopDrag() {
         m_grid->SetDepthDirty();
         m_grid->RequestRedraw();
     }
-    MoveToTile(GetTileUnder(0, 0));
+    MoveToTile(GetDropTile());
     ResumeTasks();
 }
 
