@@ -208,12 +208,21 @@ float* CorvaneGrid::FindAnimatableProperty(const std::wstring& name, int& bits) 
 }
 
 PropertyValue CorvaneGrid::GetProperty(const std::wstring& name) {
-    if (name == L"day_timer") return PropertyValue(m_dayTimer);
-    if (name == L"is_day") return PropertyValue(m_isDay);
-    if (name == L"appeal") return PropertyValue(GetAppeal());
-    if (name == L"shelves") return PropertyValue(CountShelves());
-    if (name == L"empty_shelves") return PropertyValue(CountEmptyShelves());
-    if (name == L"reachable") return PropertyValue(IsReachable());
+    // Looked up in this order; any other name is the grid's.
+    static constexpr struct {
+        const wchar_t* name;
+        PropertyValue (*read)(CorvaneGrid& grid);
+    } kProperties[] = {
+        {L"day_timer", [](CorvaneGrid& g) { return PropertyValue(g.m_dayTimer); }},
+        {L"is_day", [](CorvaneGrid& g) { return PropertyValue(g.m_isDay); }},
+        {L"appeal", [](CorvaneGrid& g) { return PropertyValue(g.GetAppeal()); }},
+        {L"shelves", [](CorvaneGrid& g) { return PropertyValue(g.CountShelves()); }},
+        {L"empty_shelves", [](CorvaneGrid& g) { return PropertyValue(g.CountEmptyShelves()); }},
+        {L"reachable", [](CorvaneGrid& g) { return PropertyValue(g.IsReachable()); }},
+        {L"selected_item", [](CorvaneGrid& g) { return WidgetValue(g.m_selectedItem); }},
+    };
+    for (const auto& property : kProperties)
+        if (name == property.name) return property.read(*this);
     return Grid::GetProperty(name);
 }
 

@@ -87,6 +87,14 @@ void CorvanePerson::StartDrag(int x, int y) {
     Select();
 }
 
+TilePoint CorvanePerson::GetDropTile() {
+    // Off the grid or on a wall it would stand where no path leads out and never walk again: like
+    // a walker whose destination is taken, it goes back to its own tile, where its footprint
+    // stayed through the drag.
+    const TilePoint under = Person::GetDropTile();
+    return CanEnter(under) ? under : GetTilePosition();
+}
+
 void CorvanePerson::StopDrag() {
     if (GetX() == m_dragStartX && GetY() == m_dragStartY) return;
     Person::StopDrag();

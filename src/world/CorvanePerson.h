@@ -25,6 +25,8 @@ public:
     void StartDrag(int x, int y) override;
     // A release where it was picked up keeps the person in hand.
     void StopDrag() override;
+    // Where the person cannot stand, the tile it was picked up from.
+    TilePoint GetDropTile() override;
 
     float GetDragStartX() const { return m_dragStartX; }
     float GetDragStartY() const { return m_dragStartY; }

@@ -49,12 +49,12 @@ void Flooring::DragTo(int x, int y) {
 void Flooring::PaintTarget() {
     CorvaneTile* tile = GetTargetTile();
     if (!tile) return;
-    if (tile->variant != m_style) {
-        tile->variant = m_style;
-        m_grid->RequestRedraw();
-    }
     m_savedPlacement.x = tile->x;
     m_savedPlacement.y = tile->y;
+    // A tile already of the style costs nothing: a click on it buys nothing.
+    if (tile->variant == m_style) return;
+    tile->variant = m_style;
+    m_grid->RequestRedraw();
     m_painted = true;
 }
 

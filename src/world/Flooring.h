@@ -37,8 +37,8 @@ private:
 
     int m_style = 0;
     bool m_painting = false;
-    // A tile inside the grid took the style since the button went down: only then is there a
-    // purchase to count.
+    // A tile inside the grid took a style it did not have since the button went down: only then
+    // is there a purchase to count.
     bool m_painted = false;
 };
 

@@ -153,7 +153,25 @@ GridItem* Grid::CreateItem(const std::wstring& type) {
 Task* Grid::CreateTask(const std::wstring& name) { return new GridTask(name, this, this); }
 
 GridItem* Grid::AddLevelItem(const LEVEL_ITEM& record) {
-    return AddItem(record.type, record.col, record.row, record.orientation, record.action);
+    return AddItemOnGrid(record.type, record.col, record.row, record.orientation, record.action);
+}
+
+GridItem* Grid::AddItemOnGrid(const std::wstring& type, int col, int row, int orientation,
+                              const std::wstring& action) {
+    // The anchor is one of the tiles the footprint covers: one off the grid is refused before the
+    // position takes part in any sum (a door's shift, a rotation).
+    GridItem* item = RectInGrid(col, row, 1, 1) ? AddItem(type, col, row, orientation, action) : nullptr;
+    if (item) {
+        const GridFootprint& f = item->GetFootprint();
+        if (RectInGrid(f.x, f.y, f.width, f.height)) return item;
+        item->RemoveSelf();
+    }
+    WriteLogLine(L"Grid: the level '" + (m_level ? m_level->name : std::wstring()) + L"' places '" + type + L"' at (" +
+                     std::to_wstring(col) + L", " + std::to_wstring(row) +
+                     L"), where its footprint does not lie on the " + std::to_wstring(m_cols) + L" x " +
+                     std::to_wstring(m_rows) + L" grid; the item is left out",
+                 true);
+    return nullptr;
 }
 
 GridItem* Grid::AddItem(const std::wstring& type, int col, int row, int orientation, const std::wstring& action) {
@@ -325,7 +343,8 @@ bool Grid::IsTilePassable(int x, int y) const {
 }
 
 bool Grid::RectInGrid(int x, int y, int width, int height) const {
-    return x - width + 1 >= 0 && y - height + 1 >= 0 && x < m_cols && y < m_rows;
+    // In 64 bits: a position from content may be any int.
+    return int64_t{x} - width + 1 >= 0 && int64_t{y} - height + 1 >= 0 && x < m_cols && y < m_rows;
 }
 
 bool Grid::CanPlace(const GridFootprint& f) const {

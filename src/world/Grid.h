@@ -47,6 +47,10 @@ public:
     virtual void SaveToLevel();
     virtual GridItem* AddLevelItem(const LEVEL_ITEM& record);
     virtual GridItem* AddItem(const std::wstring& type, int col, int row, int orientation, const std::wstring& action);
+    // AddItem where the item's whole footprint lies on the grid; elsewhere the item is left out
+    // with a log line naming the level and the item, and null comes back. Items from the level
+    // and from scripts come in this way; a prop the player is about to place starts off the grid.
+    GridItem* AddItemOnGrid(const std::wstring& type, int col, int row, int orientation, const std::wstring& action);
     virtual GridTile* CreateTile(wchar_t material, int x, int y);
     virtual GridItem* CreateItem(const std::wstring& type);
     virtual std::unique_ptr<LEVEL_ITEM> MakeLevelItem(GridItem* item);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/DebugLog.h"
@@ -115,9 +116,14 @@ void GridItem::ClearTiles(bool notify) {
 void GridItem::AssignTiles() {
     ClearTiles(true);
     if (!m_grid) return;
+    // Only the part on the grid is walked, its ends worked out in 64 bits: a footprint anywhere,
+    // even at the ends of int, is a short walk that cannot overflow.
     const GridFootprint& f = GetFootprint();
-    for (int x = f.x - f.width + 1; x <= f.x; ++x)
-        for (int y = f.y - f.height + 1; y <= f.y; ++y) AddTile(m_grid->GetTile(x, y), true);
+    const int firstX = int(std::max<int64_t>(int64_t{f.x} - f.width + 1, 0));
+    const int firstY = int(std::max<int64_t>(int64_t{f.y} - f.height + 1, 0));
+    const int lastX = std::min(f.x, m_grid->GetCols() - 1), lastY = std::min(f.y, m_grid->GetRows() - 1);
+    for (int x = firstX; x <= lastX; ++x)
+        for (int y = firstY; y <= lastY; ++y) AddTile(m_grid->GetTile(x, y), true);
 }
 
 void GridItem::StampState(TileColumns& tiles) {
@@ -305,7 +311,7 @@ void GridItem::StopDrag() {
         m_grid->SetDepthDirty();
         m_grid->RequestRedraw();
     }
-    MoveToTile(GetTileUnder(0, 0));
+    MoveToTile(GetDropTile());
     ResumeTasks();
 }
 

@@ -53,6 +53,8 @@ public:
     virtual bool RotateBy(int degrees);
     virtual void FaceItem(GridItem* item, bool toward);
     virtual TilePoint GetTileUnder(int dx, int dy);
+    // The tile a drop lands on: the one under the foot point.
+    virtual TilePoint GetDropTile() { return GetTileUnder(0, 0); }
     virtual Rect GetFootprintRect();
     virtual TilePoint GetTilePosition();
     virtual int GetOrientation();

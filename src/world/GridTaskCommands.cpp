@@ -27,15 +27,15 @@ GridTask* Self(ScriptCall& call) { return dynamic_cast<GridTask*>(&call.GetWidge
 std::wstring CodeText(wchar_t code) { return std::wstring(1, code); }
 
 // "add-item": a new item of "type" at ("col", "row") facing "orientation" with "action"; the
-// variable the value of "id" names receives it.
+// variable the value of "id" names receives it. An item whose footprint is off the grid is left out.
 ScriptOutcome AddItem(ScriptCall& call) {
     GridTask* self = Self(call);
     if (!self || !call.HasParameter(L"type"sv)) return ScriptOutcome::kNotHandled;
     Grid* grid = self->GetGrid();
     if (!grid || !self->MayMakeWidget()) return ScriptOutcome::kNext;
-    GridItem* item = grid->AddItem(call.GetStringParameter(L"type"sv), call.GetIntParameter(L"col"sv),
-                                   call.GetIntParameter(L"row"sv), call.GetIntParameter(L"orientation"sv),
-                                   call.GetStringParameter(L"action"sv));
+    GridItem* item = grid->AddItemOnGrid(call.GetStringParameter(L"type"sv), call.GetIntParameter(L"col"sv),
+                                         call.GetIntParameter(L"row"sv), call.GetIntParameter(L"orientation"sv),
+                                         call.GetStringParameter(L"action"sv));
     if (call.HasParameter(L"id"sv)) {
         const std::wstring variable = call.GetStringParameter(L"id"sv);
         if (item)

@@ -48,7 +48,8 @@ struct Stroke {
     int bought;  // what each of the three metrics grew by
 };
 
-// The press paints the tile under the brush too, so a click in place paints one tile.
+// The press paints the tile under the brush too, so a click in place paints one tile. A release
+// counts a purchase only when a tile took a style it did not have.
 TEST_F(CoveringTest, BrushesPaintTheirTilesAndCountOncePerPaintingRelease) {
     const struct {
         const wchar_t* type;
@@ -72,8 +73,9 @@ TEST_F(CoveringTest, BrushesPaintTheirTilesAndCountOncePerPaintingRelease) {
             {"nothing to paint", b.refused, true, {b.refused}, 0},
             {"pressed and let go on a refused tile", b.refused, true, {}, 0},
             {"a click in place", b.painted, true, {}, 1},
+            {"a click on a tile of the style", b.painted, true, {}, 0},
             {"two tiles", b.refused, true, {b.painted, b.refused, next}, 1},
-            {"one tile", b.refused, true, {b.painted}, 1},
+            {"only tiles of the style", b.refused, true, {b.painted, next}, 0},
         };
         const int unpainted = Style(b.painted.x, b.painted.y);
         int total = 0;

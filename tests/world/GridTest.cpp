@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "WorldRig.h"
+#include "core/FileUtil.h"
 #include "core/Random.h"
+#include "gamedata/ProfileManager.h"
 #include "support/CapturedLog.h"
 #include "world/CorvaneTile.h"
 
@@ -83,6 +85,24 @@ TEST_F(GridTest, RectsAndPlacement) {
     f.SetRect(1, 1, 1, 1);
     grid->GetTile(1, 1)->state = L'x';
     EXPECT_FALSE(grid->CanPlace(f));
+}
+
+// A script's "set-origin" may send an item anywhere: the walks over its tiles stay short.
+TEST_F(GridTest, AnItemMovedToTheEndsOfIntCoversNoTile) {
+    CorvaneGrid* grid = rig.AddGrid();
+    GridItem* ghost = grid->AddItem(L"ghost", 2, 2, 0, L"");  // no catalogue type: a plain item
+    const TilePoint ends[] = {{INT_MAX, 1}, {INT_MIN, 1}, {1, INT_MAX}, {1, INT_MIN}, {INT_MIN, INT_MAX}};
+    for (const TilePoint p : ends) {
+        ghost->MoveToTile(p);
+        EXPECT_EQ(ghost->GetTilePosition(), p);
+        EXPECT_EQ(ghost->GetTiles().size(), 0u) << p.x << ", " << p.y;
+        EXPECT_FALSE(grid->RectInGrid(p.x, p.y, 2, 2)) << p.x << ", " << p.y;
+        GridFootprint f;
+        f.SetRect(p.x, p.y, 2, 2);
+        EXPECT_FALSE(grid->CanPlace(f)) << p.x << ", " << p.y;
+    }
+    ghost->MoveToTile({7, 7});
+    EXPECT_TRUE(grid->GetTile(7, 7)->HasItem(ghost));
 }
 
 TEST_F(GridTest, DepthOrderOfItemsApartContainedAndAlike) {
@@ -322,6 +342,59 @@ TEST(GridLevelTest, AnAbsurdTypeSizeIsHeldAndLogged) {
         EXPECT_EQ(log.Count("its footprint is held to"), 1) << c.width;
     }
 }
+
+// A level item whose footprint does not lie on the 3 x 3 floor, beside a crate that does.
+struct OffGridCase {
+    const char* name;
+    const char* item;
+    const char* logged;  // how the log names the item
+};
+void PrintTo(const OffGridCase& c, std::ostream* os) { *os << c.name; }
+const OffGridCase kOffGrid[] = {
+    {"largest_col", R"(<item type="crate" col="2147483647" row="1"/>)", "'crate' at (2147483647, 1)"},
+    {"smallest_col", R"(<item type="bench" col="-2147483648" row="1"/>)", "'bench' at (-2147483648, 1)"},
+    {"largest_row", R"(<item type="counter" col="2" row="2147483647"/>)", "'counter' at (2, 2147483647)"},
+    {"smallest_row", R"(<item type="crate" col="0" row="-2147483648"/>)", "'crate' at (0, -2147483648)"},
+    {"just_past_the_edge", R"(<item type="crate" col="3" row="0"/>)", "'crate' at (3, 0)"},
+    {"sticking_out", R"(<item type="bench" col="0" row="2"/>)", "'bench' at (0, 2)"},
+};
+class OffGridItemTest : public testing::TestWithParam<OffGridCase> {};
+
+// The same level read from the game's levels and from a level saved in a profile.
+TEST_P(OffGridItemTest, IsLeftOutWithALogLine) {
+    const std::string level = std::string(R"(<level name="s"><item type="crate" col="1" row="1"/>)") + GetParam().item +
+                              "<tiles>ooo ooo ooo</tiles></level>";
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved in profiles.xml" : "from levels.xml");
+        CapturedLog log;
+        // Outlives the rig: the grid writes itself into the profile's level as it goes.
+        std::unique_ptr<CorvaneProfileManager> profiles;
+        WorldRig rig(saved ? R"(<levels><level name="s"><tiles>ooo ooo ooo</tiles></level></levels>)"
+                           : "<levels>" + level + "</levels>");
+        if (saved) {
+            TempFolder folder;
+            WriteFile(folder / "profiles.xml", R"(<profiles selected="0"><profile name="p"><levels>)" + level +
+                                                   "</levels></profile></profiles>");
+            SetAppDataFolder(folder.str());
+            profiles = std::make_unique<CorvaneProfileManager>();
+            const bool loaded = profiles->Load();
+            SetAppDataFolder("");
+            ASSERT_TRUE(loaded);
+            ASSERT_NE(CurrentPlayerState(), rig.player.get());
+            CurrentPlayerState()->SetCurrentLevel(L"s");
+        }
+        ASSERT_EQ(CurrentPlayerState()->GetCurrentLevel()->items.size(), 2u) << "both items were read";
+        CorvaneGrid* grid = rig.AddGrid();
+        ASSERT_EQ(grid->GetItems().size(), 1u);
+        EXPECT_EQ(grid->GetItems()[0]->GetTilePosition(), (TilePoint{1, 1}));
+        EXPECT_EQ(log.Count(std::string("Grid: the level 's' places ") + GetParam().logged +
+                            ", where its footprint does not lie on the 3 x 3 grid; the item is left out"),
+                  1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OffGridItemTest, testing::ValuesIn(kOffGrid),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GridLevelTest, ItemsAddedBeforeTheGridEntersTheTreeGetAFootprint) {
     WorldRig rig(kRoundTrip);

@@ -349,6 +349,47 @@ TEST_F(ShopPersonTest, APersonReleasedOnTheSpotStaysInHand) {
     EXPECT_EQ(grid->GetSelectedItem(), nullptr);
 }
 
+// Dropped where it cannot stand, a person goes back to the tile it was picked up from, and walks
+// from there again.
+TEST_F(ShopPersonTest, APersonDroppedOffTheGridOrOnAWallGoesBack) {
+    const struct {
+        const char* name;
+        TilePoint drop, lands;
+    } drops[] = {
+        {"off the grid", {-1, 3}, {2, 1}},
+        {"past the last column", {8, 3}, {2, 1}},
+        {"on a wall", {3, 2}, {2, 1}},
+        {"on the floor", {4, 4}, {4, 4}},
+    };
+    for (const auto& d : drops) {
+        SCOPED_TRACE(d.name);
+        CorvanePerson* person = Add<CorvanePerson>(L"walker", {2, 1});
+        person->StartDrag(10, 10);
+        const FPoint there = StandingAt(person, d.drop);
+        person->SetPosition(there.x, there.y);
+        ASSERT_EQ(person->GetTileUnder(0, 0), d.drop);
+        person->StopDrag();
+        EXPECT_FALSE(person->IsDragging());
+        EXPECT_EQ(person->GetOpacity(), 1.0f);
+        EXPECT_EQ(grid->GetSelectedItem(), nullptr);
+        EXPECT_EQ(person->GetTilePosition(), d.lands);
+        EXPECT_EQ(person->GetTiles().size(), 1u);
+        EXPECT_EQ(StateAt(d.lands), L'o');
+        if (!(d.drop == d.lands)) {
+            if (GridTile* tile = grid->GetTile(d.drop.x, d.drop.y)) {
+                EXPECT_FALSE(tile->HasItem(person));
+                EXPECT_NE(tile->state, L'o');
+            }
+        }
+        person->WalkToTile({5, 5});
+        int ticks = 0;
+        Walk(person, ticks);
+        EXPECT_EQ(person->GetTilePosition(), (TilePoint{5, 5}));
+        person->RemoveSelf();
+        Tick();
+    }
+}
+
 TEST_F(ShopPersonTest, ThePointerSelectsAPersonWhoThenStampsF) {
     CorvanePerson* person = Add<CorvanePerson>(L"walker", {2, 1});
     person->MouseEnter();

@@ -432,6 +432,7 @@ TEST_F(PropsTest, SelectingASecondPropRestoresTheFirstAndDropsItsMenu) {
     AnimationWidget* first = grid->GetSelectionMenu();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(grid->GetSelectedItem(), booth);
+    EXPECT_EQ(grid->GetProperty(L"selected_item"), WidgetValue(booth)) << "scripts read the selection";
     EXPECT_EQ(first->GetParent(), grid);
     // Moved by hand onto the other crate: it cannot stay there.
     booth->SetOrientation(2);
@@ -443,6 +444,7 @@ TEST_F(PropsTest, SelectingASecondPropRestoresTheFirstAndDropsItsMenu) {
     ASSERT_NE(grid->GetSelectionMenu(), nullptr);
     EXPECT_NE(grid->GetSelectionMenu(), first);
     EXPECT_EQ(grid->GetSelectedItem(), crate);
+    EXPECT_EQ(grid->GetProperty(L"selected_item"), WidgetValue(crate));
     EXPECT_EQ(booth->GetTilePosition(), (TilePoint{2, 2}));
     EXPECT_EQ(booth->GetOrientation(), 0);
     EXPECT_EQ(Doors(booth), (std::vector<TilePoint>{{2, 3}}));
@@ -450,6 +452,9 @@ TEST_F(PropsTest, SelectingASecondPropRestoresTheFirstAndDropsItsMenu) {
     grid->GetSelectionMenu()->RemoveSelf();
     EXPECT_EQ(grid->GetSelectedItem(), nullptr);
     EXPECT_EQ(grid->GetSelectionMenu(), nullptr);
+    const PropertyValue none = grid->GetProperty(L"selected_item");
+    EXPECT_EQ(none.GetTag(), PropertyValue::kWidget) << "null, not false";
+    EXPECT_EQ(none.ToWidget(), nullptr);
 }
 
 }  // namespace
