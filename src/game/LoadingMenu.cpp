@@ -6,6 +6,7 @@
 #include "game/GamePlayedNames.h"
 #include "game/ProfileNameFilter.h"
 #include "gamedata/ProfileManager.h"
+#include "render/Font.h"
 #include "render/FontRegistry.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
@@ -17,6 +18,11 @@
 namespace {
 
 constexpr int kEnterKey = 13;
+// The name entry's picture: the title's band above the line at this height, the field's bed below
+// it with room for the button's label at its right.
+constexpr int kTitleBandHeight = 52;
+constexpr int kFieldX = 90, kFieldY = 70, kFieldWidth = 200, kFieldHeight = 30;
+constexpr int kButtonGap = 10;
 
 // The button both screens make: its label alone, no picture.
 ButtonWidget* AddGoButton(Menu& menu, int x, int y) { return menu.AddButton(x, y, L"", L"loading_button", true); }
@@ -80,10 +86,12 @@ EnterNameMenu::EnterNameMenu(LoadingMenu* loading)
     m_field->SetColor(EditWidget::kOutlineColor, Color(0, 0, 0, 0));
     m_field->SetColor(EditWidget::kTextColor, Color(255, 255, 255, 255));
     m_field->SetColor(EditWidget::kSelectionColor, gGlobalValues.Get(game_names::Constant(L"enter_name_cursor")).ToColor());
-    m_field->ResizeField(90, 70, 200, 30);
+    m_field->ResizeField(kFieldX, kFieldY, kFieldWidth, kFieldHeight);
     m_field->SetVisible(true);
     AddWidget(m_field);
-    m_button = AddGoButton(*this, 280, 30);
+    // On the field's row, right of it: above, it would sit on the title's line.
+    m_button = AddGoButton(*this, 0, 0);
+    m_button->Move(float(kFieldX + kFieldWidth + kButtonGap), float(kFieldY + (kFieldHeight - m_button->GetHeight()) / 2));
 }
 
 void EnterNameMenu::OnAddedToManager(WidgetManager* manager) {
@@ -91,11 +99,22 @@ void EnterNameMenu::OnAddedToManager(WidgetManager* manager) {
     if (manager) manager->SetFocus(m_field);
 }
 
+Rect EnterNameMenu::GetTitleBox() const {
+    Font* font = gFontRegistry.Find(game_names::Font(L"large"));
+    if (!font) return Rect();
+    const int width = static_cast<int>(font->GetStringWidth(gLocalizedText.Get(game_names::Text(L"enter_name_menu"))));
+    const int height = static_cast<int>(font->GetHeight());
+    return Rect(GetWidth() / 2 - width / 2, (kTitleBandHeight - height) / 2, width, height);
+}
+
 void EnterNameMenu::Draw(Graphics* g) {
     Menu::Draw(g);
-    g->SetFont(gFontRegistry.Find(game_names::Font(L"large")));
+    Font* font = gFontRegistry.Find(game_names::Font(L"large"));
+    if (!font) return;
+    g->SetFont(font);
     g->SetColor(Color(255, 255, 255, 255));
-    g->WriteString(gLocalizedText.Get(game_names::Text(L"enter_name_menu")), GetWidth() / 2, 20, 0, 0);
+    const Rect title = GetTitleBox();
+    g->DrawString(gLocalizedText.Get(game_names::Text(L"enter_name_menu")), title.x, title.y + static_cast<int>(font->GetAscent()));
 }
 
 void EnterNameMenu::OnButtonRelease(int id) {

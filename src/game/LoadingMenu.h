@@ -45,6 +45,9 @@ public:
     bool AllowChar(int id, wchar_t ch) override;
 
     EditWidget* GetField() const { return m_field; }
+    ButtonWidget* GetButton() const { return m_button; }
+    // Where the title's letters go, in the menu's coordinates.
+    Rect GetTitleBox() const;
 
 private:
     void Accept();

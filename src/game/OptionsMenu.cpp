@@ -15,8 +15,10 @@
 namespace {
 
 constexpr int kSliderOffset = 90;  // the sliders sit right of the middle, their labels left of them
-constexpr int kMusicY = 90, kSoundY = 130, kMouseSpeedY = 170;
-constexpr int kCustomCursorsY = 210, kFullScreenY = 250, kStretchScreenY = 290;
+// One row each, on the script's board (y 48 to 304, its frame within): in full screen all six
+// show, and the last must stay above the board's edge and the Close button under it.
+constexpr int kMusicY = 72, kSoundY = 108, kMouseSpeedY = 144;
+constexpr int kCustomCursorsY = 180, kFullScreenY = 216, kStretchScreenY = 252;
 
 Image* NamedImage(const wchar_t* name) { return GetAssetService().GetImage(name); }
 
@@ -126,26 +128,39 @@ void OptionsMenu::DrawAll(PassFlags& flags, Graphics* g) {
     DrawLabels(g);
 }
 
-void OptionsMenu::DrawLabels(Graphics* g) {
+std::vector<OptionsMenu::Label> OptionsMenu::GetLabels() const {
+    std::vector<Label> labels;
     Font* font = gFontRegistry.Find(game_names::Font(L"small"));
-    if (!font) return;
-    g->SetFont(font);
-    g->SetColor(Color::White);
-    constexpr int kRight = 1;
+    if (!font) return labels;
+    const int ascent = static_cast<int>(font->GetAscent()), height = static_cast<int>(font->GetHeight());
+    const auto add = [&](const wchar_t* key, int left, int baseline, bool rightAligned) {
+        std::wstring text = LocalizedOrEmpty(key);
+        const int width = static_cast<int>(font->GetStringWidth(text));
+        if (rightAligned) left -= width;
+        labels.push_back(Label{std::move(text), Rect(left, baseline - ascent, width, height), baseline});
+    };
+    // A slider's label ends left of it; a box's starts right of it.
     const auto sliderLabel = [&](const Slider* slider, const wchar_t* key) {
-        if (!slider->IsVisible()) return;
-        const int x = static_cast<int>(slider->GetX()), y = static_cast<int>(slider->GetY());
-        g->WriteString(LocalizedOrEmpty(key), x - 10, y + slider->GetHeight() - 18, -1, kRight);
+        if (slider->IsVisible())
+            add(key, static_cast<int>(slider->GetX()) - 10, static_cast<int>(slider->GetY()) + slider->GetHeight() - 18, true);
     };
     sliderLabel(m_musicSlider, game_names::Text(L"music_volume"));
     sliderLabel(m_soundSlider, game_names::Text(L"sound_volume"));
     sliderLabel(m_mouseSpeedSlider, game_names::Text(L"mouse_speed"));
     const auto boxLabel = [&](const Checkbox* box, const wchar_t* key) {
-        if (!box->IsVisible()) return;
-        g->DrawString(LocalizedOrEmpty(key), static_cast<int>(box->GetX()) + box->GetWidth() + 10,
-                      static_cast<int>(box->GetY()) + 29);
+        if (box->IsVisible())
+            add(key, static_cast<int>(box->GetX()) + box->GetWidth() + 10, static_cast<int>(box->GetY()) + 29, false);
     };
     boxLabel(m_customCursorsBox, game_names::Text(L"custom_cursors"));
     boxLabel(m_fullScreenBox, game_names::Text(L"full_screen"));
     boxLabel(m_stretchScreenBox, game_names::Text(L"stretch_screen"));
+    return labels;
+}
+
+void OptionsMenu::DrawLabels(Graphics* g) {
+    Font* font = gFontRegistry.Find(game_names::Font(L"small"));
+    if (!font) return;
+    g->SetFont(font);
+    g->SetColor(Color::White);
+    for (const Label& label : GetLabels()) g->DrawString(label.text, label.box.x, label.baseline);
 }

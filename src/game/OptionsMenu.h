@@ -1,9 +1,11 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/CheckboxListener.h"
 #include "app/SliderListener.h"
+#include "core/Rect.h"
 #include "render/GraphicsState.h"
 #include "ui/PopupMenu.h"
 
@@ -33,6 +35,14 @@ public:
     Checkbox* GetCustomCursorsBox() const { return m_customCursorsBox; }
     Checkbox* GetFullScreenBox() const { return m_fullScreenBox; }
     Checkbox* GetStretchScreenBox() const { return m_stretchScreenBox; }
+
+    // A shown control's label: its text and where its letters go, in the dialog's coordinates.
+    struct Label {
+        std::wstring text;
+        Rect box;
+        int baseline;
+    };
+    std::vector<Label> GetLabels() const;
 
     // The mouse speed (1 to 20) a slider position stands for, and back.
     static int MouseSpeedFor(double value) { return static_cast<int>(value * 19.0 + 1.5); }

@@ -247,7 +247,7 @@ void CorvaneGrid::StartDay() {
     m_loaderStop = true;
     m_isDay = true;
     // The props stop taking the mouse: a selection left from before, its menu still lingering
-    // after the pointer went, would keep the menu's Sell and Take away through the day.
+    // after the pointer went, would keep the menu's Sell and Remove through the day.
     if (m_selectedItem && !m_selectedItem->IsDragging()) DeselectItem(m_selectedItem);
     DisableProps(L"");
     RefreshEmployees();

@@ -17,6 +17,7 @@
 #include "gamedata/PlayerState.h"
 #include "ui/script/ScriptOutput.h"
 #include "world/DragProp.h"
+#include "world/GridTile.h"
 #include "world/Shelf.h"
 
 namespace {
@@ -52,10 +53,17 @@ struct Notice {
     bool betweenDays;  // shown once the day had ended
 };
 
+// What a player saw of one customer.
+struct Visit {
+    bool inside = false;   // stood on a tile of the shop, off the street
+    bool alerted = false;  // with the waiting alert over it
+};
+
 // What one day showed.
 struct Day {
     int updates = 0;
     std::set<int> customers;  // widget ids
+    std::map<int, Visit> visits;  // by customer
     bool restocked = false;   // a sold-out shelf filled again while the day ran
     int earnedBefore = 0, earnedAfter = 0;
     int moneyBefore = 0, moneyAfter = 0;
@@ -181,10 +189,11 @@ protected:
     }
 
     // One day from "start_day" to its end, or to the player's "stop_day" after closeAfter
-    // updates, and the notices after it read and closed.
-    Day PlayDay(int closeAfter) {
+    // updates, and the notices after it read and closed; the empty shelves stocked first unless
+    // the player leaves them.
+    Day PlayDay(int closeAfter, bool stock = true) {
         Day day;
-        StockShelves();
+        if (stock) StockShelves();
         day.earnedBefore = Metric(L"money_earned");
         day.moneyBefore = level().money;
         day.dayBefore = level().day;
@@ -196,7 +205,10 @@ protected:
             rig.Update();
             ReadNotices();
             for (GridItem* item : grid().GetItems())
-                if (item->GetCategory() == L"customer") day.customers.insert(item->m_id);
+                if (item->GetCategory() == L"customer") {
+                    day.customers.insert(item->m_id);
+                    Watch(*item, day.visits[item->m_id]);
+                }
             for (Shelf* shelf : Shelves()) {
                 if (shelf->GetQuantity() == 0 && !shelf->GetOutfit().empty()) soldOut[shelf->m_id] = true;
                 if (soldOut[shelf->m_id] && shelf->GetQuantity() == shelf->GetCapacity() && grid().IsDay())
@@ -213,6 +225,16 @@ protected:
         day.moneyAfter = level().money;
         day.dayAfter = level().day;
         return day;
+    }
+
+    void Watch(GridItem& customer, Visit& visit) {
+        const TilePoint at = customer.GetTilePosition();
+        const GridTile* tile = grid().GetTile(at.x, at.y);
+        visit.inside = visit.inside || (tile && tile->material != L'a');
+        Image* alert = AssetManager::GetImage(L"alert");
+        for (Widget* child : customer.GetChildren())
+            if (auto* shown = dynamic_cast<DynamicWidget*>(child); shown && alert && shown->GetImage() == alert)
+                visit.alerted = true;
     }
 
     long Shown(const std::string& kind) {
@@ -338,6 +360,24 @@ protected:
 
     int Stars() { return Metric(L"stars"); }
 };
+
+// A day whose customers find nothing they want on the racks: each still walks in, looks round
+// under the waiting alert and leaves, and counts as lost, so the player sees why the day earned
+// nothing.
+TEST_F(DemoGame, CustomersWhoFindNothingWalkInLookRoundAndLeave) {
+    const int lost = Metric(L"customers_lost");
+    const Day day = PlayDay(0, false);
+    ASSERT_FALSE(grid().IsDay()) << "the day did not end in " << kMaxDayUpdates << " updates";
+    EXPECT_LE(day.updates, kLongestDay);
+    EXPECT_GE(day.customers.size(), 3u);
+    for (const auto& [id, visit] : day.visits) {
+        EXPECT_TRUE(visit.inside) << "customer " << id << " never came in";
+        EXPECT_TRUE(visit.alerted) << "customer " << id << " showed no alert";
+    }
+    EXPECT_EQ(Metric(L"customers_lost") - lost, static_cast<int>(day.customers.size()));
+    EXPECT_EQ(day.earnedAfter, day.earnedBefore);
+    EXPECT_TRUE(warnings.empty()) << testing::PrintToString(warnings);
+}
 
 TEST_F(DemoGame, TheStarsTheLoanAndTheSecondShopToTheOutro) {
     const int rent = level().rent;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GameRig.h"
+#include "app/SoundFacade.h"
 #include "support/Files.h"
 
 namespace {
@@ -61,14 +62,15 @@ TEST(FrontEndRunTest, AFirstStartThroughTheFrontEnd) {
     EXPECT_NE(first.profiles.substr(harbour, first.profiles.find('>', harbour) - harbour).find("unlocked=\"true\""),
               std::string::npos)
         << first.profiles;
-    // The options: both volumes moved down from the full default, custom cursors off.
+    // The options: both volumes dragged down from where a first start has them, custom cursors off.
     EXPECT_NE(first.settings.find("in-progress=\"0\""), std::string::npos) << first.settings;
     EXPECT_NE(first.settings.find("custom-cursors=\"0\""), std::string::npos) << first.settings;
     const int sfx = AttributeNumber(first.settings, "sfx"), music = AttributeNumber(first.settings, "vol-music");
+    const int firstStart = static_cast<int>(SoundFacade::kDefaultVolume * 100);
     EXPECT_GE(sfx, 0);
-    EXPECT_LT(sfx, 100);
+    EXPECT_LT(sfx, firstStart - 20);
     EXPECT_GE(music, 0) << first.settings;
-    EXPECT_LT(music, 100);
+    EXPECT_LT(music, firstStart - 20);
 
     const FrontEndRun again = PlayFrontEnd();
     ASSERT_EQ(again.captures.size(), first.captures.size());

@@ -4,6 +4,7 @@
 
 #include "../app/AppTestAccess.h"
 #include "core/FileUtil.h"
+#include "data/AssetManager.h"
 #include "core/StringUtil.h"
 #include "game/LoadingMenu.h"
 #include "game/MainMenu.h"
@@ -15,6 +16,7 @@
 #include "support/ScriptTables.h"
 #include "support/TempFolder.h"
 #include "support/WorkingFolder.h"
+#include "ui/script/ButtonWidget.h"
 #include "ui/widgets/EditWidget.h"
 #include "ui/widgets/WidgetManager.h"
 
@@ -33,6 +35,7 @@ struct LoadedGame {
     ~LoadedGame() {
         app.GetWidgetManager()->RemoveAllWidgets(true, false);
         app.FlushDeferredDeletes();
+        AssetManager::ForgetAll();  // what a test loaded
         AppTestAccess(app).SaveOnExit() = false;
         SetAppDataFolder("");
     }
@@ -73,6 +76,37 @@ TEST(FrontScreensTest, EnterWithANameMakesTheProfileAndGoesOn) {
     EXPECT_EQ(profiles.GetSelected(), 0);
     EXPECT_EQ(profiles.GetProfileName(0), L"Ada");
     EXPECT_EQ(game.app.GetPlayerName(), L"Ada");
+}
+
+// The name entry's box: the title in its band at the top, the field and its button side by side
+// on the row below, all inside the box and clear of each other.
+TEST(FrontScreensTest, TheNameEntrysButtonStandsBesideTheFieldBelowTheTitle) {
+    LoadedGame game;
+    {
+        AssetManager assets(false);
+        assets.Load();
+    }
+    EnterNameMenu menu(nullptr);
+    const Rect box(0, 0, menu.GetWidth(), menu.GetHeight());
+    const Rect title = menu.GetTitleBox();
+    const EditWidget& field = *menu.GetField();
+    const ButtonWidget& button = *menu.GetButton();
+    const Rect fieldBox(int(field.GetX()), int(field.GetY()), field.GetWidth(), field.GetHeight());
+    const Rect buttonBox(int(button.GetX()), int(button.GetY()), button.GetWidth(), button.GetHeight());
+    const auto inside = [&](const Rect& r) {
+        return r.x >= box.x && r.y >= box.y && r.x + r.width <= box.width && r.y + r.height <= box.height;
+    };
+    const auto text = [](const Rect& r) {
+        return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ") " + std::to_string(r.width) + " x " +
+               std::to_string(r.height);
+    };
+    ASSERT_GT(box.width, 0) << "the box's picture";
+    EXPECT_TRUE(inside(title)) << "title " << text(title);
+    EXPECT_TRUE(inside(fieldBox)) << "field " << text(fieldBox);
+    EXPECT_TRUE(inside(buttonBox)) << "button " << text(buttonBox);
+    EXPECT_GE(buttonBox.x, fieldBox.x + fieldBox.width) << "button " << text(buttonBox) << ", field " << text(fieldBox);
+    EXPECT_GE(buttonBox.y, title.y + title.height) << "button " << text(buttonBox) << ", title " << text(title);
+    EXPECT_NEAR(buttonBox.y + buttonBox.height / 2.0, fieldBox.y + fieldBox.height / 2.0, 2.0) << "on the field's row";
 }
 
 // The main menu greets nobody without a selection; the credits count 0 hours 0 minutes without

@@ -7,6 +7,9 @@
 #include "../app/AppTestAccess.h"
 #include "ScreenHarness.h"
 #include "app/AppDevice.h"
+#include "core/StringUtil.h"
+#include "data/AssetManager.h"
+#include "render/FontRegistry.h"
 #include "game/OptionsMenu.h"
 #include "ui/widgets/Checkbox.h"
 
@@ -89,6 +92,50 @@ TEST_P(OptionsVisibility, FollowsTheScreenMode) {
 }
 INSTANTIATE_TEST_SUITE_P(Cases, OptionsVisibility, testing::ValuesIn(kVisibilityCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// In full screen, where every control shows, each control and its label lie on the board, clear
+// of the Close button below it.
+TEST_F(OptionsScreen, InFullScreenEveryControlAndLabelLiesOnTheBoard) {
+    {
+        AssetManager assets(false);
+        assets.Load();
+        Fonts fonts(false);
+    }
+    OptionsMenu* menu = Open(false);
+    const auto named = [&](const wchar_t* name) {
+        const PropertyValue* value = menu->FindVariable(name);
+        DynamicWidget* widget = value ? value->ToWidget() : nullptr;
+        EXPECT_NE(widget, nullptr) << WideToNarrow(name);
+        return widget ? Rect(int(widget->GetX()), int(widget->GetY()), widget->GetWidth(), widget->GetHeight()) : Rect();
+    };
+    const Rect board = named(L"board"), close = named(L"close_button");
+    const auto text = [](const Rect& r) {
+        return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ") " + std::to_string(r.width) + " x " +
+               std::to_string(r.height);
+    };
+    const auto check = [&](const std::string& what, const Rect& r) {
+        EXPECT_TRUE(r.x >= board.x && r.y >= board.y && r.x + r.width <= board.x + board.width &&
+                    r.y + r.height <= board.y + board.height)
+            << what << " at " << text(r) << " is off the board " << text(board);
+        EXPECT_EQ(Rect::Intersect(r, close), Rect()) << what << " at " << text(r) << " is under Close " << text(close);
+    };
+    int controls = 0;
+    for (Widget* child : menu->GetChildren()) {
+        auto* control = dynamic_cast<DynamicWidget*>(child);
+        if (!control || !control->IsVisible() || !(dynamic_cast<Slider*>(control) || dynamic_cast<Checkbox*>(control))) continue;
+        ++controls;
+        check("a control", Rect(int(control->GetX()), int(control->GetY()), control->GetWidth(), control->GetHeight()));
+    }
+    EXPECT_EQ(controls, 6);
+    const std::vector<OptionsMenu::Label> labels = menu->GetLabels();
+    EXPECT_EQ(labels.size(), 6u);
+    for (const OptionsMenu::Label& label : labels) check("'" + WideToNarrow(label.text) + "'", label.box);
+    // The widgets show the registry's images: they go first.
+    game.manager().RemoveAllWidgets(true, false);
+    game.app.FlushDeferredDeletes();
+    AssetManager::ForgetAll();
+    ReleaseFonts();
+}
 
 TEST_F(OptionsScreen, WithoutAWindowedModeTheBoxComesBackWithANotice) {
     AppTestAccess(game.app).WindowedUnavailable() = true;
