@@ -148,7 +148,8 @@ private:
     [[gnu::noinline]] void RunCall(ExpressionRuntime& runtime, Binding& binding, const BoundInstr* in) const;
     // Whether the instruction at `at` ends the run: kEnd, or a jump to it.
     static bool IsEnd(const std::vector<Instr>& code, size_t at);
-    const PropertyValue* CellOf(ExpressionRuntime& runtime, Binding& binding, int32_t cell) const;
+    // Out of line, as Resolve has always called it.
+    [[gnu::noinline]] const PropertyValue* CellOf(ExpressionRuntime& runtime, Binding& binding, int32_t cell) const;
 
     std::vector<Node> m_nodes;
     std::vector<int32_t> m_args;

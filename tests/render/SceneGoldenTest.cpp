@@ -13,6 +13,7 @@
 #include "render/ImageSurface.h"
 #include "render/ShaderProgram.h"
 #include "support/Files.h"
+#include "support/GoldenImage.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST(SceneGoldenTest, EveryModeMatchesTheGoldenBeforeAndAfterARebuild) {
     for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(host.sink.pixels[i] & 0xFFFFFF, first[i] & 0xFFFFFF) << i;
 
     if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(WritePNGImage(kGolden, 64, 48, first.data()));
+        ASSERT_TRUE(UpdateGolden(kGolden, 64, 48, first, GoldenReportPath()));
     }
     const std::unique_ptr<ImageData> golden = ReadPNGImage(kGolden);
     ASSERT_NE(golden, nullptr) << kGolden;
@@ -214,7 +215,7 @@ TEST(SceneGoldenTest, BlendDrawsMatchTheGolden) {
     ASSERT_EQ(picture.size(), 64u * 48u);
     const std::string golden = std::string(CORVANE_FIXTURES) + "/render/blend.png";
     if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(WritePNGImage(golden, 64, 48, picture.data()));
+        ASSERT_TRUE(UpdateGolden(golden, 64, 48, picture, GoldenReportPath()));
     }
     const std::unique_ptr<ImageData> expected = ReadPNGImage(golden);
     ASSERT_NE(expected, nullptr) << golden;

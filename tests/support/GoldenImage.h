@@ -1,6 +1,7 @@
 #pragma once
-// Compares a drawn picture with its golden PNG. CORVANE_UPDATE_GOLDEN=1 rewrites the golden first:
-// read the test's own checks and look at the picture before committing it. On a mismatch the
+// Compares a drawn picture with its golden PNG. CORVANE_UPDATE_GOLDEN=1 rewrites the golden first
+// and reports each picture it changed (GoldenReport.h): read the test's own checks and look at the
+// picture before committing it. On a mismatch the
 // failure says how many pixels differ, where and by how much, and the drawn picture and a picture
 // of the differences are left in the build's Testing/golden-failures folder. For suites that link
 // render.
@@ -15,48 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/Rect.h"
 #include "render/ImageData.h"
 #include "render/ImageFile.h"
-
-// Where and how two pictures of one size differ.
-struct PixelDifference {
-    int count = 0;
-    Rect box;  // the differing pixels' bounding box; empty when none differs
-    int largestChannel = 0;  // over alpha, red, green and blue
-
-    std::string Describe() const {
-        if (count == 0) return "the pictures are equal";
-        return std::to_string(count) + (count == 1 ? " pixel differs" : " pixels differ") + " within x " +
-               std::to_string(box.x) + ".." + std::to_string(box.x + box.width - 1) + ", y " + std::to_string(box.y) +
-               ".." + std::to_string(box.y + box.height - 1) + "; the largest channel difference is " +
-               std::to_string(largestChannel);
-    }
-};
-
-inline PixelDifference ComparePixels(const std::vector<uint32_t>& expected, const std::vector<uint32_t>& drawn,
-                                     int width) {
-    PixelDifference difference;
-    int left = 0, top = 0, right = -1, bottom = -1;
-    for (size_t i = 0; i < std::min(expected.size(), drawn.size()); ++i) {
-        if (expected[i] == drawn[i]) continue;
-        const int x = static_cast<int>(i % size_t(width)), y = static_cast<int>(i / size_t(width));
-        if (difference.count++ == 0) {
-            left = right = x;
-            top = bottom = y;
-        }
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-        for (int shift = 0; shift < 32; shift += 8) {
-            const int a = int((expected[i] >> shift) & 0xFF), b = int((drawn[i] >> shift) & 0xFF);
-            difference.largestChannel = std::max(difference.largestChannel, std::abs(a - b));
-        }
-    }
-    if (difference.count > 0) difference.box = Rect(left, top, right - left + 1, bottom - top + 1);
-    return difference;
-}
+#include "support/GoldenReport.h"
+#include "support/PixelDifference.h"
 
 // Writes "<golden name>.drawn.png" and "<golden name>.difference.png" (magenta where the pixels
 // differ, the golden darkened elsewhere) into the folder; the two paths come back.
@@ -77,10 +40,40 @@ inline std::pair<std::string, std::string> WriteGoldenFailurePictures(const std:
     return paths;
 }
 
+// Where the suites append the update report (see GoldenReport.h).
+inline std::string GoldenReportPath() { return std::string(CORVANE_BINARY_DIR) + "/Testing/golden-updates.txt"; }
+
+// Writes the drawn picture as the golden at `path`, and when its pixels differ from the golden's
+// before (or there was none of its size) adds the change to the report. False when either write
+// failed, with the failure said.
+[[nodiscard]] inline bool UpdateGolden(const std::string& path, int width, int height, const std::vector<uint32_t>& drawn,
+                                       const std::string& reportPath) {
+    GoldenChange change;
+    const std::string fixtures = std::string(CORVANE_FIXTURES) + "/";
+    change.name = path.starts_with(fixtures) ? path.substr(fixtures.size()) : path;
+    change.width = width;
+    change.height = height;
+    const std::unique_ptr<ImageData> before = ReadPNGImage(path);
+    change.fresh = !before || before->GetWidth() != width || before->GetHeight() != height;
+    if (!change.fresh) {
+        const std::vector<uint32_t> old(before->GetBits(), before->GetBits() + before->GetPixelCount());
+        change.difference = ComparePixels(old, drawn, width);
+    }
+    if (!WritePNGImage(path, width, height, drawn.data())) {
+        ADD_FAILURE() << "UpdateGolden: cannot write the golden " << path;
+        return false;
+    }
+    if ((change.fresh || change.difference.count > 0) && !AppendGoldenChange(reportPath, change)) {
+        ADD_FAILURE() << "UpdateGolden: cannot append the change of " << path << " to " << reportPath;
+        return false;
+    }
+    return true;
+}
+
 inline void ExpectMatchesGolden(const std::string& path, int width, int height, const std::vector<uint32_t>& drawn) {
     ASSERT_EQ(drawn.size(), size_t(width) * size_t(height));
     if (std::getenv("CORVANE_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(WritePNGImage(path, width, height, drawn.data()));
+        ASSERT_TRUE(UpdateGolden(path, width, height, drawn, GoldenReportPath()));
     }
     const std::unique_ptr<ImageData> golden = ReadPNGImage(path);
     ASSERT_NE(golden, nullptr) << path;
