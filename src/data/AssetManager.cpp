@@ -162,6 +162,25 @@ void ReleaseImageLocked(const std::wstring& requested) {
     DestroyImageLocked(image);
 }
 
+// Image lock held. The name of the definition the requested name loads from (an alias's target, a
+// piece's atlas); empty when nothing defines it. An image listed outside the dynamic folders was
+// loaded once with the list and has no definition to come back from.
+std::wstring ImageDefinitionNameLocked(const std::wstring& requested) {
+    ImageTables& t = Images();
+    std::wstring name = requested;
+    if (auto alias = t.aliases.find(name); alias != t.aliases.end()) name = alias->second;
+    if (auto atlas = t.pieceToAtlas.find(name); atlas != t.pieceToAtlas.end()) name = atlas->second;
+    return t.definitions.count(name) ? name : std::wstring();
+}
+
+// Sound lock held. Likewise: only a sound under a dynamic folder keeps its definition.
+std::wstring SoundDefinitionNameLocked(const std::wstring& requested) {
+    SoundTables& s = Sounds();
+    auto alias = s.aliases.find(requested);
+    const std::wstring& name = alias == s.aliases.end() ? requested : alias->second;
+    return s.dynamic.count(name) ? name : std::wstring();
+}
+
 void ReleaseSoundLocked(const std::wstring& name) {
     SoundTables& s = Sounds();
     auto entry = s.registry.find(name);
@@ -461,23 +480,33 @@ void AssetManager::LoadAssetSet(const AssetSet& set, const std::atomic<bool>* st
     }
 }
 
-void AssetManager::UnloadAssetSet(const AssetSet& set) {
+void AssetManager::UnloadAssetSet(const AssetSet& set, const AssetSet& keep) {
     {
         ImageTables& t = Images();
         CriticalSectionGuard guard(t.lock);
-        for (const std::wstring& name : set.m_images) ReleaseImageLocked(name);
+        std::set<std::wstring> kept;
+        for (const std::wstring& name : keep.m_images) kept.insert(ImageDefinitionNameLocked(name));
+        for (const std::wstring& name : set.m_images) {
+            const std::wstring definition = ImageDefinitionNameLocked(name);
+            if (!definition.empty() && !kept.count(definition)) ReleaseImageLocked(name);
+        }
     }
     {
         SoundTables& s = Sounds();
         CriticalSectionGuard guard(s.lock);
-        for (const std::wstring& name : set.m_sounds) ReleaseSoundLocked(name);
+        std::set<std::wstring> kept;
+        for (const std::wstring& name : keep.m_sounds) kept.insert(SoundDefinitionNameLocked(name));
+        for (const std::wstring& name : set.m_sounds) {
+            const std::wstring definition = SoundDefinitionNameLocked(name);
+            if (!definition.empty() && !kept.count(definition)) ReleaseSoundLocked(name);
+        }
     }
     TrackTables& k = Tracks();
     CriticalSectionGuard guard(k.lock);
     AssetLoaders loaders = CurrentAssetLoaders();
     for (const std::wstring& name : set.m_tracks) {
         auto entry = k.registry.find(name);
-        if (entry == k.registry.end()) continue;
+        if (entry == k.registry.end() || !k.dynamic.count(name) || keep.m_tracks.count(name)) continue;
         if (entry->second >= 0 && loaders.releaseTrack) loaders.releaseTrack(entry->second);
         k.registry.erase(entry);
     }

@@ -41,7 +41,10 @@ public:
     // `reportMissing` is set.
     static void LoadAssetSet(const AssetSet& set, const std::atomic<bool>* stop = nullptr, bool reportMissing = false,
                              std::vector<std::wstring>* missing = nullptr);
-    static void UnloadAssetSet(const AssetSet& set);
+    // Releases what the set names and LoadAssetSet can load again: an asset listed outside the
+    // dynamic folders stays for the whole run, as nothing could bring it back. What `keep` names
+    // (through its aliases and atlases) stays too.
+    static void UnloadAssetSet(const AssetSet& set, const AssetSet& keep = {});
     static void CollectAssetsMatching(AssetSet& set, const std::wstring& pattern);
 
     static bool IsImageDefined(const std::wstring& name, bool skipLoaded);

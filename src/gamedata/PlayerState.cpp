@@ -18,18 +18,17 @@ LEVEL* PlayerState::GetCurrentLevel() {
 
 void PlayerState::SetCurrentLevel(const std::wstring& name) {
     if (name == m_currentLevelName) return;
-    if (const LEVEL* old = GetCurrentLevel()) {
-        AssetSet assets;
-        CollectLevelAssets(*old, assets);
-        AssetManager::UnloadAssetSet(assets);
-    }
+    AssetSet previous;
+    if (const LEVEL* old = GetCurrentLevel()) CollectLevelAssets(*old, previous);
     m_currentLevel = nullptr;
     m_currentLevelName = name;
     const LEVEL* level = GetCurrentLevel();
-    if (!level) return;
-    AssetSet assets;
-    CollectLevelAssets(*level, assets);
-    AssetManager::LoadAssetSet(assets);
+    AssetSet next;
+    if (level) CollectLevelAssets(*level, next);
+    // What the next level uses too stays: whatever still shows it keeps a live image, and it is
+    // not read again.
+    AssetManager::UnloadAssetSet(previous, next);
+    if (level) AssetManager::LoadAssetSet(next);
 }
 
 void PlayerState::CollectLevelAssets(const LEVEL& level, AssetSet& set) { set.m_images.insert(level.background); }

@@ -18,7 +18,8 @@ public:
     virtual LEVEL* GetLevel(const std::wstring& name) const = 0;  // null when none has the name
     // ` started="0|1" hours="…" minutes="…" centiseconds="…"`
     virtual void WriteTimes(std::wstring& out);
-    // Releases the old level's assets and loads the new one's; the current name again does nothing.
+    // Releases the old level's assets that the new one does not use and loads the new one's; the
+    // current name again does nothing.
     virtual void SetCurrentLevel(const std::wstring& name);
     virtual void CollectLevelAssets(const LEVEL& level, AssetSet& set);
     // In the current level: the metric becomes `value`, or grows by it when `add` is set (a

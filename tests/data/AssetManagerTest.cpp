@@ -256,6 +256,53 @@ TEST_F(AssetManagerTest, DynamicSetLoadsAndUnloadsWithFreshIds) {
     EXPECT_TRUE(m_fake.releasedTracks.count(track));
 }
 
+// What the list loaded at once has no definition to come back from: releasing a set that names it
+// (directly, through an alias or as an atlas piece) leaves it for the whole run.
+TEST_F(AssetManagerTest, UnloadLeavesWhatTheListLoadedAtOnce) {
+    Image* plain = AssetManager::GetImage(L"plain");
+    Image* button = AssetManager::GetImage(L"button");
+    const int click = AssetManager::GetSoundId(L"click");
+    const int both = AssetManager::GetTrackId(L"both");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(button, nullptr);
+    AssetSet set;
+    set.m_images = {L"plain", L"plain2", L"button"};
+    set.m_sounds = {L"click2"};
+    set.m_tracks = {L"both"};
+    AssetManager::UnloadAssetSet(set);
+    AssetManager::LoadAssetSet(set);
+    EXPECT_EQ(AssetManager::GetImage(L"plain"), plain);
+    EXPECT_EQ(AssetManager::GetImage(L"plain2"), plain);
+    EXPECT_EQ(AssetManager::GetImage(L"button"), button);
+    EXPECT_EQ(AssetManager::GetSoundId(L"click"), click);
+    EXPECT_EQ(AssetManager::GetTrackId(L"both"), both);
+    EXPECT_TRUE(m_fake.releasedSounds.empty());
+    EXPECT_TRUE(m_fake.releasedTracks.empty());
+}
+
+// What the kept set names stays, also where the released set reaches it through an alias; the rest
+// goes.
+TEST_F(AssetManagerTest, UnloadSparesWhatTheKeptSetNames) {
+    AssetSet set;
+    set.m_images = {L"shelf2", L"hat"};
+    set.m_sounds = {L"later"};
+    set.m_tracks = {L"dyntrack"};
+    AssetManager::LoadAssetSet(set);
+    Image* shelf = AssetManager::GetImage(L"shelf");
+    const int later = AssetManager::GetSoundId(L"later");
+    const int track = AssetManager::GetTrackId(L"dyntrack");
+    ASSERT_NE(shelf, nullptr);
+    AssetSet keep;
+    keep.m_images = {L"shelf"};
+    keep.m_sounds = {L"later2"};
+    AssetManager::UnloadAssetSet(set, keep);
+    EXPECT_EQ(AssetManager::GetImage(L"shelf"), shelf);
+    EXPECT_EQ(AssetManager::GetImage(L"hat"), nullptr);
+    EXPECT_EQ(AssetManager::GetSoundId(L"later"), later);
+    EXPECT_EQ(AssetManager::GetTrackId(L"dyntrack"), -1);
+    EXPECT_TRUE(m_fake.releasedTracks.count(track));
+}
+
 TEST_F(AssetManagerTest, FailedLoadsEndAndAreReportedMissing) {
     AssetSet set;
     set.m_images = {L"unreadable", L"nowhere", L"shelf"};

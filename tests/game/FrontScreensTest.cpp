@@ -6,6 +6,7 @@
 #include "core/FileUtil.h"
 #include "data/AssetManager.h"
 #include "core/StringUtil.h"
+#include "data/AssetManager.h"
 #include "game/LoadingMenu.h"
 #include "game/MainMenu.h"
 #include "game/MapMenus.h"
@@ -19,6 +20,7 @@
 #include "ui/script/ButtonWidget.h"
 #include "ui/widgets/EditWidget.h"
 #include "ui/widgets/WidgetManager.h"
+#include "world/CorvaneGrid.h"
 
 namespace {
 
@@ -148,6 +150,27 @@ TEST(FrontScreensTest, TheMapPlaysOnlyLevelsThePlayerHas) {
     bool playing = false;
     for (Menu* shown : game.app.GetMenus()) playing = playing || dynamic_cast<PlayMenu*>(shown);
     EXPECT_TRUE(playing) << "the play screen shows";
+}
+
+// A level played from the map, back to the map (which clears the level) and played again shows its
+// backdrop both times, also one the asset list loads at once ("shop_background").
+TEST(FrontScreensTest, ALevelPlayedAgainFromTheMapHasItsBackdrop) {
+    LoadedGame game;
+    game.app.GetProfileManager().CreateProfile(L"Ada", -1, true);
+    CurrentPlayerState()->GetLevel(L"high_street")->background = L"shop_background";
+    for (int visit = 1; visit <= 2; ++visit) {
+        SCOPED_TRACE(visit);
+        MapMenu map;
+        map.HandleAction(L"play", L"high_street", PropertyValue());
+        PlayMenu* play = nullptr;
+        for (Menu* shown : game.app.GetMenus())
+            if (auto* p = dynamic_cast<PlayMenu*>(shown)) play = p;
+        ASSERT_NE(play, nullptr);
+        EXPECT_NE(play->GetGrid()->GetImage(), nullptr);
+        EXPECT_EQ(play->GetGrid()->GetImage(), AssetManager::GetImage(L"shop_background"));
+        play->RemoveSelf();
+        game.app.FlushDeferredDeletes();
+    }
 }
 
 // "show_outro" replaces the main menu with the outro, whose end brings the credits.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -78,9 +79,10 @@ TEST(PlayerStateTest, StartsFromTheGamesLevelsAndShowsThemToScripts) {
 }
 
 // Level "alpha" shows "sky" and has "counter" under its name; "beta" shows "beta", has "door" and
-// starts with an animation that adds "poster". Every image is in a dynamic folder, so only what a
-// level asks for is loaded.
+// starts with an animation that adds "poster". These images are in a dynamic folder, so only what a
+// level asks for is loaded; "backdrop" is not, so the list loads it at once.
 const char kAssets[] = R"(<assets><dynamic path="levels"/><game/>
+<image path="images/shop" name="backdrop"/>
 <image path="images/levels" name="sky"/>
 <image path="images/levels/alpha" name="counter"/>
 <image path="images/levels/beta" name="beta"/>
@@ -108,6 +110,7 @@ protected:
         WorkingFolder here(ScratchFolder());
         AssetManager(false).Load();
         AnimationStats(false, nullptr, "a.xml", ScratchFolder() + "/");
+        loads.clear();  // what the list loads at once
     }
     ~LevelAssetsTest() override {
         AssetManager::ForgetAll();
@@ -149,5 +152,48 @@ TEST_F(LevelAssetsTest, ChangingTheLevelSwapsItsAssets) {
     EXPECT_FALSE(Resident(L"poster"));
     EXPECT_EQ(state.GetCurrentLevel(), nullptr);
 }
+
+// Levels visited in turn, "" standing for the map, which clears the level before the next is
+// played. "north" and "south" show the resident "backdrop", "east" and "west" the dynamic "sky".
+struct LevelVisitsCase {
+    const char* name;
+    std::vector<std::wstring> visits;
+    const wchar_t* background;
+    int loads;         // how often the background is read over the visits
+    bool sameImage;    // the last visit shows the very image of the first
+};
+void PrintTo(const LevelVisitsCase& c, std::ostream* os) { *os << c.name; }
+const LevelVisitsCase kLevelVisitsCases[] = {
+    {"resident_background_shared", {L"north", L"south"}, L"backdrop", 0, true},
+    {"resident_background_after_map", {L"north", L"", L"north"}, L"backdrop", 0, true},
+    {"dynamic_background_shared", {L"east", L"west"}, L"sky", 1, true},
+    {"dynamic_background_after_map", {L"east", L"", L"east"}, L"sky", 2, false},
+};
+
+class LevelVisitsTest : public LevelAssetsTest, public testing::WithParamInterface<LevelVisitsCase> {};
+
+TEST_P(LevelVisitsTest, EveryLevelFindsItsBackground) {
+    GameLevels levels(R"(<levels>
+        <level name="north" background="backdrop"><tiles>o</tiles></level>
+        <level name="south" background="backdrop"><tiles>o</tiles></level>
+        <level name="east" background="sky"><tiles>o</tiles></level>
+        <level name="west" background="sky"><tiles>o</tiles></level></levels>)");
+    CorvanePlayerState state;
+    const LevelVisitsCase& c = GetParam();
+    Image* first = nullptr;
+    for (const std::wstring& visit : c.visits) {
+        state.SetCurrentLevel(visit);
+        if (visit.empty()) continue;
+        Image* shown = AssetManager::GetImage(c.background);
+        EXPECT_NE(shown, nullptr) << "in " << WideToNarrow(visit);
+        if (!first) first = shown;
+    }
+    EXPECT_EQ(std::count(loads.begin(), loads.end(), c.background), c.loads);
+    if (c.sameImage) {
+        EXPECT_EQ(AssetManager::GetImage(c.background), first);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, LevelVisitsTest, testing::ValuesIn(kLevelVisitsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

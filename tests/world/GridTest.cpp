@@ -11,7 +11,10 @@
 #include "core/FileUtil.h"
 #include "core/Random.h"
 #include "gamedata/ProfileManager.h"
+#include "render/D3DInterface.h"
+#include "render/FakeDeviceHost.h"
 #include "support/CapturedLog.h"
+#include "support/WidgetShot.h"
 #include "world/CorvaneTile.h"
 
 namespace {
@@ -45,6 +48,40 @@ GridItem* Place(Grid* grid, const wchar_t* type, int col, int row) {
 std::vector<GridItem*> DrawOrder(Grid* grid) {
     grid->SortItemsByDepth();
     return grid->GetItems();
+}
+
+// Two levels show the same backdrop, listed outside the dynamic folders as the shop's images are.
+// A grid of the first still up when the second becomes current goes on hit-testing and drawing a
+// live backdrop (the sanitizer sees any use of a freed one).
+TEST(GridLevelChangeTest, AGridUpAcrossTheChangeKeepsTheSharedBackdrop) {
+    WorldRig rig(R"(<levels>
+<level name="one" background="shop_background"><tiles>oo</tiles></level>
+<level name="two" background="shop_background"><tiles>oo</tiles></level>
+</levels>)", false);
+    const std::string shop = CORVANE_SOURCE_DIR "/content/images/shop";
+    std::string list = "<assets><game/>";
+    for (const char* image : {R"(name="tile_materials" cols="8")", R"(name="tile_states" cols="17")",
+                              R"(name="wall_materials" cols="4")", R"(name="wall_states" cols="6")",
+                              R"(name="shop_background")"})
+        list += "<image path=\"" + shop + "\" " + image + "/>";
+    WriteScratchFile("properties/assets.xml", list + "</assets>");
+    {
+        WorkingFolder here(ScratchFolder());
+        AssetManager(false).Load();
+    }
+    CorvaneGrid* grid = rig.AddGrid();
+    Image* backdrop = AssetManager::GetImage(L"shop_background");
+    ASSERT_NE(backdrop, nullptr);
+    ASSERT_EQ(grid->GetImage(), backdrop);
+    const bool hit = grid->HitTest(20, 20);
+
+    rig.player->SetCurrentLevel(L"two");
+    EXPECT_EQ(AssetManager::GetImage(L"shop_background"), backdrop);
+    EXPECT_EQ(grid->HitTest(20, 20), hit);
+    FakeDeviceHost host{800, 600};
+    D3DInterface device{host};
+    ASSERT_EQ(device.Init(nullptr, true, false), 0);
+    (void)DrawWidgetsAndCapture(device, *rig.app.widgets, 0xFF000000u, 800, 600);
 }
 
 struct GridTest : testing::Test {
