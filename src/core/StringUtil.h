@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 // Wide text is std::wstring holding BMP characters; narrow text is UTF-8.
@@ -53,6 +54,10 @@ std::string NarrowFormatV(const char* format, va_list args);
 // to the C library as a format.
 using FormatArg = std::variant<int64_t, double, std::wstring>;
 std::wstring SafeFormat(const std::wstring& format, std::span<const FormatArg> args);
+
+// A text quoted in a message, cut in the middle past 200 characters: a damaged file may hold a
+// name or a path of megabytes.
+std::wstring QuotedForMessage(std::wstring_view text);
 
 // 1234567 -> "1,234,567"; a negative number gives "".
 std::wstring FormatWithCommas(int value);

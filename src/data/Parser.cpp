@@ -68,7 +68,7 @@ bool Parser::ParseElements(XMLParser& reader) {
         }
         if (m_stop) break;
     }
-    if (!m_stop && !reader.HasError() && m_errorText.empty()) OnEndOfInput(reader.GetPath());
+    if (!m_stop && !reader.HasError() && m_errorText.empty()) OnEndOfInput(reader.GetPath().Text());
     if (!reader.HasError() && m_errorText.empty()) return true;
     std::wstring message = m_errorText.empty() ? reader.GetErrorText() : m_errorText;
     if (reader.GetLineNumber() > 0) message += L" on Line " + std::to_wstring(reader.GetLineNumber());

@@ -24,7 +24,7 @@ bool EndsQuote(unsigned c) { return c == '"'; }
 
 void XMLParser::Reset() {
     EncodingParser::Reset();
-    m_path.clear();
+    m_pathLength = 0;
 }
 
 bool XMLParser::NextElement(XMLElement& element) {
@@ -45,7 +45,7 @@ void XMLParser::FlushAttribute(XMLElement& element) {
 
 bool XMLParser::ReadItem(XMLElement& element) {
     element.Clear();
-    element.section = m_path;
+    element.section.Assign(m_pathText, m_pathLength);
     m_attributeName.clear();
     m_attributeValue.clear();
     bool inQuote = false;
@@ -210,22 +210,36 @@ bool XMLParser::FinishStartTag(XMLElement& element) {
         PushBack(L'/');
         PushBack(L'<');
     }
-    if (!m_path.empty()) m_path += L'/';
-    m_path += element.name;
+    std::wstring* path = m_pathText.get();
+    if (m_pathLength < path->size()) {
+        // Names of closed elements are written over: when an item other than the current one
+        // may view them, the open part goes to a text of its own instead.
+        if (m_pathText.use_count() > 2) {
+            m_pathText = std::make_shared<std::wstring>(*path, 0, m_pathLength);
+            path = m_pathText.get();
+        } else {
+            path->resize(m_pathLength);
+        }
+    }
+    if (m_pathLength > 0) *path += L'/';
+    *path += element.name;
+    m_pathLength = path->size();
     return true;
 }
 
 bool XMLParser::FinishEndTag(XMLElement& element) {
-    if (m_path.empty()) {
+    if (m_pathLength == 0) {
         SetError(L"Unexpected End");
         return false;
     }
-    size_t slash = m_path.rfind(L'/');
-    size_t partStart = slash == std::wstring::npos ? 0 : slash + 1;
-    if (m_path.compare(partStart, std::wstring::npos, element.name) != 0) {
-        SetError(L"End '" + element.name + L"' Doesn't Match Start '" + m_path.substr(partStart) + L"'");
+    const std::wstring_view path(m_pathText->data(), m_pathLength);
+    const size_t slash = path.rfind(L'/');
+    const std::wstring_view part = path.substr(slash == std::wstring_view::npos ? 0 : slash + 1);
+    if (part != element.name) {
+        SetError(L"End '" + QuotedForMessage(element.name) + L"' Doesn't Match Start '" + QuotedForMessage(part) +
+                 L"'");
         return false;
     }
-    m_path.resize(slash == std::wstring::npos ? 0 : slash);
+    m_pathLength = slash == std::wstring_view::npos ? 0 : slash;
     return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "data/EncodingParser.h"
@@ -14,7 +15,8 @@ public:
     bool NextElement(XMLElement& element);
 
     void SetKeepComments(bool keep) { m_keepComments = keep; }
-    const std::wstring& GetPath() const { return m_path; }
+    // The open elements joined by '/'.
+    XMLSection GetPath() const { return XMLSection(m_pathText, m_pathLength); }
 
 private:
     bool ReadItem(XMLElement& element);
@@ -23,7 +25,10 @@ private:
     bool FinishEndTag(XMLElement& element);
 
     bool m_keepComments = false;
-    std::wstring m_path;  // open elements joined by '/'
+    // The first m_pathLength characters are the open elements; past them may lie names of closed
+    // elements that items read earlier still view (see XMLSection).
+    std::shared_ptr<std::wstring> m_pathText = std::make_shared<std::wstring>();
+    size_t m_pathLength = 0;
 
     // The attribute being built; members so their storage is reused from item to item.
     std::wstring m_attributeName;
