@@ -53,6 +53,7 @@ int Parser::GetLineNumber() const { return m_reader ? m_reader->GetLineNumber() 
 
 bool Parser::ParseElements(XMLParser& reader) {
     if (reader.HasError()) return false;
+    reader.SetStopFlag(m_stopFlag);
     m_stop = false;
     m_reader = &reader;
     struct Forget {
@@ -68,6 +69,8 @@ bool Parser::ParseElements(XMLParser& reader) {
         }
         if (m_stop) break;
     }
+    // A reading given up has read only part of the file: nothing of it is told.
+    if (reader.WasStopped()) return false;
     if (!m_stop && !reader.HasError() && m_errorText.empty()) OnEndOfInput(reader.GetPath().Text());
     if (!reader.HasError() && m_errorText.empty()) return true;
     std::wstring message = m_errorText.empty() ? reader.GetErrorText() : m_errorText;

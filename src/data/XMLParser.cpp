@@ -20,11 +20,15 @@ bool EndsWord(unsigned c) { return c <= 0x20 || c == '<' || c == '>' || c == '"'
 bool EndsAttributeName(unsigned c) { return EndsWord(c) || c == '='; }
 bool EndsQuote(unsigned c) { return c == '"'; }
 
+// Characters read between two looks at the stop flag.
+constexpr int kStopCheckInterval = 4096;
+
 }  // namespace
 
 void XMLParser::Reset() {
     EncodingParser::Reset();
     m_pathLength = 0;
+    m_stopped = false;
 }
 
 bool XMLParser::NextElement(XMLElement& element) {
@@ -43,8 +47,16 @@ void XMLParser::FlushAttribute(XMLElement& element) {
     m_attributeValue.clear();
 }
 
+bool XMLParser::StopRequested() {
+    if (m_stopped) return true;
+    m_stopCountdown = kStopCheckInterval;
+    m_stopped = m_stopFlag && m_stopFlag->load(std::memory_order_relaxed);
+    return m_stopped;
+}
+
 bool XMLParser::ReadItem(XMLElement& element) {
     element.Clear();
+    if (StopRequested()) return false;
     element.section.Assign(m_pathText, m_pathLength);
     m_attributeName.clear();
     m_attributeValue.clear();
@@ -55,6 +67,7 @@ bool XMLParser::ReadItem(XMLElement& element) {
     bool quoteClosed = false;
 
     for (;;) {
+        if (--m_stopCountdown <= 0 && StopRequested()) return false;
         wchar_t c;
         if (!GetChar(c)) {
             // An item in progress is lost; elements left open at the end are not an error.

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -18,8 +19,14 @@ public:
     // The open elements joined by '/'.
     XMLSection GetPath() const { return XMLSection(m_pathText, m_pathLength); }
 
+    // Once the flag is set, NextElement answers false within a few thousand characters, with no
+    // error: the reading was given up, not refused.
+    void SetStopFlag(const std::atomic<bool>* flag) { m_stopFlag = flag; }
+    bool WasStopped() const { return m_stopped; }
+
 private:
     bool ReadItem(XMLElement& element);
+    bool StopRequested();
     void FlushAttribute(XMLElement& element);
     bool FinishStartTag(XMLElement& element);
     bool FinishEndTag(XMLElement& element);
@@ -29,6 +36,10 @@ private:
     // elements that items read earlier still view (see XMLSection).
     std::shared_ptr<std::wstring> m_pathText = std::make_shared<std::wstring>();
     size_t m_pathLength = 0;
+
+    const std::atomic<bool>* m_stopFlag = nullptr;
+    bool m_stopped = false;
+    int m_stopCountdown = 0;
 
     // The attribute being built; members so their storage is reused from item to item.
     std::wstring m_attributeName;
