@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 
-
 #include "core/StringUtil.h"
 #include "game/GamePlayedNames.h"
 #include "game/GameScriptCommands.h"
