@@ -234,6 +234,8 @@ public:
 
     // ---- state the other layers read ----
     bool IsShuttingDown() const { return m_shuttingDown.load(); }
+    // Set once the end has begun; readers on the loading thread watch it to give up early.
+    const std::atomic<bool>& GetShuttingDownFlag() const { return m_shuttingDown; }
     bool IsRunning() const { return m_running; }
     bool IsInitialized() const { return m_initialized; }
     bool IsScreenSaverMode() const { return m_screenSaverMode; }

@@ -13,7 +13,8 @@
 namespace {
 
 constexpr size_t kMaxOutput = 999999;  // the original gave up growing its buffer at 1,000,000
-constexpr int kMaxField = 100000;     // width and precision beyond this are content mistakes
+constexpr int kMaxField = 100000;     // width and precision beyond this are the program's mistakes
+constexpr int kMaxContentField = static_cast<int>(kMaxFormatField);
 
 enum class Length { None, Char, Short, Long, LongLong, LongDouble, Size, Max, PtrDiff };
 
@@ -86,6 +87,7 @@ public:
     }
     const void* NextPointer() { return va_arg(m_args, const void*); }
     bool AllowPointers() const { return true; }
+    static constexpr int MaxField() { return kMaxField; }
 
 private:
     va_list m_args;
@@ -95,7 +97,11 @@ class ContentSource {
 public:
     explicit ContentSource(std::span<const FormatArg> args) : m_args(args) {}
 
-    int NextWidth() { return static_cast<int>(std::clamp<long long>(NextSigned(Length::None), -kMaxField, kMaxField)); }
+    int NextWidth() {
+        return static_cast<int>(std::clamp<long long>(NextSigned(Length::None), -kMaxContentField - 1, kMaxContentField + 1));
+    }
+    // A template from content pads and prints digits up to a few thousand characters a field.
+    static constexpr int MaxField() { return kMaxContentField; }
     long long NextSigned(Length len) {
         const FormatArg* arg = Next();
         long long value = 0;
@@ -231,7 +237,14 @@ void AppendText(std::basic_string<Ch>& out, const Spec& spec, const StringArg& a
 }
 
 template <class Ch, class Source>
-std::basic_string<Ch> FormatImpl(const Ch* format, size_t formatSize, Source& source) {
+std::basic_string<Ch> FormatImpl(const Ch* format, size_t formatSize, Source& source, bool* capped = nullptr) {
+    constexpr int kFieldCap = Source::MaxField();
+    // A field asked wider or more precise than the cap is made at the cap.
+    auto cap = [&](int value) {
+        if (value <= kFieldCap) return value;
+        if (capped) *capped = true;
+        return kFieldCap;
+    };
     constexpr bool kWide = sizeof(Ch) != 1;
     std::basic_string<Ch> out;
     out.reserve(formatSize + 16);
@@ -263,26 +276,28 @@ std::basic_string<Ch> FormatImpl(const Ch* format, size_t formatSize, Source& so
             int w = source.NextWidth();
             if (w < 0) {
                 spec.left = true;
-                w = w == INT_MIN ? kMaxField : -w;
+                w = w == INT_MIN ? INT_MAX : -w;
             }
-            spec.width = std::min(w, kMaxField);
+            spec.width = cap(w);
             ++i;
         } else {
             for (; i < formatSize && format[i] >= '0' && format[i] <= '9'; ++i) {
-                spec.width = std::min((spec.width < 0 ? 0 : spec.width) * 10 + int(format[i] - '0'), kMaxField);
+                spec.width = std::min((spec.width < 0 ? 0 : spec.width) * 10 + int(format[i] - '0'), kFieldCap + 1);
             }
+            if (spec.width >= 0) spec.width = cap(spec.width);
         }
         if (i < formatSize && format[i] == '.') {
             ++i;
             spec.precision = 0;
             if (i < formatSize && format[i] == '*') {
                 int p = source.NextWidth();
-                spec.precision = p < 0 ? -1 : std::min(p, kMaxField);
+                spec.precision = p < 0 ? -1 : cap(p);
                 ++i;
             } else {
                 for (; i < formatSize && format[i] >= '0' && format[i] <= '9'; ++i) {
-                    spec.precision = std::min(spec.precision * 10 + int(format[i] - '0'), kMaxField);
+                    spec.precision = std::min(spec.precision * 10 + int(format[i] - '0'), kFieldCap + 1);
                 }
+                spec.precision = cap(spec.precision);
             }
         }
         bool explicitWide = false, explicitNarrow = false;
@@ -433,7 +448,8 @@ std::string NarrowFormat(const char* format, ...) {
     return out;
 }
 
-std::wstring SafeFormat(const std::wstring& format, std::span<const FormatArg> args) {
+std::wstring SafeFormat(const std::wstring& format, std::span<const FormatArg> args, bool* capped) {
     ContentSource source(args);
-    return FormatImpl(format.data(), format.size(), source);
+    if (capped) *capped = false;
+    return FormatImpl(format.data(), format.size(), source, capped);
 }

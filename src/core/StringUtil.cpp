@@ -269,6 +269,12 @@ std::wstring FormatReal(float value) {
     return nine;
 }
 
+std::wstring QuotedForMessage(std::wstring_view text) {
+    constexpr size_t kEnd = 100;  // characters kept at each end
+    if (text.size() <= 2 * kEnd) return std::wstring(text);
+    return std::wstring(text.substr(0, kEnd)) + L"..." + std::wstring(text.substr(text.size() - kEnd));
+}
+
 std::wstring FormatWithCommas(int value) {
     if (value < 0) return std::wstring();
     std::wstring digits = std::to_wstring(value);

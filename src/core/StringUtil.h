@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 // Wide text is std::wstring holding BMP characters; narrow text is UTF-8.
@@ -51,8 +52,15 @@ std::string NarrowFormatV(const char* format, va_list args);
 // One argument of a format that comes from content: each conversion takes what it needs from it
 // ("%d" of a string reads its number, "%s" of a number prints it). Content text is never handed
 // to the C library as a format.
+// A width or precision beyond kMaxFormatField characters is made at it, and `capped` (when
+// given) says so: a template cannot make a text of megabytes.
 using FormatArg = std::variant<int64_t, double, std::wstring>;
-std::wstring SafeFormat(const std::wstring& format, std::span<const FormatArg> args);
+constexpr size_t kMaxFormatField = 4096;
+std::wstring SafeFormat(const std::wstring& format, std::span<const FormatArg> args, bool* capped = nullptr);
+
+// A text quoted in a message, cut in the middle past 200 characters: a damaged file may hold a
+// name or a path of megabytes.
+std::wstring QuotedForMessage(std::wstring_view text);
 
 // 1234567 -> "1,234,567"; a negative number gives "".
 std::wstring FormatWithCommas(int value);

@@ -53,6 +53,7 @@ int Parser::GetLineNumber() const { return m_reader ? m_reader->GetLineNumber() 
 
 bool Parser::ParseElements(XMLParser& reader) {
     if (reader.HasError()) return false;
+    reader.SetStopFlag(m_stopFlag);
     m_stop = false;
     m_reader = &reader;
     struct Forget {
@@ -68,7 +69,9 @@ bool Parser::ParseElements(XMLParser& reader) {
         }
         if (m_stop) break;
     }
-    if (!m_stop && !reader.HasError() && m_errorText.empty()) OnEndOfInput(reader.GetPath());
+    // A reading given up has read only part of the file: nothing of it is told.
+    if (reader.WasStopped()) return false;
+    if (!m_stop && !reader.HasError() && m_errorText.empty()) OnEndOfInput(reader.GetPath().Text());
     if (!reader.HasError() && m_errorText.empty()) return true;
     std::wstring message = m_errorText.empty() ? reader.GetErrorText() : m_errorText;
     if (reader.GetLineNumber() > 0) message += L" on Line " + std::to_wstring(reader.GetLineNumber());

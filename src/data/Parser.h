@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ public:
     bool ParseFile(const std::string& path);
     bool LoadPropertiesFile(const std::string& name);  // "properties/" + name; as ParseFile
 
+    // Once the flag is set, reading stops soon and quietly, as a failure with nothing reported:
+    // the application sets it when it ends while it still loads.
+    void StopWhen(const std::atomic<bool>* flag) { m_stopFlag = flag; }
+
     bool HasAttribute(std::wstring_view name) const;
     const std::wstring& GetAttribute(std::wstring_view name) const;  // "" when absent
     std::wstring GetAttributeOr(std::wstring_view name, const std::wstring& fallback) const;
@@ -60,4 +65,5 @@ protected:
 
 private:
     const XMLParser* m_reader = nullptr;  // while ParseElements runs
+    const std::atomic<bool>* m_stopFlag = nullptr;
 };

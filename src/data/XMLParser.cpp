@@ -20,11 +20,15 @@ bool EndsWord(unsigned c) { return c <= 0x20 || c == '<' || c == '>' || c == '"'
 bool EndsAttributeName(unsigned c) { return EndsWord(c) || c == '='; }
 bool EndsQuote(unsigned c) { return c == '"'; }
 
+// Characters read between two looks at the stop flag.
+constexpr int kStopCheckInterval = 4096;
+
 }  // namespace
 
 void XMLParser::Reset() {
     EncodingParser::Reset();
-    m_path.clear();
+    m_pathLength = 0;
+    m_stopped = false;
 }
 
 bool XMLParser::NextElement(XMLElement& element) {
@@ -43,9 +47,17 @@ void XMLParser::FlushAttribute(XMLElement& element) {
     m_attributeValue.clear();
 }
 
+bool XMLParser::StopRequested() {
+    if (m_stopped) return true;
+    m_stopCountdown = kStopCheckInterval;
+    m_stopped = m_stopFlag && m_stopFlag->load(std::memory_order_relaxed);
+    return m_stopped;
+}
+
 bool XMLParser::ReadItem(XMLElement& element) {
     element.Clear();
-    element.section = m_path;
+    if (StopRequested()) return false;
+    element.section.Assign(m_pathText, m_pathLength);
     m_attributeName.clear();
     m_attributeValue.clear();
     bool inQuote = false;
@@ -55,6 +67,7 @@ bool XMLParser::ReadItem(XMLElement& element) {
     bool quoteClosed = false;
 
     for (;;) {
+        if (--m_stopCountdown <= 0 && StopRequested()) return false;
         wchar_t c;
         if (!GetChar(c)) {
             // An item in progress is lost; elements left open at the end are not an error.
@@ -210,22 +223,36 @@ bool XMLParser::FinishStartTag(XMLElement& element) {
         PushBack(L'/');
         PushBack(L'<');
     }
-    if (!m_path.empty()) m_path += L'/';
-    m_path += element.name;
+    std::wstring* path = m_pathText.get();
+    if (m_pathLength < path->size()) {
+        // Names of closed elements are written over: when an item other than the current one
+        // may view them, the open part goes to a text of its own instead.
+        if (m_pathText.use_count() > 2) {
+            m_pathText = std::make_shared<std::wstring>(*path, 0, m_pathLength);
+            path = m_pathText.get();
+        } else {
+            path->resize(m_pathLength);
+        }
+    }
+    if (m_pathLength > 0) *path += L'/';
+    *path += element.name;
+    m_pathLength = path->size();
     return true;
 }
 
 bool XMLParser::FinishEndTag(XMLElement& element) {
-    if (m_path.empty()) {
+    if (m_pathLength == 0) {
         SetError(L"Unexpected End");
         return false;
     }
-    size_t slash = m_path.rfind(L'/');
-    size_t partStart = slash == std::wstring::npos ? 0 : slash + 1;
-    if (m_path.compare(partStart, std::wstring::npos, element.name) != 0) {
-        SetError(L"End '" + element.name + L"' Doesn't Match Start '" + m_path.substr(partStart) + L"'");
+    const std::wstring_view path(m_pathText->data(), m_pathLength);
+    const size_t slash = path.rfind(L'/');
+    const std::wstring_view part = path.substr(slash == std::wstring_view::npos ? 0 : slash + 1);
+    if (part != element.name) {
+        SetError(L"End '" + QuotedForMessage(element.name) + L"' Doesn't Match Start '" + QuotedForMessage(part) +
+                 L"'");
         return false;
     }
-    m_path.resize(slash == std::wstring::npos ? 0 : slash);
+    m_pathLength = slash == std::wstring_view::npos ? 0 : slash;
     return true;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "data/EncodingParser.h"
@@ -14,16 +16,30 @@ public:
     bool NextElement(XMLElement& element);
 
     void SetKeepComments(bool keep) { m_keepComments = keep; }
-    const std::wstring& GetPath() const { return m_path; }
+    // The open elements joined by '/'.
+    XMLSection GetPath() const { return XMLSection(m_pathText, m_pathLength); }
+
+    // Once the flag is set, NextElement answers false within a few thousand characters, with no
+    // error: the reading was given up, not refused.
+    void SetStopFlag(const std::atomic<bool>* flag) { m_stopFlag = flag; }
+    bool WasStopped() const { return m_stopped; }
 
 private:
     bool ReadItem(XMLElement& element);
+    bool StopRequested();
     void FlushAttribute(XMLElement& element);
     bool FinishStartTag(XMLElement& element);
     bool FinishEndTag(XMLElement& element);
 
     bool m_keepComments = false;
-    std::wstring m_path;  // open elements joined by '/'
+    // The first m_pathLength characters are the open elements; past them may lie names of closed
+    // elements that items read earlier still view (see XMLSection).
+    std::shared_ptr<std::wstring> m_pathText = std::make_shared<std::wstring>();
+    size_t m_pathLength = 0;
+
+    const std::atomic<bool>* m_stopFlag = nullptr;
+    bool m_stopped = false;
+    int m_stopCountdown = 0;
 
     // The attribute being built; members so their storage is reused from item to item.
     std::wstring m_attributeName;

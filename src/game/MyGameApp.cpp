@@ -1,5 +1,7 @@
 #include "game/MyGameApp.h"
 
+#include <initializer_list>
+
 #include "core/StringUtil.h"
 #include "game/GamePlayedNames.h"
 #include "game/GameScriptCommands.h"
@@ -35,6 +37,10 @@ MyGameApp::~MyGameApp() {
 }
 
 void MyGameApp::LoadResources() {
+    // A damaged file may take long to read: an end asked for meanwhile does not wait for it.
+    for (Parser* reader : std::initializer_list<Parser*>{&m_gameStats, &m_itemStats, &m_levelStats, &m_profileManager,
+                                                         &m_localization})
+        reader->StopWhen(&GetShuttingDownFlag());
     GameApp::LoadResources();
     m_gameStats.Load();
     AdvanceLoadingProgress();

@@ -217,7 +217,7 @@ bool CorvaneProfileManager::ReadProfiles(const std::string& path) {
 void CorvaneProfileManager::OnEndOfInput(const std::wstring& openElements) {
     // A cut file reads as a whole one with fewer profiles; saved over, the rest would be lost.
     if (!openElements.empty()) {
-        m_errorText = L"Unexpected End of File in '" + openElements + L"'";
+        m_errorText = L"Unexpected End of File in '" + QuotedForMessage(openElements) + L"'";
     } else if (!m_profilesClosed) {
         m_errorText = L"No 'profiles' Element";
     }

@@ -64,7 +64,7 @@ public:
         return int(got / frameBytes);
     }
 
-    bool Seek(int64_t frame) override { return frame < Frames() && mpg123_seek(m_handle, off_t(frame), SEEK_SET) >= 0; }
+    bool Seek(int64_t frame) override { return frame >= 0 && frame < Frames() && mpg123_seek(m_handle, off_t(frame), SEEK_SET) >= 0; }
 
 private:
     bool SameFormat() {

@@ -160,6 +160,7 @@ void GameApp::LoadResources() {
     ToviAppBase::LoadResources();
     {
         AssetManager game(false);
+        game.StopWhen(&GetShuttingDownFlag());
         game.Load();
     }
     SetSfxVolume(GetSfxVolume());

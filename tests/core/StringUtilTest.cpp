@@ -140,7 +140,35 @@ TEST(SafeFormatTest, RefusesWritesAndPointersAndSurvivesMissingArguments) {
     std::vector<FormatArg> args = {int64_t{5}};
     EXPECT_EQ(SafeFormat(L"a%nb%pc%d", args), L"abc0");  // %n and %p consume, write nothing
     EXPECT_EQ(SafeFormat(L"%d %s %f", {}), L"0  0.000000");
-    EXPECT_EQ(SafeFormat(L"%99999999999d", args).size(), 100000u);  // width capped
+}
+
+// A template from content cannot make a text of megabytes: widths and precisions are capped, and
+// the caller learns of the cut.
+TEST(SafeFormatTest, CapsWidthsAndPrecisionsAndSaysSo) {
+    const std::vector<FormatArg> args = {int64_t{5}};
+    const std::vector<FormatArg> text = {std::wstring(5000, L'q')};
+    struct Case {
+        const wchar_t* format;
+        std::vector<FormatArg> args;
+        size_t size;
+        bool capped;
+    };
+    const Case cases[] = {
+        {L"%999999d", args, kMaxFormatField, true},
+        {L"%99999999999d", args, kMaxFormatField, true},
+        {L"%*d", {int64_t{-999999}, int64_t{5}}, kMaxFormatField, true},
+        {L"%.999999d", args, kMaxFormatField, true},
+        {L"%.999999f", args, kMaxFormatField + 2, true},
+        {L"%4096d", args, kMaxFormatField, false},
+        {L"%s", text, 5000, false},  // an argument's own length is not the template's doing
+        {L"%.5s", text, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToNarrow(c.format));
+        bool capped = false;
+        EXPECT_EQ(SafeFormat(c.format, c.args, &capped).size(), c.size);
+        EXPECT_EQ(capped, c.capped);
+    }
 }
 
 TEST(FormatWithCommasTest, GroupsOfThree) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -90,6 +91,10 @@ const SnippetCase kSnippets[] = {
     {"words_end_at_their_marks", L"<ab cd=ef gh=\"i j\"k>lm=no&amp;p</ab>", L"+ab{cd=ef,gh=i jk} [lm=no&p] -ab ", L""},
     {"lines_inside_quotes_count", L"<a v=\"1\n2\n\">\n</b>", L"+a{v=1\n2\n} ", L"End 'b' Doesn't Match Start 'a' on Line 4"},
     {"lines_in_quoted_text_count", L"<a>\"x\ny\"\n</b>", L"+a [\"x\ny\"] ", L"End 'b' Doesn't Match Start 'a' on Line 3"},
+    {"long_names_cut_in_the_error", L"<" + std::wstring(300, L'x') + L">\n</" + std::wstring(201, L'y') + L">",
+     L"+" + std::wstring(300, L'x') + L" ",
+     L"End '" + std::wstring(100, L'y') + L"..." + std::wstring(100, L'y') + L"' Doesn't Match Start '" +
+         std::wstring(100, L'x') + L"..." + std::wstring(100, L'x') + L"' on Line 2"},
 };
 
 enum class Source { Disk, Archive };
@@ -198,6 +203,38 @@ TEST(XMLParserTest, TheFirstErrorIsTheOneKept) {
     std::wstring error;
     ReadItems("\xEF\xBB\xBF<a>\n<b x=\"\x80\"/>", false, &error);
     EXPECT_EQ(error, L"Illegal Character");
+}
+
+// Reading stays linear in the file however deep it nests: an item must not copy the path of the
+// elements open around it. 2.2 MB of nested elements took minutes when each item did; read in
+// linear time they take a small part of the bound in a sanitizer build. The bound counts processor time, which a busy
+// machine stretches far less than the time on the clock.
+TEST(XMLParserTest, ADeeplyNestedFileReadsInLinearTime) {
+    constexpr int kDepth = 68000;
+    const std::string name = "section_of_a_deeply_nested_file";
+    class Clocked : public Parser {
+    public:
+        int starts = 0;
+        std::wstring openAtEnd;
+        std::clock_t deadline = std::clock() + CLOCKS_PER_SEC;
+        void OnStartElement(const std::wstring&) override {
+            // Past the bound the reading stops: a slow reader fails here instead of holding the run.
+            if (++starts % 1024 == 0 && std::clock() > deadline) m_stop = true;
+        }
+
+    protected:
+        void OnEndOfInput(const std::wstring& openElements) override { openAtEnd = openElements; }
+    };
+    ScratchWorkingFolder scratch;
+    std::string xml;
+    for (int i = 0; i < kDepth; ++i) xml += "<" + name + ">";
+    WriteFile("deep.xml", xml);
+    ErrorCapture errors;
+    Clocked reader;
+    EXPECT_TRUE(reader.ParseFile("deep.xml"));
+    EXPECT_EQ(reader.starts, kDepth) << "elements read within the bound";
+    EXPECT_EQ(reader.openAtEnd.size(), (name.size() + 1) * kDepth - 1) << "every element is still open at the end";
+    EXPECT_TRUE(errors.texts.empty());
 }
 
 }  // namespace

@@ -350,6 +350,14 @@ TEST_F(ProfilesTest, ADamagedFileIsReportedAndKeptAsItIs) {
     // A file cut anywhere before its last line break ends before "</profiles>".
     for (size_t cut = 0; cut + 1 < good.size(); cut += 1 + cut % 13)
         ExpectRefused(Path(), good.substr(0, cut), L"", ("cut at " + std::to_string(cut)).c_str());
+    // Elements left open thousands deep: the message quotes the path cut to its two ends.
+    std::string deep = kMark + "<profiles>";
+    std::wstring open = L"profiles";
+    for (int i = 0; i < 3000; ++i) deep += "<a>", open += L"/a";
+    ExpectRefused(Path(), deep,
+                  L"Unexpected End of File in '" + open.substr(0, 100) + L"..." + open.substr(open.size() - 100) +
+                      L"' on Line 1",
+                  "left open deep");
     WriteFile(Path(), good.substr(0, good.size() - 1));
     CorvaneProfileManager whole;
     EXPECT_TRUE(whole.Load()) << "only the last line break is missing";

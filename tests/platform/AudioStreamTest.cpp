@@ -119,7 +119,7 @@ TEST(AudioStreamTest, FixturesDecodeToTheirLengthsAndSeekToAnyFrame) {
         std::vector<int16_t> middle(size_t(100) * c.channels);
         EXPECT_EQ(source->Read(middle.data(), 100), 100);
         EXPECT_TRUE(std::equal(middle.begin(), middle.end(), whole.begin() + c.frames / 2 * c.channels));
-        EXPECT_FALSE(source->Seek(c.frames));
+        for (int64_t outside : {c.frames, int64_t{-1}}) EXPECT_FALSE(source->Seek(outside)) << outside;
     }
 }
 

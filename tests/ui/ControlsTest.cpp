@@ -15,6 +15,7 @@
 #include "render/FontRegistry.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
+#include "support/CapturedLog.h"
 #include "support/Files.h"
 #include "support/ScriptTables.h"
 #include "support/TempFolder.h"
@@ -146,6 +147,21 @@ TEST_F(ControlsTest, CounterReachesItsTargetInTheCountedUpdates) {
     value = 12300;
     counter.Update();
     EXPECT_EQ(counter.GetDisplayed(), 12344) << "a distance below 100 steps moves by the step itself";
+}
+
+// A template asking for a field of a million characters shows a capped label, and the cut is
+// logged once however often the number changes.
+TEST_F(ControlsTest, AHugeFieldInTheTemplateIsCappedAndLoggedOnce) {
+    CapturedLog log;
+    int value = 0;
+    WatchedInt watched;
+    watched.address = &value;
+    NumericalTextWidget counter(0, 0, -1, L"fixed", L"%999999d", watched, 0, 1);
+    for (value = 1; value <= 3; ++value) counter.Update();
+    EXPECT_EQ(counter.GetDisplayed(), 3);
+    EXPECT_EQ(counter.GetText(), std::wstring(4095, L' ') + L"3");
+    EXPECT_EQ(log.Count("NumericalTextWidget: the template '%999999d' asks for fields wider than 4096 characters"), 1)
+        << log.Text();
 }
 
 struct EditLog : EditListener {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/DebugLog.h"
 #include "core/StringUtil.h"
 #include "render/Font.h"
 #include "render/FontRegistry.h"
@@ -121,7 +122,14 @@ NumericalTextWidget::NumericalTextWidget(int x, int y, int justification, const 
 void NumericalTextWidget::UpdateText() {
     // The template comes from content: never a C library format.
     const FormatArg arg = int64_t{m_displayed};
-    m_text = SafeFormat(m_format, std::span<const FormatArg>(&arg, 1));
+    bool capped = false;
+    m_text = SafeFormat(m_format, std::span<const FormatArg>(&arg, 1), &capped);
+    if (capped && !m_toldCapped) {
+        m_toldCapped = true;
+        WriteLogLine(L"NumericalTextWidget: the template '" + QuotedForMessage(m_format) +
+                         L"' asks for fields wider than " + std::to_wstring(kMaxFormatField) + L" characters",
+                     true);
+    }
 }
 
 void NumericalTextWidget::Update() {

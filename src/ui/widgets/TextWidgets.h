@@ -98,4 +98,5 @@ private:
     int m_period;
     std::wstring m_text;
     int m_ticks = 0;
+    bool m_toldCapped = false;  // the template's capped fields are logged once
 };
