@@ -254,12 +254,11 @@ void CorvaneProfileManager::StartProfile() {
     }
     PROFILE& slot = profiles[m_readIndex];
     slot.state = CreatePlayerState();
-    slot.name = GetAttributeOr(L"name", L"default");
+    slot.name = GetAttributeOr(L"name", L"default").substr(0, kMaxReadNameLength);
     m_readState = slot.state.get();
     m_readState->started = GetBoolAttribute(L"started");
-    m_readState->playTime.hours = GetIntAttribute(L"hours");
-    m_readState->playTime.minutes = GetIntAttribute(L"minutes");
-    m_readState->playTime.ticks = GetIntAttribute(L"centiseconds");
+    m_readState->playTime = PlayTime::Clamped(GetIntAttribute(L"hours"), GetIntAttribute(L"minutes"),
+                                              GetIntAttribute(L"centiseconds"));
 }
 
 void CorvaneProfileManager::EndProfile() {

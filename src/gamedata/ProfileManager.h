@@ -19,6 +19,8 @@ struct PROFILE {
 class ProfileManager {
 public:
     static constexpr int kSlotCount = 4;
+    // Longer names read from the file are cut: the menus lay out every name they show.
+    static constexpr size_t kMaxReadNameLength = 64;
 
     ProfileManager();
     virtual ~ProfileManager();
