@@ -1,5 +1,7 @@
 #include "gamedata/ProfileManager.h"
 
+#include <cstdio>
+
 #include "app/ToviAppBase.h"
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
@@ -88,9 +90,17 @@ bool ProfileManager::Save() {
     std::string reason;
     const bool written = WriteBufferToFile(path, bytes.data(), bytes.size(), &reason);
     if (!written) {
-        WriteLogLine(L"ProfileManager::Save: cannot write '" + NarrowToWide(path) + L"': " + NarrowToWide(reason),
-                     true);
+        const std::wstring line =
+            L"ProfileManager::Save: cannot write '" + NarrowToWide(path) + L"': " + NarrowToWide(reason);
+        WriteLogLine(line, true);
+        // The log is off unless the content asks for it: days of play must not go without a word.
+        std::fprintf(stderr, "%s\n", WideToNarrow(line).c_str());
+        if (!m_lastSaveFailed && m_saveFailureListener) {
+            m_saveFailureListener->OnSaveFailed(NarrowToWide(platform::ToPosixPath(GetAppDataFolder())),
+                                                NarrowToWide(reason));
+        }
     }
+    m_lastSaveFailed = !written;
     if (gAppBase) gAppBase->WriteSettings();
     return written;
 }
