@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
 #include "platform/FaultHandler.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/MouseSpeed.h"
 #include "platform/Registry.h"
@@ -189,6 +190,9 @@ void ToviAppBase::Init() {
             OnSecondInstance();
             if (IsShuttingDown()) return;
         }
+        // Only the holder of the lock: another instance's write in progress must not lose its
+        // temporary file.
+        if (m_singleInstance->Held()) platform::RemoveLeftoverTemporariesIn(GetAppDataFolder());
     }
 
     ReadConfig();

@@ -359,7 +359,8 @@ private:
     // thread sleeps on it instead of polling.
     std::atomic<uint32_t> m_cursorMoves{0};
     bool m_settingsRead = false;
-    // settings.xml was read whole and named a content version (m_configVersion holds it).
+    // The content version is known: settings.xml was read whole and named one, or config.xml did
+    // (m_configVersion holds it). Only a known version is written back.
     bool m_settingsVersionStated = false;
     bool m_runInProgress = false;
     bool m_closedByUser = false;

@@ -73,7 +73,10 @@ std::wstring ToviAppBase::GetSettingsAttributes() {
     auto n = [](int v) { return std::to_wstring(v); };
     const int sfx = Percent(m_sound.GetSfxVolume());
     const bool customCursors = m_mainWindow.AreCustomCursorsEnabled();
-    return L"version=\"" + n(m_configVersion) + L"\" sfx=\"" + n(sfx) + L"\" mouse-speed=\"" +
+    // A version this run has not seen stays out: a run that ends before the content's version is
+    // read must not write one that the next start takes for old content.
+    const std::wstring version = m_settingsVersionStated ? L"version=\"" + n(m_configVersion) + L"\" " : L"";
+    return version + L"sfx=\"" + n(sfx) + L"\" mouse-speed=\"" +
            n(m_gameMouseSpeed) + L"\" \n" + volumes + L"\nwindowed=\"" + n(m_windowedWanted) +
            L"\" stretch-screen=\"" + n(m_stretchScreen) + L"\" preferred-x=\"" + n(m_preferredX) +
            L"\" preferred-y=\"" + n(m_preferredY) + L"\" \nwait-for-vsync=\"" + n(m_waitForVsync) +
@@ -133,10 +136,11 @@ void ToviAppBase::ReadConfig() {
     if (!config.HasVersion()) return;
     if (m_settingsVersionStated && config.GetVersion() == m_configVersion) return;
     // New content: the user's old data goes, but only when the settings were read whole and named
-    // another version; a damaged or missing settings file is no reason to lose the saves. The
-    // guarded delete refuses an empty, root or relative-fallback folder.
+    // another version; a damaged or missing settings file, or a version of 0 (no content seen),
+    // is no reason to lose the saves. The guarded delete refuses an empty, root or
+    // relative-fallback folder.
     const std::string& folder = GetAppDataFolder();
-    if (m_settingsVersionStated && !folder.empty()) (void)DeleteDirectoryTree(folder);
+    if (m_settingsVersionStated && m_configVersion != 0 && !folder.empty()) (void)DeleteDirectoryTree(folder);
     m_configVersion = config.GetVersion();
     m_settingsVersionStated = true;
     // Write the new version at once: a crash before the end of the run must not wipe again.

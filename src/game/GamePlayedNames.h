@@ -38,6 +38,8 @@ inline constexpr std::wstring_view kTexts[] = {
     // The notices.
     L"goal_complete_text", L"star_complete_text", L"appeal_star", L"staff_star", L"perfect_star", L"lose_level_text",
     L"unreachable_text", L"no_employees_text",
+    // The Quit question while saves fail.
+    L"quit_unsaved_text",
 };
 inline constexpr std::wstring_view kConstants[] = {
     L"enter_name_cursor", L"employee_max_skill", L"customer_frequency_min", L"customer_frequency_max",
@@ -46,7 +48,7 @@ inline constexpr std::wstring_view kConstants[] = {
 inline constexpr PlayedNameLists kLists{kAnimations, kImages, kSounds, kFonts, kTexts, kConstants};
 
 // Notices shown by key: each reads the texts "<key>_title" and "<key>_text".
-inline constexpr std::wstring_view kNoticeKeys[] = {L"no_windowed_mode"};
+inline constexpr std::wstring_view kNoticeKeys[] = {L"no_windowed_mode", L"save_failed"};
 // Constants read for the current level as "<level><suffix>".
 inline constexpr std::wstring_view kLevelConstantSuffixes[] = {
     L"_customer_spawn_total_min", L"_customer_spawn_total_max", L"_employee_skill",

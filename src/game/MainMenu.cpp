@@ -2,6 +2,7 @@
 
 #include "app/ToviAppBase.h"
 #include "game/GamePlayedNames.h"
+#include "game/GameTexts.h"
 #include "game/MapMenus.h"
 #include "game/OptionsMenu.h"
 #include "game/ProfileMenu.h"
@@ -34,7 +35,12 @@ void MainMenu::HandleAction(const std::wstring& action, const std::wstring&, con
         RemoveSelf();
         Show(new CreditsMenu());
     } else if (action == L"quit") {
-        Show(new ConfirmQuitMenu());
+        // The usual question says the progress is saved: not while saves fail.
+        if (gProfileManager && gProfileManager->LastSaveFailed()) {
+            Show(new ConfirmQuitMenu(LocalizedOrEmpty(game_names::Text(L"quit_unsaved_text"))));
+        } else {
+            Show(new ConfirmQuitMenu());
+        }
     } else if (action == L"show_outro") {
         RemoveSelf();
         Show(new OutroMenu());

@@ -25,6 +25,7 @@ MyGameApp::MyGameApp() : GameApp(kProductName, kVersion, 1024, 768) {
     GetScriptVocabularies().Register(CorvaneGridTaskScriptVocabulary());
     if (WidgetManager* manager = GetWidgetManager()) manager->SetLeftButtonOnly(true);
     GetScriptVocabularies().Register(ProfileMenuScriptVocabulary());
+    m_profileManager.SetSaveFailureListener(&m_saveFailureNotices);
 }
 
 MyGameApp::~MyGameApp() {
@@ -32,6 +33,8 @@ MyGameApp::~MyGameApp() {
     WaitForLoadingThread();
     if (WidgetManager* manager = GetWidgetManager()) manager->RemoveAllWidgets(true, false);
     FlushDeferredDeletes();
+    // No screen is left to show a failed save on; stderr still tells of it.
+    m_profileManager.SetSaveFailureListener(nullptr);
     // A manager that never loaded (closed early, or a damaged file) holds nothing worth writing.
     if (IsSaveOnExit() && m_profileManager.IsLoaded()) m_profileManager.Save();
 }

@@ -4,6 +4,7 @@
 #include "gamedata/GameStats.h"
 #include "gamedata/ItemStats.h"
 #include "gamedata/ProfileManager.h"
+#include "game/NoticeMenus.h"
 #include "ui/GameApp.h"
 
 // The game's application class, owner of the game's data stores.
@@ -46,6 +47,7 @@ private:
     CorvaneLevelStats m_levelStats;
     CorvaneProfileManager m_profileManager;
     CorvaneLocalization m_localization;
+    SaveFailureNotices m_saveFailureNotices;
     // Written by the loading thread, read once it has finished.
     bool m_profilesDamaged = false;
 };

@@ -75,3 +75,15 @@ NoticeNoEmployeesMenu::NoticeNoEmployeesMenu() : DialogMenu(nullptr) {
     SetVariable(L"text", PropertyValue(LocalizedOrEmpty(game_names::Text(L"no_employees_text"))));
     PlayAnimationByName(game_names::Animation(L"notice_no_employees_menu"));
 }
+
+NoticeSaveFailedMenu::NoticeSaveFailedMenu(const std::wstring& folder, const std::wstring& reason) : DialogMenu(nullptr) {
+    const std::wstring key = game_names::NoticeKey(L"save_failed");
+    SetVariable(L"title", PropertyValue(LocalizedOrEmpty(key + L"_title")));
+    SetVariable(L"text", PropertyValue(FormatLocalized(key + L"_text", {folder, reason})));
+    SetVariable(L"text_font", PropertyValue(std::wstring(game_names::Font(L"menu"))));
+    PlayAnimationByName(ui_names::Animation(L"notice_menu"));
+}
+
+void SaveFailureNotices::OnSaveFailed(const std::wstring& folder, const std::wstring& reason) {
+    Menu::Show(new NoticeSaveFailedMenu(folder, reason));
+}

@@ -1,9 +1,10 @@
 #pragma once
 #include <string>
 
+#include "gamedata/ProfileManager.h"
 #include "ui/PopupMenu.h"
 
-// The play screen's seven notices. Each sets the variables its layout animation
+// The play screen's seven notices, and the notice of a failed save. Each sets the variables its layout animation
 // ("notice_<kind>_menu") shows, then plays it; everything seen is drawn by that animation.
 // "level" is the current level as an object (a null object without one).
 
@@ -43,6 +44,19 @@ public:
 class NoticeNoEmployeesMenu : public DialogMenu {
 public:
     NoticeNoEmployeesMenu();
+};
+
+// A save that could not be written, over whatever is on the screen: the per-user folder and the
+// system's reason, on the framework's notice layout.
+class NoticeSaveFailedMenu : public DialogMenu {
+public:
+    NoticeSaveFailedMenu(const std::wstring& folder, const std::wstring& reason);
+};
+
+// Shows the player each failed save the profile manager tells of.
+class SaveFailureNotices final : public SaveFailureListener {
+public:
+    void OnSaveFailed(const std::wstring& folder, const std::wstring& reason) override;
 };
 
 // The "text" of a star notice, as NoticeStarMenu shows it.

@@ -1,5 +1,7 @@
 #include "gamedata/ProfileManager.h"
 
+#include <cstdio>
+
 #include "app/ToviAppBase.h"
 #include "core/DebugLog.h"
 #include "core/FileUtil.h"
@@ -88,9 +90,17 @@ bool ProfileManager::Save() {
     std::string reason;
     const bool written = WriteBufferToFile(path, bytes.data(), bytes.size(), &reason);
     if (!written) {
-        WriteLogLine(L"ProfileManager::Save: cannot write '" + NarrowToWide(path) + L"': " + NarrowToWide(reason),
-                     true);
+        const std::wstring line =
+            L"ProfileManager::Save: cannot write '" + NarrowToWide(path) + L"': " + NarrowToWide(reason);
+        WriteLogLine(line, true);
+        // The log is off unless the content asks for it: days of play must not go without a word.
+        std::fprintf(stderr, "%s\n", WideToNarrow(line).c_str());
+        if (!m_lastSaveFailed && m_saveFailureListener) {
+            m_saveFailureListener->OnSaveFailed(NarrowToWide(platform::ToPosixPath(GetAppDataFolder())),
+                                                NarrowToWide(reason));
+        }
     }
+    m_lastSaveFailed = !written;
     if (gAppBase) gAppBase->WriteSettings();
     return written;
 }
@@ -254,12 +264,11 @@ void CorvaneProfileManager::StartProfile() {
     }
     PROFILE& slot = profiles[m_readIndex];
     slot.state = CreatePlayerState();
-    slot.name = GetAttributeOr(L"name", L"default");
+    slot.name = GetAttributeOr(L"name", L"default").substr(0, kMaxReadNameLength);
     m_readState = slot.state.get();
     m_readState->started = GetBoolAttribute(L"started");
-    m_readState->playTime.hours = GetIntAttribute(L"hours");
-    m_readState->playTime.minutes = GetIntAttribute(L"minutes");
-    m_readState->playTime.ticks = GetIntAttribute(L"centiseconds");
+    m_readState->playTime = PlayTime::Clamped(GetIntAttribute(L"hours"), GetIntAttribute(L"minutes"),
+                                              GetIntAttribute(L"centiseconds"));
 }
 
 void CorvaneProfileManager::EndProfile() {

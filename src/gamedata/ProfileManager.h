@@ -14,11 +14,21 @@ struct PROFILE {
     std::unique_ptr<PlayerState> state;  // null for a slot never used
 };
 
+// Told when a save could not be written, so that the player hears of it whatever the log does.
+class SaveFailureListener {
+public:
+    virtual ~SaveFailureListener() = default;
+    // folder: the per-user folder; reason: the system's text for what went wrong.
+    virtual void OnSaveFailed(const std::wstring& folder, const std::wstring& reason) = 0;
+};
+
 // The four profile slots, the selection and the writer of "profiles.xml" in the per-user folder.
 // Indexes outside 0-3 change nothing. A profile needs a name: an empty one creates or renames nothing.
 class ProfileManager {
 public:
     static constexpr int kSlotCount = 4;
+    // Longer names read from the file are cut: the menus lay out every name they show.
+    static constexpr size_t kMaxReadNameLength = 64;
 
     ProfileManager();
     virtual ~ProfileManager();
@@ -26,8 +36,13 @@ public:
     ProfileManager& operator=(const ProfileManager&) = delete;
 
     // Writes "profiles.xml", then the application's settings. False when the file could not be
-    // written: the old file stays and the log says why.
+    // written: the old file stays, and the log and stderr say why.
     virtual bool Save();
+    // Told of the first of a run of failed saves, not of every day that fails again; null for
+    // none. Not owned.
+    void SetSaveFailureListener(SaveFailureListener* listener) { m_saveFailureListener = listener; }
+    // The last save could not be written: nothing may tell the player the progress is kept.
+    bool LastSaveFailed() const { return m_lastSaveFailed; }
     virtual std::unique_ptr<PlayerState> CreatePlayerState() = 0;
     // The whole text of "profiles.xml", as Save writes it.
     void WriteProfiles(std::wstring& out);
@@ -62,6 +77,8 @@ protected:
 
 private:
     std::wstring m_text;  // the text of the last save
+    SaveFailureListener* m_saveFailureListener = nullptr;
+    bool m_lastSaveFailed = false;
 };
 
 // The game's profile manager: reads "profiles.xml" with the level reader for the saved levels.

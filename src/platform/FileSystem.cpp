@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <strings.h>
 #include <sys/stat.h>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -111,25 +112,47 @@ bool WriteFileAtomic(const std::string& rawPath, const void* bytes, size_t size,
     return false;
 }
 
-void RemoveLeftoverTemporaries(const std::string& rawPath) {
-    const std::string path = ToPosixPath(rawPath);
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + kTemporaryMark;
+namespace {
+
+// Only names WriteFileAtomic makes: the target's name, the mark, then "<pid>.<counter>". An empty
+// target stands for any.
+bool IsTemporaryName(const std::string& name, const std::string& target) {
+    const std::string_view mark = kTemporaryMark;
+    const size_t at = target.empty() ? name.rfind(mark) : target.size();
+    if (at == 0 || at == std::string::npos || name.size() < at + mark.size()) return false;
+    if (!target.empty() && name.compare(0, at, target) != 0) return false;
+    if (name.compare(at, mark.size(), mark) != 0) return false;
+    const std::string rest = name.substr(at + mark.size());
+    const size_t dot = rest.find('.');
+    return dot != std::string::npos && IsNumber(rest.substr(0, dot)) && IsNumber(rest.substr(dot + 1));
+}
+
+void RemoveTemporariesIn(const std::string& folder, const std::string& target) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     std::vector<std::string> leftovers;
     while (dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        // Only names WriteFileAtomic makes: the target, the mark, then "<pid>.<counter>".
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string rest = name.substr(prefix.size());
-        const size_t dot = rest.find('.');
-        if (dot != std::string::npos && IsNumber(rest.substr(0, dot)) && IsNumber(rest.substr(dot + 1)))
-            leftovers.push_back(name);
+        if (IsTemporaryName(entry->d_name, target)) leftovers.push_back(entry->d_name);
     }
     ::closedir(dir);
     for (const std::string& name : leftovers) ::unlink((folder + name).c_str());
+}
+
+}  // namespace
+
+void RemoveLeftoverTemporaries(const std::string& rawPath) {
+    const std::string path = ToPosixPath(rawPath);
+    const size_t slash = path.rfind('/');
+    const std::string target = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (target.empty()) return;  // a folder: no file's temporaries
+    RemoveTemporariesIn(slash == std::string::npos ? "./" : path.substr(0, slash + 1), target);
+}
+
+void RemoveLeftoverTemporariesIn(const std::string& rawFolder) {
+    if (rawFolder.empty()) return;
+    std::string folder = ToPosixPath(rawFolder);
+    if (folder.back() != '/') folder += '/';
+    RemoveTemporariesIn(folder, "");
 }
 
 }  // namespace platform

@@ -18,5 +18,8 @@ std::string FindPathCaseInsensitive(const std::string& path);
                                    std::string* reason = nullptr);
 // Removes the temporary files that writes of `path` killed before their rename left beside it.
 void RemoveLeftoverTemporaries(const std::string& path);
+// The same for every file in the folder. Only while no other process may be writing there: its
+// temporary would go from under it.
+void RemoveLeftoverTemporariesIn(const std::string& folder);
 
 }  // namespace platform

@@ -216,10 +216,11 @@ NoticeMenu::NoticeMenu(const std::wstring& key, Widget* owner, const std::wstrin
     PlayAnimationByName(ui_names::Animation(L"notice_menu"));
 }
 
-ConfirmQuitMenu::ConfirmQuitMenu()
-    : ConfirmMenu(LocalizedOrEmpty(ui_names::Text(L"quit_title")), LocalizedOrEmpty(ui_names::Text(L"quit_text")),
-                  ui_names::Text(L"quit_confirm"), ui_names::Text(L"quit_cancel"),
-                  nullptr) {}
+ConfirmQuitMenu::ConfirmQuitMenu() : ConfirmQuitMenu(LocalizedOrEmpty(ui_names::Text(L"quit_text"))) {}
+
+ConfirmQuitMenu::ConfirmQuitMenu(const std::wstring& text)
+    : ConfirmMenu(LocalizedOrEmpty(ui_names::Text(L"quit_title")), text, ui_names::Text(L"quit_confirm"),
+                  ui_names::Text(L"quit_cancel"), nullptr) {}
 
 void ConfirmQuitMenu::OnConfirm() {
     // The dialog stays: the application takes everything down with it.

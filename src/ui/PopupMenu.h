@@ -94,6 +94,8 @@ public:
 class ConfirmQuitMenu : public ConfirmMenu {
 public:
     ConfirmQuitMenu();
+    // The question in the game's own words instead of "quit_text".
+    explicit ConfirmQuitMenu(const std::wstring& text);
     void OnConfirm() override;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "AppFakes.h"
@@ -97,14 +98,35 @@ TEST(InitTest, StartUpGivesExpressionsNoiseAndWidgets) {
     EXPECT_EQ(PropertyValue(&gone).ToString(), L"") << "no service once the game is over";
 }
 
+// Writes killed before their rename leave temporaries beside whatever they wrote; a start clears
+// them all once it holds the lock, and only them.
+TEST(InitTest, StartRemovesTheTemporariesOfKilledWrites) {
+    StartRig rig;
+    rig.state.ShowLogo() = false;
+    std::ofstream(rig.dataFolder + "settings.xml", std::ios::binary) << "\xFF\xFE" << Utf16("<settings version=\"3\"/>");
+    const std::set<std::string> kept = {"settings.xml", "profiles", "notes.tmp", "shot.tmp12", "a.xml.tmpx.1",
+                                        "a.xml.tmp1.2.bak", "a.xml.tmp.2"};
+    for (const char* name : {"settings.xml.tmp4242.0", "profiles.xml.tmp17.3", "registry.dat.tmp9.12", "notes.tmp",
+                             "shot.tmp12", "a.xml.tmpx.1", "a.xml.tmp1.2.bak", "a.xml.tmp.2"})
+        std::ofstream(rig.dataFolder + name) << "left";
+    rig.app.Init();
+    ASSERT_TRUE(rig.app.IsInitialized());
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(rig.dataFolder))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, kept);
+}
+
 TEST(InitTest, SecondStartWakesTheFirstAndExitsWithoutTouchingItsData) {
     StartRig rig;
     platform::SingleInstance running(rig.runtime, "Test Product");
     ASSERT_TRUE(running.Acquire());
+    std::ofstream(rig.dataFolder + "profiles.xml.tmp77.0") << "being written by the running instance";
     int exitCode = ExitCodeOf([&] { rig.app.Init(); });
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(std::filesystem::exists(rig.dataFolder + "profiles/p1.dat"))
         << "the running instance's data must survive a second start";
+    EXPECT_TRUE(std::filesystem::exists(rig.dataFolder + "profiles.xml.tmp77.0")) << "nor its writes";
     EXPECT_EQ(rig.window->created.size(), 1u) << "no window for a second start";
     int wakeups = 0;
     for (int i = 0; i < 100 && wakeups == 0; ++i) {

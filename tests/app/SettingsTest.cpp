@@ -37,6 +37,7 @@ TEST(SettingsFileTest, GoldenBytes) {
     SettingsRig rig;
     TestApp& app = rig.app;
     rig.state.ConfigVersion() = 3;
+    rig.state.SettingsVersionStated() = true;
     rig.state.SfxVolume() = 0.85;
     rig.state.GameMouseSpeed() = 7;
     app.SetNamedVolume(L"music", 0.29);
@@ -55,11 +56,12 @@ TEST(SettingsFileTest, GoldenBytes) {
                         "wait-for-vsync=\"1\" in-progress=\"1\" custom-cursors=\"1\"/>\n"));
 }
 
+// Nor a version: none has been seen.
 TEST(SettingsFileTest, NoNamedVolumesLeavesAnEmptyLine) {
     SettingsRig rig;
     rig.app.WriteSettings();
     EXPECT_EQ(ReadFile(rig.SettingsPath()),
-              Utf16File("<settings version=\"0\" sfx=\"85\" mouse-speed=\"0\" \n\n"
+              Utf16File("<settings sfx=\"85\" mouse-speed=\"0\" \n\n"
                         "windowed=\"0\" stretch-screen=\"0\" preferred-x=\"-1\" preferred-y=\"-1\" \n"
                         "wait-for-vsync=\"0\" in-progress=\"0\" custom-cursors=\"1\"/>\n"));
 }
@@ -83,6 +85,7 @@ TEST(SettingsFileTest, RoundTrip) {
     {
         TestApp& w = rig.app;
         rig.state.ConfigVersion() = 9;
+        rig.state.SettingsVersionStated() = true;
         rig.state.SfxVolume() = 0.29;
         rig.state.GameMouseSpeed() = 14;
         w.SetNamedVolume(L"music", 0.75);
@@ -208,6 +211,51 @@ TEST(ConfigFileTest, ChangedVersionWipesTheDataFolderOnceAndWritesTheNewVersion)
     next.ReadConfig();
     EXPECT_TRUE(std::filesystem::exists(rig.DataFile()));
 }
+
+// A run that ends before it reads the content's version (an unknown switch) writes back only the
+// version it found; the next start wipes the folder only for a version stated and different,
+// never for a missing or 0 one.
+struct StoredVersionCase {
+    const char* name;
+    const char* settings;     // settings.xml's element, or null for no file
+    const char* keptVersion;  // what the run that ended early wrote, or null for no version
+    bool wiped;               // by the next start, whose content says version 3
+};
+void PrintTo(const StoredVersionCase& c, std::ostream* os) { *os << c.name; }
+
+const StoredVersionCase kStoredVersionCases[] = {
+    {"no_file", nullptr, nullptr, false},
+    {"no_version", "<settings sfx=\"40\"/>", nullptr, false},
+    {"version_zero", "<settings version=\"0\"/>", "0", false},
+    {"same_version", "<settings version=\"3\"/>", "3", false},
+    {"older_version", "<settings version=\"2\"/>", "2", true},
+};
+
+class StoredVersionTest : public testing::TestWithParam<StoredVersionCase> {};
+
+TEST_P(StoredVersionTest, OnlyAStatedOlderVersionWipes) {
+    const StoredVersionCase& c = GetParam();
+    ConfigRig rig;
+    rig.Config("<config version=\"3\"/>");
+    rig.MakeUserData();
+    if (c.settings) WriteUtf16(rig.SettingsPath(), c.settings);
+    rig.app.ReadSettings();  // and the run ends there
+    const std::string kept = ReadFile(rig.SettingsPath());
+    if (c.keptVersion) {
+        EXPECT_NE(kept.find(Utf16File(std::string("version=\"") + c.keptVersion + "\"").substr(2)), std::string::npos);
+    } else {
+        EXPECT_EQ(kept.find(Utf16File("version=").substr(2)), std::string::npos);
+    }
+
+    TestApp next;
+    next.ReadSettings();
+    next.ReadConfig();
+    EXPECT_EQ(!std::filesystem::exists(rig.DataFile()), c.wiped);
+    EXPECT_NE(ReadFile(rig.SettingsPath()).find(Utf16File("version=\"3\"").substr(2)), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredVersionTest, testing::ValuesIn(kStoredVersionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfigFileTest, NoVersionOrMissingFileKeepsEverything) {
     ConfigRig rig;

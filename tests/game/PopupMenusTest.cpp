@@ -10,6 +10,7 @@
 #include "ScreenHarness.h"
 #include "data/LocalizedText.h"
 #include "game/ConfirmMenus.h"
+#include "game/MainMenu.h"
 #include "game/NoticeMenus.h"
 #include "gamedata/PlayerState.h"
 
@@ -176,6 +177,42 @@ TEST_P(StarNotices, ShowTheLevelsFigure) {
 }
 INSTANTIATE_TEST_SUITE_P(Cases, StarNotices, testing::ValuesIn(kStarCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A save that cannot be written is told on top of everything, naming the folder and the reason:
+// once while saves keep failing, again after one has worked. Until a save works again the Quit
+// question claims none.
+TEST_F(Popups, AFailedSaveIsToldOnceAndTheQuitQuestionClaimsNoSave) {
+    ProfileManager& profiles = game.app.GetProfileManager();
+    const std::string good = GetAppDataFolder();
+    TempFolder elsewhere;
+    WriteFile(elsewhere / "user", "a file where the folder should be");
+    const std::string blocked = elsewhere.str() + "user/";
+    const auto& menus = game.app.GetMenus();
+    auto quitText = [&] {
+        game.Show(new MainMenu())->HandleAction(L"quit", L"", PropertyValue());
+        return Text(*game.LastMenu(), L"text");
+    };
+
+    SetAppDataFolder(blocked);
+    EXPECT_FALSE(profiles.Save());
+    ASSERT_NE(game.LastMenu(), asker) << "no notice";
+    EXPECT_EQ(Text(*game.LastMenu(), L"title"), L"Not saved");
+    EXPECT_EQ(Text(*game.LastMenu(), L"text"),
+              L"Your progress could not be saved to\n" + NarrowToWide(blocked) + L"\n(Not a directory)");
+    const size_t shown = menus.size();
+    EXPECT_FALSE(profiles.Save());
+    EXPECT_EQ(menus.size(), shown) << "told once";
+    EXPECT_EQ(quitText(), L"Close the shop for today?\nYour progress could not be saved.");
+
+    SetAppDataFolder(good);
+    EXPECT_TRUE(profiles.Save());
+    EXPECT_EQ(quitText(), L"Close the shop for today?\nYour progress is saved.");
+    const size_t before = menus.size();
+    SetAppDataFolder(blocked);
+    EXPECT_FALSE(profiles.Save());
+    EXPECT_EQ(menus.size(), before + 1) << "a new failure is told again";
+    SetAppDataFolder(good);
+}
 
 TEST_F(Popups, NoticesSetWhatTheirLayoutShows) {
     NoticeLoanMenu loan(0);

@@ -195,6 +195,8 @@ TEST_F(ContentCouplingTest, LocalizedFormatsCarryTheirCallersConversions) {
         // The play screen's staff panel.
         {L"staff_fire", "s"},
         {L"staff_hire", "sd"},
+        // The notice of a failed save: the folder and the reason.
+        {L"save_failed_text", "ss"},
     };
     LocalizedText::Texts all = gLocalizedText.Exchange({});
     for (const auto& [key, conversions] : formats) EXPECT_EQ(all.count(key), 1u) << WideToNarrow(key);

@@ -213,6 +213,44 @@ TEST_P(ProfileReadTest, SlotsAndSelection) {
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileReadTest, testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What a hand-edited or damaged file holds for a profile: each part of the play time within its
+// range (the clock counts on from there), and a name no longer than the menus can show.
+struct ProfileValuesCase {
+    const char* name;
+    std::string attributes;  // of the one profile
+    PlayTime time;
+    std::wstring profileName;
+};
+void PrintTo(const ProfileValuesCase& c, std::ostream* os) { *os << c.name; }
+
+const ProfileValuesCase kProfileValuesCases[] = {
+    {"in_range", R"(name="a" hours="2" minutes="59" centiseconds="5999")", {2, 59, 5999}, L"a"},
+    {"centiseconds_at_int_max", R"(name="a" centiseconds="2147483647")", {0, 0, 5999}, L"a"},
+    {"minutes_past_the_hour", R"(name="a" minutes="75")", {0, 59, 0}, L"a"},
+    {"negative_parts", R"(name="a" hours="-1" minutes="-1" centiseconds="-1")", {0, 0, 0}, L"a"},
+    {"hours_at_int_max", R"(name="a" hours="2147483647")", {2147483647, 0, 0}, L"a"},
+    {"name_of_64", "name=\"" + std::string(64, 'n') + "\"", {0, 0, 0}, std::wstring(64, L'n')},
+    {"name_of_a_megabyte", "name=\"" + std::string(1 << 20, 'n') + "\"", {0, 0, 0}, std::wstring(64, L'n')},
+};
+class ProfileValuesTest : public ProfilesTest, public testing::WithParamInterface<ProfileValuesCase> {};
+
+TEST_P(ProfileValuesTest, AreReadWithinTheirRanges) {
+    WriteFile(Path(), kMark + "<profiles selected=\"0\"><profile " + GetParam().attributes + "/></profiles>");
+    CorvaneProfileManager manager;
+    ASSERT_TRUE(manager.Load());
+    const std::wstring name = manager.GetProfileName(0);
+    EXPECT_EQ(name.size(), GetParam().profileName.size());
+    EXPECT_TRUE(name == GetParam().profileName);
+    PlayTime& time = State(manager, 0).playTime;
+    EXPECT_EQ(time.hours, GetParam().time.hours);
+    EXPECT_EQ(time.minutes, GetParam().time.minutes);
+    EXPECT_EQ(time.ticks, GetParam().time.ticks);
+    time.Tick();  // counting on from what was read neither overflows nor goes below 0
+    EXPECT_GE(time.ticks, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileValuesTest, testing::ValuesIn(kProfileValuesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ProfilesTest, CreateRenameAndResetUseTheirSlots) {
     CorvaneProfileManager manager;
     ASSERT_TRUE(manager.Load());

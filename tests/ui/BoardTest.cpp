@@ -2,6 +2,7 @@
 // it, its paused overlay and the play-time log line.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "core/DebugLog.h"
@@ -40,6 +41,7 @@ const PlayTimeCase kPlayTimeCases[] = {
     {"a_minute", {0, 0, 5999}, 1, {0, 1, 0}},
     {"an_hour", {0, 59, 0}, 6000, {1, 0, 0}},
     {"past_the_hour", {2, 59, 5990}, 20, {3, 0, 10}},
+    {"hours_saturate", {std::numeric_limits<int>::max(), 59, 5999}, 2, {std::numeric_limits<int>::max(), 59, 5999}},
 };
 class PlayTimeTest : public testing::TestWithParam<PlayTimeCase> {};
 
