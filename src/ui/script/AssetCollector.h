@@ -22,6 +22,11 @@ public:
     AssetCollector(const VariableMap* variables, const std::vector<ScriptCommand>& commands, AssetSet& target);
 
     int ExecuteCustomCommand(const ScriptCommand& command) override;
+    ScriptBudget* GetRunBudget() override;
+
+protected:
+    // The walk's owner tells what its budget cut.
+    bool TellsOfCuts() const override { return false; }
 
 private:
     void AddName(std::set<std::wstring>& names, std::wstring_view attribute);
