@@ -10,6 +10,7 @@
 #include "media/SoundManager.h"
 #include "media/TrackInterface.h"
 #include "ui/script/AnimationLibrary.h"
+#include "ui/script/AssetCollector.h"
 #include "ui/script/ButtonWidget.h"
 #include "ui/script/ScriptOutput.h"
 #include "ui/widgets/UiHost.h"
@@ -265,7 +266,9 @@ bool AnimationWidget::RunScript(bool advance) {
     ScriptBudget* budget = GetRunBudget();
     if (!budget) budget = &ownBudget.emplace(gLimits.commandsPerRun, 0);
     WidgetManager* manager = GetManager();
-    if (!budget->BeginRun(manager ? manager->GetUpdatePass() : 0, m_id, PropertyValue::CharactersMade())) {
+    // The characters a walk asked for by a command makes are the walk's, not the run's.
+    const auto charactersMade = [] { return PropertyValue::CharactersMade() - CharactersMadeByWalks(); };
+    if (!budget->BeginRun(manager ? manager->GetUpdatePass() : 0, m_id, charactersMade())) {
         m_waitState = kWaitNextUpdate;
         m_resumeAdvance = advance;
         return true;
@@ -292,8 +295,8 @@ bool AnimationWidget::RunScript(bool advance) {
             OnAnimationFinished();
             return false;
         }
-        const uint64_t charactersMade = PropertyValue::CharactersMade();
-        if (const ScriptBudget::Spent spent = budget->Charge(charactersMade); spent != ScriptBudget::Spent::kNo) {
+        const uint64_t made = charactersMade();
+        if (const ScriptBudget::Spent spent = budget->Charge(made); spent != ScriptBudget::Spent::kNo) {
             const bool passSpent = spent == ScriptBudget::Spent::kPass;
             // The first cut of a pass is told (once per widget), the many after it in the same pass
             // are not.
@@ -307,7 +310,7 @@ bool AnimationWidget::RunScript(bool advance) {
                                                   L" goes on at the next update"
                                             : L"AnimationWidget: the script " + DescribeRun() + L" ran past " +
                                                   std::to_wstring(budget->GetPerRun()) +
-                                                  (budget->RunCountsCharacters(charactersMade)
+                                                  (budget->RunCountsCharacters(made)
                                                        ? L" commands' worth of work (long strings count by their length)"
                                                        : L" commands") +
                                                   L" in one update without waiting; it goes on at the next update");
@@ -686,6 +689,7 @@ void AnimationWidget::OnAddedToManager(WidgetManager* manager) {
 }
 
 void AnimationWidget::OnRemovedFromManager(WidgetManager* manager) {
+    if (manager) manager->GetScriptBudget().Forget(m_id);
     if (AnimationListener* listener = GetAnimationListener()) listener->AnimationFinished(m_id);
     SetClickListening(false);
     SilenceLoops();

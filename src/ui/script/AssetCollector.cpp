@@ -30,6 +30,8 @@ thread_local struct {
     // for by a running script neither eats that script's budget nor is cut by the update's, since
     // a walk has no next update.
     ScriptBudget* budget = nullptr;
+    // What the outermost walks have made (CharactersMadeByWalks).
+    uint64_t characters = 0;
 } gCollection;
 
 // The records' caches are written by whichever thread collects first.
@@ -82,7 +84,9 @@ void AssetCollector::Walk() {
     const int budget = GetScriptLimits().dryRunCommands;
     // The outermost walk counts for every walk it reaches: one budget for the whole collection.
     std::optional<ScriptBudget> own;
-    if (gCollection.depth == 0) {
+    const uint64_t charactersBefore = PropertyValue::CharactersMade();
+    const bool outermost = gCollection.depth == 0;
+    if (outermost) {
         gCollection.budget = &own.emplace(std::max(1, budget), 0);
         gCollection.warned = false;
         gCollection.name = m_walked->name;
@@ -97,6 +101,7 @@ void AssetCollector::Walk() {
         Depth depth;
         RunScript(false);
     }
+    if (outermost) gCollection.characters += PropertyValue::CharactersMade() - charactersBefore;
     // A played script cut by its budget goes on at the next update; a walk has none.
     if (GetWaitState() != kWaitNextUpdate) return;
     StopAnimation();
@@ -108,6 +113,8 @@ void AssetCollector::Walk() {
 }
 
 ScriptBudget* AssetCollector::GetRunBudget() { return gCollection.budget; }
+
+uint64_t CharactersMadeByWalks() { return gCollection.characters; }
 
 void AssetCollector::AddName(std::set<std::wstring>& names, std::wstring_view attribute) {
     if (!HasParameter(attribute)) return;

@@ -62,8 +62,11 @@ public:
     // A run was cut for `spent`; true for the first cut of the pass by the pass's bound (the one
     // worth telling). The first such cut is where the next pass's turn begins.
     bool NoteCut(Spent spent, int widgetId);
-    // Characters made inside the run that are not its work (a walk it asked for).
-    void Forgive(uint64_t characters) { m_runCharacters += characters; }
+    // The widget leaves: no pass waits for its turn.
+    void Forget(int widgetId) {
+        if (m_nextTurn == widgetId) m_nextTurn = 0;
+        if (m_turnAt == widgetId) m_turnAt = 0;
+    }
 
 private:
     int64_t m_perRun;
