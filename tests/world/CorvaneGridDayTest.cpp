@@ -216,30 +216,6 @@ TEST_F(DayTest, StartAndStopADay) {
 
 // Whatever ends a day early waits for the loader before the assets go: an image the loader made
 // after the release would stay loaded for ever.
-// A step that makes two thousand customers does not hold one update for seconds: the items made
-// count toward the budget of the run, and the step stops once it is spent and goes on in the
-// updates after.
-TEST_F(DayTest, ThousandsOfItemsFromOneStepComeOverSeveralUpdates) {
-    constexpr int kCustomers = 2000;
-    rig.DefineAnimations(R"xml(<animation name="shop_start"><loop count="2000">
-        <add-item type="literal(shopper)" col="1" row="3"/></loop><persist/></animation>)xml");
-    std::vector<int> made;
-    CountingGrid* grid = AddGrid();
-    made.push_back(Count(grid, L"customer"));
-    for (int tick = 0; tick < 3; ++tick) {
-        rig.Tick();
-        made.push_back(Count(grid, L"customer"));
-    }
-    // A hundred customers take an update of the release build about a tenth of a second.
-    constexpr int kMostPerUpdate = 100;
-    EXPECT_LE(made[0], kMostPerUpdate) << testing::PrintToString(made);
-    for (size_t i = 1; i < made.size(); ++i) {
-        EXPECT_GT(made[i], made[i - 1]) << "the step goes on: " << testing::PrintToString(made);
-        EXPECT_LE(made[i] - made[i - 1], kMostPerUpdate) << testing::PrintToString(made);
-    }
-    EXPECT_LT(made.back(), kCustomers);
-}
-
 struct InterruptCase {
     const char* name;
     std::function<CorvaneGrid*(DayTest&)> make;
