@@ -50,27 +50,14 @@ FrameTimer::Pace FrameTimer::GetPace(bool runningWindowed, bool waitForVsync) co
 
 void FrameTimer::AccumulateElapsed() {
     const int64_t t = Now();
-    if (m_lastTime != 0) {
-        // The part of the time spent in a quiet wait is owed in full, and handed over as the backlog
-        // takes it: the ticks keep their rate, at most the backlog's worth per frame step.
-        const double gap = double(t - m_lastTime);
-        const double quiet = std::min(gap, double(m_quietWaitMs));
-        m_quietOwedMs += quiet;
-        m_elapsedAccumulator = std::min(m_elapsedAccumulator + gap - quiet, kMaxBacklogMs);
-        const double handed = std::min(m_quietOwedMs, kMaxBacklogMs - m_elapsedAccumulator);
-        if (handed > 0) {
-            m_elapsedAccumulator += handed;
-            m_quietOwedMs -= handed;
-        }
-    }
-    m_quietWaitMs = 0;
+    // Time beyond the backlog is given up, however it passed (a stall, a wait that woke late): a
+    // wait for input is no longer than the backlog holds, so its ticks all come.
+    if (m_lastTime != 0) m_elapsedAccumulator = std::min(m_elapsedAccumulator + double(t - m_lastTime), kMaxBacklogMs);
     m_lastTime = t;
 }
 
 void FrameTimer::ResetElapsed() {
     m_elapsedAccumulator = 0.0;
-    m_quietWaitMs = 0;
-    m_quietOwedMs = 0.0;
     m_lastTime = Now();
 }
 
@@ -119,11 +106,12 @@ int64_t FrameTimer::SleepRestOfFrame(const Pace& pace) {
     return sleep;
 }
 
-int64_t FrameTimer::QuietWait(const Pace& pace, int quietTicks, int64_t maxMs) const {
-    // Ticks still owed for the last wait run first.
-    if (m_elapsedAccumulator >= pace.msPerFrame || m_quietOwedMs > 0) return 0;
+int64_t FrameTimer::QuietWait(const Pace& pace, int quietTicks) const {
+    if (m_elapsedAccumulator >= pace.msPerFrame) return 0;
     const double rest = std::max(1.0, pace.msPerFrame - m_elapsedAccumulator);
-    const double wait = std::min(double(quietTicks) * m_frameTime - m_elapsedAccumulator, double(maxMs));
+    // Until the quiet ticks have passed, and no longer than the backlog holds: the ticks of the
+    // wait all run after it, at their rate, and none is given up.
+    const double wait = std::min(double(quietTicks) * m_frameTime, kMaxBacklogMs) - m_elapsedAccumulator;
     return wait > rest ? static_cast<int64_t>(wait) : 0;
 }
 

@@ -47,13 +47,10 @@ public:
     // Sleeps what is left of the frame; the milliseconds slept.
     int64_t SleepRestOfFrame(const Pace& pace);
     // How long the loop may wait for input instead: until the ticks the widgets call quiet have
-    // passed, at most maxMs. 0 when that is no longer than the rest of the frame, or ticks are
-    // still owed. The ticks owed for the wait run after it.
-    int64_t QuietWait(const Pace& pace, int quietTicks, int64_t maxMs) const;
+    // passed, and no longer than the backlog holds. 0 when that is no longer than the rest of the
+    // frame, or ticks are due. The ticks of the wait run after it.
+    int64_t QuietWait(const Pace& pace, int quietTicks) const;
     void NoteSleep() { ++m_sleepCount; }
-    // The loop waits for input through ticks the widgets called quiet: the time it waits is owed in
-    // full, not cut to the backlog a stall may leave, so the ticks keep their rate.
-    void OweQuietWait(int64_t ms) { m_quietWaitMs = ms; }
     // While the loading thread runs it gets about twice the time the frame step took.
     void ThrottleForLoading(int64_t stepStart, int64_t slept);
 
@@ -81,8 +78,6 @@ private:
     double m_updateMultiplier = 1.0;
     bool m_paused = false;
     double m_elapsedAccumulator = 0.0;
-    int64_t m_quietWaitMs = 0;   // the wait for input begun since the last measurement
-    double m_quietOwedMs = 0.0;  // its time not yet in the accumulator
     int64_t m_lastTime = 0;
     double m_extraTickAccumulator = 0.0;
     int m_ticksThisFrame = 0;

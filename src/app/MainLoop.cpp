@@ -11,10 +11,6 @@
 
 namespace {
 
-// A wait for input ends on input, on a message posted from any thread, on the knock of a second
-// start and on a termination signal, all of which wake the window. The bound only limits what a
-// wake-up lost on the way could cost.
-constexpr int64_t kLongestWaitMs = 1000;
 // The idle state is looked at once a second, and the desktop's idle settings read again every ten.
 constexpr int64_t kIdleCheckMs = 1000;
 constexpr int64_t kIdleSettingsMs = 10000;
@@ -164,12 +160,13 @@ int64_t MainLoop::QuietWait(const FrameTimer::Pace& pace) {
         return 0;
     const int quiet = m_app.QuietTicks();
     if (quiet <= 0) return 0;
-    return m_timer.QuietWait(pace, quiet, kLongestWaitMs);
+    // The wait ends on input, on a message posted from any thread, on the knock of a second start
+    // and on a termination signal, all of which wake the window; the timer bounds it.
+    return m_timer.QuietWait(pace, quiet);
 }
 
 void MainLoop::WaitForInput(int64_t ms) {
     m_timer.NoteSleep();
-    m_timer.OweQuietWait(ms);
     if (platform::Window* window = m_app.m_window.get())
         window->WaitMessage(static_cast<int>(ms));
     else
@@ -291,7 +288,9 @@ void MainLoop::UpdateIdleState(int64_t now) {
 }
 
 void MainLoop::QueueWidgetDelete(Widget* widget) {
-    if (widget) QueueDelete(widget, m_stepDepth);
+    // Queued outside every step (a caller between steps), no step can still be using it: the
+    // next flush, at whatever depth, frees it.
+    if (widget) QueueDelete(widget, m_stepDepth > 0 ? m_stepDepth : kDueAtAnyFlush);
 }
 
 void MainLoop::QueueFinalDelete(Widget* widget) { QueueDelete(widget, 0); }

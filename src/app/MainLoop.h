@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -33,6 +34,8 @@ public:
     void PresentFrame();
     void UpdateIdleState(int64_t now);
 
+    // Due once the loop is back at the step depth of the call; queued outside every step, due at
+    // the next flush.
     void QueueWidgetDelete(Widget* widget);
     void FlushDeferredDeletes() { DeleteDueWidgets(m_stepDepth); }
     // Deletes the widgets of the deferred list whose depth is at least `depth`.
@@ -56,6 +59,8 @@ public:
 
 private:
     friend class AppTestAccess;
+
+    static constexpr int kDueAtAnyFlush = std::numeric_limits<int>::max();
 
     void PumpMessages();
     // How long nothing is due but input (0: sleep the frame as usual); the wait for it.

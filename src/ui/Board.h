@@ -1,4 +1,5 @@
 #pragma once
+#include "app/WidgetRoot.h"
 #include "ui/widgets/Widget.h"
 
 // The full-screen widget under all menus: it counts the player's play time while it updates, draws
@@ -21,6 +22,7 @@ public:
     // Its ticks only count the play time, which the ticks owed after a wait count as well: it
     // stays quiet.
     void Update() override;
+    int OwnQuietTicks() const override { return WidgetRoot::kQuietForever; }
     void Draw(Graphics* g) override;
     void OnAddedToManager(WidgetManager* manager) override;
     void OnRemovedFromManager(WidgetManager* manager) override;

@@ -26,6 +26,11 @@ GridTask* Self(ScriptCall& call) { return dynamic_cast<GridTask*>(&call.GetWidge
 
 std::wstring CodeText(wchar_t code) { return std::wstring(1, code); }
 
+// What making an item costs (its widget, its task, its place on the tiles) in commands' worth: a
+// script that makes thousands in one step makes them over several updates, as many as the
+// update's budget affords in each, instead of holding one update for seconds.
+constexpr int64_t kItemWorkCommands = 5000;
+
 // "add-item": a new item of "type" at ("col", "row") facing "orientation" with "action"; the
 // variable the value of "id" names receives it. An item whose footprint is off the grid is left out.
 ScriptOutcome AddItem(ScriptCall& call) {
@@ -36,6 +41,7 @@ ScriptOutcome AddItem(ScriptCall& call) {
     GridItem* item = grid->AddItemOnGrid(call.GetStringParameter(L"type"sv), call.GetIntParameter(L"col"sv),
                                          call.GetIntParameter(L"row"sv), call.GetIntParameter(L"orientation"sv),
                                          call.GetStringParameter(L"action"sv));
+    self->ChargeWork(kItemWorkCommands);
     if (call.HasParameter(L"id"sv)) {
         const std::wstring variable = call.GetStringParameter(L"id"sv);
         if (item)

@@ -182,13 +182,16 @@ struct QuietCase {
     const char* name;
     int quietTicks;
     bool loadingHandled, fading;
-    int minWaits, maxWaits;  // waits for input in five seconds
+    int minWaits, maxWaits;  // waits for input in five seconds (the test runs ten)
     int longestWaitMs;
+    bool windowed = true;
 };
 void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
 const QuietCase kQuietCases[] = {
-    // Nothing but input (or a wake from another thread) ends the wait, bounded to a second.
-    {"quiet_until_input", WidgetRoot::kQuietForever, true, false, 4, 7, 1000},
+    // Nothing but input (or a wake from another thread) ends the wait, bounded by the backlog the
+    // loop keeps (200 ms): the wait's ticks all run after it.
+    {"quiet_until_input", WidgetRoot::kQuietForever, true, false, 20, 26, 200},
+    {"quiet_until_input_full_screen", WidgetRoot::kQuietForever, true, false, 20, 26, 200, false},
     {"quiet_for_three_ticks", 3, true, false, 150, 320, 30},
     {"every_tick_due", 0, true, false, 0, 0, 0},
     {"still_loading", WidgetRoot::kQuietForever, false, false, 0, 0, 0},
@@ -207,18 +210,18 @@ TEST_P(QuietLoopTest, WaitsForInputOrTheDueTickAndKeepsTheTickRate) {
     rig.widgets->alwaysDirty = false;
     rig.widgets->quietTicks = c.quietTicks;
     if (c.fading) rig.app.SetTrackInterface(std::make_unique<FadingTracks>());
-    rig.Display(60, true);
+    rig.Display(60, c.windowed);
     rig.state.LoadingCompletionHandled() = c.loadingHandled;
     rig.RunUntil(rig.clock.now + 200);
     rig.window->waits.clear();
     const int draws0 = rig.widgets->draws;
     const int64_t ticks0 = rig.state.UpdateCount();
-    rig.RunUntil(rig.clock.now + 5000);
-    EXPECT_NEAR(double(rig.state.UpdateCount() - ticks0), 500.0, 12.0);
+    rig.RunUntil(rig.clock.now + 10000);
+    EXPECT_NEAR(double(rig.state.UpdateCount() - ticks0), 1000.0, 12.0);
     EXPECT_EQ(rig.widgets->draws - draws0, 0);
     const auto& waits = rig.window->waits;
-    EXPECT_GE(int(waits.size()), c.minWaits);
-    EXPECT_LE(int(waits.size()), c.maxWaits);
+    EXPECT_GE(int(waits.size()), 2 * c.minWaits);
+    EXPECT_LE(int(waits.size()), 2 * c.maxWaits);
     if (!waits.empty()) {
         EXPECT_LE(*std::max_element(waits.begin(), waits.end()), c.longestWaitMs);
     }
@@ -254,6 +257,31 @@ TEST(QuietLoopTest, InputEndsTheWait) {
     ASSERT_TRUE(seen());
     EXPECT_EQ(rig.clock.now, fedAt) << "handled when it came";
     EXPECT_EQ(rig.window->waits.size(), 1u);
+}
+
+// A wait that ends late (the machine stalled for five seconds during it) gives up what passed
+// beyond the backlog, as any stall does: the ticks before the loop waits again are the backlog's.
+TEST(QuietLoopTest, AStallDuringAWaitRunsTheBacklogOnly) {
+    AppRig rig;
+    rig.widgets->alwaysDirty = false;
+    rig.widgets->quietTicks = WidgetRoot::kQuietForever;
+    rig.Display(60, true);
+    rig.state.LoadingCompletionHandled() = true;
+    rig.RunUntil(rig.clock.now + 500);
+    bool stalled = false;
+    rig.window->onWait = [&](int timeoutMs) {
+        rig.clock.now += timeoutMs + (stalled ? 0 : 5000);
+        stalled = true;
+    };
+    const size_t waits = rig.window->waits.size();
+    for (int i = 0; i < 1000 && rig.window->waits.size() == waits; ++i) rig.app.RunApplicationStep(nullptr);
+    ASSERT_TRUE(stalled);
+    const int64_t start = rig.state.UpdateCount();
+    const int sleeps = rig.clock.sleeps;
+    for (int i = 0; i < 10000 && rig.window->waits.size() == waits + 1 && rig.clock.sleeps == sleeps; ++i)
+        rig.app.RunApplicationStep(nullptr);
+    EXPECT_LE(rig.state.UpdateCount() - start, 21);
+    EXPECT_GE(rig.state.UpdateCount() - start, 19);
 }
 
 TEST(MainLoopTest, ZeroMultiplierFreezesButStillDeletesQueuedWidgets) {
@@ -328,6 +356,20 @@ TEST(MainLoopTest, WidgetQueuedInANestedStepOutlivesTheOuterUpdate) {
     EXPECT_TRUE(aliveAfterNested) << "the nested step freed only its own widget";
     ASSERT_EQ(deleted.size(), 2u);
     EXPECT_EQ(deleted[1], "outer");
+}
+
+// A caller outside the loop's steps (an action raised between updates) queues at no step: the
+// loop's next flush frees the widget, whatever its depth.
+TEST(MainLoopTest, AWidgetQueuedBetweenStepsGoesAtTheNextFlush) {
+    std::vector<std::string> deleted;
+    AppRig rig;
+    rig.Display(100, true);
+    rig.state.LoadingCompletionHandled() = true;
+    rig.RunUntil(rig.clock.now + 50);
+    rig.app.QueueWidgetDelete(new Tracked(&deleted, "between"));
+    rig.app.RunUntilUpdated();
+    rig.app.RunUntilUpdated();
+    EXPECT_EQ(deleted, std::vector<std::string>{"between"});
 }
 
 // A widget freed from the list hands its children to the same list: they go in the same flush,

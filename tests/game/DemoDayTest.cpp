@@ -16,6 +16,7 @@
 #include "gamedata/CorvaneLevelStats.h"
 #include "gamedata/PlayerState.h"
 #include "ui/script/ScriptOutput.h"
+#include "ui/widgets/Widget.h"
 #include "world/DragProp.h"
 #include "world/GridTile.h"
 #include "world/Shelf.h"
@@ -316,6 +317,33 @@ const DayCase kDays[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Levels, DemoDay, testing::ValuesIn(kDays),
                          [](const testing::TestParamInfo<DayCase>& info) { return std::string(info.param.name); });
+
+// Days driven from outside the loop's steps, as above: what a day leaves behind (its employees'
+// task sequences, the shelf tasks the restocking replaced) is freed at the loop's next flush, so
+// the live widgets stay as many however many days are played.
+class DemoDays : public DemoShop {
+protected:
+    void SetUp() override {
+        OpenGame();
+        if (!HasFatalFailure()) OpenLevel("high_street");
+    }
+};
+
+TEST_F(DemoDays, FiftyDaysKeepTheLiveWidgetsFlat) {
+    constexpr int kDays = 50;
+    // Closed early: the clerks are at work, the shelves restocked, and fifty days stay short.
+    constexpr int kCloseAfter = 100;
+    std::vector<size_t> live;
+    for (int played = 0; played < kDays; ++played) {
+        SCOPED_TRACE("day " + std::to_string(played + 1));
+        PlayDay(kCloseAfter);
+        ASSERT_FALSE(grid().IsDay());
+        live.push_back(LiveWidgets().Size());
+    }
+    // The first day settles what stays (the notices' pictures, the day's panel); from the second
+    // on the count does not grow.
+    EXPECT_LE(*std::max_element(live.begin() + 1, live.end()), live[1]) << testing::PrintToString(live);
+}
 
 // A player's way through the demo, as the playthrough takes it: the first shop grows by a rack, a
 // bench and a clerk, a day closed at once runs the shop into debt, and the days after earn its three

@@ -120,4 +120,32 @@ TEST_F(QuietTicksTest, TheManagerAnswersTheLeastOfItsWidgets) {
     owner.RemoveAllWidgets(false, false);
 }
 
+// The default answer follows the class: one that adds nothing to Update is quiet once a tick has
+// shown so, one that acts in Update is busy unless it answers for itself.
+TEST_F(QuietTicksTest, AWidgetThatActsInUpdateIsBusyUnlessItAnswers) {
+    struct Acting : Widget {
+        int ticks = 0;
+        void Update() override { ++ticks; }
+    };
+    struct Answering : Acting {
+        int OwnQuietTicks() const override { return 7; }
+    };
+    Widget plain;
+    Acting acting;
+    Answering answering;
+    const struct {
+        const char* name;
+        Widget* widget;
+        int answer;  // after a tick
+    } rows[] = {{"plain", &plain, kForever}, {"acting", &acting, 0}, {"answering", &answering, 7}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        manager.AddWidget(row.widget);
+        Tick();
+        EXPECT_EQ(manager.QuietTicks(), row.answer);
+        manager.RemoveWidget(row.widget);
+    }
+    EXPECT_EQ(acting.ticks, 1);
+}
+
 }  // namespace

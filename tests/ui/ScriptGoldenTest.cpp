@@ -115,7 +115,7 @@ const ScriptCase kScriptCases[] = {
     {"long_strings", 40},
     {"unknown_names", 8, L"", 0, true},
     {"extremes", 6},
-    {"crowd", 4},
+    {"crowd", 12},
 };
 
 // Levels below the manager of the deepest widget.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <typeinfo>
 
 #include "core/StringUtil.h"
@@ -9,6 +10,7 @@
 #include "media/SoundManager.h"
 #include "media/TrackInterface.h"
 #include "ui/script/AnimationLibrary.h"
+#include "ui/script/AssetCollector.h"
 #include "ui/script/ButtonWidget.h"
 #include "ui/script/ScriptOutput.h"
 #include "ui/widgets/UiHost.h"
@@ -19,23 +21,8 @@ using namespace std::literals;
 namespace {
 
 ScriptLimits gLimits;
-// Runs started inside runs (a child that plays at once and spawns another...) stop nesting here;
-// deeper ones start at the next update instead of overflowing the stack.
-constexpr int kMaxNestedRuns = 48;
 // Levels a new widget may bring below itself.
 constexpr int kNewWidgetLevels = 8;
-
-// A command that makes this many characters of string values counts as one more: the budget
-// weighs the work done, so that long strings cannot make a run of few commands last seconds.
-constexpr uint64_t kCharactersPerCommand = 16;
-
-thread_local int gNestedRuns = 0;
-// Commands of the outermost run and every run started inside it.
-thread_local int gRunCommands = 0;
-// The character count of string values when the outermost run began.
-thread_local uint64_t gRunCharacters = 0;
-// The budget of a FreshScriptRunScope; 0 outside one, where the update's budget holds.
-thread_local int gScopeBudget = 0;
 
 struct DepthGuard {
     int& depth;
@@ -48,22 +35,6 @@ struct DepthGuard {
 
 const ScriptLimits& GetScriptLimits() { return gLimits; }
 void SetScriptLimits(const ScriptLimits& limits) { gLimits = limits; }
-
-FreshScriptRunScope::FreshScriptRunScope(int commandBudget)
-    : m_nestedRuns(gNestedRuns), m_runCommands(gRunCommands), m_budget(gScopeBudget),
-      m_runCharacters(gRunCharacters), m_startCharacters(PropertyValue::CharactersMade()) {
-    gNestedRuns = 0;
-    gRunCommands = 0;
-    gScopeBudget = std::max(1, commandBudget);
-}
-
-FreshScriptRunScope::~FreshScriptRunScope() {
-    gNestedRuns = m_nestedRuns;
-    gRunCommands = m_runCommands;
-    gScopeBudget = m_budget;
-    // What the scope made is not the outer run's work.
-    gRunCharacters = m_runCharacters + (PropertyValue::CharactersMade() - m_startCharacters);
-}
 
 AnimationWidget::AnimationWidget(const std::wstring& script, int x, int y, bool removeWhenFinished)
     : DynamicWidget(x, y, nullptr, 1.0f), m_layer(this), m_removeWhenFinished(removeWhenFinished) {
@@ -281,23 +252,37 @@ void AnimationWidget::HandleAction(const std::wstring& action, const std::wstrin
 
 // ---- The interpreter ----
 
+ScriptBudget* AnimationWidget::GetRunBudget() {
+    WidgetManager* manager = GetManager();
+    if (!manager) return nullptr;
+    ScriptBudget& budget = manager->GetScriptBudget();
+    budget.SetLimits(gLimits.commandsPerRun, gLimits.commandsPerUpdate);
+    return &budget;
+}
+
 bool AnimationWidget::RunScript(bool advance) {
-    if (gNestedRuns >= kMaxNestedRuns) {
+    // Outside a manager (and a collection) a run has a budget of its own.
+    std::optional<ScriptBudget> ownBudget;
+    ScriptBudget* budget = GetRunBudget();
+    if (!budget) budget = &ownBudget.emplace(gLimits.commandsPerRun, 0);
+    WidgetManager* manager = GetManager();
+    // The characters a walk asked for by a command makes are the walk's, not the run's.
+    const auto charactersMade = [] { return PropertyValue::CharactersMade() - CharactersMadeByWalks(); };
+    if (!budget->BeginRun(manager ? manager->GetUpdatePass() : 0, m_id, charactersMade())) {
         m_waitState = kWaitNextUpdate;
         m_resumeAdvance = advance;
         return true;
     }
-    if (gNestedRuns == 0) {
-        gRunCommands = 0;
-        gRunCharacters = PropertyValue::CharactersMade();
-    }
-    // The update pass's common budget (none outside a pass or inside a fresh scope). The first cut
-    // of a pass is told (once per widget), the many after it in the same pass are not.
-    WidgetManager* manager = GetManager();
-    const uint32_t pass = gScopeBudget == 0 && manager ? manager->GetUpdatePass() : 0;
-    WidgetManager::ScriptPassSpend* spend = pass != 0 ? &manager->GetScriptPassSpend() : nullptr;
-    if (spend && spend->pass != pass) *spend = {pass, 0, PropertyValue::CharactersMade(), false};
-    DepthGuard nested(gNestedRuns);
+    struct RunGuard {
+        ScriptBudget& budget;
+        ScriptBudget*& current;
+        ScriptBudget* outer;
+        RunGuard(ScriptBudget& b, ScriptBudget*& c) : budget(b), current(c), outer(c) { current = &budget; }
+        ~RunGuard() {
+            budget.EndRun();
+            current = outer;
+        }
+    } run(*budget, m_runBudget);
     DepthGuard own(m_runDepth);
     m_waitState = kNotWaiting;
     const int generation = m_generation;
@@ -310,27 +295,24 @@ bool AnimationWidget::RunScript(bool advance) {
             OnAnimationFinished();
             return false;
         }
-        const uint64_t charactersMade = PropertyValue::CharactersMade();
-        const uint64_t characterWork = (charactersMade - gRunCharacters) / kCharactersPerCommand;
-        const bool passSpent =
-            spend && ++spend->commands + (charactersMade - spend->charactersAtStart) / kCharactersPerCommand >
-                         uint64_t(gLimits.commandsPerUpdate);
-        if (uint64_t(++gRunCommands) + characterWork > uint64_t(gScopeBudget > 0 ? gScopeBudget : gLimits.commandsPerRun) ||
-            passSpent) {
-            // Inside a scope its owner tells what was cut.
-            const bool tell = gScopeBudget == 0 && !m_warnedLongRun && !(passSpent && spend->cut);
-            if (passSpent) spend->cut = true;
-            if (tell) {
+        const uint64_t made = charactersMade();
+        if (const ScriptBudget::Spent spent = budget->Charge(made); spent != ScriptBudget::Spent::kNo) {
+            const bool passSpent = spent == ScriptBudget::Spent::kPass;
+            // The first cut of a pass is told (once per widget), the many after it in the same pass
+            // are not.
+            const bool firstOfPass = budget->NoteCut(spent, m_id);
+            if (TellsOfCuts() && !m_warnedLongRun && (!passSpent || firstOfPass)) {
                 m_warnedLongRun = true;
                 WriteScriptOutput(ScriptOutputKind::kWarning,
                                   passSpent ? L"AnimationWidget: the scripts of this update ran past " +
-                                                  std::to_wstring(gLimits.commandsPerUpdate) +
+                                                  std::to_wstring(budget->GetPerPass()) +
                                                   L" commands together; the script " + DescribeRun() +
                                                   L" goes on at the next update"
                                             : L"AnimationWidget: the script " + DescribeRun() + L" ran past " +
-                                                  std::to_wstring(gLimits.commandsPerRun) +
-                                                  (characterWork > 0 ? L" commands' worth of work (long strings count by their length)"
-                                                                     : L" commands") +
+                                                  std::to_wstring(budget->GetPerRun()) +
+                                                  (budget->RunCountsCharacters(made)
+                                                       ? L" commands' worth of work (long strings count by their length)"
+                                                       : L" commands") +
                                                   L" in one update without waiting; it goes on at the next update");
             }
             m_waitState = kWaitNextUpdate;
@@ -707,6 +689,7 @@ void AnimationWidget::OnAddedToManager(WidgetManager* manager) {
 }
 
 void AnimationWidget::OnRemovedFromManager(WidgetManager* manager) {
+    if (manager) manager->GetScriptBudget().Forget(m_id);
     if (AnimationListener* listener = GetAnimationListener()) listener->AnimationFinished(m_id);
     SetClickListening(false);
     SilenceLoops();

@@ -16,6 +16,7 @@
 #include "ui/widgets/ClickListener.h"
 #include "ui/widgets/DynamicWidget.h"
 #include "ui/widgets/RemovalListener.h"
+#include "ui/widgets/ScriptBudget.h"
 
 class EasingCurve;
 class Font;
@@ -57,26 +58,6 @@ struct ScriptLimits {
 };
 const ScriptLimits& GetScriptLimits();
 void SetScriptLimits(const ScriptLimits& limits);
-
-// Runs begun inside the scope count their commands and their nesting afresh, against a budget of
-// their own, and the runs around it take up their count again when it ends. A run past the budget
-// waits for the next update, as a played one does, without a word: the scope's owner tells. The
-// asset collector's walks use it: one asked for by a running script neither eats that script's
-// budget nor is cut by the per-update one, since a walk has no next update.
-class FreshScriptRunScope {
-public:
-    explicit FreshScriptRunScope(int commandBudget);
-    ~FreshScriptRunScope();
-    FreshScriptRunScope(const FreshScriptRunScope&) = delete;
-    FreshScriptRunScope& operator=(const FreshScriptRunScope&) = delete;
-
-private:
-    int m_nestedRuns;
-    int m_runCommands;
-    int m_budget;
-    uint64_t m_runCharacters;
-    uint64_t m_startCharacters;
-};
 
 // The scriptable widget: it plays animation scripts of the library. Its interpreter runs commands
 // one after another until one waits, the script ends or another script takes over; the smooth
@@ -170,6 +151,14 @@ public:
 
     // The interpreter: true when it stopped in a wait or because another script took over.
     bool RunScript(bool advance);
+    // The budget the runs of this widget spend: its manager's, or none outside a manager (a run
+    // then has one of its own).
+    virtual ScriptBudget* GetRunBudget();
+    // Work a command does beyond itself (a widget it made), in commands' worth, charged to the
+    // running script's budget.
+    void ChargeWork(int64_t commands) {
+        if (m_runBudget) m_runBudget->ChargeWork(commands);
+    }
     bool IsScriptDone() const;
     const AnimationScript* GetCurrentScript() const { return m_script.get(); }
     int GetWaitState() const { return m_waitState; }
@@ -251,6 +240,8 @@ protected:
     void SetScriptVocabulary(std::wstring_view name) { m_vocabularyName = name; }
     // For a widget whose ExecuteCustomCommand answers commands no vocabulary names.
     void AskForEveryCommand() { m_askEveryCommand = true; }
+    // A run cut by its budget says so (once per widget), unless the budget's owner tells.
+    virtual bool TellsOfCuts() const { return true; }
 
 private:
     // The interpreter's own commands (ScriptFlowCommands.cpp): waits, calls, loops, layers and
@@ -336,6 +327,8 @@ private:
     float m_waitTimer = 0;
     int m_generation = 0;
     int m_runDepth = 0;
+    // The budget of the run under way (null between runs).
+    ScriptBudget* m_runBudget = nullptr;
     bool m_resumeAdvance = true;
     bool m_askEveryCommand = false;
     // m_retiredPins holds some: the update then frees them, and reads them only then.

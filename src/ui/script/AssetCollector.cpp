@@ -26,6 +26,12 @@ thread_local struct {
     int depth = 0;
     bool warned = false;
     std::wstring name;
+    // The outermost walk's: every walk it reaches spends it. Apart from the update's: a walk asked
+    // for by a running script neither eats that script's budget nor is cut by the update's, since
+    // a walk has no next update.
+    ScriptBudget* budget = nullptr;
+    // What the outermost walks have made (CharactersMadeByWalks).
+    uint64_t characters = 0;
 } gCollection;
 
 // The records' caches are written by whichever thread collects first.
@@ -77,15 +83,25 @@ void AssetCollector::Walk() {
     if (IsScriptDone()) return;
     const int budget = GetScriptLimits().dryRunCommands;
     // The outermost walk counts for every walk it reaches: one budget for the whole collection.
-    std::optional<FreshScriptRunScope> fresh;
-    if (gCollection.depth == 0) {
-        fresh.emplace(budget);
+    std::optional<ScriptBudget> own;
+    const uint64_t charactersBefore = PropertyValue::CharactersMade();
+    const bool outermost = gCollection.depth == 0;
+    if (outermost) {
+        gCollection.budget = &own.emplace(std::max(1, budget), 0);
         gCollection.warned = false;
         gCollection.name = m_walked->name;
     }
-    ++gCollection.depth;
-    RunScript(false);
-    --gCollection.depth;
+    struct Depth {
+        Depth() { ++gCollection.depth; }
+        ~Depth() {
+            if (--gCollection.depth == 0) gCollection.budget = nullptr;
+        }
+    };
+    {
+        Depth depth;
+        RunScript(false);
+    }
+    if (outermost) gCollection.characters += PropertyValue::CharactersMade() - charactersBefore;
     // A played script cut by its budget goes on at the next update; a walk has none.
     if (GetWaitState() != kWaitNextUpdate) return;
     StopAnimation();
@@ -95,6 +111,10 @@ void AssetCollector::Walk() {
                                                       std::to_wstring(budget) +
                                                       L" commands; the assets it names later are not collected");
 }
+
+ScriptBudget* AssetCollector::GetRunBudget() { return gCollection.budget; }
+
+uint64_t CharactersMadeByWalks() { return gCollection.characters; }
 
 void AssetCollector::AddName(std::set<std::wstring>& names, std::wstring_view attribute) {
     if (!HasParameter(attribute)) return;

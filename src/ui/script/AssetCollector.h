@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -22,6 +23,11 @@ public:
     AssetCollector(const VariableMap* variables, const std::vector<ScriptCommand>& commands, AssetSet& target);
 
     int ExecuteCustomCommand(const ScriptCommand& command) override;
+    ScriptBudget* GetRunBudget() override;
+
+protected:
+    // The walk's owner tells what its budget cut.
+    bool TellsOfCuts() const override { return false; }
 
 private:
     void AddName(std::set<std::wstring>& names, std::wstring_view attribute);
@@ -40,5 +46,8 @@ void CollectAnimationAssetsByName(const std::wstring& name, AssetSet& target, co
 // With variables, the record is walked with them straight into `target`. Without, its cache is
 // filled on the first request and merged into `target` from then on.
 void CollectAnimationAssets(AnimationRecord& record, AssetSet& target, const VariableMap* variables);
+// The characters of string values the walks on this thread have made: a script that asks for a
+// walk does not count them as its own work, nor does its update.
+uint64_t CharactersMadeByWalks();
 // Walks the commands into `target` and marks it collected.
 void RunAssetCollector(const std::vector<ScriptCommand>& commands, AssetSet& target, const VariableMap* variables);

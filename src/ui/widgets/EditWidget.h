@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/EditListener.h"
+#include "app/WidgetRoot.h"
 #include "ui/widgets/RectWidget.h"
 
 class Font;
@@ -48,7 +49,8 @@ public:
     bool WantsFocus() const override { return false; }
     void Update() override;
     // The caret blinks while it has the focus.
-    int OwnQuietTicks() const override { return m_hasFocus ? 0 : ColorWidget::OwnQuietTicks(); }
+    // Without the focus its ticks do nothing.
+    int OwnQuietTicks() const override { return m_hasFocus ? 0 : WidgetRoot::kQuietForever; }
     void Draw(Graphics* g) override;
     void KeyDown(int key) override;
     void KeyChar(wchar_t c) override;

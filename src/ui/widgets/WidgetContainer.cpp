@@ -248,7 +248,7 @@ bool WidgetContainer::IsPaused() const {
     return m_manager && m_manager->IsAppPaused();
 }
 
-int WidgetContainer::OwnQuietTicks() const { return WidgetRoot::kQuietForever; }
+int WidgetContainer::OwnQuietTicks() const { return m_updateDoesNothing ? WidgetRoot::kQuietForever : 0; }
 
 int WidgetContainer::SubtreeQuietTicks() const {
     int quiet = IsManager() || IsPaused() ? WidgetRoot::kQuietForever : OwnQuietTicks();

@@ -51,7 +51,6 @@ public:
     virtual FRect ParentToLocal(const FRect& rect) const;
     virtual void RequestRedraw();
     virtual void UpdateUnlessPaused();
-    virtual void Update() {}
     virtual void UpdateAll(PassFlags& flags);
     virtual void UpdateSmoothUnlessPaused(float fraction);
     virtual void UpdateSmooth(float fraction) {}
@@ -67,9 +66,9 @@ public:
     virtual void DrawAll(PassFlags& flags, Graphics* g);
     virtual bool IsPaused() const;
     // How many of the coming ticks leave this node as it is (its state and its look) while no
-    // input arrives, its children aside. The default, for a node whose ticks do nothing, is
-    // WidgetRoot::kQuietForever; a class whose Update or UpdateSmooth acts answers for it, 0 when
-    // the next tick may change something.
+    // input arrives, its children aside; 0 when the next tick may change something. The default
+    // is WidgetRoot::kQuietForever for a node whose Update is this class's (it does nothing), and
+    // 0 for one whose class overrides Update: such a class is busy unless it answers for itself.
     virtual int OwnQuietTicks() const;
     // The least answer of this node and its subtree; a paused node's own updates do not run.
     int SubtreeQuietTicks() const;
@@ -172,6 +171,8 @@ private:
     bool m_clipChildren = false;
     bool m_cursorAdvanced = false;
     bool m_warnedDepth = false;
+    // This node's Update is the default one: it ran (until then the node counts as busy).
+    bool m_updateDoesNothing = false;
     uint32_t m_addMask = 0;
     uint32_t m_removeMask = 0;
     int m_zOrder = 0;
@@ -183,6 +184,9 @@ private:
     void Unlink(Widget* widget);
     bool IsAncestorOrSelf(const WidgetContainer* node) const;
     bool IsManager() const;
+    // The tick of a node whose class adds nothing; it notes that it ran, which makes the node
+    // quiet. Private, so that an override cannot call it and pass for a node that does nothing.
+    virtual void Update() { m_updateDoesNothing = true; }
 
     Widget* m_firstChild = nullptr;
     Widget* m_lastChild = nullptr;

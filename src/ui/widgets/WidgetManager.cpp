@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/PropertyValue.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
 #include "ui/widgets/ClickListener.h"
@@ -47,15 +48,17 @@ PassFlags WidgetManager::InitFlags() const {
 
 namespace {
 
-// Numbers the pass for the time it runs; a nested pass (a widget updating the tree from its own
-// update) keeps the outer one's number.
+// Numbers the pass for the time it runs and gives its scripts their budget; a nested pass (a
+// widget updating the tree from its own update) is part of the outer one.
 struct UpdatePassScope {
     uint32_t& current;
     uint32_t outer;
-    UpdatePassScope(uint32_t& pass, uint32_t& last) : current(pass), outer(pass) {
+    UpdatePassScope(uint32_t& pass, uint32_t& last, ScriptBudget& budget, bool smooth) : current(pass), outer(pass) {
         if (current == 0) {
             if (++last == 0) ++last;
             current = last;
+            // Scripts run in the smooth pass: there the passes take turns.
+            budget.BeginPass(current, smooth, PropertyValue::CharactersMade());
         }
     }
     ~UpdatePassScope() { current = outer; }
@@ -65,7 +68,7 @@ struct UpdatePassScope {
 
 bool WidgetManager::UpdateWidgets() {
     PassFlags f = InitFlags();
-    UpdatePassScope pass(m_updatePass, m_lastUpdatePass);
+    UpdatePassScope pass(m_updatePass, m_lastUpdatePass, m_scriptBudget, false);
     UpdateAll(f);
     return m_dirty;
 }
@@ -74,7 +77,7 @@ int WidgetManager::QuietTicks() const { return HasPressedButtons() ? 0 : Subtree
 
 bool WidgetManager::UpdateFrameSmooth(float fraction) {
     PassFlags f = InitFlags();
-    UpdatePassScope pass(m_updatePass, m_lastUpdatePass);
+    UpdatePassScope pass(m_updatePass, m_lastUpdatePass, m_scriptBudget, true);
     UpdateSmoothAll(f, fraction);
     return m_dirty;
 }

@@ -7,6 +7,7 @@
 
 #include "app/WidgetRoot.h"
 #include "ui/widgets/PointerState.h"
+#include "ui/widgets/ScriptBudget.h"
 #include "ui/widgets/WidgetContainer.h"
 
 class ClickListener;
@@ -23,15 +24,8 @@ class WidgetManager : public WidgetContainer, public WidgetRoot {
 public:
     // The running update pass, 0 between passes (see m_updatePass).
     uint32_t GetUpdatePass() const { return m_updatePass; }
-    // What the scripts of one update pass have spent together, against their common budget; the
-    // interpreter starts it afresh when it first runs in a new pass.
-    struct ScriptPassSpend {
-        uint32_t pass = 0;
-        uint64_t commands = 0;
-        uint64_t charactersAtStart = 0;  // the count of characters made when the pass began
-        bool cut = false;                // a run was cut by the common budget in this pass
-    };
-    ScriptPassSpend& GetScriptPassSpend() { return m_scriptPassSpend; }
+    // What the scripts may spend, in one run and in each update pass together.
+    ScriptBudget& GetScriptBudget() { return m_scriptBudget; }
     // The source id of the mouse, and the value of an ignored source in the source map.
     static constexpr int kMouseSource = 0;
     static constexpr uint32_t kIgnoredSource = 0xDEADBEEF;
@@ -191,7 +185,7 @@ private:
     // grow the tree without end within one update.
     uint32_t m_updatePass = 0;
     uint32_t m_lastUpdatePass = 0;
-    ScriptPassSpend m_scriptPassSpend;
+    ScriptBudget m_scriptBudget{0, 0};
     bool m_keyDown[kKeyCount] = {};
     uint32_t m_baseFlags = kBaseFlags;
     std::map<int, std::unique_ptr<PointerState>> m_pointers;
