@@ -9,7 +9,9 @@
 // the tiles and the variables of the owner's tasks at the end are compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -253,37 +255,60 @@ void AddGridLines(ScriptTranscript& transcript, Grid& grid) {
     }
 }
 
-class CommandGolden : public testing::TestWithParam<CommandCase> {};
-
-TEST_P(CommandGolden, MatchesExpected) {
-    const CommandCase& c = GetParam();
-    ScriptTranscript transcript;
-    {
-        WorldRig rig(ReadTranscriptFile(kCommandFixtures + "levels.xml"), true,
-                     ReadTranscriptFile(kCommandFixtures + "items.xml"));
-        transcript.CaptureOutput(rig.tables);
+// A shop grid built from commands/levels.xml, with the scripts of commands/<name>.xml and the
+// grid's and the shop's command vocabularies.
+class CommandScene {
+public:
+    CommandScene(const std::string& name, Runner runner)
+        : rig(ReadTranscriptFile(kCommandFixtures + "levels.xml"), true,
+              ReadTranscriptFile(kCommandFixtures + "items.xml")) {
         ScriptVocabularies& vocabularies = rig.app.app.GetScriptVocabularies();
         for (const ScriptVocabulary* vocabulary :
              {&TaskScriptVocabulary(), &GridTaskScriptVocabulary(), &CorvaneGridTaskScriptVocabulary()})
             vocabularies.Register(*vocabulary);
-        WidgetScriptObjects objects;
         rig.tables.SetScriptObjects(&objects);
-        AnimationStats library(false, nullptr, std::string(c.name) + ".xml", kCommandFixtures, &vocabularies);
+        library = std::make_unique<AnimationStats>(false, nullptr, name + ".xml", kCommandFixtures, &vocabularies);
         {
             // The crate shows the floor cels: alerts over it have a frame to centre on.
             WorkingFolder content(CORVANE_SOURCE_DIR "/content");
             Image* crate = AssetManager::GetOrLoadImage(L"crate", "images/shop/tile_materials");
-            ASSERT_NE(crate, nullptr);
-            crate->m_columns = 8;
+            if (crate) crate->m_columns = 8;
         }
-        Grid* grid = nullptr;
-        if (c.runner == Runner::kPlainGrid) {
+        if (runner == Runner::kPlainGrid) {
             grid = new Grid();
             rig.app.widgets->AddWidget(grid);
         } else {
             grid = rig.AddGrid();
         }
         grid->SetIdName(L"grid");
+    }
+    ~CommandScene() {
+        rig.app.widgets->RemoveAllWidgets(true, false);
+        rig.app.app.FlushDeferredDeletes();
+        rig.tables.SetScriptObjects(nullptr);
+    }
+    void Update() {
+        rig.app.app.UpdateOnce();
+        rig.app.app.UpdateSmooth(1.0f);
+        rig.app.app.FlushDeferredDeletes();
+    }
+
+    WorldRig rig;
+    WidgetScriptObjects objects;
+    std::unique_ptr<AnimationStats> library;
+    Grid* grid = nullptr;
+};
+
+class CommandGolden : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandGolden, MatchesExpected) {
+    const CommandCase& c = GetParam();
+    ScriptTranscript transcript;
+    {
+        CommandScene scene(c.name, c.runner);
+        transcript.CaptureOutput(scene.rig.tables);
+        ASSERT_NE(AssetManager::GetImage(L"crate"), nullptr);
+        Grid* grid = scene.grid;
         std::map<std::wstring, int> counts;
         NameItems(*grid, counts);
         TaskOwner* owner = grid;
@@ -299,19 +324,33 @@ TEST_P(CommandGolden, MatchesExpected) {
         owner->AddTask(c.runner == Runner::kPlainGrid ? new CorvaneGridTask(L"main", grid, grid) : owner->CreateTask(L"main"),
                        0.5f);
         for (transcript.tick = 1; transcript.tick <= c.ticks; ++transcript.tick) {
-            rig.app.app.UpdateOnce();
-            rig.app.app.UpdateSmooth(1.0f);
-            rig.app.app.FlushDeferredDeletes();
+            scene.Update();
             NameItems(*grid, counts);
         }
         transcript.tick = c.ticks;
         AddGridLines(transcript, *grid);
         if (const TaskSequence* root = owner->GetTaskSequence()) AddSequenceLines(transcript, *root);
-        rig.app.widgets->RemoveAllWidgets(true, false);
-        rig.app.app.FlushDeferredDeletes();
-        rig.tables.SetScriptObjects(nullptr);
     }
     ExpectTranscript(transcript, kCommandFixtures + c.name + ".expected");
+}
+
+// One step that asks for two thousand items makes them over several updates, as many as each
+// update's budget affords, instead of holding one update for seconds.
+TEST(CommandBudget, ThousandsOfItemsFromOneStepComeOverSeveralUpdates) {
+    CommandScene scene("crowd_of_items", Runner::kOwner);
+    Grid* grid = scene.grid;
+    const size_t before = grid->GetItems().size();
+    grid->AddTask(grid->CreateTask(L"main"), 0.5f);
+    std::vector<size_t> made;
+    size_t total = 0;
+    while (total < 2000 && made.size() < 500) {
+        scene.Update();
+        made.push_back(grid->GetItems().size() - before - total);
+        total += made.back();
+    }
+    EXPECT_EQ(total, 2000u) << "after " << made.size() << " updates";
+    EXPECT_LE(*std::max_element(made.begin(), made.end()), 100u) << "items made in one update";
+    EXPECT_GE(made.size(), 20u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CommandGolden, testing::ValuesIn(kCommandCases),
