@@ -6,6 +6,7 @@
 #include "data/AssetManager.h"
 #include "gamedata/CorvaneLevelStats.h"
 #include "gamedata/ItemStats.h"
+#include "platform/Threads.h"
 #include "ui/script/AnimationWidget.h"
 #include "world/Building.h"
 #include "world/CorvaneGridTask.h"
@@ -459,7 +460,7 @@ void CorvaneGrid::StartLoader() {
     m_loaderStop = false;
     m_loaderStarted = true;
     // The thread reads only what it was handed and the set it fills: the level may change under it.
-    m_loader = std::thread([this, patterns = std::move(patterns)] {
+    m_loader = platform::StartThread("customer loader", [this, patterns = std::move(patterns)] {
         AssetSet assets;
         for (const std::wstring& pattern : patterns) AssetManager::CollectAssetsMatching(assets, pattern);
         m_customerAssets = std::move(assets);

@@ -106,14 +106,19 @@ TEST(GameApplicationTest, TypedCodesNeedAPlayerAndTheResetIsGuarded) {
     EXPECT_EQ(gLocalizedText.Get(L"main_play"), L"Play") << "the texts read again";
     app.HandleTypedCode(L"wexlinme");
     for (auto& entry : player->GetLevels()) EXPECT_EQ(entry.second->metric[L"stars"], 5);
+    const int stars = player->GetMetricTotal(L"stars");
+    ASSERT_GT(stars, 0);
 
+    // A fresh state is told by its stars, not its address: the freed state's may come back.
     app.HandleTypedCode(L"wexlingu");
-    EXPECT_EQ(CurrentPlayerState(), player) << "the play screen's state stays while a level is current";
+    ASSERT_NE(CurrentPlayerState(), nullptr);
+    EXPECT_EQ(CurrentPlayerState()->GetMetricTotal(L"stars"), stars)
+        << "the play screen's state stays while a level is current";
     EXPECT_FALSE(FileExists(folders.Profiles()));
     player->SetCurrentLevel(L"");
     app.HandleTypedCode(L"wexlingu");
     ASSERT_NE(CurrentPlayerState(), nullptr);
-    EXPECT_NE(CurrentPlayerState(), player) << "a fresh state";
+    EXPECT_EQ(CurrentPlayerState()->GetMetricTotal(L"stars"), 0) << "a fresh state";
     EXPECT_EQ(profiles.GetProfileName(profiles.GetSelected()), L"Ada");
     EXPECT_TRUE(FileExists(folders.Profiles()));
     state.SaveOnExit() = false;

@@ -371,8 +371,9 @@ struct ScriptFlow {
                                                                   L" has an increment of 0; its body is skipped");
                 return ScriptOutcome::kSkipChildren;
             }
-            frame.variable = std::make_unique<AnimationWidget::LoopVariable>(
-                variable, ScriptExpression(WideFormat(L"%s%+d", variable.c_str(), inc)));
+            // A braced temporary: clang 14 builds no aggregate from make_unique's parentheses.
+            frame.variable = std::make_unique<AnimationWidget::LoopVariable>(AnimationWidget::LoopVariable{
+                variable, ScriptExpression(WideFormat(L"%s%+d", variable.c_str(), inc))});
             frame.step = &frame.variable->countStep;
             // Counted in 64 bits: the ends may lie a whole int range apart.
             const int64_t span = std::llabs(int64_t(to) - int64_t(from));
@@ -380,7 +381,8 @@ struct ScriptFlow {
             frame.remaining = static_cast<int>(std::min<int64_t>((span + step - 1) / step, INT32_MAX));
         } else if (const ScriptExpression* step = command.Find(ScriptKey::kStep)) {
             if (!step->empty()) {
-                frame.variable = std::make_unique<AnimationWidget::LoopVariable>(variable, ScriptExpression());
+                frame.variable =
+                    std::make_unique<AnimationWidget::LoopVariable>(AnimationWidget::LoopVariable{variable, ScriptExpression()});
                 frame.step = step;
             }
         }
