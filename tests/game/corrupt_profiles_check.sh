@@ -5,12 +5,9 @@
 set -u
 game="$1"
 whole="$2"
-work="$(mktemp -d)"
+. "$(dirname "$0")/../support/user_folder.sh"
+user_folder_start
 trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy CORVANE_DEBUG_OUTPUT=1
-folder="$XDG_DATA_HOME/Kelvro/Corvane Brindell"
-mkdir -p "$folder" "$XDG_RUNTIME_DIR" "$HOME"
 lines=$(wc -l <"$whole")
 head -n $((lines / 2)) "$whole" >"$folder/profiles.xml"
 cp "$folder/profiles.xml" "$work/before.xml"

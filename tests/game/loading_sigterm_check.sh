@@ -5,13 +5,10 @@
 # Usage: loading_sigterm_check.sh path/to/corvane
 set -u
 game="$1"
-work="$(mktemp -d)"
+. "$(dirname "$0")/../support/user_folder.sh"
+user_folder_start
 pid=
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy CORVANE_DEBUG_OUTPUT=1
-folder="$XDG_DATA_HOME/Kelvro/Corvane Brindell"
-mkdir -p "$folder" "$XDG_RUNTIME_DIR" "$HOME"
 
 # One profile holding millions of elements the reader passes over: read whole, it keeps a sanitizer
 # build busy for minutes, far beyond the bound below.

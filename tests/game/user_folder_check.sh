@@ -12,12 +12,9 @@ set -u
 game="$1"
 profiles="$2"
 case="$3"
-work="$(mktemp -d)"
+. "$(dirname "$0")/../support/user_folder.sh"
+user_folder_start
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy CORVANE_DEBUG_OUTPUT=1
-folder="$XDG_DATA_HOME/Kelvro/Corvane Brindell"
-mkdir -p "$folder" "$XDG_RUNTIME_DIR" "$HOME"
 cp "$profiles" "$folder/profiles.xml"
 cp "$profiles" "$work/before.xml"
 
