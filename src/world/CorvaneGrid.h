@@ -7,6 +7,7 @@
 
 #include "data/AssetSet.h"
 #include "world/Grid.h"
+#include "world/ItemSelection.h"
 
 class AnimationWidget;
 class CORVANE_LEVEL;
@@ -17,7 +18,7 @@ class Reminder;
 // The shop's grid. Its tiles are shop tiles whose floor styles live in the level's style grid and
 // whose walls join their neighbours. One item at a time is selected; a prop under the pointer
 // shows the selection menu over it.
-class CorvaneGrid : public Grid {
+class CorvaneGrid : public Grid, public ItemSelection {
 public:
     // The selection menu's z-order: above every item.
     static constexpr int kSelectionMenuZOrder = 0x100000;
@@ -36,12 +37,12 @@ public:
     void RefreshTiles() override;
 
     // Selection.
-    void SelectItem(GridItem* item);
-    void DeselectItem(GridItem* item);
+    void SelectItem(GridItem* item) override;
+    void DeselectItem(GridItem* item) override;
     void ShowSelectionMenu(GridItem* item);
     // Animated, the menu goes when its script says so; immediate, at once.
     void HideSelectionMenu(GridItem* item, bool immediate);
-    GridItem* GetSelectedItem() const { return m_selectedItem; }
+    GridItem* GetSelectedItem() const override { return m_selectedItem; }
     AnimationWidget* GetSelectionMenu() const { return m_selectionMenu; }
 
     // Whether the selected item is a prop, or an employee, being dragged: shop tiles then show

@@ -19,6 +19,8 @@ void CorvaneProp::OnAddedToManager(WidgetManager* manager) {
     }
 }
 
+CorvaneGrid* CorvaneProp::GetShopGrid() const { return dynamic_cast<CorvaneGrid*>(m_grid); }
+
 PropertyValue CorvaneProp::GetProperty(const std::wstring& name) {
     if (name == L"cost") return PropertyValue(m_cost);
     if (name == L"delay") return PropertyValue(m_delay);

@@ -4,6 +4,8 @@
 
 #include "world/DragProp.h"
 
+class CorvaneGrid;
+
 // A bought prop: cost, delay, appeal and the orientations it may take, from its type. It shows
 // the shop grid's selection menu while the pointer is over it, and keeps doors, its own and its
 // neighbours', usable when it is placed.
@@ -34,6 +36,9 @@ public:
     int GetOrientations() const { return m_orientations; }
 
 protected:
+    // The grid as the shop's grid; null on any other.
+    CorvaneGrid* GetShopGrid() const;
+
     int m_cost = 0;
     int m_delay = 0;
     int m_appeal = 0;

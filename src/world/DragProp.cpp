@@ -1,15 +1,16 @@
 #include "world/DragProp.h"
 
 #include "ui/widgets/WidgetManager.h"
-#include "world/CorvaneGrid.h"
+#include "world/Grid.h"
 #include "world/GridFilters.h"
+#include "world/ItemSelection.h"
 
 DragProp::DragProp(const std::wstring& type) : Building(type) {
     SetDraggable(true, false);
     SetAlphaHitTest(false);
 }
 
-CorvaneGrid* DragProp::GetShopGrid() const { return dynamic_cast<CorvaneGrid*>(m_grid); }
+ItemSelection* DragProp::GetSelection() const { return dynamic_cast<ItemSelection*>(m_grid); }
 
 void DragProp::ReportDrag(const std::wstring& action) { HandleAction(action, m_type, WidgetValue(this)); }
 
@@ -31,7 +32,7 @@ void DragProp::StartDrag(int x, int y) {
     m_dragStartX = GetX();
     m_dragStartY = GetY();
     SetOpacity(0.5f);
-    if (CorvaneGrid* grid = GetShopGrid()) grid->SelectItem(this);
+    if (ItemSelection* selection = GetSelection()) selection->SelectItem(this);
     GridItem::StartDrag(x, y);
     ReportDrag(L"start_drag");
 }
@@ -47,7 +48,7 @@ void DragProp::StopDrag() {
     const GridFootprint& f = GetFootprint();
     bool inside = m_grid && m_grid->RectInGrid(f.x, f.y, f.width, f.height);
     if (inside) {
-        if (CorvaneGrid* grid = GetShopGrid()) grid->DeselectItem(this);
+        if (ItemSelection* selection = GetSelection()) selection->DeselectItem(this);
         // A new prop that cannot stand where it was dropped has no place on the grid to go back to.
         const GridFootprint& back = GetFootprint();
         inside = m_grid->RectInGrid(back.x, back.y, back.width, back.height);
@@ -144,6 +145,6 @@ void DragProp::RestorePlacement() {
 }
 
 bool DragProp::IsSelected() {
-    const CorvaneGrid* grid = GetShopGrid();
-    return grid && grid->GetSelectedItem() == this;
+    const ItemSelection* selection = GetSelection();
+    return selection && selection->GetSelectedItem() == this;
 }

@@ -4,7 +4,7 @@
 
 #include "world/Building.h"
 
-class CorvaneGrid;
+class ItemSelection;
 
 // A building the player picks up, moves, turns and drops. While the shop grid has it selected it
 // shows on the tiles where it would go: 'O' where it may stand, 'X' where it may not. Drops and
@@ -47,8 +47,8 @@ public:
     float GetDragStartY() const { return m_dragStartY; }
 
 protected:
-    // The grid as the shop's grid; null on any other.
-    CorvaneGrid* GetShopGrid() const;
+    // The grid's selection; null on a grid that keeps none.
+    ItemSelection* GetSelection() const;
     // Raises a drag action with the type word and this prop.
     void ReportDrag(const std::wstring& action);
 

@@ -5,7 +5,6 @@
 #include "gamedata/GameStats.h"
 #include "world/Building.h"
 #include "world/GridFootprint.h"
-#include "world/Shelf.h"
 
 bool AcceptTileByDoor::Accept(GridTile* tile) {
     const TilePoint p{tile->x, tile->y};
@@ -63,9 +62,9 @@ GridItem* PreferShelfFilter::Prefer(GridItem* a, GridItem* b) {
 }
 
 std::optional<ShelfStock> PreferShelfFilter::StockOf(GridItem* item) const {
-    const auto* shelf = dynamic_cast<const Shelf*>(item);
-    if (!shelf) return std::nullopt;
-    return ShelfStock{shelf->GetOutfit(), shelf->GetQuantity()};
+    const auto* stocked = dynamic_cast<const StockedItem*>(item);
+    if (!stocked) return std::nullopt;
+    return stocked->GetStock();
 }
 
 bool PreferShelfByQuantity::AcceptStock(const ShelfStock& stock) const {

@@ -177,6 +177,13 @@ struct ShelfStock {
     int quantity = 0;
 };
 
+// An item that holds stock (the shop's shelves): the shelf filters read it through this.
+class StockedItem {
+public:
+    virtual ~StockedItem() = default;
+    virtual ShelfStock GetStock() const = 0;
+};
+
 // The shelf filters: any item that is not a shelf is refused; the fuller shelf is preferred.
 class PreferShelfFilter : public GridItemFilter {
 public:

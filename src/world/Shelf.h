@@ -2,13 +2,14 @@
 #include <string>
 
 #include "world/CorvaneProp.h"
+#include "world/GridFilters.h"
 #include "world/WorldPlayedNames.h"
 
 class WidgetManager;
 
 // The prop that holds stock: one outfit at a time, up to as many pieces as its type has slots.
 // Its slots are child widgets "slot0", "slot1" ... that scripts show the stock in.
-class Shelf : public CorvaneProp {
+class Shelf : public CorvaneProp, public StockedItem {
 public:
     static constexpr const wchar_t* kRefreshTask = world_names::TaskName(L"shelf_refresh");
 
@@ -29,6 +30,8 @@ public:
     const std::wstring& GetOutfit() const { return m_outfit; }
     int GetQuantity() const { return m_quantity; }
     int GetCapacity() const { return m_capacity; }
+    // StockedItem.
+    ShelfStock GetStock() const override { return ShelfStock{m_outfit, m_quantity}; }
 
 private:
     // Starts "shelf_refresh" when the library has it. The refresh reads the shelf when it runs, so
