@@ -22,7 +22,7 @@
 #include "world/Outfit.h"
 #include "world/Reminder.h"
 #include "world/Shelf.h"
-#include "world/WorldPlayedNames.h"
+#include "world/ShopPlayedNames.h"
 
 CorvaneGrid::CorvaneGrid() { SetDraggable(false, false); }
 
@@ -147,12 +147,12 @@ void CorvaneGrid::ShowSelectionMenu(GridItem* item) {
         }
     }
     if (m_selectionMenu) {
-        m_selectionMenu->LaunchAnimationByName(world_names::Animation(L"on_selection_show"));
+        m_selectionMenu->LaunchAnimationByName(shop_names::Animation(L"on_selection_show"));
         return;
     }
     const FRect anchor =
         item->LocalToParent(FRect(item->GetFrameOffsetX() + item->GetFrameWidth() * 0.5f, item->GetFrameOffsetY(), 0, 0));
-    auto* menu = new AnimationWidget(world_names::Animation(L"selection_menu"), int(anchor.x), int(anchor.y), false);
+    auto* menu = new AnimationWidget(shop_names::Animation(L"selection_menu"), int(anchor.x), int(anchor.y), false);
     menu->SetVariable(L"item", WidgetValue(item));
     menu->SetZOrder(kSelectionMenuZOrder);
     m_selectionMenu = menu;
@@ -164,7 +164,7 @@ void CorvaneGrid::HideSelectionMenu(GridItem* item, bool immediate) {
     if (immediate)
         m_selectionMenu->RemoveSelf();
     else
-        m_selectionMenu->LaunchAnimationByName(world_names::Animation(L"on_selection_hide"));
+        m_selectionMenu->LaunchAnimationByName(shop_names::Animation(L"on_selection_hide"));
 }
 
 void CorvaneGrid::RemoveWidget(Widget* widget) {

@@ -6,7 +6,7 @@
 #include "app/ToviAppBase.h"
 #include "data/GlobalValues.h"
 #include "world/DragWidget.h"
-#include "world/WorldPlayedNames.h"
+#include "world/ShopPlayedNames.h"
 
 namespace {
 
@@ -30,9 +30,9 @@ Reminder::Reminder(Widget* target, Image* icon, Image* arrow, const std::wstring
     m_bounds = FRect(0, 0, gAppBase ? float(gAppBase->GetWidth()) : 0.0f,
                      gAppBase ? float(gAppBase->GetHeight()) : 0.0f);
     float* sides[] = {&m_bounds.x, &m_bounds.y, &m_bounds.width, &m_bounds.height};
-    const wchar_t* names[] = {world_names::Constant(L"reminder_bounds_x"), world_names::Constant(L"reminder_bounds_y"),
-                              world_names::Constant(L"reminder_bounds_width"),
-                              world_names::Constant(L"reminder_bounds_height")};
+    const wchar_t* names[] = {shop_names::Constant(L"reminder_bounds_x"), shop_names::Constant(L"reminder_bounds_y"),
+                              shop_names::Constant(L"reminder_bounds_width"),
+                              shop_names::Constant(L"reminder_bounds_height")};
     for (int i = 0; i < 4; ++i)
         if (gGlobalValues.IsDefined(names[i])) *sides[i] = GetGlobalValue(names[i]).ToReal();
     SetVariable(L"target", WidgetValue(dynamic_cast<DynamicWidget*>(target)));

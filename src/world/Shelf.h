@@ -3,7 +3,7 @@
 
 #include "world/CorvaneProp.h"
 #include "world/GridFilters.h"
-#include "world/WorldPlayedNames.h"
+#include "world/ShopPlayedNames.h"
 
 class WidgetManager;
 
@@ -11,7 +11,7 @@ class WidgetManager;
 // Its slots are child widgets "slot0", "slot1" ... that scripts show the stock in.
 class Shelf : public CorvaneProp, public StockedItem {
 public:
-    static constexpr const wchar_t* kRefreshTask = world_names::TaskName(L"shelf_refresh");
+    static constexpr const wchar_t* kRefreshTask = shop_names::TaskName(L"shelf_refresh");
 
     explicit Shelf(const std::wstring& type);
 

@@ -28,12 +28,13 @@
 #include "ui/script/ScriptOutput.h"
 #include "ui/widgets/UiPlayedNames.h"
 #include "world/Employee.h"
+#include "world/ShopPlayedNames.h"
 #include "world/WorldPlayedNames.h"
 
 namespace {
 
-// The three layers' lists of the names their code plays.
-const PlayedNameLists kLayers[] = {ui_names::kLists, world_names::kLists, game_names::kLists};
+// The layers' lists of the names their code plays.
+const PlayedNameLists kLayers[] = {ui_names::kLists, world_names::kLists, shop_names::kLists, game_names::kLists};
 // Read by the game data as it loads, which has no screen to list them with.
 const wchar_t* const kGameDataConstants[] = {L"person_path_speed", L"person_foot_offset",
                                              L"clothing_unlock_cost_multiplier", L"employee_salary_cost_divisor"};
@@ -141,7 +142,7 @@ TEST_F(ContentNamesTest, WhatTheCodeNamesIsDefined) {
         for (const std::wstring& name : Names(layer.constants)) EXPECT_TRUE(HasConstant(name)) << WideToNarrow(name);
     }
     for (const wchar_t* name : kGameDataConstants) EXPECT_TRUE(HasConstant(name)) << WideToNarrow(name);
-    for (const std::wstring& task : Names(world_names::kTasks)) EXPECT_TRUE(TaskExists(task)) << WideToNarrow(task);
+    for (const std::wstring& task : Names(shop_names::kTasks)) EXPECT_TRUE(TaskExists(task)) << WideToNarrow(task);
     for (const std::wstring& key : Names(game_names::kNoticeKeys)) {
         EXPECT_TRUE(HasText(key + L"_title")) << WideToNarrow(key);
         EXPECT_TRUE(HasText(key + L"_text")) << WideToNarrow(key);
