@@ -86,11 +86,11 @@ void BM_Save(benchmark::State& state) {
 // keeps it.
 void BM_TextOnly(benchmark::State& state) {
     Setup& setup = Shared();
-    std::wstring text;
+    std::string text;
     for (auto _ : state) {
         text.clear();
         setup.manager.WriteProfiles(text);
-        benchmark::DoNotOptimize(WideToNarrow(text));
+        benchmark::DoNotOptimize(text.data());
     }
 }
 void BM_Floor(benchmark::State& state) {

@@ -1,10 +1,10 @@
 // Music streams against the decoders' own plain loops, over the same minute of 44100 Hz stereo
 // music in memory (made by tools/makesounds --bench):
-//   S1  Ogg, decoding through our stream source (the integer decoder) / libvorbisfile's ov_read
+//   S1  Ogg, decoding through our stream source / libvorbisfile's ov_read
 //   S2  Ogg, decoding, volume and mixing into the output in game ticks / libvorbisfile's ov_read
 //   S3  MP3, rendering a stream into the output in game ticks / a plain mpg123_read loop
-// libvorbisfile exports the integer decoder's names, so it is loaded apart (RTLD_LOCAL and
-// RTLD_DEEPBIND) beside our linked one. Each side opens the file in its run. Prints min / median /
+// The peer reaches libvorbisfile through dlopen, so that its loop calls the library as a plain
+// program would, not through our source's code. Each side opens the file in its run. Prints min / median /
 // max of our CPU time over the peer's, repetition by repetition.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>

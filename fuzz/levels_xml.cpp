@@ -15,9 +15,9 @@ namespace {
 
 // As a profile is saved: UTF-8 with a signature, the levels inside a root element.
 std::string Written(LevelStats& levels) {
-    std::wstring text;
-    levels.WriteLevels(text, L"\t");
-    return "\xEF\xBB\xBF<levels>\n" + WideToNarrow(text) + "</levels>\n";
+    std::string text;
+    levels.WriteLevels(text, "\t");
+    return "\xEF\xBB\xBF<levels>\n" + text + "</levels>\n";
 }
 
 void Fail(const char* what, const std::string& first, const std::string& second) {

@@ -16,9 +16,9 @@
 namespace {
 
 std::string Written(ProfileManager& manager) {
-    std::wstring text;
+    std::string text = "\xEF\xBB\xBF";
     manager.WriteProfiles(text);
-    return "\xEF\xBB\xBF" + WideToNarrow(text);
+    return text;
 }
 
 // A text with a ")" that closes nothing cannot stand inside literal(): it reads back cut short.

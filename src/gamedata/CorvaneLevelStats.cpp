@@ -10,6 +10,7 @@
 #include "gamedata/GridText.h"
 #include "gamedata/ItemStats.h"
 #include "gamedata/XmlText.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -44,15 +45,24 @@ bool IsSavableGroupName(const std::wstring& name) {
 }
 
 // An element holding one `<child attribute="value"/>` per value, one step further in.
-void WriteList(std::wstring& out, const std::wstring& indent, const std::wstring& tag, const std::wstring& attributes,
-               const wchar_t* child, const wchar_t* attribute, const std::vector<std::wstring>& values) {
-    out += indent + L"<" + tag + attributes + L">\n";
+void WriteList(std::string& out, const std::string& indent, std::wstring_view tag, const std::string& attributes,
+               std::wstring_view child, const wchar_t* attribute, const std::vector<std::wstring>& values) {
+    out += indent;
+    out += '<';
+    platform::AppendUtf8(out, tag);
+    out += attributes;
+    out += ">\n";
     for (const std::wstring& value : values) {
-        out += indent + L"\t<" + child;
+        out += indent;
+        out += "\t<";
+        platform::AppendUtf8(out, child);
         AppendAttribute(out, attribute, value);
-        out += L"/>\n";
+        out += "/>\n";
     }
-    out += indent + L"</" + tag + L">\n";
+    out += indent;
+    out += "</";
+    platform::AppendUtf8(out, tag);
+    out += ">\n";
 }
 
 }  // namespace
@@ -253,7 +263,7 @@ void CorvaneLevelStats::ReadAttributes(LEVEL_ELEMENT& element) {
 
 // ---- writing ----
 
-void CorvaneLevelStats::WriteLevelAttributes(const LEVEL& level, std::wstring& out) {
+void CorvaneLevelStats::WriteLevelAttributes(const LEVEL& level, std::string& out) {
     LevelStats::WriteLevelAttributes(level, out);
     auto* shop = dynamic_cast<const CORVANE_LEVEL*>(&level);
     if (!shop) return;
@@ -261,7 +271,7 @@ void CorvaneLevelStats::WriteLevelAttributes(const LEVEL& level, std::wstring& o
     for (const ShopInt& entry : kShopInts) AppendAttribute(out, entry.name, shop->*entry.field);
 }
 
-void CorvaneLevelStats::WriteLevelChildren(const LEVEL& level, std::wstring& out, const std::wstring& indent) {
+void CorvaneLevelStats::WriteLevelChildren(const LEVEL& level, std::string& out, const std::string& indent) {
     auto* shop = dynamic_cast<const CORVANE_LEVEL*>(&level);
     if (!shop) {
         LevelStats::WriteLevelChildren(level, out, indent);
@@ -269,19 +279,19 @@ void CorvaneLevelStats::WriteLevelChildren(const LEVEL& level, std::wstring& out
     }
     for (const auto& clothing : shop->clothing) {
         out += indent;
-        out += L"<clothing";
+        out += "<clothing";
         AppendAttribute(out, L"name", clothing->name);
         AppendAttribute(out, L"unlocked", clothing->unlocked);
-        out += L"/>\n";
+        out += "/>\n";
     }
     for (const auto& outfit : shop->outfits) {
-        std::wstring attributes;
+        std::string attributes;
         AppendAttribute(attributes, L"name", outfit->name);
         AppendAttribute(attributes, L"unlocked", outfit->unlocked);
         WriteList(out, indent, L"outfit", attributes, L"hint", L"clothing", outfit->hints);
     }
     for (const auto& customer : shop->customers) {
-        std::wstring attributes;
+        std::string attributes;
         AppendAttribute(attributes, L"type", customer->type);
         AppendAttribute(attributes, L"frequency", customer->frequency);
         AppendAttribute(attributes, L"changing_room", customer->changing_room);
@@ -290,7 +300,7 @@ void CorvaneLevelStats::WriteLevelChildren(const LEVEL& level, std::wstring& out
     for (const auto& employee : shop->employees) WriteEmployee(*shop, *employee, out, indent);
     for (const auto& [group, types] : shop->buildables) {
         if (IsSavableGroupName(group)) {
-            WriteList(out, indent, group, std::wstring(), L"buildable", L"type", types);
+            WriteList(out, indent, group, std::string(), L"buildable", L"type", types);
         } else {
             WriteLogLine(L"Level '" + shop->name + L"': the buildable group '" + group +
                              L"' cannot be saved under that name and is left out",
@@ -299,16 +309,16 @@ void CorvaneLevelStats::WriteLevelChildren(const LEVEL& level, std::wstring& out
     }
     LevelStats::WriteLevelChildren(level, out, indent);
     out += indent;
-    out += L"<styles>\n";
+    out += "<styles>\n";
     WriteGrid(shop->styles, shop->cols, shop->rows, L'0', out, indent);
     out += indent;
-    out += L"</styles>\n";
+    out += "</styles>\n";
 }
 
-void CorvaneLevelStats::WriteEmployee(const CORVANE_LEVEL& level, const LEVEL_EMPLOYEE& employee, std::wstring& out,
-                                      const std::wstring& indent) {
+void CorvaneLevelStats::WriteEmployee(const CORVANE_LEVEL& level, const LEVEL_EMPLOYEE& employee, std::string& out,
+                                      const std::string& indent) {
     out += indent;
-    out += L"<employee";
+    out += "<employee";
     AppendAttribute(out, L"hired", employee.hired);
     AppendAttribute(out, L"type", employee.type);
     AppendAttribute(out, L"name", employee.name);
@@ -323,7 +333,7 @@ void CorvaneLevelStats::WriteEmployee(const CORVANE_LEVEL& level, const LEVEL_EM
             }
         }
     }
-    out += L"/>\n";
+    out += "/>\n";
 }
 
 // ---- records and copies ----

@@ -104,8 +104,8 @@ public:
     void OnText(const std::wstring& text) override;
     void ClearLevels() override;
     void CopyFrom(const LevelStats& other) override;
-    void WriteLevelAttributes(const LEVEL& level, std::wstring& out) override;
-    void WriteLevelChildren(const LEVEL& level, std::wstring& out, const std::wstring& indent) override;
+    void WriteLevelAttributes(const LEVEL& level, std::string& out) override;
+    void WriteLevelChildren(const LEVEL& level, std::string& out, const std::string& indent) override;
     void ReadAttributes(LEVEL_ELEMENT& element) override;
     std::unique_ptr<LEVEL> CreateLevel() override;
 
@@ -115,8 +115,8 @@ private:
     bool ReadShopChild(CORVANE_LEVEL& level, const std::wstring& name);
     void ReadEmployee(CORVANE_LEVEL& level);
     void ReadStyles(CORVANE_LEVEL& level, const std::wstring& text);
-    void WriteEmployee(const CORVANE_LEVEL& level, const LEVEL_EMPLOYEE& employee, std::wstring& out,
-                       const std::wstring& indent);
+    void WriteEmployee(const CORVANE_LEVEL& level, const LEVEL_EMPLOYEE& employee, std::string& out,
+                       const std::string& indent);
     void ForgetShopChildren();
 
     // Parsing state.

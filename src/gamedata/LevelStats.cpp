@@ -154,20 +154,20 @@ void LevelStats::ReadAttributes(LEVEL_ELEMENT& element) {
 
 // ---- writing ----
 
-void LevelStats::WriteLevels(std::wstring& out, const std::wstring& indent) {
-    const std::wstring childIndent = indent + L"\t";
+void LevelStats::WriteLevels(std::string& out, const std::string& indent) {
+    const std::string childIndent = indent + "\t";
     for (const auto& [name, level] : m_levels) {
         out += indent;
-        out += L"<level";
+        out += "<level";
         WriteLevelAttributes(*level, out);
-        out += L">\n";
+        out += ">\n";
         WriteLevelChildren(*level, out, childIndent);
         out += indent;
-        out += L"</level>\n\n";
+        out += "</level>\n\n";
     }
 }
 
-void LevelStats::WriteLevelAttributes(const LEVEL& level, std::wstring& out) {
+void LevelStats::WriteLevelAttributes(const LEVEL& level, std::string& out) {
     AppendAttribute(out, L"name", level.name);
     AppendAttribute(out, L"background", level.background);
     AppendAttribute(out, L"grid_x", level.grid_x);
@@ -176,34 +176,34 @@ void LevelStats::WriteLevelAttributes(const LEVEL& level, std::wstring& out) {
     AppendAttribute(out, L"camera_y", level.camera_y);
 }
 
-void LevelStats::WriteLevelChildren(const LEVEL& level, std::wstring& out, const std::wstring& indent) {
+void LevelStats::WriteLevelChildren(const LEVEL& level, std::string& out, const std::string& indent) {
     for (const auto& [name, value] : level.metric) {
         out += indent;
-        out += L"<metric";
+        out += "<metric";
         AppendAttribute(out, L"name", name);
         AppendAttribute(out, L"value", value);
-        out += L"/>\n";
+        out += "/>\n";
     }
     for (const auto& goal : level.goals) WriteElement(*goal, out, indent);
     for (const auto& item : level.items) WriteElement(*item, out, indent);
     out += indent;
-    out += L"<tiles>\n";
+    out += "<tiles>\n";
     WriteGrid(level.tiles, level.cols, level.rows, L'X', out, indent);
     out += indent;
-    out += L"</tiles>\n";
+    out += "</tiles>\n";
 }
 
 void LevelStats::WriteGrid(const std::vector<std::wstring>& columns, int cols, int rows, wchar_t fill,
-                           std::wstring& out, const std::wstring& indent) {
+                           std::string& out, const std::string& indent) {
     for (int r = 0; r < rows; ++r) {
         out += indent;
-        out += L'\t';
+        out += '\t';
         for (int c = 0; c < cols; ++c) WriteTile(out, GridCell(columns, c, r, fill));
-        out += L'\n';
+        out += '\n';
     }
 }
 
-void LevelStats::WriteElement(const LEVEL_ELEMENT& element, std::wstring& out, const std::wstring& indent) {
+void LevelStats::WriteElement(const LEVEL_ELEMENT& element, std::string& out, const std::string& indent) {
     if (auto* goal = dynamic_cast<const LEVEL_GOAL*>(&element)) {
         WriteGoal(*goal, out, indent, true);
     } else if (auto* item = dynamic_cast<const LEVEL_ITEM*>(&element)) {
@@ -211,22 +211,22 @@ void LevelStats::WriteElement(const LEVEL_ELEMENT& element, std::wstring& out, c
     }
 }
 
-void LevelStats::WriteTile(std::wstring& out, wchar_t character) { AppendTextChar(out, character); }
+void LevelStats::WriteTile(std::string& out, wchar_t character) { AppendTextChar(out, character); }
 
-void LevelStats::WriteItem(const LEVEL_ITEM& item, std::wstring& out, const std::wstring& indent, bool close) {
+void LevelStats::WriteItem(const LEVEL_ITEM& item, std::string& out, const std::string& indent, bool close) {
     out += indent;
-    out += L"<item";
+    out += "<item";
     AppendAttribute(out, L"type", item.type);
     AppendAttribute(out, L"col", item.col);
     AppendAttribute(out, L"row", item.row);
     AppendAttribute(out, L"orientation", item.orientation);
     AppendAttribute(out, L"action", item.action);
-    if (close) out += L"/>\n";
+    if (close) out += "/>\n";
 }
 
-void LevelStats::WriteGoal(const LEVEL_GOAL& goal, std::wstring& out, const std::wstring& indent, bool close) {
+void LevelStats::WriteGoal(const LEVEL_GOAL& goal, std::string& out, const std::string& indent, bool close) {
     out += indent;
-    out += L"<goal";
+    out += "<goal";
     AppendAttribute(out, L"name", goal.name);
     AppendAttribute(out, L"metric", goal.metric);
     switch (goal.comparison) {
@@ -236,7 +236,7 @@ void LevelStats::WriteGoal(const LEVEL_GOAL& goal, std::wstring& out, const std:
         default: break;
     }
     AppendAttribute(out, L"completed", goal.completed);
-    if (close) out += L"/>\n";
+    if (close) out += "/>\n";
 }
 
 // ---- records and copies ----

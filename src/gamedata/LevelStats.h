@@ -79,17 +79,17 @@ public:
     void OnText(const std::wstring& text) override;
 
     // Every level, each line starting with `indent`, into `out`.
-    virtual void WriteLevels(std::wstring& out, const std::wstring& indent);
+    virtual void WriteLevels(std::string& out, const std::string& indent);
     virtual void ClearLevels();
     // This table becomes a deep copy of another's.
     virtual void CopyFrom(const LevelStats& other);
-    virtual void WriteLevelAttributes(const LEVEL& level, std::wstring& out);
-    virtual void WriteLevelChildren(const LEVEL& level, std::wstring& out, const std::wstring& indent);
+    virtual void WriteLevelAttributes(const LEVEL& level, std::string& out);
+    virtual void WriteLevelChildren(const LEVEL& level, std::string& out, const std::string& indent);
     // A goal or an item, closed.
-    virtual void WriteElement(const LEVEL_ELEMENT& element, std::wstring& out, const std::wstring& indent);
-    virtual void WriteTile(std::wstring& out, wchar_t character);
-    virtual void WriteItem(const LEVEL_ITEM& item, std::wstring& out, const std::wstring& indent, bool close);
-    virtual void WriteGoal(const LEVEL_GOAL& goal, std::wstring& out, const std::wstring& indent, bool close);
+    virtual void WriteElement(const LEVEL_ELEMENT& element, std::string& out, const std::string& indent);
+    virtual void WriteTile(std::string& out, wchar_t character);
+    virtual void WriteItem(const LEVEL_ITEM& item, std::string& out, const std::string& indent, bool close);
+    virtual void WriteGoal(const LEVEL_GOAL& goal, std::string& out, const std::string& indent, bool close);
     // The attributes of a level, goal or item start tag.
     virtual void ReadAttributes(LEVEL_ELEMENT& element);
     virtual std::unique_ptr<LEVEL> NewLevelFor(const LEVEL* source);
@@ -112,8 +112,8 @@ public:
 
 protected:
     // Rows of a grid (tiles or styles), each `indent` + tab + the characters.
-    void WriteGrid(const std::vector<std::wstring>& columns, int cols, int rows, wchar_t fill, std::wstring& out,
-                   const std::wstring& indent);
+    void WriteGrid(const std::vector<std::wstring>& columns, int cols, int rows, wchar_t fill, std::string& out,
+                   const std::string& indent);
     void ReadTiles(LEVEL& level, const std::wstring& text);
 
     LevelTable m_levels;

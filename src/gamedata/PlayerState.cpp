@@ -5,10 +5,14 @@
 
 // ---- PlayerState ----
 
-void PlayerState::WriteTimes(std::wstring& out) {
-    out += L" started=\"" + std::to_wstring(started ? 1 : 0) + L"\" hours=\"" + std::to_wstring(playTime.hours) +
-           L"\" minutes=\"" + std::to_wstring(playTime.minutes) + L"\" centiseconds=\"" +
-           std::to_wstring(playTime.ticks) + L"\"";
+void PlayerState::WriteTimes(std::string& out) {
+    out += started ? " started=\"1\" hours=\"" : " started=\"0\" hours=\"";
+    out += std::to_string(playTime.hours);
+    out += "\" minutes=\"";
+    out += std::to_string(playTime.minutes);
+    out += "\" centiseconds=\"";
+    out += std::to_string(playTime.ticks);
+    out += '"';
 }
 
 LEVEL* PlayerState::GetCurrentLevel() {
@@ -53,7 +57,7 @@ CorvanePlayerState::CorvanePlayerState() {
     if (gLevelStats) CopyFrom(*gLevelStats);
 }
 
-void CorvanePlayerState::WriteLevels(std::wstring& out, const std::wstring& indent) {
+void CorvanePlayerState::WriteLevels(std::string& out, const std::string& indent) {
     CorvaneLevelStats::WriteLevels(out, indent);
 }
 

@@ -12,12 +12,12 @@
 class PlayerState : public BasicPlayerState {
 public:
     // The player's levels in the level format, each line starting with `indent`.
-    virtual void WriteLevels(std::wstring& out, const std::wstring& indent) = 0;
+    virtual void WriteLevels(std::string& out, const std::string& indent) = 0;
     // The player's levels become copies of the source's.
     virtual void CopyLevelsFrom(const LevelStats& source) = 0;
     virtual LEVEL* GetLevel(const std::wstring& name) const = 0;  // null when none has the name
     // ` started="0|1" hours="…" minutes="…" centiseconds="…"`
-    virtual void WriteTimes(std::wstring& out);
+    virtual void WriteTimes(std::string& out);
     // Releases the old level's assets that the new one does not use and loads the new one's; the
     // current name again does nothing.
     virtual void SetCurrentLevel(const std::wstring& name);
@@ -47,7 +47,7 @@ class CorvanePlayerState : public PlayerState, public CorvaneLevelStats, public 
 public:
     CorvanePlayerState();
 
-    void WriteLevels(std::wstring& out, const std::wstring& indent) override;
+    void WriteLevels(std::string& out, const std::string& indent) override;
     void CopyLevelsFrom(const LevelStats& source) override;
     LEVEL* GetLevel(const std::wstring& name) const override;
     void CollectLevelAssets(const LEVEL& level, AssetSet& set) override;

@@ -50,29 +50,31 @@ void ProfileManager::ForgetProfiles() {
     selected = -1;
 }
 
-void ProfileManager::WriteProfiles(std::wstring& out) {
-    out += L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<profiles selected=\"" + std::to_wstring(selected) +
-           L"\">\n\n";
+void ProfileManager::WriteProfiles(std::string& out) {
+    out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<profiles selected=\"";
+    out += std::to_string(selected);
+    out += "\">\n\n";
+    const std::string levelIndent = "\t\t";
     for (const PROFILE& profile : profiles) {
         if (profile.name.empty() || !profile.state) {
-            out += L"\t<profile name=\"\"/>\n\n";
+            out += "\t<profile name=\"\"/>\n\n";
             continue;
         }
-        out += L"\t<profile";
+        out += "\t<profile";
         AppendAttribute(out, L"name", profile.name);
         profile.state->WriteTimes(out);
-        out += L">\n\n";
-        profile.state->WriteLevels(out, L"\t\t");
-        out += L"\t\t";
+        out += ">\n\n";
+        profile.state->WriteLevels(out, levelIndent);
+        out += "\t\t";
         for (const auto& [name, value] : profile.state->symbols) {
-            out += L"<symbol";
+            out += "<symbol";
             AppendAttribute(out, L"name", name);
             AppendAttribute(out, L"value", ValueText(value));
-            out += L"/>";
+            out += "/>";
         }
-        out += L"\n\n\t</profile>\n\n";
+        out += "\n\n\t</profile>\n\n";
     }
-    out += L"</profiles>\n";
+    out += "</profiles>\n";
 }
 
 bool ProfileManager::Save() {
@@ -80,15 +82,14 @@ bool ProfileManager::Save() {
     if (GetAppDataFolder().empty()) return false;
     // Saves come at every day start: the text's buffer is kept, as growing and returning a buffer
     // of this size costs more than building the text.
-    m_text.clear();
-    WriteProfiles(m_text);
     // The mark makes the reader decode UTF-8; without it each byte would be read as a character of
     // its own, and every save would mangle a name like "Zoë" further.
-    const std::string bytes = "\xEF\xBB\xBF" + WideToNarrow(m_text);
+    m_text = "\xEF\xBB\xBF";
+    WriteProfiles(m_text);
     const std::string path = GetProfilesPath();
     platform::RemoveLeftoverTemporaries(path);
     std::string reason;
-    const bool written = WriteBufferToFile(path, bytes.data(), bytes.size(), &reason);
+    const bool written = WriteBufferToFile(path, m_text.data(), m_text.size(), &reason);
     if (!written) {
         const std::wstring line =
             L"ProfileManager::Save: cannot write '" + NarrowToWide(path) + L"': " + NarrowToWide(reason);

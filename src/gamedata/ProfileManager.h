@@ -45,7 +45,7 @@ public:
     bool LastSaveFailed() const { return m_lastSaveFailed; }
     virtual std::unique_ptr<PlayerState> CreatePlayerState() = 0;
     // The whole text of "profiles.xml", as Save writes it.
-    void WriteProfiles(std::wstring& out);
+    void WriteProfiles(std::string& out);
 
     std::wstring GetProfileName(int index) const;  // "" for a bad index
     // The slot's state becomes the current one and its name the player's name. A bad index, a
@@ -76,7 +76,7 @@ protected:
     int selected = -1;
 
 private:
-    std::wstring m_text;  // the text of the last save
+    std::string m_text;  // the bytes of the last save
     SaveFailureListener* m_saveFailureListener = nullptr;
     bool m_lastSaveFailed = false;
 };

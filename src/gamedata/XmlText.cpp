@@ -1,6 +1,7 @@
 #include "gamedata/XmlText.h"
 
 #include "core/StringUtil.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -30,27 +31,46 @@ bool NeedsEscape(wchar_t c) {
     return code < 0x20 || c == L'&' || c == L'<' || c == L'>' || c == L'"' || c == L'\'' || code >= 0xD800;
 }
 
+// The runs that need nothing go as they are; each character that does, as EncodeXmlEntities
+// writes it.
+void AppendEscaped(std::string& out, std::wstring_view text) {
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!NeedsEscape(text[i])) continue;
+        platform::AppendUtf8(out, text.substr(plain, i - plain));
+        platform::AppendUtf8(out, EncodeXmlEntities(std::wstring(1, text[i])));
+        plain = i + 1;
+    }
+    platform::AppendUtf8(out, text.substr(plain));
+}
+
+void AppendName(std::string& out, std::wstring_view name) {
+    out += ' ';
+    platform::AppendUtf8(out, name);
+    out += "=\"";
+}
+
 }  // namespace
 
-void AppendAttribute(std::wstring& out, const wchar_t* name, const std::wstring& value) {
-    out += L' ';
-    out += name;
-    out += L"=\"";
-    bool plain = true;
-    for (wchar_t c : value) plain = plain && !NeedsEscape(c);
-    out += plain ? value : EncodeXmlEntities(value);
-    out += L'"';
+void AppendAttribute(std::string& out, std::wstring_view name, const std::wstring& value) {
+    AppendName(out, name);
+    AppendEscaped(out, value);
+    out += '"';
 }
 
-void AppendAttribute(std::wstring& out, const wchar_t* name, int value) {
-    AppendAttribute(out, name, std::to_wstring(value));
+void AppendAttribute(std::string& out, std::wstring_view name, int value) {
+    AppendName(out, name);
+    out += std::to_string(value);
+    out += '"';
 }
 
-void AppendAttribute(std::wstring& out, const wchar_t* name, bool value) {
-    AppendAttribute(out, name, std::wstring(value ? L"true" : L"false"));
+void AppendAttribute(std::string& out, std::wstring_view name, bool value) {
+    AppendName(out, name);
+    out += value ? "true" : "false";
+    out += '"';
 }
 
-void AppendAttribute(std::wstring& out, const wchar_t* name, float value) {
+void AppendAttribute(std::string& out, std::wstring_view name, float value) {
     AppendAttribute(out, name, FormatReal(value));
 }
 
@@ -62,13 +82,7 @@ std::wstring AsWrittenText(const std::wstring& text) {
     return out;
 }
 
-void AppendTextChar(std::wstring& out, wchar_t c) {
-    if (NeedsEscape(c)) {
-        out += EncodeXmlEntities(std::wstring(1, c));
-    } else {
-        out.push_back(c);
-    }
-}
+void AppendTextChar(std::string& out, wchar_t c) { AppendEscaped(out, std::wstring_view(&c, 1)); }
 
 bool IsXmlName(const std::wstring& text) {
     if (text.empty() || !IsNameStart(static_cast<uint32_t>(text[0]))) return false;

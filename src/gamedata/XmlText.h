@@ -1,15 +1,17 @@
 #pragma once
 #include <string>
+#include <string_view>
 
-// Pieces of the XML the game-data writers produce: every value escaped, numbers in the C locale.
+// Pieces of the XML the game-data writers produce, appended in UTF-8 to the writer's buffer: every
+// value escaped, numbers in the C locale.
 
 // Appends ` name="value"`.
-void AppendAttribute(std::wstring& out, const wchar_t* name, const std::wstring& value);
-void AppendAttribute(std::wstring& out, const wchar_t* name, int value);
-void AppendAttribute(std::wstring& out, const wchar_t* name, bool value);  // "true" / "false"
-void AppendAttribute(std::wstring& out, const wchar_t* name, float value);  // FormatReal
+void AppendAttribute(std::string& out, std::wstring_view name, const std::wstring& value);
+void AppendAttribute(std::string& out, std::wstring_view name, int value);
+void AppendAttribute(std::string& out, std::wstring_view name, bool value);  // "true" / "false"
+void AppendAttribute(std::string& out, std::wstring_view name, float value);  // FormatReal
 // A literal would otherwise pick the bool form.
-void AppendAttribute(std::wstring& out, const wchar_t* name, const wchar_t* value) = delete;
+void AppendAttribute(std::string& out, std::wstring_view name, const wchar_t* value) = delete;
 
 // The text as it reads back once written: NUL, surrogates and characters past the basic plane
 // become U+FFFD. Keys read from a file pass through it, so that a table written and read again
@@ -17,7 +19,7 @@ void AppendAttribute(std::wstring& out, const wchar_t* name, const wchar_t* valu
 std::wstring AsWrittenText(const std::wstring& text);
 
 // One character of element text, escaped.
-void AppendTextChar(std::wstring& out, wchar_t c);
+void AppendTextChar(std::string& out, wchar_t c);
 
 // Whether the text is an XML name (a letter, '_' or ':' first, then also digits, '-' and '.',
 // with the wider letter ranges XML allows), so it can stand as an element or attribute name.

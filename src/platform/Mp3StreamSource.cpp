@@ -41,8 +41,10 @@ public:
         // Later frames of another rate or channel count cannot change what comes out.
         mpg123_format_none(m_handle);
         mpg123_format(m_handle, rate, channels == 2 ? MPG123_STEREO : MPG123_MONO, MPG123_ENC_SIGNED_16);
-        // Every frame is walked once, so the length is exact and seeks are precise.
-        if (mpg123_scan(m_handle) != MPG123_OK) {
+        // An encoder's Info header tells the exact length; a file without one has its frames
+        // walked once at open, as its length would otherwise be a guess from its size. Seeks are
+        // precise either way: the decoder indexes the frames as it passes them.
+        if (!TellsItsLength() && mpg123_scan(m_handle) != MPG123_OK) {
             error = "cannot be scanned: " + std::string(mpg123_strerror(m_handle));
             return false;
         }
@@ -67,6 +69,13 @@ public:
     bool Seek(int64_t frame) override { return frame >= 0 && frame < Frames() && mpg123_seek(m_handle, off_t(frame), SEEK_SET) >= 0; }
 
 private:
+    // The encoder's delay is read from the same Info header as the count of frames.
+    bool TellsItsLength() {
+        long delay = -1;
+        double unused = 0;
+        return mpg123_getstate(m_handle, MPG123_ENC_DELAY, &delay, &unused) == MPG123_OK && delay >= 0;
+    }
+
     bool SameFormat() {
         long rate = 0;
         int channels = 0, encoding = 0;

@@ -36,6 +36,11 @@ std::wstring Utf8ToWide(const std::string& text) {
 std::string WideToUtf8(const std::wstring& text) {
     std::string out;
     out.reserve(text.size());
+    AppendUtf8(out, text);
+    return out;
+}
+
+void AppendUtf8(std::string& out, std::wstring_view text) {
     for (wchar_t wc : text) {
         const auto c = static_cast<char32_t>(wc);
         if (c < 0x80) {
@@ -58,7 +63,6 @@ std::string WideToUtf8(const std::wstring& text) {
             out.push_back('?');
         }
     }
-    return out;
 }
 
 }  // namespace platform

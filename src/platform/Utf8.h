@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -7,5 +8,7 @@ namespace platform {
 // start a valid sequence reads as Latin-1; a character that cannot be encoded writes as '?'.
 std::wstring Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const std::wstring& text);
+// The same encoding, appended to `out`: a writer fills one buffer it keeps.
+void AppendUtf8(std::string& out, std::wstring_view text);
 
 }  // namespace platform

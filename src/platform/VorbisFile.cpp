@@ -1,6 +1,8 @@
 #include "platform/VorbisFile.h"
 
-#include <tremor/ivorbisfile.h>
+#include <vorbis/vorbisfile.h>
+
+#include <bit>
 
 namespace platform {
 
@@ -58,7 +60,8 @@ int64_t VorbisFile::TotalFrames() const { return m_open ? ov_pcm_total(&m_state-
 long VorbisFile::Read(void* buffer, int bytes) {
     if (!m_open || bytes <= 0) return 0;
     int bitstream = 0;
-    return ov_read(&m_state->file, static_cast<char*>(buffer), bytes, &bitstream);
+    constexpr int kBigEndian = std::endian::native == std::endian::big ? 1 : 0;
+    return ov_read(&m_state->file, static_cast<char*>(buffer), bytes, kBigEndian, 2, 1, &bitstream);
 }
 
 bool VorbisFile::SeekFrame(int64_t frame) {

@@ -13,7 +13,7 @@ struct VorbisCallbacks {
     long (*tell)(void* source) = nullptr;
 };
 
-// One Ogg Vorbis stream decoded by the integer decoder.
+// One Ogg Vorbis stream, decoded by libvorbisfile.
 class VorbisFile {
 public:
     VorbisFile();

@@ -102,9 +102,9 @@ protected:
     }
     // The player's levels as they would be saved (the play time runs on).
     std::string Saved() {
-        std::wstring text;
-        CurrentPlayerState()->WriteLevels(text, L"");
-        return WideToNarrow(text);
+        std::string text;
+        CurrentPlayerState()->WriteLevels(text, "");
+        return text;
     }
 };
 

@@ -108,22 +108,22 @@ const wchar_t kWritten[] =
     L"\t</level>\n"
     L"\n";
 
-std::wstring Written(LevelStats& levels) {
-    std::wstring out;
-    levels.WriteLevels(out, L"\t");
+std::string Written(LevelStats& levels) {
+    std::string out;
+    levels.WriteLevels(out, "\t");
     return out;
 }
 
 // Written as a saved file is: UTF-8 with a signature, inside a root element.
-std::string AsFile(const std::wstring& levels) { return "\xEF\xBB\xBF<levels>\n" + WideToNarrow(levels) + "</levels>\n"; }
+std::string AsFile(const std::string& levels) { return "\xEF\xBB\xBF<levels>\n" + levels + "</levels>\n"; }
 
 TEST(LevelRoundTripTest, WritesWhatItReadAndReadsWhatItWrote) {
     TestCatalogue catalogue;
     CapturedLog log;
     CorvaneLevelStats first;
     ASSERT_TRUE(ParseText(first, kLevels));
-    const std::wstring written = Written(first);
-    EXPECT_EQ(written, kWritten);
+    const std::string written = Written(first);
+    EXPECT_EQ(written, WideToNarrow(kWritten));
     EXPECT_TRUE(log.Contains(L"Level 'b<&\">': style rows cut or filled with '0' to the tiles' 4 x 2"));
 
     CorvaneLevelStats second;
@@ -184,8 +184,8 @@ TEST(LevelStatsTest, GroupsNamedLikeLevelElementsAreLeftOutAndLogged) {
     ParseText(levels, "<levels><level name=\"g\"><a&amp;b><buildable type=\"rack\"/></a&amp;b>"
                       "<clothing name=\"c\"/><buildable type=\"rack\"/></level></levels>");
     CapturedLog log;
-    const std::wstring written = Written(levels);
-    EXPECT_EQ(written.find(L"buildable"), std::wstring::npos) << WideToNarrow(written);
+    const std::string written = Written(levels);
+    EXPECT_EQ(written.find("buildable"), std::string::npos) << written;
     EXPECT_TRUE(log.Contains(L"Level 'g': the buildable group 'clothing' cannot be saved under that name and is left out"));
     EXPECT_TRUE(log.Contains(L"the buildable group 'a&b' cannot be saved"));
 }
@@ -231,7 +231,7 @@ TEST_P(LevelGridTest, CutOrFilledToTheTiles) {
     LEVEL* level = levels.GetLevel(L"g");
     EXPECT_EQ(level->cols, c.cols);
     EXPECT_EQ(level->rows, c.rows);
-    std::wstring written = Written(levels);
+    const std::wstring written = NarrowToWide(Written(levels));
     auto gridRows = [&](const std::wstring& element) {
         const size_t from = written.find(L"<" + element + L">\n") + element.size() + 3;
         const size_t to = written.find(L"\t\t</" + element + L">");
@@ -305,10 +305,10 @@ TEST_F(EmployeeTest, KeysThatCannotBeAttributesAreLeftOutAndLogged) {
     for (const wchar_t* bad : {L"a b", L"say\"hi\"", L"x=1", L"<", L"hired", L"type", L"name", L"1st", L""})
         ann.skill[bad] = 9;
     CapturedLog log;
-    const std::wstring written = Written(levels);
-    EXPECT_NE(written.find(L"<employee hired=\"true\" type=\"clerk\" name=\"Ann\" tone=\"1\" sales=\"2\" service=\"3\"/>"),
-              std::wstring::npos)
-        << WideToNarrow(written);
+    const std::string written = Written(levels);
+    EXPECT_NE(written.find("<employee hired=\"true\" type=\"clerk\" name=\"Ann\" tone=\"1\" sales=\"2\" service=\"3\"/>"),
+              std::string::npos)
+        << written;
     EXPECT_TRUE(log.Contains(L"Level 'shop': employee 'Ann' (clerk): the key 'a b' cannot be saved and is left out"));
     EXPECT_TRUE(log.Contains(L"the key 'hired' cannot be saved"));
     EXPECT_TRUE(IsSavableKey(L"skill_2.b-c"));
@@ -355,7 +355,7 @@ TEST(LevelStatsTest, CopyIsDeepAndKeepsTheFirstLevel) {
     EXPECT_NE(copy.GetFirstLevel(), levels.GetFirstLevel());
     levels.ClearLevels();
     EXPECT_EQ(levels.GetFirstLevel(), nullptr);
-    EXPECT_EQ(Written(copy), kWritten);
+    EXPECT_EQ(Written(copy), WideToNarrow(kWritten));
 }
 
 TEST(LevelStatsTest, LoadReadsThePropertiesFolderAndBecomesTheLevelData) {

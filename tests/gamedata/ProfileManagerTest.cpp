@@ -113,17 +113,17 @@ TEST_F(ProfilesTest, TheFileIsWrittenInItsLayout) {
     FillTwoProfiles(manager);
     ASSERT_TRUE(manager.Save());
 
-    std::wstring gameLevels, zoeLevels;
-    m_levels.Get().WriteLevels(gameLevels, L"\t\t");
-    State(manager, 2).WriteLevels(zoeLevels, L"\t\t");
-    ASSERT_NE(zoeLevels.find(L"<metric name=\"sold\" value=\"4\"/>"), std::wstring::npos);
+    std::string gameLevels, zoeLevels;
+    m_levels.Get().WriteLevels(gameLevels, "\t\t");
+    State(manager, 2).WriteLevels(zoeLevels, "\t\t");
+    ASSERT_NE(zoeLevels.find("<metric name=\"sold\" value=\"4\"/>"), std::string::npos);
     EXPECT_EQ(Saved(), kMark + kDeclaration + "<profiles selected=\"2\">\n\n" +
                            "\t<profile name=\"\"/>\n\n"
                            "\t<profile name=\"A&lt;&amp;&quot;B&gt;\" started=\"0\" hours=\"0\" minutes=\"0\""
                            " centiseconds=\"0\">\n\n" +
-                           WideToNarrow(gameLevels) + "\t\t\n\n\t</profile>\n\n" +
+                           gameLevels + "\t\t\n\n\t</profile>\n\n" +
                            "\t<profile name=\"Zo\xC3\xAB\" started=\"1\" hours=\"1\" minutes=\"2\" centiseconds=\"3\">\n\n" +
-                           WideToNarrow(zoeLevels) + kSymbolLine + "\t</profile>\n\n" +
+                           zoeLevels + kSymbolLine + "\t</profile>\n\n" +
                            "\t<profile name=\"\"/>\n\n"
                            "</profiles>\n");
 }

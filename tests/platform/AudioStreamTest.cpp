@@ -123,6 +123,47 @@ TEST(AudioStreamTest, FixturesDecodeToTheirLengthsAndSeekToAnyFrame) {
     }
 }
 
+// The length of an MP3 file with an encoder's Info header is the one the header tells, found
+// without walking the file: one cut short still tells it, and its reads end where the data do. A
+// file without the header has its frames counted.
+TEST(AudioStreamTest, Mp3LengthIsToldByItsInfoHeaderElseCounted) {
+    const std::vector<uint8_t> whole = FixtureBytes("tune_b.mp3");
+    // The Info header fills the first frame: the second begins at the next header of the same kind.
+    size_t second = 4;
+    while (second + 1 < whole.size() && !(whole[second] == whole[0] && whole[second + 1] == whole[1])) ++second;
+    ASSERT_LT(second + 1, whole.size());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int64_t told;  // -1: as many as decode
+        int64_t decodedAtMost;
+    };
+    const Case cases[] = {
+        {"whole", whole, 11025, 11025},
+        {"cut after half its bytes", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2), 11025, 8000},
+        {"without its Info header", std::vector<uint8_t>(whole.begin() + second, whole.end()), -1, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        auto source = platform::MakeMp3StreamSource(c.bytes, &error);
+        ASSERT_NE(source, nullptr) << error;
+        std::vector<int16_t> whole(size_t(c.decodedAtMost) + 1000);
+        int64_t decoded = 0;
+        while (int n = source->Read(whole.data() + decoded, 1000)) decoded += n;
+        EXPECT_LE(decoded, c.decodedAtMost);
+        EXPECT_GT(decoded, 4000);
+        EXPECT_EQ(source->Frames(), c.told >= 0 ? c.told : decoded);
+
+        // A seek in a file just opened, whose frames nothing has walked yet, is as precise.
+        auto fresh = platform::MakeMp3StreamSource(c.bytes);
+        ASSERT_TRUE(fresh->Seek(decoded / 2));
+        std::vector<int16_t> middle(100);
+        EXPECT_EQ(fresh->Read(middle.data(), 100), 100);
+        EXPECT_TRUE(std::equal(middle.begin(), middle.end(), whole.begin() + decoded / 2));
+    }
+}
+
 TEST(AudioStreamTest, BytesThatHoldNoStreamAreRefused) {
     struct Case {
         const char* name;

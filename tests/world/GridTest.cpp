@@ -304,15 +304,15 @@ const char kRoundTrip[] = R"(<levels>
 </level>
 </levels>)";
 
-std::wstring Written(CorvanePlayerState& player) {
-    std::wstring out;
-    player.WriteLevels(out, L"");
+std::string Written(CorvanePlayerState& player) {
+    std::string out;
+    player.WriteLevels(out, "");
     return out;
 }
 
 TEST(GridLevelTest, LevelToGridToLevelIsByteIdentical) {
     WorldRig rig(kRoundTrip);
-    const std::wstring before = Written(*rig.player);
+    const std::string before = Written(*rig.player);
     CorvaneGrid* grid = rig.AddGrid();
     ASSERT_EQ(grid->GetItems().size(), 3u);
     rig.Tick();
