@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
         const char* peer;
         double goal;
     };
-    const Goal goals[] = {{"S1", "libvorbisfile", 1.25}, {"S2", "libvorbisfile", 1.4}, {"S3", "mpg123", 1.15}};
+    const Goal goals[] = {{"S1", "libvorbisfile", 1.1}, {"S2", "libvorbisfile", 1.25}, {"S3", "mpg123", 1.1}};
     std::printf("\nours / peer, repetition by repetition (min / median / max), CPU time\n");
     for (const Goal& g : goals) {
         const std::vector<double> ratios =
