@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "app/ToviAppBase.h"
+#include "app/AppDevice.h"
+#include "app/WidgetRoot.h"
+#include "app/WindowInput.h"
 #include "core/StringUtil.h"
 #include "render/ImageSurface.h"
 #include "platform/Clock.h"
-#include "platform/SingleInstance.h"
 #include "platform/Window.h"
 
 namespace {
@@ -22,11 +23,11 @@ int64_t Now() { return platform::TickCountMs(); }
 
 }  // namespace
 
-MainLoop::MainLoop(ToviAppBase& app, int64_t now) : m_app(app), m_timer(now) {}
+MainLoop::MainLoop(Host& app, int64_t now) : m_app(app), m_timer(now) {}
 
 void MainLoop::RunMainLoop() {
-    while (!m_app.IsShuttingDown()) {
-        m_app.m_stepInterrupted = false;
+    while (!m_app.Run().shuttingDown) {
+        m_stepInterrupted = false;
         m_app.RunUntilUpdated();
     }
 }
@@ -41,7 +42,7 @@ bool MainLoop::RunUntilUpdated() {
 
 bool MainLoop::RunApplicationStep(bool* updated) {
     if (updated) *updated = false;
-    if (m_app.m_stepInterrupted) return false;
+    if (m_stepInterrupted) return false;
     if (m_stepState == StepState::FrameDone) m_stepState = StepState::PumpInput;
     struct DepthGuard {
         int& depth;
@@ -51,8 +52,8 @@ bool MainLoop::RunApplicationStep(bool* updated) {
 
     if (m_stepState == StepState::PumpInput) {
         PumpMessages();
-        m_app.ProcessQueuedInput();
-        if (m_app.GetQueuedInputCount() == 0) m_stepState = StepState::AwaitTick;
+        m_app.Input().ProcessQueuedInput();
+        if (m_app.Input().GetQueuedInputCount() == 0) m_stepState = StepState::AwaitTick;
         return true;
     }
     if (m_stepMode != StepMode::Run) {
@@ -74,27 +75,29 @@ bool MainLoop::RunApplicationStep(bool* updated) {
 }
 
 void MainLoop::PumpMessages() {
-    platform::Window* window = m_app.m_window.get();
+    platform::Window* window = m_app.Window();
     if (!window) return;
+    WindowInput& input = m_app.Input();
     // A second start of the program knocks on our socket: it means "come to the front".
-    if (m_app.m_singleInstance && m_app.m_singleInstance->TakeWakeups() > 0)
-        m_app.WindowProc(platform::Message{window->Handle(), m_app.m_notifyMessageId, 0, 0});
+    if (m_app.TakeSecondStartKnock())
+        input.WindowProc(platform::Message{window->Handle(), input.GetNotifyMessageId(), 0, 0});
     platform::Message message;
-    while (!m_app.IsShuttingDown() && window->PeekMessage(message)) m_app.WindowProc(message);
+    while (!m_app.Run().shuttingDown && window->PeekMessage(message)) input.WindowProc(message);
     int x = 0, y = 0;
     window->GetCursorPosition(x, y);
     if (x != m_cursorX || y != m_cursorY) {
         m_cursorX = x;
         m_cursorY = y;
-        m_app.m_cursorMoves.fetch_add(1);
-        m_app.m_cursorMoves.notify_one();
+        m_pointerMoves.fetch_add(1);
+        m_pointerMoves.notify_one();
     }
 }
 
 bool MainLoop::ProcessFrame(bool allowSleep) {
-    if (m_app.m_deferredShutdownRequested) m_app.Shutdown();
+    if (m_app.Run().deferredShutdownRequested) m_app.Shutdown();
 
-    const FrameTimer::Pace pace = m_timer.GetPace(m_app.m_runningWindowed, m_app.m_waitForVsync);
+    const ScreenMode& screen = m_app.Screen();
+    const FrameTimer::Pace pace = m_timer.GetPace(screen.runningWindowed, screen.waitForVsync);
     if (m_timer.IsFrozen()) {
         // A frozen game still answers: the frame ends here, so the next step takes the queued
         // input and close requests, and the time between sleeps instead of spinning.
@@ -111,7 +114,7 @@ bool MainLoop::ProcessFrame(bool allowSleep) {
 
     bool ticked = false;
     if (m_stepState == StepState::AwaitTick) {
-        if (m_timer.TickDue(pace, m_app.m_loadingCompletionHandled)) {
+        if (m_timer.TickDue(pace, m_app.Loading().completionHandled)) {
             m_timer.NoteDueTick(now);
             if (m_app.UpdateStep()) m_stepState = StepState::CatchUp;
             m_timer.NoteUpdated();
@@ -146,7 +149,7 @@ bool MainLoop::ProcessFrame(bool allowSleep) {
         }
     }
 
-    if (m_app.m_drawDelayWhileLoading) {
+    if (m_app.Loading().drawDelay) {
         if (!allowSleep) return false;
         m_timer.ThrottleForLoading(now, slept);
     }
@@ -155,7 +158,8 @@ bool MainLoop::ProcessFrame(bool allowSleep) {
 }
 
 int64_t MainLoop::QuietWait(const FrameTimer::Pace& pace) {
-    if (!m_app.m_loadingCompletionHandled || m_app.m_drawDelayWhileLoading || m_app.GetQueuedInputCount() > 0 ||
+    const LoadingState& loading = m_app.Loading();
+    if (!loading.completionHandled || loading.drawDelay || m_app.Input().GetQueuedInputCount() > 0 ||
         m_fpsDisplay || m_forceRedraw)
         return 0;
     const int quiet = m_app.QuietTicks();
@@ -167,7 +171,7 @@ int64_t MainLoop::QuietWait(const FrameTimer::Pace& pace) {
 
 void MainLoop::WaitForInput(int64_t ms) {
     m_timer.NoteSleep();
-    if (platform::Window* window = m_app.m_window.get())
+    if (platform::Window* window = m_app.Window())
         window->WaitMessage(static_cast<int>(ms));
     else
         platform::SleepMs(static_cast<int>(ms));
@@ -181,14 +185,14 @@ bool MainLoop::DrawFrame() {
         m_timer.SkipDraw();
         return false;
     };
-    AppDevice* device = m_app.m_device.get();
+    AppDevice* device = m_app.Device();
     if (!device || device->IsDeviceLost()) return skip(true);
     if (m_fpsDisplay) {
         if (m_fpsMode == 0) {
             m_fpsOverlay.PrepareFrameRate();
         } else {
             int x = 0, y = 0;
-            m_app.m_widgetManager->GetMousePosition(x, y);
+            m_app.Widgets().GetMousePosition(x, y);
             m_fpsOverlay.PreparePointer(x, y);
         }
     }
@@ -196,7 +200,7 @@ bool MainLoop::DrawFrame() {
     const int64_t now = Now();
     if (now - m_lastIdleCheck >= kIdleCheckMs) {
         m_lastIdleCheck = now;
-        m_app.UpdateIdleState(now);
+        UpdateIdleState(now);
     }
     if (m_idle) return skip(false);
     // A frame is drawn whole, and only when a widget is dirty. No redraw is forced once a second:
@@ -205,7 +209,7 @@ bool MainLoop::DrawFrame() {
 
     m_drawing = true;
     const int64_t drawStart = Now();
-    const bool drawn = m_app.m_widgetManager->DrawWidgets() || m_forceRedraw;
+    const bool drawn = m_app.Widgets().DrawWidgets() || m_forceRedraw;
     const int64_t drawEnd = Now();
     m_drawing = false;
     if (!drawn || !m_timer.DrawDue(now)) return skip(drawn);
@@ -218,14 +222,14 @@ bool MainLoop::DrawFrame() {
     const int64_t presentStart = m_timer.BeginPresent();
     m_app.PresentFrame();
     m_timer.AccumulateElapsed();
-    m_timer.EndPresent(presentStart, drawStart, m_app.m_loadingThreadStarted && !m_app.m_resourcesLoaded);
+    m_timer.EndPresent(presentStart, drawStart, m_app.Loading().InProgress());
     m_forceRedraw = false;
     return true;
 }
 
 void MainLoop::PresentFrame() {
-    AppDevice* device = m_app.m_device.get();
-    if (m_drawing || m_app.IsShuttingDown() || m_idle || !device) return;
+    AppDevice* device = m_app.Device();
+    if (m_drawing || m_app.Run().shuttingDown || m_idle || !device) return;
     if (device->Present()) {
         if (device->IsDeviceLost()) {
             device->SetDeviceLost(false);
@@ -238,36 +242,38 @@ void MainLoop::PresentFrame() {
         return;
     }
     device->SetDeviceLost(true);
-    platform::Window* window = m_app.m_window.get();
+    platform::Window* window = m_app.Window();
     if (!window || window->IsMinimized()) return;
+    ScreenMode& screen = m_app.Screen();
     const int64_t now = Now();
-    const bool retryDue = now - m_lastRecoveryAttempt >= kRecoveryRetryMs && m_app.m_runningWindowed;
-    if (!(m_app.m_input.IsActive() || retryDue)) return;
+    const bool retryDue = now - m_lastRecoveryAttempt >= kRecoveryRetryMs && screen.runningWindowed;
+    if (!(m_app.Input().IsActive() || retryDue)) return;
 
     m_lastRecoveryAttempt = now;
-    m_app.m_widgetManager->SetDrawImage(nullptr);
+    WidgetRoot& widgets = m_app.Widgets();
+    widgets.SetDrawImage(nullptr);
     const platform::ScreenRect work = window->GetWorkArea();
     const bool tooBig =
-        work.width > 0 && work.height > 0 && (m_app.m_width >= work.width || m_app.m_height >= work.height);
-    if (tooBig && m_app.m_windowedWanted) {
-        if (m_app.m_fullscreenUnavailable) {
+        work.width > 0 && work.height > 0 && (screen.width >= work.width || screen.height >= work.height);
+    if (tooBig && screen.windowedWanted) {
+        if (screen.fullscreenUnavailable) {
             m_app.ShowFatalErrorNarrow("Please set your desktop color depth to 16 bit.");
             m_app.Shutdown();
         } else {
-            m_app.m_windowedUnavailable = true;
+            screen.windowedUnavailable = true;
             m_app.SwitchScreenMode(false, false);
         }
         return;
     }
     device->ReleaseDeviceObjects();
     if (m_app.InitDevice() == AppDevice::kOk) {
-        m_app.m_widgetManager->SetDrawImage(device->GetDrawBuffer());
-        m_app.m_widgetManager->MarkAllDirty();
+        widgets.SetDrawImage(device->GetDrawBuffer());
+        widgets.MarkAllDirty();
     }
 }
 
 void MainLoop::UpdateIdleState(int64_t now) {
-    if (m_app.m_screenSaverMode || !m_app.m_runningWindowed) return;
+    if (m_app.Run().screenSaverMode || !m_app.Screen().runningWindowed) return;
     // The desktop gives no screen-saver timeout here: the saver counts as inactive, so the
     // program never goes idle by itself.
     if (now - m_lastIdleSettingsRead >= kIdleSettingsMs) {
@@ -276,11 +282,11 @@ void MainLoop::UpdateIdleState(int64_t now) {
         if (!m_systemScreenSaverActive) m_idle = false;
     }
     if (!m_systemScreenSaverActive) return;
-    const int64_t idleTime = now - m_app.m_input.GetLastInputTime();
+    const int64_t idleTime = now - m_app.Input().GetLastInputTime();
     if (m_idle) {
         if (idleTime < m_idleThresholdMs) {
             m_idle = false;
-            m_app.m_widgetManager->MarkAllDirty();
+            m_app.Widgets().MarkAllDirty();
         }
     } else if (idleTime > m_idleThresholdMs) {
         m_idle = true;
@@ -311,7 +317,7 @@ void MainLoop::DeleteDueWidgets(int depth) {
             return true;
         });
         if (due.empty()) return;
-        for (Widget* widget : due) m_app.m_widgetManager->DeleteWidget(widget);
+        for (Widget* widget : due) m_app.Widgets().DeleteWidget(widget);
     }
 }
 
@@ -323,4 +329,9 @@ void MainLoop::ToggleFpsDisplay(bool nextMode) {
         m_fpsDisplay = !m_fpsDisplay;
     }
     if (m_fpsDisplay) m_fpsOverlay.Reset();
+}
+
+void MainLoop::WakePointerWatchers() {
+    m_pointerMoves.fetch_add(1);
+    m_pointerMoves.notify_all();
 }

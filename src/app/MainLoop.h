@@ -1,29 +1,56 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "app/FpsOverlay.h"
+#include "app/FrameState.h"
 #include "app/FrameTimer.h"
 
-class ToviAppBase;
+class WindowInput;
 class Widget;
 
 // The application's main loop. One step either pumps the window's messages and applies one queued
 // input, or runs one frame: a due tick, the catch-up after it, a draw, or a sleep until the next.
 // Steps nest (a modal box runs the loop inside an update), so a widget queued for deletion waits
-// until the loop is back at the step depth where it was queued. The loop reads the application's
-// flags as its friend and drives it through its own operations, so that overrides take part.
+// until the loop is back at the step depth where it was queued.
 class MainLoop {
 public:
+    // What the loop drives and reads of the application. The operations are the application's
+    // own, so that a derived application's overrides take part.
+    class Host : public FrameParts {
+    public:
+        virtual bool RunUntilUpdated() = 0;
+        virtual bool RunApplicationStep(bool* updated) = 0;
+        virtual bool ProcessFrame(bool allowSleep) = 0;
+        virtual bool UpdateStep() = 0;
+        virtual void UpdateSmooth(float ticksPerFrame) = 0;
+        virtual bool DrawFrame() = 0;
+        virtual void PresentFrame() = 0;
+        virtual int QuietTicks() const = 0;
+        virtual void Shutdown() = 0;
+        virtual void SwitchScreenMode(bool windowed, bool force) = 0;
+        virtual void ShowFatalErrorNarrow(const std::string& text) = 0;
+        [[nodiscard]] virtual int InitDevice() = 0;
+        virtual const LoadingState& Loading() const = 0;
+        virtual WindowInput& Input() = 0;
+        // True when a second start of the program knocked since the last call.
+        virtual bool TakeSecondStartKnock() = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
     // The step's state: pump the input, wait for a due tick, catch up after one, frame done.
     enum class StepState { PumpInput = 0, AwaitTick = 1, CatchUp = 2, FrameDone = 3 };
     // Single stepping from the debug keys: run freely, run one more tick, hold.
     enum class StepMode { Run = 0, StepOnce = 1, Hold = 2 };
 
-    MainLoop(ToviAppBase& app, int64_t now);
+    MainLoop(Host& app, int64_t now);
 
     // The application's operations of the same names.
     void RunMainLoop();
@@ -56,6 +83,12 @@ public:
     bool IsFpsDisplayShown() const { return m_fpsDisplay; }
     int GetFpsMode() const { return m_fpsMode; }
     FpsOverlay& GetFpsOverlay() { return m_fpsOverlay; }
+    // The run's steps end at once (the application shuts down); RunMainLoop starts them again.
+    void InterruptSteps() { m_stepInterrupted = true; }
+    // Counts the pointer's moves as the loop takes them from the window: a thread that follows
+    // the pointer waits on it instead of polling. WakePointerWatchers wakes it without a move.
+    const std::atomic<uint32_t>& GetPointerMoves() const { return m_pointerMoves; }
+    void WakePointerWatchers();
 
 private:
     friend class AppTestAccess;
@@ -68,8 +101,10 @@ private:
     void WaitForInput(int64_t ms);
     void QueueDelete(Widget* widget, int depth);  // nothing when the widget is queued already
 
-    ToviAppBase& m_app;
+    Host& m_app;
     FrameTimer m_timer;
+    std::atomic<bool> m_stepInterrupted{false};
+    std::atomic<uint32_t> m_pointerMoves{0};
     StepState m_stepState = StepState::PumpInput;
     StepMode m_stepMode = StepMode::Run;
     int m_stepDepth = 0;

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+#include "app/AppDevice.h"
+#include "app/MainLoop.h"
+#include "app/PlatformServices.h"
 #include "app/ToviAppBase.h"
+#include "app/WidgetRoot.h"
+#include "app/WindowInput.h"
 #include "media/SoundManager.h"
 #include "platform/Cursor.h"
 #include "platform/MouseSpeed.h"
+#include "platform/Threads.h"
+#include "platform/Clock.h"
 #include "platform/Window.h"
 
 using namespace platform;
@@ -24,23 +31,27 @@ constexpr double kEnlargedRatio = 1.2;
 constexpr float kEnlargedRatioFloat = 1.2f;
 constexpr double kSpeedPerRatio = 5.0;
 constexpr int kFastestMouseSpeed = 20;
+// How often a stop looks whether the pointer's follower has ended.
+constexpr int kFollowerPollMs = 10;
 
 }  // namespace
 
 void MainWindow::CreateMainWindow() {
-    ToviAppBase& app = m_app;
-    if (app.m_device) app.m_device->ReleaseDeviceObjects();
-    if (!app.m_window) app.m_window = MakeWindow();
-    platform::Window& window = *app.m_window;
+    Host& app = m_app;
+    ScreenMode& screen = app.Screen();
+    if (app.Device()) app.Device()->ReleaseDeviceObjects();
+    if (!app.Window()) app.SetWindow(MakeWindow());
+    platform::Window& window = *app.Window();
     window.Destroy();
-    app.m_widgetManager->SetDrawImage(nullptr);
-    app.m_input.OnWindowDestroyed();
+    WidgetRoot& widgets = app.Widgets();
+    widgets.SetDrawImage(nullptr);
+    app.Input().OnWindowDestroyed();
 
     WindowSpec windowSpec;
-    windowSpec.title = app.m_title;
-    windowSpec.width = app.m_width;
-    windowSpec.height = app.m_height;
-    const bool windowed = app.m_windowedWanted && !app.m_displayModeChanged;
+    windowSpec.title = m_title;
+    windowSpec.width = screen.width;
+    windowSpec.height = screen.height;
+    const bool windowed = screen.windowedWanted && !screen.displayModeChanged;
     windowSpec.fullscreen = !windowed;
     if (windowed) {
         windowSpec.x = kFirstWindowPosition;
@@ -51,43 +62,43 @@ void MainWindow::CreateMainWindow() {
         app.ExitWithCode(ToviAppBase::kExitNoWindow);
         return;
     }
-    app.m_runningWindowed = windowed;
+    screen.runningWindowed = windowed;
     if (windowed) {
         const FrameBorders b = window.GetBorders();
         const ScreenRect work = window.GetWorkArea();
-        const int outerW = app.m_width + b.left + b.right;
-        const int outerH = app.m_height + b.top + b.bottom;
+        const int outerW = screen.width + b.left + b.right;
+        const int outerH = screen.height + b.top + b.bottom;
         const int right = work.x + work.width - kWorkAreaMargin, bottom = work.y + work.height - kWorkAreaMargin;
         int x, y;
-        if (app.m_preferredX == -1 && app.m_preferredY == -1) {
+        if (screen.preferredX == -1 && screen.preferredY == -1) {
             x = work.x + (work.width - outerW) / 2;
             y = work.y + static_cast<int>(kAboveMiddle * (work.height - outerH));
         } else {
-            x = std::max(app.m_preferredX, work.x + kWorkAreaMargin);
-            y = std::max(app.m_preferredY, work.y + kWorkAreaMargin);
+            x = std::max(screen.preferredX, work.x + kWorkAreaMargin);
+            y = std::max(screen.preferredY, work.y + kWorkAreaMargin);
             if (x + outerW >= right) x = right - outerW;
             if (y + outerH >= bottom) y = bottom - outerH;
         }
         window.Move(x + b.left, y + b.top);
     }
 
-    if (!app.m_device) app.m_device = MakeWindowDevice(app.m_width, app.m_height);
-    AppDevice& device = *app.m_device;
-    const int r = app.InitDevice();
+    if (!app.Device()) app.SetDevice(MakeWindowDevice(screen.width, screen.height));
+    AppDevice& device = *app.Device();
+    const int r = InitDevice();
     if (r != AppDevice::kOk) {
-        if (app.m_runningWindowed && r == AppDevice::kWindowedDepthUnusable) {
-            if (app.m_fullscreenUnavailable) {
+        if (screen.runningWindowed && r == AppDevice::kWindowedDepthUnusable) {
+            if (screen.fullscreenUnavailable) {
                 app.ShowFatalErrorNarrow("Please set your desktop color depth to 16 bit.");
                 app.ExitWithCode(ToviAppBase::kExitNoWindow);
                 return;
             }
-            app.m_windowedUnavailable = true;
+            screen.windowedUnavailable = true;
             app.SwitchScreenMode(false, false);
             return;
         }
-        if (!app.m_runningWindowed &&
+        if (!screen.runningWindowed &&
             (r == AppDevice::kFullscreenModeUnusable || r == AppDevice::kFullscreenDepthUnusable)) {
-            app.m_fullscreenUnavailable = true;
+            screen.fullscreenUnavailable = true;
             app.SwitchScreenMode(true, false);
         } else {
             app.ShowFatalErrorNarrow("Failed to initialize Direct3D: " + AppDevice::ResultToString(r) + " " +
@@ -97,64 +108,70 @@ void MainWindow::CreateMainWindow() {
         }
     }
 
-    app.m_input.OnWindowCreated(window.HasFocus());
-    app.m_widgetManager->SetDrawImage(device.GetDrawBuffer());
-    app.m_widgetManager->MarkAllDirty();
+    app.Input().OnWindowCreated(window.HasFocus());
+    widgets.SetDrawImage(device.GetDrawBuffer());
+    widgets.MarkAllDirty();
 
-    if (app.m_gameMouseSpeed == 0) {
-        const int system = app.m_systemMouseSpeed;
-        app.m_gameMouseSpeed = system;
+    if (m_gameMouseSpeed == 0) {
+        const int system = m_systemMouseSpeed;
+        m_gameMouseSpeed = system;
         const double ratio = device.GetPresentationRatio();
         if (ratio > kEnlargedRatio) {
             const int faster = static_cast<int>((ratio - double(kEnlargedRatioFloat)) * kSpeedPerRatio);
-            app.m_gameMouseSpeed = std::min(faster + system, kFastestMouseSpeed);
+            m_gameMouseSpeed = std::min(faster + system, kFastestMouseSpeed);
         }
     }
     app.ApplyMouseSpeed(false);
-    window.SetTimer(ToviAppBase::kFrameTimerId, app.m_loop.GetTimer().GetFrameTime());
+    window.SetTimer(kFrameTimerId, app.Loop().GetTimer().GetFrameTime());
 }
 
 int MainWindow::InitDevice() {
     m_app.OnBeforeDeviceInit();
-    const int r = m_app.m_device->InitDevice(*m_app.m_window, m_app.m_runningWindowed, m_app.m_stretchScreen);
-    m_app.m_loop.GetTimer().SetRefreshRate(m_app.m_device->GetRefreshRate(), m_app.m_device->RefreshRateExact());
+    AppDevice& device = *m_app.Device();
+    const ScreenMode& screen = m_app.Screen();
+    const int r = device.InitDevice(*m_app.Window(), screen.runningWindowed, screen.stretchScreen);
+    m_app.Loop().GetTimer().SetRefreshRate(device.GetRefreshRate(), device.RefreshRateExact());
     if (r == AppDevice::kOk) m_app.OnDeviceInitialized();
     return r;
 }
 
 void MainWindow::SwitchScreenMode(bool windowed, bool force) {
-    if (m_app.m_windowedUnavailable) windowed = false;
-    if (windowed == m_app.m_windowedWanted && !force) return;
-    m_app.m_windowedWanted = windowed;
+    ScreenMode& screen = m_app.Screen();
+    if (screen.windowedUnavailable) windowed = false;
+    if (windowed == screen.windowedWanted && !force) return;
+    screen.windowedWanted = windowed;
     m_app.CreateMainWindow();
-    if (!m_app.m_services.IsUrlPending()) {
-        m_app.m_window->Show(ShowCommand::ShowNormal);
-        m_app.m_window->SetForeground();
+    platform::Window& window = *m_app.Window();
+    if (!m_app.Services().IsUrlPending()) {
+        window.Show(ShowCommand::ShowNormal);
+        window.SetForeground();
     } else {
-        m_app.m_window->Show(ShowCommand::ShowNoActivate);
+        window.Show(ShowCommand::ShowNoActivate);
     }
     if (SoundManager* sounds = m_app.GetSoundManager()) {
-        sounds->SetWindow(m_app.m_window->Handle(), m_app.m_runningWindowed);
+        sounds->SetWindow(window.Handle(), screen.runningWindowed);
     }
 }
 
 void MainWindow::SetStretchScreen(bool stretch) {
-    const bool changed = stretch != m_app.m_stretchScreen;
-    m_app.m_stretchScreen = stretch;
-    if (changed && !m_app.m_runningWindowed && m_app.m_device && m_app.m_window && m_app.m_initialized) {
+    ScreenMode& screen = m_app.Screen();
+    const bool changed = stretch != screen.stretchScreen;
+    screen.stretchScreen = stretch;
+    if (changed && !screen.runningWindowed && m_app.Device() && m_app.Window() && m_app.Run().initialized) {
         // A device that refuses the new mapping is gone: the next present fails and its recovery
         // makes the device again.
-        (void)m_app.InitDevice();
+        (void)InitDevice();
     }
 }
 
 void MainWindow::ApplyMouseSpeed(bool restoreSystem) {
-    const bool game = !restoreSystem && !m_app.m_runningWindowed;
-    SetSystemMouseSpeed(game ? m_app.m_gameMouseSpeed : m_app.m_systemMouseSpeed);
+    const bool game = !restoreSystem && !m_app.Screen().runningWindowed;
+    SetSystemMouseSpeed(game ? m_gameMouseSpeed : m_systemMouseSpeed);
 }
 
 void MainWindow::SetCursor(int number) {
-    if (m_app.m_screenSaverMode) number = m_app.m_previewParentWindow ? kStandardCursor : kHiddenCursor;
+    if (const RunState& run = m_app.Run(); run.screenSaverMode)
+        number = run.previewParentWindow ? kStandardCursor : kHiddenCursor;
     if (!IsCursorNumber(number)) return;
     m_cursorNumber = number;
     m_app.EnforceCursor();
@@ -172,21 +189,50 @@ void MainWindow::EnableCustomCursors(bool enable) {
 }
 
 void MainWindow::EnforceCursor() {
-    if (!m_app.m_device) return;
+    AppDevice* device = m_app.Device();
+    if (!device) return;
     auto shape = [this](CursorShape s) {
-        if (m_app.m_cursors) m_app.m_cursors->SetShape(s);
+        if (platform::Cursors* cursors = m_app.GetCursors()) cursors->SetShape(s);
     };
-    if (m_app.m_hidden || !m_app.m_input.IsMouseInside()) {
+    if (m_app.Run().hidden || !m_app.Input().IsMouseInside()) {
         shape(CursorShape::Arrow);
-        if (m_app.m_device->SetCursorImage(nullptr)) m_app.m_loop.ForceRedraw();
+        if (device->SetCursorImage(nullptr)) m_app.Loop().ForceRedraw();
         return;
     }
     Image* custom = IsCursorNumber(m_cursorNumber) ? m_customCursors[m_cursorNumber] : nullptr;
     if (custom && (m_customCursorsEnabled || m_cursorNumber == kImageOnlyCursor)) {
-        if (m_app.m_device->SetCursorImage(custom)) m_app.m_loop.ForceRedraw();
-        if (m_app.m_device->HasHardwareCursor()) shape(CursorShape::Hidden);
+        if (device->SetCursorImage(custom)) m_app.Loop().ForceRedraw();
+        if (device->HasHardwareCursor()) shape(CursorShape::Hidden);
         return;
     }
     shape(CursorShapeForNumber(m_cursorNumber));
-    if (m_app.m_device->SetCursorImage(nullptr)) m_app.m_loop.ForceRedraw();
+    if (device->SetCursorImage(nullptr)) m_app.Loop().ForceRedraw();
+}
+
+void MainWindow::StartFollowingPointer() {
+    if (m_followerRunning || !m_app.Window()) return;
+    m_followerRunning = true;
+    if (m_follower.joinable()) m_follower.join();
+    m_follower = platform::StartThread("cursor", [this] {
+        const std::atomic<uint32_t>& moves = m_app.Loop().GetPointerMoves();
+        while (!m_app.Run().shuttingDown) {
+            const uint32_t seen = moves.load();
+            int x = 0, y = 0;
+            m_app.Window()->GetCursorPosition(x, y);
+            if ((x != m_followedX || y != m_followedY) && m_app.Device()) {
+                m_app.Device()->SetCursorPosition(x, y);
+                m_followedX = x;
+                m_followedY = y;
+            }
+            // The window learns of moves only on the main thread: until it does, nothing changes.
+            moves.wait(seen);
+        }
+        m_followerRunning = false;
+    });
+}
+
+void MainWindow::StopFollowingPointer() {
+    m_app.Loop().WakePointerWatchers();
+    while (m_followerRunning) SleepMs(kFollowerPollMs);
+    if (m_follower.joinable()) m_follower.join();
 }

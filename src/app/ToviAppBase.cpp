@@ -44,8 +44,6 @@ bool EqualsNoCase(const std::string& a, const std::string& b) { return ToLowerNa
 
 // A window must leave this much of the work area free, or the game runs full screen.
 constexpr int kDesktopMargin = 10;
-// The cursor thread hands the pointer's position to the device this often.
-constexpr int kCursorPollMs = 10;
 
 // Program files here carry no version block.
 std::string ReadProductVersion(const std::string&) { return std::string(); }
@@ -67,9 +65,8 @@ ToviAppBase::ToviAppBase()
     m_programDirectory = GetDirectoryPart(m_programPath);
     // Not through GetProductVersion: an override cannot run before its class is made.
     m_productVersion = ReadProductVersion(m_programPath);
-    m_systemMouseSpeed = platform::GetSystemMouseSpeed();
     m_widgetManager = std::make_unique<EmptyWidgetRoot>();
-    m_screenSaverMode = CommandLine::NamesScreenSaver(m_programPath);
+    m_run.screenSaverMode = CommandLine::NamesScreenSaver(m_programPath);
     InstallDataServices();
     InstallAssetLoaders();
 }
@@ -105,7 +102,7 @@ ToviAppBase::~ToviAppBase() {
     // The loading thread loads sounds, tracks and images through the loaders and the objects freed
     // below, and the cursor thread moves the device's cursor: both end first.
     WaitForLoadingThread();
-    if (m_cursorThread.joinable()) m_cursorThread.join();
+    m_mainWindow.StopFollowingPointer();
     // Nothing may build assets through this object once it goes.
     if (gAppBase == this) SetAssetLoaders(DefaultAssetLoaders());
     // The dialogs go with the rest of the deferred deletions, and so does what else still hangs
@@ -159,17 +156,13 @@ void ToviAppBase::Init() {
     ReadSettings();
     if (!m_commandLineParsed) ParseCommandLine();
 
-    if (m_screenSaverMode) {
+    if (m_run.screenSaverMode) {
         m_singleInstanceOnly = false;
         if (IsShuttingDown()) return;
-        if (m_previewParentWindow) {
-            m_windowedUnavailable = false;
-            m_windowedWanted = true;
-            m_mainWindow.SetCustomCursorsEnabled(false);
-        } else {
-            m_windowedUnavailable = true;
-            m_windowedWanted = false;
-        }
+        const bool preview = m_run.previewParentWindow != 0;
+        m_screen.windowedUnavailable = !preview;
+        m_screen.windowedWanted = preview;
+        if (preview) m_mainWindow.SetCustomCursorsEnabled(false);
     }
     if (IsShuttingDown()) return;
 
@@ -181,10 +174,10 @@ void ToviAppBase::Init() {
     m_pakInterface = std::make_unique<PakInterface>();
     (void)m_pakInterface->MountArchive("main.pak");
 
-    m_notifyMessageId = platform::RegisterMessageId(NarrowToWide(m_productName) + L"Notify");
+    m_input.SetNotifyMessageId(platform::RegisterMessageId(NarrowToWide(m_productName) + L"Notify"));
     // The lock comes before the configuration check: a second start must never wipe the folder
     // of the instance that runs.
-    if (!m_screenSaverMode) {
+    if (!m_run.screenSaverMode) {
         m_singleInstance = std::make_unique<platform::SingleInstance>(folders.RuntimeFolder(), m_productName);
         if (!m_singleInstance->Acquire()) {
             OnSecondInstance();
@@ -200,7 +193,6 @@ void ToviAppBase::Init() {
     const uint32_t seed = static_cast<uint32_t>(platform::TickCountMs());
     RandomReseed(seed);
     std::srand(seed);
-    m_unicodeWindow = true;
 
     if (!m_window) m_window = platform::MakeWindow();
     if (m_singleInstance && m_singleInstance->Held()) {
@@ -210,19 +202,20 @@ void ToviAppBase::Init() {
     if (!m_cursors) m_cursors = platform::MakeCursors();
     OnCursorsCreated();
 
-    m_widgetManager->SetScreenMapping({0, 0, m_width, m_height}, {0, 0, m_width, m_height});
+    const int width = m_screen.width, height = m_screen.height;
+    m_widgetManager->SetScreenMapping({0, 0, width, height}, {0, 0, width, height});
 
     const platform::ScreenRect work = m_window->GetWorkArea();
     const platform::ScreenRect desktop = m_window->GetDesktop();
     // A display that reports no size leaves the decision to the window creation.
     if (desktop.width > 0 && desktop.height > 0) {
-        if (!(m_width < work.width - kDesktopMargin && m_height < work.height - kDesktopMargin)) {
-            m_windowedWanted = false;
-            m_windowedUnavailable = true;
+        if (!(width < work.width - kDesktopMargin && height < work.height - kDesktopMargin)) {
+            m_screen.windowedWanted = false;
+            m_screen.windowedUnavailable = true;
         }
-        if (m_width > desktop.width || m_height > desktop.height) {
+        if (width > desktop.width || height > desktop.height) {
             ShowFatalErrorNarrow(
-                NarrowFormat("Please set your desktop resolution to at least %dx%d pixels.", m_width, m_height));
+                NarrowFormat("Please set your desktop resolution to at least %dx%d pixels.", width, height));
             // The program ends after the box, but not as a success.
             m_exitCode = kExitNoWindow;
             Shutdown();
@@ -242,10 +235,10 @@ void ToviAppBase::Init() {
     if (!GetTrackInterface()) m_sound.SetTrackInterface(CreateTrackInterface(m_audioMixer.get()));
     m_sound.ApplyNamedVolumes();
 
-    if (m_screenSaverMode && !m_previewParentWindow) SetCursor(kHiddenCursor);
+    if (m_run.screenSaverMode && !m_run.previewParentWindow) SetCursor(kHiddenCursor);
 
     OnInitFinishing();
-    m_initialized = true;
+    m_run.initialized = true;
 }
 
 std::unique_ptr<TrackInterface> ToviAppBase::CreateTrackInterface(platform::AudioMixer* mixer) {
@@ -255,7 +248,7 @@ std::unique_ptr<TrackInterface> ToviAppBase::CreateTrackInterface(platform::Audi
 
 void ToviAppBase::Start() {
     if (IsShuttingDown()) return;
-    StartCursorThread();
+    m_mainWindow.StartFollowingPointer();
     if (m_loadInThread) StartLoadingThread();
     if (m_window) {
         m_window->Show(platform::ShowCommand::Show);
@@ -264,41 +257,20 @@ void ToviAppBase::Start() {
     const int64_t now = platform::TickCountMs();
     m_loop.GetTimer().SetStartTime(now);
     m_input.OnRunStarted(now);
-    m_running = true;
+    m_run.running = true;
     RunMainLoop();
     EndRun();
 }
 
 void ToviAppBase::StartLoadingThread() {
-    if (m_loadingThreadStarted) return;
-    m_drawDelayWhileLoading = true;
-    m_loadingThreadStarted = true;
+    if (m_loading.threadStarted) return;
+    m_loading.drawDelay = true;
+    m_loading.threadStarted = true;
     m_loadingThread = platform::StartThread("loading", [this] {
         LoadResources();
         OutputDebugText(NarrowFormat("Resource Loading Time: %lld\r\n",
                                      static_cast<long long>(platform::TickCountMs() - m_constructionTick)));
-        m_resourcesLoaded = true;
-    });
-}
-
-void ToviAppBase::StartCursorThread() {
-    if (m_cursorThreadRunning || !m_window) return;
-    m_cursorThreadRunning = true;
-    if (m_cursorThread.joinable()) m_cursorThread.join();
-    m_cursorThread = platform::StartThread("cursor", [this] {
-        while (!IsShuttingDown()) {
-            const uint32_t moves = m_cursorMoves.load();
-            int x = 0, y = 0;
-            m_window->GetCursorPosition(x, y);
-            if ((x != m_lastCursorX || y != m_lastCursorY) && m_device) {
-                m_device->SetCursorPosition(x, y);
-                m_lastCursorX = x;
-                m_lastCursorY = y;
-            }
-            // The window learns of moves only on the main thread: until it does, nothing changes.
-            m_cursorMoves.wait(moves);
-        }
-        m_cursorThreadRunning = false;
+        m_loading.resourcesLoaded = true;
     });
 }
 
@@ -308,7 +280,7 @@ void ToviAppBase::WaitForLoadingThread() {
 
 void ToviAppBase::EndRun() {
     DeleteDueWidgets(m_loop.GetStepDepth());
-    m_running = false;
+    m_run.running = false;
     WaitForLoadingThread();
     OutputDebugText(GetRunStatistics());
     OnRunEnding();
@@ -317,21 +289,18 @@ void ToviAppBase::EndRun() {
 
 void ToviAppBase::Shutdown() {
     if (m_primaryThreadRecorded && std::this_thread::get_id() != m_primaryThread) {
-        m_deferredShutdownRequested = true;
+        m_run.deferredShutdownRequested = true;
         if (m_window) m_window->Wake();
         return;
     }
     if (IsShuttingDown()) return;
-    m_shuttingDown = true;
-    m_stepInterrupted = true;
+    m_run.shuttingDown = true;
+    m_loop.InterruptSteps();
     OnShutdownStarting();
-    m_cursorMoves.fetch_add(1);
-    m_cursorMoves.notify_all();
-    while (m_cursorThreadRunning) platform::SleepMs(kCursorPollMs);
-    if (m_cursorThread.joinable()) m_cursorThread.join();
+    m_mainWindow.StopFollowingPointer();
     if (GetTrackInterface()) GetTrackInterface()->StopAllTracks();
     if (m_window) m_window->Show(platform::ShowCommand::Hide);
-    m_displayModeChanged = false;
+    m_screen.displayModeChanged = false;
     ApplyMouseSpeed(true);
     m_runInProgress = false;
     if (m_settingsRead) WriteSettings();
@@ -339,7 +308,7 @@ void ToviAppBase::Shutdown() {
 
 void ToviAppBase::ExitWithCode(int code) {
     m_exitCode = code;
-    m_displayModeChanged = false;
+    m_screen.displayModeChanged = false;
     ApplyMouseSpeed(true);
     gExitFunction(code);
 }
@@ -347,7 +316,7 @@ void ToviAppBase::ExitWithCode(int code) {
 void ToviAppBase::HideApplication() {
     if (GetTrackInterface()) GetTrackInterface()->SetMasterVolume(0.0);
     if (m_window) m_window->Show(platform::ShowCommand::Hide);
-    m_hidden = true;
+    m_run.hidden = true;
     EnforceCursor();
 }
 
@@ -397,16 +366,13 @@ void ToviAppBase::BringToFront(uint64_t wParam, int64_t) {
 
 bool ToviAppBase::DumpImageList() {
     // Images being built on the loading thread are registered before their pixels arrive.
-    if (m_loadingThreadStarted && !m_resourcesLoaded) return false;
+    if (m_loading.InProgress()) return false;
     return DebugDumps::DumpImageList();
 }
 
-double ToviAppBase::GetLoadingProgress() {
-    if (m_loadingCompletionHandled) return 1.0;
-    const int total = m_loadingStepsTotal;
-    if (!m_loadingThreadStarted || total == 0) return 0.0;
-    return std::min(1.0, double(m_loadingStepsDone) / double(total));
-}
+double ToviAppBase::GetLoadingProgress() { return m_loading.Progress(); }
+
+bool ToviAppBase::TakeSecondStartKnock() { return m_singleInstance && m_singleInstance->TakeWakeups() > 0; }
 
 // ---- command line ----
 
@@ -418,23 +384,23 @@ void ToviAppBase::ParseCommandLine() {
 void ToviAppBase::TokenizeCommandLine(const std::string& text) {
     CommandLine::Tokenize(text, {.onSwitch = [this](const std::string& name,
                                                     const std::string& value) { HandleSwitch(name, value); },
-                                 .screenSaverMode = [this] { return m_screenSaverMode; },
+                                 .screenSaverMode = [this] { return m_run.screenSaverMode; },
                                  .stopped = [this] { return IsShuttingDown(); }});
 }
 
 void ToviAppBase::HandleSwitch(const std::string& name, const std::string& value) {
     if (name == "-crash") platform::RaiseAccessFault();
     if (name == "-screensaver") {
-        m_screenSaverMode = true;
+        m_run.screenSaverMode = true;
         return;
     }
-    if (m_screenSaverMode) {
+    if (m_run.screenSaverMode) {
         // There is no screen-saver host here: preview and settings are both unsupported.
         if (EqualsNoCase(name, "/p") || EqualsNoCase(name, "/c")) {
             if (EqualsNoCase(name, "/p")) {
                 int parent = 0;
                 ParseIntNarrow(value, parent);
-                m_previewParentWindow = parent;
+                m_run.previewParentWindow = parent;
             }
             if (m_messageBox) {
                 m_messageBox->Show(L"", L"N/A", {}, 0, platform::MessageBoxIcon::Information);

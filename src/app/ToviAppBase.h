@@ -14,6 +14,7 @@
 #include "app/DebugDumps.h"
 #include "app/DialogRegistry.h"
 #include "app/ErrorFile.h"
+#include "app/FrameState.h"
 #include "app/MainLoop.h"
 #include "app/MainWindow.h"
 #include "app/PlatformServices.h"
@@ -21,6 +22,7 @@
 #include "app/WindowInput.h"
 #include "app/WidgetRoot.h"
 #include "core/FixedText.h"
+#include "platform/MouseSpeed.h"
 #include "data/Parser.h"
 #include "platform/Messages.h"
 
@@ -44,12 +46,13 @@ struct AtlasPieceInfo;
 
 // The framework's application: window, device, widget root, sound, archive and dialogs; start-up,
 // the main loop and shut-down. The object reads "settings.xml" itself (it is that file's Parser).
-class ToviAppBase : public ButtonListener, public Parser {
+// Its loop, window and input reach it through the narrow hosts they declare.
+class ToviAppBase : public ButtonListener,
+                    public Parser,
+                    private MainLoop::Host,
+                    private MainWindow::Host,
+                    private WindowInput::Host {
 public:
-    // The invisible window has no desktop window behind it; this handle names it in messages.
-    static constexpr platform::WindowHandle kInvisibleWindow = 0xFFFFFFF0u;
-    static constexpr uint64_t kFrameTimerId = 100;
-
     ToviAppBase();
     ~ToviAppBase() override;
 
@@ -129,15 +132,15 @@ public:
     virtual void SetSfxVolume(double volume) { m_sound.SetSfxVolume(volume); }
     virtual void Mute() { m_sound.Mute(); }
     virtual void Unmute() { m_sound.Unmute(); }
-    virtual int GetMouseSpeed() const { return m_gameMouseSpeed; }
+    virtual int GetMouseSpeed() const { return m_mainWindow.GetGameMouseSpeed(); }
     virtual void SetMouseSpeed(int speed) {
-        m_gameMouseSpeed = speed;
+        m_mainWindow.SetGameMouseSpeed(speed);
         ApplyMouseSpeed(false);
     }
     virtual void ApplyMouseSpeed(bool restoreSystem) { m_mainWindow.ApplyMouseSpeed(restoreSystem); }
     virtual double GetLoadingProgress();
     virtual void SwitchScreenMode(bool windowed, bool force) { m_mainWindow.SwitchScreenMode(windowed, force); }
-    virtual void RecreateWindow() { SwitchScreenMode(m_windowedWanted, true); }
+    virtual void RecreateWindow() { SwitchScreenMode(m_screen.windowedWanted, true); }
     // The dialog registry: what DialogRegistry says.
     virtual Widget* GetDialog(int id) const { return m_dialogs.GetDialog(id); }
     virtual void AddDialog(Widget* dialog) { m_dialogs.AddDialog(dialog); }
@@ -233,27 +236,27 @@ public:
     std::string GetVideoStatsText() { return DebugDumps::GetVideoStatsText(m_device.get(), GetSoundManager()); }
 
     // ---- state the other layers read ----
-    bool IsShuttingDown() const { return m_shuttingDown.load(); }
+    bool IsShuttingDown() const { return m_run.shuttingDown.load(); }
     // Set once the end has begun; readers on the loading thread watch it to give up early.
-    const std::atomic<bool>& GetShuttingDownFlag() const { return m_shuttingDown; }
-    bool IsRunning() const { return m_running; }
-    bool IsInitialized() const { return m_initialized; }
-    bool IsScreenSaverMode() const { return m_screenSaverMode; }
+    const std::atomic<bool>& GetShuttingDownFlag() const { return m_run.shuttingDown; }
+    bool IsRunning() const { return m_run.running; }
+    bool IsInitialized() const { return m_run.initialized; }
+    bool IsScreenSaverMode() const { return m_run.screenSaverMode; }
     // Running as a screen saver's preview inside another window.
-    bool IsScreenSaverPreview() const { return m_previewParentWindow != 0; }
-    bool IsWindowed() const { return m_runningWindowed; }
+    bool IsScreenSaverPreview() const { return m_run.previewParentWindow != 0; }
+    bool IsWindowed() const { return m_screen.runningWindowed; }
     // The window could not be made windowed: only full screen is left.
-    bool IsWindowedUnavailable() const { return m_windowedUnavailable; }
-    bool IsStretchScreen() const { return m_stretchScreen; }
+    bool IsWindowedUnavailable() const { return m_screen.windowedUnavailable; }
+    bool IsStretchScreen() const { return m_screen.stretchScreen; }
     bool AreCustomCursorsEnabled() const { return m_mainWindow.AreCustomCursorsEnabled(); }
     bool DesktopHasAppShape() const { return m_device && m_device->DesktopHasAppShape(); }
     bool IsActive() const { return m_input.IsActive(); }
     bool HasFocus() const { return m_input.HasFocus(); }
     bool IsIdle() const { return m_loop.IsIdle(); }
     bool AreSmoothUpdatesDisabled() const { return m_loop.GetTimer().AreSmoothUpdatesDisabled(); }
-    bool AreResourcesLoaded() const { return m_resourcesLoaded.load(); }
-    bool IsLoadingCompletionHandled() const { return m_loadingCompletionHandled; }
-    bool IsDeferredShutdownRequested() const { return m_deferredShutdownRequested.load(); }
+    bool AreResourcesLoaded() const { return m_loading.resourcesLoaded.load(); }
+    bool IsLoadingCompletionHandled() const { return m_loading.completionHandled; }
+    bool IsDeferredShutdownRequested() const { return m_run.deferredShutdownRequested.load(); }
     WidgetRoot* GetWidgetManager() const { return m_widgetManager.get(); }
     AppDevice* GetDevice() const { return m_device.get(); }
     platform::Window* GetWindow() const { return m_window.get(); }
@@ -265,8 +268,8 @@ public:
     int GetExitCode() const { return m_exitCode; }
     const std::string& GetProductName() const { return m_productName; }
     const std::string& GetVersion() const { return m_productVersion; }
-    int GetWidth() const { return m_width; }
-    int GetHeight() const { return m_height; }
+    int GetWidth() const { return m_screen.width; }
+    int GetHeight() const { return m_screen.height; }
     bool IsPresentSuppressed() const { return m_input.IsPresentSuppressed(); }
 
     // The exit of fatal errors. Tests replace it to see the code instead of ending the process.
@@ -280,17 +283,17 @@ protected:
     void SetCompanyName(const std::string& name) { m_companyName = name; }
     void SetProductName(const std::string& name) { m_productName = name; }
     void SetProductVersion(const std::string& version) { m_productVersion = version; }
-    void SetTitle(const std::wstring& title) { m_title = title; }
+    void SetTitle(const std::wstring& title) { m_mainWindow.SetTitle(title); }
     void SetScreenSize(int width, int height) {
-        m_width = width;
-        m_height = height;
+        m_screen.width = width;
+        m_screen.height = height;
     }
-    void SetWindowedWanted(bool windowed) { m_windowedWanted = windowed; }
+    void SetWindowedWanted(bool windowed) { m_screen.windowedWanted = windowed; }
     // Before the device exists: nothing is shown yet.
     void SetCustomCursorsEnabled(bool enabled) { m_mainWindow.SetCustomCursorsEnabled(enabled); }
     void ForgetCustomCursorImage(int index) { m_mainWindow.ForgetCustomCursorImage(index); }
-    void SetLoadingStepsTotal(int total) { m_loadingStepsTotal = total; }
-    void CountLoadingStep() { ++m_loadingStepsDone; }
+    void SetLoadingStepsTotal(int total) { m_loading.stepsTotal = total; }
+    void CountLoadingStep() { ++m_loading.stepsDone; }
     void DeleteDueWidgets(int depth) { m_loop.DeleteDueWidgets(depth); }
     void WaitForLoadingThread();
     void ReadConfig();
@@ -298,12 +301,21 @@ protected:
 private:
     // Tests set up and read the state below directly (tests/app/AppTestAccess.h).
     friend class AppTestAccess;
-    friend class MainLoop;
-    friend class MainWindow;
-    friend class WindowInput;
+
+    // The hosts' parts (the operations of the same names above serve them too).
+    platform::Window* Window() const override { return m_window.get(); }
+    AppDevice* Device() const override { return m_device.get(); }
+    WidgetRoot& Widgets() const override { return *m_widgetManager; }
+    ScreenMode& Screen() override { return m_screen; }
+    RunState& Run() override { return m_run; }
+    const LoadingState& Loading() const override { return m_loading; }
+    WindowInput& Input() override { return m_input; }
+    MainLoop& Loop() override { return m_loop; }
+    PlatformServices& Services() override { return m_services; }
+    platform::Cursors* GetCursors() const override { return m_cursors.get(); }
+    bool TakeSecondStartKnock() override;
 
     void StartLoadingThread();
-    void StartCursorThread();
     void ModalCleanup();
     bool IsMainThread() const;
     void RecordPrimaryThread();  // the calling thread
@@ -311,69 +323,29 @@ private:
     // Identity and paths.
     std::string m_companyName;
     std::string m_productName = "Product";
-    std::wstring m_title = L"ToviApp";
     std::string m_programDirectory;
     std::string m_programPath;
     std::string m_productVersion;
     int m_configVersion = 0;
     int64_t m_constructionTick = 0;
 
-    // Screen and window.
-    int m_width = 640;
-    int m_height = 480;
-    int m_preferredX = -1;
-    int m_preferredY = -1;
-    bool m_stretchScreen = false;
-    bool m_waitForVsync = false;
-    bool m_windowedWanted = true;
-    bool m_runningWindowed = true;
-    bool m_windowedUnavailable = false;
-    bool m_fullscreenUnavailable = false;
-    bool m_displayModeChanged = false;
-    bool m_maximizeBoxAllowed = true;
-    bool m_screenSaverMode = false;
-    int64_t m_previewParentWindow = 0;
-    bool m_tablet = false;
-    bool m_unicodeWindow = false;
-
-    // Loading.
+    ScreenMode m_screen;
+    LoadingState m_loading;
     bool m_loadInThread = true;
-    bool m_loadingThreadStarted = false;
-    std::atomic<bool> m_resourcesLoaded{false};
-    bool m_loadingCompletionHandled = false;
-    bool m_drawDelayWhileLoading = false;
-    std::atomic<int> m_loadingStepsTotal{0};
-    std::atomic<int> m_loadingStepsDone{0};
+    RunState m_run;
 
     // Life cycle.
-    std::atomic<bool> m_shuttingDown{false};
-    std::atomic<bool> m_stepInterrupted{false};
-    bool m_initialized = false;
-    bool m_running = false;
     std::thread::id m_primaryThread;
     uint64_t m_primaryThreadId = 0;  // the kernel's, as a crash report names the faulting thread
     bool m_primaryThreadRecorded = false;
-    std::atomic<bool> m_deferredShutdownRequested{false};
-    std::atomic<bool> m_cursorThreadRunning{false};
-    // Counts the pointer's moves as the main thread takes them from the window; the cursor
-    // thread sleeps on it instead of polling.
-    std::atomic<uint32_t> m_cursorMoves{0};
     bool m_settingsRead = false;
     // The content version is known: settings.xml was read whole and named one, or config.xml did
     // (m_configVersion holds it). Only a known version is written back.
     bool m_settingsVersionStated = false;
     bool m_runInProgress = false;
-    bool m_closedByUser = false;
     bool m_commandLineParsed = false;
     bool m_singleInstanceOnly = true;
-    bool m_hidden = false;
-
-    // Sound.
     bool m_soundOff = false;
-    int m_gameMouseSpeed = 0;
-    int m_systemMouseSpeed = 10;
-
-    uint32_t m_notifyMessageId = 0;
 
     std::unique_ptr<WidgetRoot> m_widgetManager;
     std::unique_ptr<AppDevice> m_device;
@@ -388,12 +360,10 @@ private:
     PlatformServices m_services;
     DialogRegistry m_dialogs;
     MainLoop m_loop{*this, m_constructionTick};
-    MainWindow m_mainWindow{*this};
+    MainWindow m_mainWindow{*this, platform::GetSystemMouseSpeed()};
     WindowInput m_input{*this};
     std::thread m_loadingThread;
-    std::thread m_cursorThread;
     int m_exitCode = 0;
-    int m_lastCursorX = INT32_MIN, m_lastCursorY = INT32_MIN;  // cursor thread
 };
 
 extern ToviAppBase* gAppBase;

@@ -30,13 +30,13 @@ int ShowBox(platform::MessageBox& box, const std::wstring& caption, const std::w
 }  // namespace
 
 int ToviAppBase::ShowMessageBox(const std::string& text, const std::string& caption) {
-    if (m_screenSaverMode) {
+    if (m_run.screenSaverMode) {
         ErrorFile::Write(text);
         return 1;
     }
     if (!m_messageBox) m_messageBox = platform::MakeMessageBox();
     const bool main = IsMainThread();
-    if (main && !m_runningWindowed && m_window) m_window->Show(platform::ShowCommand::Minimize);
+    if (main && !m_screen.runningWindowed && m_window) m_window->Show(platform::ShowCommand::Minimize);
     // The box answers with a button index; callers compare with the first button's id, 1.
     const int result = ShowBox(*m_messageBox, NarrowToWide(caption), NarrowToWide(text),
                                platform::MessageBoxIcon::None) + 1;
@@ -45,13 +45,13 @@ int ToviAppBase::ShowMessageBox(const std::string& text, const std::string& capt
 }
 
 void ToviAppBase::ShowFatalError(const std::wstring& text) {
-    if (m_screenSaverMode) {
+    if (m_run.screenSaverMode) {
         ErrorFile::Write(WideToNarrow(text));
         return;
     }
     if (!m_messageBox) m_messageBox = platform::MakeMessageBox();
     const bool main = IsMainThread();
-    if (main && !m_runningWindowed && m_window) m_window->Show(platform::ShowCommand::Minimize);
+    if (main && !m_screen.runningWindowed && m_window) m_window->Show(platform::ShowCommand::Minimize);
     if (!IsShuttingDown()) ShowBox(*m_messageBox, L"FATAL ERROR", text, platform::MessageBoxIcon::Error);
     if (main) ModalCleanup();
 }
@@ -63,7 +63,7 @@ void ToviAppBase::WriteCrashInfo(FixedText& out) const {
     out << "Product: " << m_productName << "\r\nVersion: " << m_productVersion << "\r\nTime Loaded: ";
     out.Decimal(seconds / 3600, 2) << ":";
     out.Decimal(seconds / 60 % 60, 2) << ":";
-    out.Decimal(seconds % 60, 2) << "\r\nFullscreen: " << (m_runningWindowed ? "No" : "Yes");
+    out.Decimal(seconds % 60, 2) << "\r\nFullscreen: " << (m_screen.runningWindowed ? "No" : "Yes");
     // The kernel's id, as the report's first line names the faulting thread.
     out << "\r\nPrimary ThreadId: ";
     out.Hex(m_primaryThreadId) << "\r\n";

@@ -5,9 +5,9 @@
 
 bool ToviAppBase::UpdateStep() {
     if (m_loop.IsIdle()) return false;
-    if (m_resourcesLoaded && !m_loadingCompletionHandled) {
-        m_loadingCompletionHandled = true;
-        m_drawDelayWhileLoading = false;
+    if (m_loading.resourcesLoaded && !m_loading.completionHandled) {
+        m_loading.completionHandled = true;
+        m_loading.drawDelay = false;
         OnLoadingCompleted();
     }
     UpdateOnce();

@@ -77,9 +77,9 @@ std::wstring ToviAppBase::GetSettingsAttributes() {
     // read must not write one that the next start takes for old content.
     const std::wstring version = m_settingsVersionStated ? L"version=\"" + n(m_configVersion) + L"\" " : L"";
     return version + L"sfx=\"" + n(sfx) + L"\" mouse-speed=\"" +
-           n(m_gameMouseSpeed) + L"\" \n" + volumes + L"\nwindowed=\"" + n(m_windowedWanted) +
-           L"\" stretch-screen=\"" + n(m_stretchScreen) + L"\" preferred-x=\"" + n(m_preferredX) +
-           L"\" preferred-y=\"" + n(m_preferredY) + L"\" \nwait-for-vsync=\"" + n(m_waitForVsync) +
+           n(m_mainWindow.GetGameMouseSpeed()) + L"\" \n" + volumes + L"\nwindowed=\"" + n(m_screen.windowedWanted) +
+           L"\" stretch-screen=\"" + n(m_screen.stretchScreen) + L"\" preferred-x=\"" + n(m_screen.preferredX) +
+           L"\" preferred-y=\"" + n(m_screen.preferredY) + L"\" \nwait-for-vsync=\"" + n(m_screen.waitForVsync) +
            L"\" in-progress=\"" + n(m_runInProgress) + L"\" custom-cursors=\"" + n(customCursors) + L"\"";
 }
 
@@ -92,7 +92,7 @@ void ToviAppBase::ReadSettings() {
     if (!GetAppDataFolder().empty() && !ParseFile(GetAppDataFolder() + "settings.xml")) {
         m_settingsVersionStated = false;
     }
-    if (!m_screenSaverMode) {
+    if (!m_run.screenSaverMode) {
         m_runInProgress = true;
         WriteSettings();
     }
@@ -116,23 +116,23 @@ void ToviAppBase::OnStartElement(const std::wstring& name) {
     m_settingsVersionStated = ParseVersion(GetAttribute(L"version"), version);
     if (m_settingsVersionStated) m_configVersion = version;
     m_sound.StoreSfxVolume(PercentAttribute(GetAttribute(L"sfx")) / 100.0);
-    m_gameMouseSpeed = GetIntAttribute(L"mouse-speed");
+    m_mainWindow.SetGameMouseSpeed(GetIntAttribute(L"mouse-speed"));
     for (const auto& [attribute, value] : m_element.attributes) {
         if (attribute.size() > 4 && attribute.compare(0, 4, L"vol-") == 0) {
             SetNamedVolume(attribute.substr(4), PercentAttribute(value) / 100.0);
         }
     }
-    m_windowedWanted = GetBoolAttribute(L"windowed");
-    m_stretchScreen = GetBoolAttribute(L"stretch-screen");
-    m_preferredX = GetIntAttribute(L"preferred-x");
-    m_preferredY = GetIntAttribute(L"preferred-y");
-    m_waitForVsync = GetBoolAttribute(L"wait-for-vsync");
+    m_screen.windowedWanted = GetBoolAttribute(L"windowed");
+    m_screen.stretchScreen = GetBoolAttribute(L"stretch-screen");
+    m_screen.preferredX = GetIntAttribute(L"preferred-x");
+    m_screen.preferredY = GetIntAttribute(L"preferred-y");
+    m_screen.waitForVsync = GetBoolAttribute(L"wait-for-vsync");
     EnableCustomCursors(GetBoolAttribute(L"custom-cursors"));
 }
 
 void ToviAppBase::ReadConfig() {
     const ConfigStats config;
-    if (config.HasTitle()) m_title = config.GetTitle();
+    if (config.HasTitle()) m_mainWindow.SetTitle(config.GetTitle());
     if (!config.HasVersion()) return;
     if (m_settingsVersionStated && config.GetVersion() == m_configVersion) return;
     // New content: the user's old data goes, but only when the settings were read whole and named

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "app/ToviAppBase.h"
+#include "app/AppDevice.h"
+#include "app/MainLoop.h"
+#include "app/PlatformServices.h"
+#include "app/WidgetRoot.h"
 #include "core/Profiler.h"
 #include "core/StringUtil.h"
 #include "platform/Clock.h"
@@ -40,14 +43,14 @@ constexpr int64_t kUrlCheckAfterTimerRunMs = 5000;
 
 }  // namespace
 
-WidgetRoot& WindowInput::Widgets() const { return *m_app.m_widgetManager; }
-platform::Window* WindowInput::Window() const { return m_app.m_window.get(); }
-AppDevice* WindowInput::Device() const { return m_app.m_device.get(); }
+WidgetRoot& WindowInput::Widgets() const { return m_app.Widgets(); }
+platform::Window* WindowInput::Window() const { return m_app.Window(); }
+AppDevice* WindowInput::Device() const { return m_app.Device(); }
 
 int64_t WindowInput::WindowProc(const Message& m) {
     const WindowHandle main = Window() ? Window()->Handle() : 0;
 
-    if (m_app.m_screenSaverMode && !m_saverEnded) {
+    if (m_app.Run().screenSaverMode && !m_saverEnded) {
         // No screen-saver host exists here: the program runs full screen and ends on input.
         bool trigger = false;
         switch (m.id) {
@@ -86,7 +89,8 @@ int64_t WindowInput::WindowProc(const Message& m) {
             m_windowDisabled = m.wParam == 0;
             return 0;
         case WM_PAINT:
-            if (m_app.m_initialized && Device() && !Device()->IsDeviceLost() && !m_app.m_hidden && m_app.m_running) {
+            if (const RunState& run = m_app.Run();
+                run.initialized && Device() && !Device()->IsDeviceLost() && !run.hidden && run.running) {
                 m_app.PresentFrame();
             }
             return 0;
@@ -98,10 +102,10 @@ int64_t WindowInput::WindowProc(const Message& m) {
             m_app.Shutdown();
             return 0;
         case WM_SETCURSOR:
-            if (!m_app.m_hidden) m_app.EnforceCursor();
+            if (!m_app.Run().hidden) m_app.EnforceCursor();
             return 1;
         case WM_NCLBUTTONDOWN:
-            m_app.ResetElapsed();
+            m_app.Loop().GetTimer().ResetElapsed();
             return 0;
         case WM_SYSCHAR:
             return 0;
@@ -137,7 +141,7 @@ int64_t WindowInput::WindowProc(const Message& m) {
         return 0;
     }
 
-    if (m_app.m_notifyMessageId != 0 && m.id == m_app.m_notifyMessageId && m.window == main) {
+    if (m_notifyMessageId != 0 && m.id == m_notifyMessageId && m.window == main) {
         m_app.BringToFront(m.wParam, m.lParam);
         return 0;
     }
@@ -162,7 +166,7 @@ bool WindowInput::ProcessQueuedInput() {
     const bool deviceLost = Device() && Device()->IsDeviceLost();
 
     if (IsMouseMessage(m.id)) {
-        if (!deviceLost && !m_app.m_hidden) {
+        if (!deviceLost && !m_app.Run().hidden) {
             const int wx = SignedLowWord(m.lParam), wy = SignedHighWord(m.lParam);
             m_lastInputTime = m_lastTimerTick;
             if (Device() && Device()->DrawsCursorItself()) Widgets().SetDirty();
@@ -200,16 +204,17 @@ bool WindowInput::ProcessQueuedInput() {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: {
             m_lastInputTime = m_lastTimerTick;
-            const bool bothModes = !m_app.m_windowedUnavailable && !m_app.m_fullscreenUnavailable;
+            const ScreenMode& screen = m_app.Screen();
+            const bool bothModes = !screen.windowedUnavailable && !screen.fullscreenUnavailable;
             if (m.id == WM_SYSKEYDOWN && key == VK_RETURN && bothModes) {
-                m_app.SwitchScreenMode(!m_app.m_windowedWanted, false);
+                m_app.SwitchScreenMode(!screen.windowedWanted, false);
                 Widgets().ClearKeyTable();
                 m_ctrlHeld = m_altHeld = false;
                 break;
             }
             if (key == 'D' && m_ctrlHeld && m_altHeld) m_debugKeysEnabled = !m_debugKeysEnabled;
             if (m.id == WM_SYSKEYDOWN && key == 'C') {
-                m_app.EnableCustomCursors(!m_app.m_mainWindow.AreCustomCursorsEnabled());
+                m_app.EnableCustomCursors(!m_app.AreCustomCursorsEnabled());
             }
             if (!(m_debugKeysEnabled && m_app.HandleDebugKey(key))) m_app.KeyDown(key);
             break;
@@ -224,12 +229,12 @@ bool WindowInput::ProcessQueuedInput() {
             Widgets().KeyChar(static_cast<wchar_t>(m.wParam));
             break;
         case WM_TIMER:
-            if (m_app.m_running && !m_app.m_hidden && !deviceLost) {
+            if (m_app.Run().running && !m_app.Run().hidden && !deviceLost) {
                 const int64_t now = TickCountMs();
                 if (now - m_lastTimerTick > kTimerRunGapMs) m_timerRunStart = now;
                 m_lastTimerTick = now;
                 if (now - m_timerRunStart > kUrlCheckAfterTimerRunMs) {
-                    PlatformServices& services = m_app.m_services;
+                    PlatformServices& services = m_app.Services();
                     switch (services.SettleUrl(now, m_active)) {
                         case PlatformServices::UrlOutcome::Opened:
                             m_app.OnURLOpened(services.GetPendingUrl());
@@ -250,15 +255,16 @@ bool WindowInput::ProcessQueuedInput() {
             }
             break;
         case WM_MOVE:
-            if (m.window == main && m_app.m_runningWindowed && Window() && !Window()->IsMinimized()) {
+            if (ScreenMode& screen = m_app.Screen();
+                m.window == main && screen.runningWindowed && Window() && !Window()->IsMinimized()) {
                 const ScreenRect place = Window()->GetPlacement();
                 const FrameBorders b = Window()->GetBorders();
-                m_app.m_preferredX = place.x - b.left;
-                m_app.m_preferredY = place.y - b.top;
+                screen.preferredX = place.x - b.left;
+                screen.preferredY = place.y - b.top;
             }
             break;
         case WM_SIZE:
-            if (m.window == main && !m_app.IsShuttingDown()) {
+            if (m.window == main && !m_app.Run().shuttingDown) {
                 const bool minimized = m.wParam == SIZE_MINIMIZED;
                 if (minimized != m_minimized) {
                     m_minimized = minimized;
@@ -278,20 +284,20 @@ bool WindowInput::ProcessQueuedInput() {
             Widgets().MarkAllDirty();
             break;
         case WM_ACTIVATEAPP:
-            if (!deviceLost && !m_app.m_hidden && !m_app.IsShuttingDown()) {
+            if (!deviceLost && !m_app.Run().hidden && !m_app.Run().shuttingDown) {
                 UpdateActiveState();
-                if (m_active && !m_app.m_runningWindowed) Widgets().MarkAllDirty();
-                if (m_app.m_services.IsUrlPending() && !m_active) {
-                    m_app.m_services.EndPendingUrl();
-                    m_app.OnURLOpened(m_app.m_services.GetPendingUrl());
+                if (m_active && !m_app.Screen().runningWindowed) Widgets().MarkAllDirty();
+                if (PlatformServices& services = m_app.Services(); services.IsUrlPending() && !m_active) {
+                    services.EndPendingUrl();
+                    m_app.OnURLOpened(services.GetPendingUrl());
                 }
             }
             break;
         default:
             break;
     }
-    if (m.id == WM_CLOSE && (m.window == main || m.window == ToviAppBase::kInvisibleWindow)) {
-        m_app.m_closedByUser = true;
+    if (m.id == WM_CLOSE && (m.window == main || m.window == kInvisibleWindow)) {
+        m_closedByUser = true;
         m_app.Shutdown();
     }
     return !m_queue.empty();
@@ -324,11 +330,11 @@ bool WindowInput::HandleDebugKey(int key) {
     const bool ctrl = Widgets().IsKeyDown(VK_CONTROL);
     switch (key) {
         case VK_F1:
-            m_app.m_waitForVsync = !m_app.m_waitForVsync;
+            m_app.Screen().waitForVsync = !m_app.Screen().waitForVsync;
             return false;
         case VK_F2:
             if (!IsProfiling()) {
-                m_app.ResetElapsed();
+                m_app.Loop().GetTimer().ResetElapsed();
                 StartProfiling();
             } else {
                 StopProfiling();
@@ -336,24 +342,24 @@ bool WindowInput::HandleDebugKey(int key) {
             }
             return false;
         case VK_F3:
-            m_app.m_loop.ToggleFpsDisplay(shift);
+            m_app.Loop().ToggleFpsDisplay(shift);
             return false;
         case VK_F5:
-            m_app.ResetElapsed();
+            m_app.Loop().GetTimer().ResetElapsed();
             return false;
         case VK_F8:
             m_app.ShowMessageBox(m_app.GetVideoStatsText(), "Video Stats");
-            m_app.ResetElapsed();
+            m_app.Loop().GetTimer().ResetElapsed();
             return true;
         case VK_F10:
             if (ctrl) {
-                FrameTimer& timer = m_app.m_loop.GetTimer();
+                FrameTimer& timer = m_app.Loop().GetTimer();
                 timer.SetUpdateMultiplier(timer.GetUpdateMultiplier() == 1.0 ? kSlowMotion : 1.0);
             } else if (shift) {
-                m_app.m_loop.SetStepMode(MainLoop::StepMode::Run);
-                m_app.ResetElapsed();
+                m_app.Loop().SetStepMode(MainLoop::StepMode::Run);
+                m_app.Loop().GetTimer().ResetElapsed();
             } else {
-                m_app.m_loop.SetStepMode(MainLoop::StepMode::StepOnce);
+                m_app.Loop().SetStepMode(MainLoop::StepMode::StepOnce);
             }
             return true;
         case VK_F11:
@@ -363,7 +369,7 @@ bool WindowInput::HandleDebugKey(int key) {
             } else {
                 (void)m_app.TakeScreenshot();
             }
-            m_app.ResetElapsed();
+            m_app.Loop().GetTimer().ResetElapsed();
             return true;
         default:
             return false;

@@ -2,24 +2,57 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 
+#include "app/FrameState.h"
 #include "platform/Messages.h"
 
-class AppDevice;
-class ToviAppBase;
-class WidgetRoot;
-namespace platform {
-class Window;
-}
+class MainLoop;
+class PlatformServices;
 
 // What reaches the application's windows. The window procedure handles a few messages at once and
 // queues the input and window-state ones; the main loop applies one queued message per step, so
 // widgets only ever see input between ticks. Also the focus the messages decide, and the
-// screen-saver filter that ends a saver on input. What a message changes of the application it
-// changes as its friend; what it asks for goes through the application's own operations.
+// screen-saver filter that ends a saver on input.
 class WindowInput {
 public:
-    explicit WindowInput(ToviAppBase& app) : m_app(app) {}
+    // What the input asks of the application: its own operations, so that a derived
+    // application's overrides take part, and the parts a message changes.
+    class Host : public FrameParts {
+    public:
+        virtual void KeyDown(int key) = 0;
+        virtual bool HandleDebugKey(int key) = 0;
+        virtual void PresentFrame() = 0;
+        virtual bool CanRestore() = 0;
+        virtual void Shutdown() = 0;
+        virtual void EnforceCursor() = 0;
+        virtual void OnCloseRequested() = 0;
+        virtual void BringToFront(uint64_t wParam, int64_t lParam) = 0;
+        virtual void SwitchScreenMode(bool windowed, bool force) = 0;
+        virtual void Mute() = 0;
+        virtual void Unmute() = 0;
+        virtual void OnFocusGained() = 0;
+        virtual void OnFocusLost() = 0;
+        virtual void OnURLOpened(const std::wstring& url) = 0;
+        virtual void OnURLOpenFailed(const std::wstring& url) = 0;
+        virtual void EnableCustomCursors(bool enable) = 0;
+        virtual bool AreCustomCursorsEnabled() const = 0;
+        // The developer keys' answers.
+        virtual int ShowMessageBox(const std::string& text, const std::string& caption) = 0;
+        virtual std::string GetVideoStatsText() = 0;
+        [[nodiscard]] virtual bool DumpImageList() = 0;
+        [[nodiscard]] virtual std::string TakeScreenshot() = 0;
+        virtual MainLoop& Loop() = 0;
+        virtual PlatformServices& Services() = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // The invisible window has no desktop window behind it; this handle names it in messages.
+    static constexpr platform::WindowHandle kInvisibleWindow = 0xFFFFFFF0u;
+
+    explicit WindowInput(Host& app) : m_app(app) {}
 
     // The application's operations of the same names.
     int64_t WindowProc(const platform::Message& message);
@@ -46,6 +79,9 @@ public:
     void OnWindowDestroyed() { m_minimizedNow = false; }
     // The run starts: input and timer ticks are counted from now.
     void OnRunStarted(int64_t now);
+    // The message a second start sends to bring this one to the front; 0 before it is registered.
+    void SetNotifyMessageId(uint32_t id) { m_notifyMessageId = id; }
+    uint32_t GetNotifyMessageId() const { return m_notifyMessageId; }
 
     bool IsActive() const { return m_active; }
     bool HasFocus() const { return m_hasFocus; }
@@ -54,6 +90,8 @@ public:
     bool IsWindowDisabled() const { return m_windowDisabled; }
     bool IsPresentSuppressed() const { return m_suppressPresent; }
     int64_t GetLastInputTime() const { return m_lastInputTime; }
+    // The user closed the main window (as against an end the program chose).
+    bool WasClosedByUser() const { return m_closedByUser; }
 
 private:
     friend class AppTestAccess;
@@ -62,7 +100,7 @@ private:
     platform::Window* Window() const;
     AppDevice* Device() const;
 
-    ToviAppBase& m_app;
+    Host& m_app;
     std::deque<platform::Message> m_queue;
     bool m_mouseInside = false;
     bool m_active = true;
@@ -84,4 +122,6 @@ private:
     int m_saverMoves = 0;
     int m_saverX = 0, m_saverY = 0;
     bool m_saverEnded = false;
+    bool m_closedByUser = false;
+    uint32_t m_notifyMessageId = 0;
 };

@@ -15,7 +15,7 @@ public:
     explicit AppTestAccess(ToviAppBase& app) : m_app(app) {}
 
     // Identity and paths.
-    std::wstring& Title() { return m_app.m_title; }
+    std::wstring& Title() { return m_app.m_mainWindow.m_title; }
     std::string& ProgramDirectory() { return m_app.m_programDirectory; }
     int& ConfigVersion() { return m_app.m_configVersion; }
     // settings.xml was read whole and named the version above.
@@ -23,18 +23,18 @@ public:
     std::string& RegistryKey() { return m_app.m_services.m_registryKey; }
 
     // Screen and window.
-    int& Width() { return m_app.m_width; }
-    int& Height() { return m_app.m_height; }
-    int& PreferredX() { return m_app.m_preferredX; }
-    int& PreferredY() { return m_app.m_preferredY; }
-    bool& StretchScreen() { return m_app.m_stretchScreen; }
-    bool& WaitForVsync() { return m_app.m_waitForVsync; }
-    bool& WindowedWanted() { return m_app.m_windowedWanted; }
-    bool& RunningWindowed() { return m_app.m_runningWindowed; }
-    bool& WindowedUnavailable() { return m_app.m_windowedUnavailable; }
-    bool& FullscreenUnavailable() { return m_app.m_fullscreenUnavailable; }
-    bool& ScreenSaverMode() { return m_app.m_screenSaverMode; }
-    int64_t& PreviewParentWindow() { return m_app.m_previewParentWindow; }
+    int& Width() { return m_app.m_screen.width; }
+    int& Height() { return m_app.m_screen.height; }
+    int& PreferredX() { return m_app.m_screen.preferredX; }
+    int& PreferredY() { return m_app.m_screen.preferredY; }
+    bool& StretchScreen() { return m_app.m_screen.stretchScreen; }
+    bool& WaitForVsync() { return m_app.m_screen.waitForVsync; }
+    bool& WindowedWanted() { return m_app.m_screen.windowedWanted; }
+    bool& RunningWindowed() { return m_app.m_screen.runningWindowed; }
+    bool& WindowedUnavailable() { return m_app.m_screen.windowedUnavailable; }
+    bool& FullscreenUnavailable() { return m_app.m_screen.fullscreenUnavailable; }
+    bool& ScreenSaverMode() { return m_app.m_run.screenSaverMode; }
+    int64_t& PreviewParentWindow() { return m_app.m_run.previewParentWindow; }
 
     // The main loop.
     int64_t& UpdateCount() { return m_app.m_loop.m_timer.m_updateCount; }
@@ -50,15 +50,15 @@ public:
     int64_t& LastRecoveryAttempt() { return m_app.m_loop.m_lastRecoveryAttempt; }
 
     // Loading.
-    bool& LoadingThreadStarted() { return m_app.m_loadingThreadStarted; }
-    std::atomic<bool>& ResourcesLoaded() { return m_app.m_resourcesLoaded; }
-    bool& LoadingCompletionHandled() { return m_app.m_loadingCompletionHandled; }
-    bool& DrawDelayWhileLoading() { return m_app.m_drawDelayWhileLoading; }
-    std::atomic<int>& LoadingStepsTotal() { return m_app.m_loadingStepsTotal; }
-    std::atomic<int>& LoadingStepsDone() { return m_app.m_loadingStepsDone; }
+    bool& LoadingThreadStarted() { return m_app.m_loading.threadStarted; }
+    std::atomic<bool>& ResourcesLoaded() { return m_app.m_loading.resourcesLoaded; }
+    bool& LoadingCompletionHandled() { return m_app.m_loading.completionHandled; }
+    bool& DrawDelayWhileLoading() { return m_app.m_loading.drawDelay; }
+    std::atomic<int>& LoadingStepsTotal() { return m_app.m_loading.stepsTotal; }
+    std::atomic<int>& LoadingStepsDone() { return m_app.m_loading.stepsDone; }
 
     // Life cycle.
-    bool& Running() { return m_app.m_running; }
+    bool& Running() { return m_app.m_run.running; }
     // What Start does before its loop, without the cursor thread: the window shows and the
     // frame's clock begins; the test starts the loading thread when it chooses and runs the loop's
     // steps itself.
@@ -66,20 +66,20 @@ public:
         if (m_app.m_window) m_app.m_window->Show(platform::ShowCommand::Show);
         m_app.m_loop.GetTimer().SetStartTime(now);
         m_app.m_input.OnRunStarted(now);
-        m_app.m_running = true;
+        m_app.m_run.running = true;
     }
     void StartLoadingThread() { m_app.StartLoadingThread(); }
-    void StartCursorThread() { m_app.StartCursorThread(); }
+    void StartCursorThread() { m_app.m_mainWindow.StartFollowingPointer(); }
     // What the loop's step does first: the window's messages and input taken.
     void PumpMessages() { m_app.m_loop.PumpMessages(); }
-    std::atomic<bool>& DeferredShutdownRequested() { return m_app.m_deferredShutdownRequested; }
+    std::atomic<bool>& DeferredShutdownRequested() { return m_app.m_run.deferredShutdownRequested; }
     // The calling thread as the main thread, as Init records it.
     void RecordPrimaryThread() { m_app.RecordPrimaryThread(); }
     void SetPrimaryThread(std::thread::id id) { m_app.m_primaryThread = id; }
     bool& RunInProgress() { return m_app.m_runInProgress; }
-    bool& ClosedByUser() { return m_app.m_closedByUser; }
+    bool& ClosedByUser() { return m_app.m_input.m_closedByUser; }
     bool& CommandLineParsed() { return m_app.m_commandLineParsed; }
-    uint32_t& NotifyMessageId() { return m_app.m_notifyMessageId; }
+    uint32_t& NotifyMessageId() { return m_app.m_input.m_notifyMessageId; }
 
     // Input and focus.
     bool& MouseInside() { return m_app.m_input.m_mouseInside; }
@@ -92,8 +92,8 @@ public:
     bool& CtrlHeld() { return m_app.m_input.m_ctrlHeld; }
     bool& AltHeld() { return m_app.m_input.m_altHeld; }
     int64_t& LastTimerTick() { return m_app.m_input.m_lastTimerTick; }
-    int& GameMouseSpeed() { return m_app.m_gameMouseSpeed; }
-    int& SystemMouseSpeed() { return m_app.m_systemMouseSpeed; }
+    int& GameMouseSpeed() { return m_app.m_mainWindow.m_gameMouseSpeed; }
+    int& SystemMouseSpeed() { return m_app.m_mainWindow.m_systemMouseSpeed; }
 
     // The pending URL.
     bool& UrlPending() { return m_app.m_services.m_urlPending; }

@@ -211,7 +211,7 @@ TEST(InputQueueTest, TimerNoticesThePointerLeaving) {
     AppRig rig;
     rig.state.MouseInside() = true;
     rig.window->cursorInside = false;
-    rig.app.WindowProc(Message{rig.window->Handle(), WM_TIMER, ToviAppBase::kFrameTimerId, 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), WM_TIMER, MainWindow::kFrameTimerId, 0});
     rig.app.ProcessQueuedInput();
     EXPECT_EQ(rig.widgets->events, std::vector<std::string>{"leave"});
     EXPECT_FALSE(rig.state.MouseInside());
