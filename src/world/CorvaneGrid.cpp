@@ -190,6 +190,16 @@ void CorvaneGrid::Update() {
     DropOrphanedReminders();
 }
 
+int CorvaneGrid::OwnQuietTicks() const {
+    if (m_loaderStarted || AnyGoalDue()) return 0;
+    for (const auto& entry : m_reminders) {
+        const Reminder* reminder = entry.second.Get();
+        const Widget* target = reminder ? reminder->GetTarget() : nullptr;
+        if (!target || !target->GetParent()) return 0;
+    }
+    return Grid::OwnQuietTicks();
+}
+
 void CorvaneGrid::UpdateUnlessPaused() {
     Grid::UpdateUnlessPaused();
     // Even while paused: the level's task must not miss the end of loading.

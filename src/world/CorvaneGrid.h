@@ -56,6 +56,9 @@ public:
 
     // Widget and Grid.
     void Update() override;
+    // Its update checks the goals and drops reminders left over: busy while a goal is met and not
+    // yet told, a reminder is left over or the customer loader runs.
+    int OwnQuietTicks() const override;
     void UpdateUnlessPaused() override;
     void OnRemovedFromManager(WidgetManager* manager) override;
     float* FindAnimatableProperty(const std::wstring& name, int& bits) override;

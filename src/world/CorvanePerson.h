@@ -19,6 +19,8 @@ public:
     void MouseEnter() override;
     void MouseLeave() override;
     void Update() override;
+    // Its own update acts only while it walks a path, as a person's does.
+    int OwnQuietTicks() const override { return Person::OwnQuietTicks(); }
     // GridItem.
     std::unique_ptr<GridFootprint> CreateFootprint(const ITEM_TYPE* type) override;
     void StampState(TileColumns& tiles) override;

@@ -152,6 +152,11 @@ void DragWidget::Update() {
     RequestRedraw();
 }
 
+int DragWidget::OwnQuietTicks() const {
+    const bool scrolling = m_draggable && m_dragging && m_pushesParent;
+    return scrolling || m_velocityX != 0 || m_velocityY != 0 ? 0 : AnimationWidget::OwnQuietTicks();
+}
+
 void DragWidget::MouseMove(int x, int y) {
     AnimationWidget::MouseMove(x, y);
     if (m_dragging) DragTo(x, y);

@@ -15,8 +15,8 @@ public:
 
     // Widget and AnimationWidget.
     void Update() override;
-    // It drags, glides and scrolls on its ticks.
-    int OwnQuietTicks() const override { return 0; }
+    // Busy while it glides or a drag scrolls its parent; otherwise as its script.
+    int OwnQuietTicks() const override;
     void MouseMove(int x, int y) override;
     void MouseDown(int x, int y, int count) override;
     void MouseReleased(int x, int y) override;

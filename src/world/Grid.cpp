@@ -28,6 +28,14 @@ float GlobalReal(const wchar_t* name) {
 
 PlayerState* CurrentState() { return dynamic_cast<PlayerState*>(gPlayerState); }
 
+bool GoalMet(const LEVEL_GOAL& goal, PlayerState& state) {
+    const int metric = state.GetMetric(goal.metric);
+    const float need = goal.requirement;
+    return (goal.comparison == LEVEL_GOAL::kAbove && float(metric) >= need) ||
+           (goal.comparison == LEVEL_GOAL::kExactly && float(metric) == need) ||
+           (goal.comparison == LEVEL_GOAL::kBelow && float(metric) <= need);
+}
+
 // The finders' rule: accepted candidates in order, a preferred one taking the first place and the
 // former first moving to the end.
 template <class Candidate>
@@ -318,19 +326,23 @@ void Grid::CheckGoals() {
     PlayerState* state = CurrentState();
     if (m_level && state) {
         for (const auto& goal : m_level->goals) {
-            if (goal->completed) continue;
-            const int metric = state->GetMetric(goal->metric);
-            const float need = goal->requirement;
-            const bool met = (goal->comparison == LEVEL_GOAL::kAbove && float(metric) >= need) ||
-                             (goal->comparison == LEVEL_GOAL::kExactly && float(metric) == need) ||
-                             (goal->comparison == LEVEL_GOAL::kBelow && float(metric) <= need);
-            if (!met) continue;
+            if (goal->completed || !GoalMet(*goal, *state)) continue;
             goal->completed = true;
             OnGoalComplete(*goal);
         }
     }
     m_goalsDirty = false;
 }
+
+bool Grid::AnyGoalDue() const {
+    PlayerState* state = CurrentState();
+    if (!m_level || !state) return false;
+    for (const auto& goal : m_level->goals)
+        if (!goal->completed && GoalMet(*goal, *state)) return true;
+    return false;
+}
+
+int Grid::OwnQuietTicks() const { return m_goalsDirty || m_tilesDirty ? 0 : DragWidget::OwnQuietTicks(); }
 
 GridTile* Grid::GetTile(int x, int y) const {
     if (x < 0 || y < 0 || x >= int(m_tiles.size()) || y >= int(m_tiles[size_t(x)].size())) return nullptr;

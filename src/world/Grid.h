@@ -36,6 +36,8 @@ public:
     // Widget.
     void RemoveWidget(Widget* widget) override;
     void Update() override;
+    // Busy while goals or tiles wait for their check on the next tick.
+    int OwnQuietTicks() const override;
     void Draw(Graphics* g) override;
     void OnAddedToManager(WidgetManager* manager) override;
     void OnRemovedFromManager(WidgetManager* manager) override;
@@ -60,6 +62,8 @@ public:
     virtual void SortItemsByDepth();
     virtual void RefreshTiles();
     virtual void CheckGoals();
+    // Whether CheckGoals would now complete a goal: the player's metrics may change on any tick.
+    bool AnyGoalDue() const;
     virtual void OnGoalComplete(LEVEL_GOAL& goal) {}
 
     GridTile* GetTile(int x, int y) const;  // null outside the grid

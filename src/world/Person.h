@@ -19,7 +19,8 @@ public:
     void OnAddedToManager(WidgetManager* manager) override;
     void Update() override;
     // It walks and thinks on its ticks.
-    int OwnQuietTicks() const override { return 0; }
+    // Busy while it walks a path.
+    int OwnQuietTicks() const override { return m_following ? 0 : GridItem::OwnQuietTicks(); }
     float* FindAnimatableProperty(const std::wstring& name, int& bits) override;
     PropertyValue GetProperty(const std::wstring& name) override;
     // GridItem.

@@ -26,6 +26,13 @@ void Task::Update() {
     if (!m_sequence) Tick();
 }
 
+int Task::OwnQuietTicks() const {
+    if (m_finished) return 0;
+    const bool idle = GetWaitState() == kNotWaiting && IsScriptDone();
+    if ((idle || GetWaitState() == kPersisting) && AnimationStats::HasAnimation(m_name + world_names::TaskStep(L"_update"))) return 0;
+    return AnimationWidget::OwnQuietTicks();
+}
+
 void Task::OnAnimationFinished() {
     if (m_removeWhenFinished) {
         RemoveSelf();
@@ -91,6 +98,11 @@ void TaskSequence::Tick() {
         m_current = next;
         next->Start();
     }
+}
+
+int TaskSequence::OwnQuietTicks() const {
+    const bool due = m_current ? m_current->IsFinished() : !m_pending.empty();
+    return due && !IsTaskPaused() ? 0 : AnimationWidget::OwnQuietTicks();
 }
 
 void TaskSequence::Pause() {

@@ -21,8 +21,9 @@ public:
 
     // Widget and AnimationWidget.
     void Update() override;
-    // Its logic ticks.
-    int OwnQuietTicks() const override { return 0; }
+    // Busy when its next tick plays a step: it is done and its sequence ends it, or its script has
+    // run out (or persists) and "_update" plays again; otherwise as its script.
+    int OwnQuietTicks() const override;
     void OnAnimationFinished() override;
 
     virtual bool IsFinished() const { return m_finished; }
@@ -71,6 +72,9 @@ public:
 
     bool IsFinished() const override { return !m_current && m_pending.empty(); }
     void Tick() override;
+    // Busy when its next tick ends the current task or starts a pending one; the current task, a
+    // child, answers for its own.
+    int OwnQuietTicks() const override;
     void Start() override {}
     void Finish() override { RemoveSelf(); }
     void Pause() override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,78 @@ TEST_F(EventTable, TheMoneyAndDayShownFollowTheLevel) {
         play.level().money = balance.money;
         play.game.Tick(1);
         EXPECT_EQ(text(L"money"), balance.shown) << balance.money;
+    }
+}
+
+// The classes of the widgets whose next tick may change something: what keeps the loop awake.
+std::vector<std::string> BusyWidgets(const WidgetContainer& node) {
+    std::vector<std::string> busy;
+    if (node.GetParent() && !node.IsPaused() && node.OwnQuietTicks() == 0) busy.push_back(typeid(node).name());
+    for (const Widget* c = node.GetFirstChild(); c; c = c->GetNextSibling())
+        for (std::string& name : BusyWidgets(*c)) busy.push_back(std::move(name));
+    return busy;
+}
+
+// The screen at rest (the tutorial done, no day open) lets the loop wait through most ticks: the
+// shop's and the clerk's scripts wake it every tenth tick to look for work. An open day keeps it
+// awake.
+TEST_F(EventTable, TheScreenAtRestLetsTheLoopWait) {
+    Act(L"skip_tutorial");
+    play.game.Tick(60);
+    auto busyTicks = [&](int ticks) {
+        int busy = 0;
+        for (int i = 0; i < ticks; ++i) {
+            busy += play.manager().QuietTicks() == 0;
+            play.game.Tick(1);
+        }
+        return busy;
+    };
+    EXPECT_LE(busyTicks(100), 20) << testing::PrintToString(BusyWidgets(play.manager()));
+    Act(L"start_day");
+    EXPECT_EQ(busyTicks(100), 100);
+}
+
+// The money and day shown let the loop wait while the screen rests; one whose value changes asks
+// for the next tick before it comes, even when the change came after its own update, and that
+// tick shows the new value; then it rests again.
+TEST_F(EventTable, TheCountersShownRestUntilTheirValueChanges) {
+    Act(L"skip_tutorial");
+    play.game.Tick(60);
+    auto counter = [&](const wchar_t* name) -> DynamicWidget& { return *play.Variable(name)->ToWidget(); };
+    auto text = [&](const wchar_t* name) {
+        if (auto* label = dynamic_cast<TextLabel*>(&counter(name))) return label->GetText();
+        return dynamic_cast<NumericalTextWidget&>(counter(name)).GetText();
+    };
+    const wchar_t* const kCounters[] = {L"money", L"day"};
+    for (const wchar_t* name : kCounters) EXPECT_GT(counter(name).OwnQuietTicks(), 0) << WideToNarrow(name);
+    const struct {
+        const char* name;
+        std::function<void(CORVANE_LEVEL&)> change;
+        const wchar_t* shows;  // the counter that shows the change; null for none
+    } kChanges[] = {
+        {"money", [](CORVANE_LEVEL& l) { l.money += 5; }, L"money"},
+        {"debt", [](CORVANE_LEVEL& l) { l.money = -46; }, L"money"},
+        {"day", [](CORVANE_LEVEL& l) { l.day += 1; }, L"day"},
+        {"money_set_to_itself", [](CORVANE_LEVEL& l) { l.money = l.money; }, nullptr},
+        {"rent_not_shown", [](CORVANE_LEVEL& l) { l.rent += 10; }, nullptr},
+    };
+    for (const auto& row : kChanges) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::wstring> before;
+        for (const wchar_t* name : kCounters) before.push_back(text(name));
+        play.manager().DrawWidgets();
+        row.change(play.level());
+        for (size_t i = 0; i < std::size(kCounters); ++i) {
+            const bool shows = row.shows && std::wstring(row.shows) == kCounters[i];
+            EXPECT_EQ(counter(kCounters[i]).OwnQuietTicks() == 0, shows) << WideToNarrow(kCounters[i]);
+        }
+        play.game.Tick(1);
+        EXPECT_EQ(play.manager().IsDirty(), row.shows != nullptr);
+        for (size_t i = 0; i < std::size(kCounters); ++i) {
+            const bool shows = row.shows && std::wstring(row.shows) == kCounters[i];
+            EXPECT_EQ(text(kCounters[i]) != before[i], shows) << WideToNarrow(kCounters[i]);
+            EXPECT_GT(counter(kCounters[i]).OwnQuietTicks(), 0) << WideToNarrow(kCounters[i]);
+        }
     }
 }
 

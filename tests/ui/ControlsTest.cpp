@@ -557,6 +557,37 @@ TEST_F(ControlsTest, ExpressionLabelLaysOutOnlyOnChange) {
     delete widget;
 }
 
+// An expression label lets the loop wait while its expression gives the text it shows; one that
+// draws random numbers never does, even when the number drawn shows the same.
+TEST_F(ControlsTest, ExpressionLabelIsQuietWhileItsTextHolds) {
+    const struct {
+        const char* name;
+        const char* expression;
+        bool quiet;
+    } kRows[] = {
+        {"global", "format(literal(%d left), constant(shown))", true},
+        {"sum", "1 + 2", true},
+        {"random", "int(rand(1))", false},
+        {"random_spaced", "int(rand (1))", false},
+        {"random_named_in_a_literal", "literal(grand(x))", true},
+    };
+    gGlobalValues.Set(L"shown", PropertyValue(3));
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        VariableMap variables;
+        ExpressionTextWidget label(variables, 0, 0, NarrowToWide(row.expression), 0, L"fixed", -1, -1, -1);
+        label.UpdateSmooth(1.0f);
+        EXPECT_EQ(label.OwnQuietTicks() > 0, row.quiet) << WideToNarrow(label.GetText());
+    }
+    VariableMap variables;
+    ExpressionTextWidget label(variables, 0, 0, L"format(literal(%d left), constant(shown))", 0, L"fixed", -1, -1, -1);
+    gGlobalValues.Set(L"shown", PropertyValue(2));
+    EXPECT_EQ(label.OwnQuietTicks(), 0) << "changed after its update";
+    label.UpdateSmooth(1.0f);
+    EXPECT_EQ(label.GetText(), L"2 left");
+    EXPECT_GT(label.OwnQuietTicks(), 0);
+}
+
 // The widget that records the actions its buttons hand it.
 struct ActionRecorder : AnimationWidget {
     using AnimationWidget::AnimationWidget;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwctype>
 
 #include "core/DebugLog.h"
+#include "app/WidgetRoot.h"
 #include "core/StringUtil.h"
+#include "data/ExpressionRuntime.h"
 #include "render/Font.h"
 #include "render/FontRegistry.h"
 #include "render/Graphics.h"
@@ -14,6 +17,26 @@ namespace {
 
 // A channel of 1e30 would otherwise draw for ever.
 constexpr int kMaxPasses = 256;
+
+// Whether the text calls the random built-in: the names that stand before a "(". A name inside a
+// literal counts too, which only keeps the widget busy.
+bool CallsRandom(const std::wstring& text) {
+    const auto isName = [](wchar_t c) { return std::iswalnum(c) || c == L'_'; };
+    for (size_t at = 0; at < text.size();) {
+        if (!isName(text[at])) {
+            ++at;
+            continue;
+        }
+        const size_t begin = at;
+        while (at < text.size() && isName(text[at])) ++at;
+        size_t next = at;
+        while (next < text.size() && std::iswspace(text[next])) ++next;
+        if (next < text.size() && text[next] == L'(' &&
+            expr::LookupBuiltin(std::wstring_view(text).substr(begin, at - begin)) == expr::Builtin::kRand)
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -86,9 +109,15 @@ ExpressionTextWidget::ExpressionTextWidget(const VariableMap& variables, int x, 
                                            int horizontalAnchor, int verticalAnchor)
     : TextLabel(x, y, std::wstring(), wrapWidth, fontAlias, justification, horizontalAnchor, verticalAnchor),
       m_expression(expression),
-      m_variables(variables) {
+      m_variables(variables),
+      m_drawsRandom(CallsRandom(expression)) {
     SetText(m_evaluator.Evaluate(m_expression).ToString());
     ++m_layouts;
+}
+
+int ExpressionTextWidget::OwnQuietTicks() const {
+    if (m_drawsRandom || DynamicWidget::OwnQuietTicks() == 0) return 0;
+    return m_evaluator.Evaluate(m_expression).ToString() == GetText() ? WidgetRoot::kQuietForever : 0;
 }
 
 void ExpressionTextWidget::UpdateSmooth(float fraction) {
@@ -156,6 +185,11 @@ void NumericalTextWidget::Update() {
     }
     UpdateText();
     RequestRedraw();
+}
+
+int NumericalTextWidget::OwnQuietTicks() const {
+    if (DynamicWidget::OwnQuietTicks() == 0) return 0;
+    return m_watched.Read() == m_displayed ? WidgetRoot::kQuietForever : 0;
 }
 
 void NumericalTextWidget::Draw(Graphics* g) {

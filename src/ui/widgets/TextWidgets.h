@@ -51,14 +51,19 @@ public:
     ExpressionTextWidget(const VariableMap& variables, int x, int y, const std::wstring& expression, int wrapWidth,
                          const std::wstring& fontAlias, int justification, int horizontalAnchor, int verticalAnchor);
     void UpdateSmooth(float fraction) override;
-    // It evaluates its text on every update.
-    int OwnQuietTicks() const override { return 0; }
+    // Quiet while the expression still gives the text shown: what it reads changes only on a tick
+    // of a busy widget or on input, either of which runs the next tick. The value is asked afresh,
+    // since a widget ticked after this one may have changed it. An expression that draws random
+    // numbers is always busy.
+    int OwnQuietTicks() const override;
     int GetLayoutCount() const { return m_layouts; }
 
 private:
     std::wstring m_expression;
     VariableMap m_variables;
-    ExpressionEvaluator m_evaluator{m_variables};
+    // Evaluating may cache a parsed form or set a variable, as an update's evaluation does.
+    mutable ExpressionEvaluator m_evaluator{m_variables};
+    bool m_drawsRandom;
     int m_layouts = 0;
 };
 
@@ -78,8 +83,9 @@ public:
                         WatchedInt watched, int step, int period);
 
     void Update() override;
-    // It reads its number every period.
-    int OwnQuietTicks() const override { return 0; }
+    // Quiet while it shows the number it follows (its updates then change nothing seen); the
+    // number is read afresh, since a widget ticked after this one may have changed it.
+    int OwnQuietTicks() const override;
     void Draw(Graphics* g) override;
     virtual void UpdateText();
     int GetDisplayed() const { return m_displayed; }
