@@ -23,8 +23,8 @@
 #include "RatioReporter.h"
 #include "gamedata/CorvaneLevelStats.h"
 #include "gamedata/PlayerState.h"
-#include "world/CorvaneGrid.h"
-#include "world/GridFilter.h"
+#include "world/grid/GridFilter.h"
+#include "world/shop/CorvaneGrid.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "render/DeviceHost.h"
 #include "render/ImageAssets.h"
 #include "render/ImageSurface.h"
-#include "world/Employee.h"
+#include "world/shop/Employee.h"
 
 namespace {
 

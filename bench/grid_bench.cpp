@@ -18,8 +18,8 @@
 #include "RatioReporter.h"
 #include "data/GlobalValues.h"
 #include "gamedata/PlayerState.h"
-#include "world/Grid.h"
-#include "world/GridItem.h"
+#include "world/grid/Grid.h"
+#include "world/grid/GridItem.h"
 
 namespace {
 

@@ -59,14 +59,14 @@
 #include "ui/script/ScriptVocabulary.h"
 #include "ui/script/WidgetScriptObjects.h"
 #include "ui/widgets/WidgetManager.h"
-#include "world/CorvaneGrid.h"
-#include "world/CorvaneGridTaskCommands.h"
-#include "world/Customer.h"
-#include "world/GridFilters.h"
-#include "world/GridFootprint.h"
-#include "world/GridTaskCommands.h"
-#include "world/Shelf.h"
-#include "world/TaskCommands.h"
+#include "world/grid/GridFilters.h"
+#include "world/grid/GridFootprint.h"
+#include "world/grid/GridTaskCommands.h"
+#include "world/grid/TaskCommands.h"
+#include "world/shop/CorvaneGrid.h"
+#include "world/shop/CorvaneGridTaskCommands.h"
+#include "world/shop/Customer.h"
+#include "world/shop/Shelf.h"
 
 namespace {
 

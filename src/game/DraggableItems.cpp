@@ -5,9 +5,9 @@
 #include "game/GamePlayedNames.h"
 #include "ui/widgets/PointerState.h"
 #include "ui/widgets/WidgetManager.h"
-#include "world/CorvaneGrid.h"
-#include "world/Reminder.h"
-#include "world/Shelf.h"
+#include "world/shop/CorvaneGrid.h"
+#include "world/shop/Reminder.h"
+#include "world/shop/Shelf.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "world/DragWidget.h"
+#include "world/grid/DragWidget.h"
 
 class AnimationWidget;
 class CorvaneGrid;

@@ -13,9 +13,9 @@
 #include "gamedata/PlayerState.h"
 #include "ui/script/ScriptCommand.h"
 #include "ui/widgets/WidgetManager.h"
-#include "world/CorvaneGridTaskCommands.h"
-#include "world/GridTaskCommands.h"
-#include "world/TaskCommands.h"
+#include "world/grid/GridTaskCommands.h"
+#include "world/grid/TaskCommands.h"
+#include "world/shop/CorvaneGridTaskCommands.h"
 
 MyGameApp::MyGameApp() : GameApp(kProductName, kVersion, 1024, 768) {
     // Before the animation library loads: it reports the command names no vocabulary knows.

@@ -12,11 +12,11 @@
 #include "gamedata/ProfileManager.h"
 #include "ui/Board.h"
 #include "ui/GameApp.h"
-#include "world/CorvaneGrid.h"
-#include "world/CorvaneProp.h"
-#include "world/DragProp.h"
-#include "world/Flooring.h"
-#include "world/Shelf.h"
+#include "world/grid/DragProp.h"
+#include "world/shop/CorvaneGrid.h"
+#include "world/shop/CorvaneProp.h"
+#include "world/shop/Flooring.h"
+#include "world/shop/Shelf.h"
 
 // Compared in this order, each name exactly.
 const PlayMenu::Action PlayMenu::kActions[] = {

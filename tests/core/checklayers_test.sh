@@ -2,7 +2,8 @@
 # The layer check on a small tree of its own: clean, then with an upward include, an upward link
 # and a folder missing from the table, and inside a folder with sub-folders an include up the
 # sub-folders, one from a sub-folder into the folder's own files and an unlisted sub-folder; each
-# fault must fail the check and name its line.
+# fault must fail the check and name its line. Given the project's root too, the real tree with an
+# include planted from the grid engine up into the shop must fail as well.
 set -uo pipefail
 check=$1
 tree=$(mktemp -d)
@@ -64,5 +65,13 @@ expect 1 "src/app/side/S.h: sub-folder 'app/side' is not in the README's layer t
 rm -r "$tree/src/app/side"
 
 expect 0 "every include and link points down"
+
+if [ $# -ge 2 ]; then
+  rm -rf "$tree" && mkdir -p "$tree"
+  cp -r "$2/README.md" "$2/src" "$tree/"
+  expect 0 "world/grid world/shop world game: every include and link points down"
+  printf '#include "world/shop/Shelf.h"\n' >> "$tree/src/world/grid/Grid.h"
+  expect 1 "src/world/grid/Grid.h:$(wc -l < "$tree/src/world/grid/Grid.h") includes world/shop/, a layer above world/grid/"
+fi
 
 exit $fail

@@ -27,9 +27,9 @@
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/ScriptOutput.h"
 #include "ui/widgets/UiPlayedNames.h"
-#include "world/Employee.h"
-#include "world/ShopPlayedNames.h"
-#include "world/WorldPlayedNames.h"
+#include "world/grid/WorldPlayedNames.h"
+#include "world/shop/Employee.h"
+#include "world/shop/ShopPlayedNames.h"
 
 namespace {
 

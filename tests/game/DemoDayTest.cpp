@@ -17,9 +17,9 @@
 #include "gamedata/PlayerState.h"
 #include "ui/script/ScriptOutput.h"
 #include "ui/widgets/Widget.h"
-#include "world/DragProp.h"
-#include "world/GridTile.h"
-#include "world/Shelf.h"
+#include "world/grid/DragProp.h"
+#include "world/grid/GridTile.h"
+#include "world/shop/Shelf.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "PlayScreenHarness.h"
 #include "game/DraggableItems.h"
 #include "support/CapturedLog.h"
-#include "world/Reminder.h"
-#include "world/Shelf.h"
+#include "world/shop/Reminder.h"
+#include "world/shop/Shelf.h"
 
 namespace {
 

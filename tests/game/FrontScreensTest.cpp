@@ -20,7 +20,7 @@
 #include "ui/script/ButtonWidget.h"
 #include "ui/widgets/EditWidget.h"
 #include "ui/widgets/WidgetManager.h"
-#include "world/CorvaneGrid.h"
+#include "world/shop/CorvaneGrid.h"
 
 namespace {
 

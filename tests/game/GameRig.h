@@ -34,7 +34,7 @@
 #include "ui/Menu.h"
 #include "ui/TitleScreen.h"
 #include "ui/Transition.h"
-#include "world/CorvaneGrid.h"
+#include "world/shop/CorvaneGrid.h"
 
 class GameRig {
 public:

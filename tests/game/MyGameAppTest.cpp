@@ -24,11 +24,11 @@
 #include "ui/script/ScriptOutput.h"
 #include "ui/script/WidgetScriptObjects.h"
 #include "ui/widgets/WidgetManager.h"
-#include "world/CorvaneGridTask.h"
-#include "world/CorvaneGridTaskCommands.h"
-#include "world/GridTaskCommands.h"
-#include "world/Task.h"
-#include "world/TaskCommands.h"
+#include "world/shop/CorvaneGridTask.h"
+#include "world/shop/CorvaneGridTaskCommands.h"
+#include "world/grid/GridTaskCommands.h"
+#include "world/grid/Task.h"
+#include "world/grid/TaskCommands.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "support/CapturedLog.h"
 #include "ui/script/ButtonWidget.h"
 #include "ui/widgets/TextWidgets.h"
-#include "world/GridTile.h"
-#include "world/CorvaneProp.h"
-#include "world/DragProp.h"
-#include "world/Flooring.h"
-#include "world/Shelf.h"
+#include "world/grid/GridTile.h"
+#include "world/shop/CorvaneProp.h"
+#include "world/grid/DragProp.h"
+#include "world/shop/Flooring.h"
+#include "world/shop/Shelf.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "data/AssetManager.h"
 #include "game/PlayMenu.h"
 #include "gamedata/PlayerState.h"
-#include "world/CorvaneGrid.h"
+#include "world/shop/CorvaneGrid.h"
 
 struct PlayScreenHarness {
     ScreenHarness game;

@@ -11,7 +11,7 @@
 #include "gamedata/ItemStats.h"
 #include "gamedata/PlayerState.h"
 #include "ui/script/ScriptOutput.h"
-#include "world/CorvaneTile.h"
+#include "world/shop/CorvaneTile.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "core/StringUtil.h"
 #include "data/PropertyValue.h"
-#include "world/CorvaneGrid.h"
-#include "world/GridItem.h"
+#include "world/grid/GridItem.h"
+#include "world/shop/CorvaneGrid.h"
 
 class ShopTrace {
 public:

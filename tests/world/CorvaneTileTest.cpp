@@ -7,7 +7,7 @@
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
 #include "support/CapturedLog.h"
-#include "world/CorvaneTile.h"
+#include "world/shop/CorvaneTile.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "PropHelpers.h"
-#include "world/CorvaneTile.h"
-#include "world/Flooring.h"
-#include "world/Ornament.h"
+#include "world/shop/CorvaneTile.h"
+#include "world/shop/Flooring.h"
+#include "world/shop/Ornament.h"
 
 namespace {
 

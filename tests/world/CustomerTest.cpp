@@ -5,7 +5,7 @@
 
 #include "../app/AppFakes.h"
 #include "data/PropertyValue.h"
-#include "world/Customer.h"
+#include "world/shop/Customer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
 #include "ui/widgets/WidgetManager.h"
-#include "world/DragWidget.h"
+#include "world/grid/DragWidget.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "support/WorkingFolder.h"
 #include "WorldRig.h"
 #include "render/LiveImages.h"
-#include "world/Employee.h"
+#include "world/shop/Employee.h"
 
 namespace {
 

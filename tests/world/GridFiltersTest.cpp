@@ -8,7 +8,7 @@
 
 #include "WorldRig.h"
 #include "gamedata/GameStats.h"
-#include "world/GridFilters.h"
+#include "world/grid/GridFilters.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "world/GridFootprint.h"
-#include "world/GridProjection.h"
+#include "world/grid/GridFootprint.h"
+#include "world/grid/GridProjection.h"
 
 namespace {
 

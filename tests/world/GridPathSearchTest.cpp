@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "WorldRig.h"
-#include "world/GridFilters.h"
-#include "world/PathMover.h"
+#include "world/grid/GridFilters.h"
+#include "world/grid/PathMover.h"
 
 namespace {
 

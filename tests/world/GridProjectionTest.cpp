@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/CapturedLog.h"
-#include "world/GridProjection.h"
+#include "world/grid/GridProjection.h"
 
 namespace {
 

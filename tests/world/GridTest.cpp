@@ -15,7 +15,7 @@
 #include "render/FakeDeviceHost.h"
 #include "support/CapturedLog.h"
 #include "support/WidgetShot.h"
-#include "world/CorvaneTile.h"
+#include "world/shop/CorvaneTile.h"
 
 namespace {
 

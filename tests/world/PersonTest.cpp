@@ -7,9 +7,9 @@
 
 #include "WorldRig.h"
 #include "support/CapturedLog.h"
-#include "world/CorvanePerson.h"
-#include "world/Customer.h"
-#include "world/Person.h"
+#include "world/grid/Person.h"
+#include "world/shop/CorvanePerson.h"
+#include "world/shop/Customer.h"
 
 namespace {
 

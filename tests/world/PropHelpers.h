@@ -1,8 +1,8 @@
 #pragma once
 // What the prop tests share: a shop grid with item types of the test's own, and drags over tiles.
 #include "WorldRig.h"
-#include "world/Grid.h"
-#include "world/GridItem.h"
+#include "world/grid/Grid.h"
+#include "world/grid/GridItem.h"
 
 // The item types join the rig's catalogue (written to the scratch file of that name), then the
 // shop grid is built.

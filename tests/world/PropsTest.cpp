@@ -6,9 +6,9 @@
 
 #include "WorldRig.h"
 #include "render/ImageSurface.h"
-#include "world/CorvaneProp.h"
-#include "world/CorvaneTile.h"
-#include "world/GridFilters.h"
+#include "world/grid/GridFilters.h"
+#include "world/shop/CorvaneProp.h"
+#include "world/shop/CorvaneTile.h"
 
 namespace {
 

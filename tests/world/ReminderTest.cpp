@@ -12,7 +12,7 @@
 #include "render/ImageSurface.h"
 #include "support/ScriptTables.h"
 #include "ui/widgets/DynamicWidget.h"
-#include "world/Reminder.h"
+#include "world/shop/Reminder.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "PropHelpers.h"
 #include "gamedata/GameStats.h"
 #include "render/ImageSurface.h"
-#include "world/GridFilters.h"
-#include "world/Outfit.h"
-#include "world/Reminder.h"
-#include "world/Shelf.h"
+#include "world/grid/GridFilters.h"
+#include "world/shop/Outfit.h"
+#include "world/shop/Reminder.h"
+#include "world/shop/Shelf.h"
 
 namespace {
 

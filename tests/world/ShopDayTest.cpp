@@ -17,11 +17,11 @@
 #include "ui/script/ScriptCommand.h"
 #include "ui/script/ScriptVocabulary.h"
 #include "ui/script/WidgetScriptObjects.h"
-#include "world/CorvaneGridTaskCommands.h"
-#include "world/GridFilters.h"
-#include "world/GridTaskCommands.h"
-#include "world/Shelf.h"
-#include "world/TaskCommands.h"
+#include "world/grid/GridFilters.h"
+#include "world/grid/GridTaskCommands.h"
+#include "world/grid/TaskCommands.h"
+#include "world/shop/CorvaneGridTaskCommands.h"
+#include "world/shop/Shelf.h"
 
 namespace {
 

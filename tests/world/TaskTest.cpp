@@ -13,8 +13,8 @@
 #include "ui/TitleScreen.h"
 #include "ui/script/AnimationLibrary.h"
 #include "ui/widgets/WidgetManager.h"
-#include "world/Task.h"
-#include "world/TaskCommands.h"
+#include "world/grid/Task.h"
+#include "world/grid/TaskCommands.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "render/FakeDeviceHost.h"
 #include "support/GoldenImage.h"
 #include "support/WidgetShot.h"
-#include "world/Building.h"
-#include "world/Customer.h"
-#include "world/GridFilters.h"
+#include "world/grid/Building.h"
+#include "world/grid/GridFilters.h"
+#include "world/shop/Customer.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "support/ScriptTables.h"
 #include "support/TempFolder.h"
 #include "ui/script/AnimationLibrary.h"
-#include "world/CorvaneGrid.h"
-#include "world/GridItem.h"
+#include "world/grid/GridItem.h"
+#include "world/shop/CorvaneGrid.h"
 
 // crate 1 x 1, bench 2 x 1, counter 3 x 2, all plain buildings of the category decoration (bought
 // props have tests of their own); stool 2 x 1 flips its image for the other side; a clerk person.
