@@ -122,10 +122,10 @@ public:
     int GetScreenWidth() const override { return GetWidth(); }
     int GetScreenHeight() const override { return GetHeight(); }
     ImageSurface* CopyImage(Image* image) override { return CopyImageToNewSurface(image); }
-    // ScriptHost.
     SoundManager* FindSoundManager() const override { return GetSoundManager(); }
     TrackInterface* FindTrackInterface() const override { return GetTrackInterface(); }
     SoundPlayer* FindSoundPlayer() const override { return m_soundPlayer.get(); }
+    // ScriptHost.
     NoticeMenuMaker* FindNoticeMenuMaker() const override;
     const ScriptVocabulary* FindScriptVocabulary(std::wstring_view name) const override {
         return m_scriptVocabularies.Find(name);
