@@ -327,7 +327,9 @@ ScriptOutcome ResetCustomers(ScriptCall&) {
 }
 
 ScriptOutcome SetupCustomersOfDay(ScriptCall&) {
-    if (CORVANE_LEVEL* level = CurrentShopLevel()) SetupCustomers(*level, gOutfits, ReadCustomerRules(*level));
+    static const OutfitTable kNoOutfits;
+    if (CORVANE_LEVEL* level = CurrentShopLevel())
+        SetupCustomers(*level, gOutfits ? *gOutfits : kNoOutfits, ReadCustomerRules(*level));
     return kDone;
 }
 

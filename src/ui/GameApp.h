@@ -24,8 +24,9 @@ class WidgetScriptObjects;
 class ShaderProgram;
 
 // The game-side application: the sound player, the start-up screens and the loading screen, the
-// custom cursor images and the hooks the game's own class fills in. It is the host the widgets and
-// the interpreter ask for the application's services while it lives.
+// custom cursor images and the hooks the game's own class fills in. Installed by the program's
+// start-up, it is the host the widgets and the interpreter ask for the application's services;
+// its end takes it down again.
 class GameApp : public ToviAppBase,
                 public BlendShaderTable,
                 public SystemValueService,

@@ -1,8 +1,19 @@
 #pragma once
 // The hosts the program's start-up installs, installed by a test for its own life and given back
 // as they were at its end.
+#include "ui/GameApp.h"
 #include "ui/script/ScriptHost.h"
 #include "ui/widgets/UiHost.h"
+
+// The application as the widgets' and the interpreter's host, as the program's start-up makes it;
+// the application's end takes it down again.
+class AppHosts {
+public:
+    explicit AppHosts(GameApp& app) {
+        SetUiHost(&app);
+        SetScriptHost(&app);
+    }
+};
 
 class UiHostScope {
 public:

@@ -47,6 +47,7 @@ struct SoundScripts : testing::Test {
     SavedScriptTables tables;
     SoundLog log;
     SoundGame game;
+    AppHosts hosts{game};
     RecordingTrackInterface* tracks = nullptr;
     TempFolder folder;
 

@@ -33,6 +33,7 @@
 #include "world/Shelf.h"
 #include "world/Task.h"
 #include "world/TaskCommands.h"
+#include "support/HostScopes.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ TEST_P(TaskGolden, MatchesExpected) {
     transcript.CaptureOutput(tables);
     {
         TaskGame game;
+        AppHosts hosts{game};
         WidgetScriptObjects objects;
         tables.SetScriptObjects(&objects);
         WidgetManager& manager = *game.GetWidgetManager();
