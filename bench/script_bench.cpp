@@ -78,6 +78,8 @@ void LoadOurScript(const ScriptVocabularies& vocabularies) {
 
 void S1_Ours(benchmark::State& state) {
     BenchGame game;
+    SetUiHost(&game);
+    SetScriptHost(&game);
     LoadOurScript(game.GetScriptVocabularies());
     WidgetScriptObjects objects;
     SetScriptObjectService(&objects);

@@ -40,6 +40,7 @@
 #include "data/AssetManager.h"
 #include "data/PakInterface.h"
 #include "data/ScriptServices.h"
+#include "game/GameServices.h"
 #include "game/MyGameApp.h"
 #include "game/PlayMenu.h"
 #include "gamedata/CorvaneLevelStats.h"
@@ -125,6 +126,8 @@ struct Shop {
 
     Shop() : manager(*game.GetWidgetManager()) {
         RandomReseed(4357);
+        SetUiHost(&game);
+        SetScriptHost(&game);
         SetScriptObjectService(&objects);
         const std::string itemsPath = WriteTemp("items.xml", ReadFile(kShopDay + "items.xml"));
         const std::string levelsPath = WriteTemp("levels.xml", ReadFile(kShopDay + "levels.xml"));
@@ -242,6 +245,7 @@ struct PlayScreen {
         }
         RandomReseed(4357);
         game = std::make_unique<PlayGame>();
+        InstallGame(*game);
         SetScriptObjectService(&objects);
         game->Load();
         if (game->GetProfileManager().CreateProfile(L"Bench", -1, true) < 0 || !CurrentPlayerState()) return;

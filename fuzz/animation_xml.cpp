@@ -38,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetScriptOutputSink([](ScriptOutputKind, const std::wstring&) {});
         static WidgetScriptObjects objects;
         SetScriptObjectService(&objects);
-        return new FuzzGame();
+        auto* app = new FuzzGame();
+        SetUiHost(app);
+        SetScriptHost(app);
+        return app;
     }();
     fuzz::WriteBytes(fuzz::ScratchFile("animations.xml"), data, size);
     gAnimationRegistry.Clear();

@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::SilenceParserErrors();
     const std::string path = fuzz::ScratchFile("game.xml");
     fuzz::WriteBytes(path, data, size);
-    GameStats game;  // its end empties the tables
+    GameStats game;
     game.ParseFile(path);
-    for (const auto& [name, clothing] : gClothing) (void)clothing->GetUnlockCost();
-    for (const auto& [name, outfit] : gOutfits) {
+    for (const auto& [name, clothing] : game.GetClothingTable()) (void)clothing->GetUnlockCost();
+    for (const auto& [name, outfit] : game.GetOutfitTable()) {
         if (outfit->clothing.size() != 3) __builtin_trap();
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/CrashReportProcess.h"
 #include "app/CrashReporter.h"
+#include "game/GameServices.h"
 #include "game/MyGameApp.h"
 #include "platform/Clipboard.h"
 #include "ui/CrashDialogs.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     InstallCrashReporter();
     CommandLine::SetText(JoinCommandLine(argc, argv));
     auto* app = new MyGameApp();
+    InstallGame(*app);
     app->SetDevice(MakeD3DAppDevice(*app));
     app->Init();
     app->Start();

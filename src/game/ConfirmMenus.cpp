@@ -13,8 +13,7 @@ namespace {
 
 // The current level's money; none without a current level.
 int CurrentMoney() {
-    CorvanePlayerState* state = CurrentPlayerState();
-    auto* level = state ? dynamic_cast<CORVANE_LEVEL*>(state->GetCurrentLevel()) : nullptr;
+    const CORVANE_LEVEL* level = CurrentShopLevel();
     return level ? level->money : 0;
 }
 

@@ -35,11 +35,6 @@ using enum ScriptGroup;
 constexpr ScriptOutcome kDone = ScriptOutcome::kNext;
 constexpr ScriptOutcome kPassOn = ScriptOutcome::kNotHandled;
 
-CORVANE_LEVEL* CurrentLevel() {
-    CorvanePlayerState* state = CurrentPlayerState();
-    return state ? dynamic_cast<CORVANE_LEVEL*>(state->GetCurrentLevel()) : nullptr;
-}
-
 void AddMetric(const std::wstring& name, int delta) {
     if (CorvanePlayerState* state = CurrentPlayerState()) state->SetMetric(name, delta, true);
 }
@@ -87,7 +82,7 @@ struct Staff {
 };
 
 Staff IndexedEmployee(ScriptCall& call) {
-    Staff staff{CurrentLevel(), nullptr, call.GetIntParameter(L"index"sv)};
+    Staff staff{CurrentShopLevel(), nullptr, call.GetIntParameter(L"index"sv)};
     if (staff.level && staff.index >= 0 && static_cast<size_t>(staff.index) < staff.level->employees.size())
         staff.employee = staff.level->employees[static_cast<size_t>(staff.index)].get();
     return staff;
@@ -152,13 +147,13 @@ ScriptOutcome SetMetric(ScriptCall& call) {
 }
 
 ScriptOutcome EarnMoney(ScriptCall& call) {
-    if (CORVANE_LEVEL* level = CurrentLevel()) ChangeMoney(*level, call.GetIntParameter(L"profit"sv));
+    if (CORVANE_LEVEL* level = CurrentShopLevel()) ChangeMoney(*level, call.GetIntParameter(L"profit"sv));
     return kPassOn;
 }
 
 ScriptOutcome DeductRent(ScriptCall&) {
     // The balance may go below zero: the loan notice looks for that.
-    if (CORVANE_LEVEL* level = CurrentLevel()) ChangeMoney(*level, -int64_t{level->rent});
+    if (CORVANE_LEVEL* level = CurrentShopLevel()) ChangeMoney(*level, -int64_t{level->rent});
     return kDone;
 }
 
@@ -197,7 +192,7 @@ ScriptOutcome HasClothing(ScriptCall& call) {
 ScriptOutcome UnlockClothing(ScriptCall& call) {
     const std::wstring name = call.GetStringParameter(L"name"sv);
     CLOTHING* clothing = GameStats::GetClothing(name);
-    CORVANE_LEVEL* level = CurrentLevel();
+    CORVANE_LEVEL* level = CurrentShopLevel();
     if (!clothing || !level) return kDone;
     LEVEL_UNLOCKABLE* entry = FindEntry(level->clothing, name);
     if (entry && !entry->unlocked) {
@@ -217,7 +212,7 @@ ScriptOutcome UnlockClothing(ScriptCall& call) {
 ScriptOutcome UnlockOutfit(ScriptCall& call) {
     const std::wstring name = call.GetStringParameter(L"name"sv);
     const OUTFIT* outfit = GameStats::GetOutfit(name);
-    CORVANE_LEVEL* level = CurrentLevel();
+    CORVANE_LEVEL* level = CurrentShopLevel();
     if (!outfit || !level) return kDone;
     LEVEL_OUTFIT* entry = FindEntry(level->outfits, name);
     if (entry && !entry->unlocked) {
@@ -250,7 +245,7 @@ ScriptOutcome UnlockOutfit(ScriptCall& call) {
 
 ScriptOutcome SellOutfit(ScriptCall& call) {
     const OUTFIT* outfit = GameStats::GetOutfit(call.GetStringParameter(L"name"sv));
-    CORVANE_LEVEL* level = CurrentLevel();
+    CORVANE_LEVEL* level = CurrentShopLevel();
     if (!outfit || !level) return kDone;
     ChangeMoney(*level, outfit->profit);
     WriteResultIfAsked(call, L"_profit"sv, outfit->profit);
@@ -260,7 +255,7 @@ ScriptOutcome SellOutfit(ScriptCall& call) {
 ScriptOutcome UseHint(ScriptCall& call) {
     const std::wstring name = call.GetStringParameter(L"outfit"sv);
     const OUTFIT* outfit = GameStats::GetOutfit(name);
-    CORVANE_LEVEL* level = CurrentLevel();
+    CORVANE_LEVEL* level = CurrentShopLevel();
     LEVEL_OUTFIT* entry = outfit && level ? FindEntry(level->outfits, name) : nullptr;
     if (!entry || entry->unlocked) return kPassOn;
     const std::vector<std::wstring> ignored = NameList(call, L"ignore"sv);
@@ -298,7 +293,7 @@ void CountProp(const PROP_TYPE& type, const wchar_t* count, int delta, bool bySl
 
 ScriptOutcome BuyProp(ScriptCall& call) {
     const PROP_TYPE* type = FindPropType(call.GetStringParameter(L"type"sv));
-    CORVANE_LEVEL* level = CurrentLevel();
+    CORVANE_LEVEL* level = CurrentShopLevel();
     if (!type || !level) return kDone;
     const bool bought = level->money >= type->cost;
     if (bought) {
@@ -314,7 +309,7 @@ ScriptOutcome BuyProp(ScriptCall& call) {
 // Lowers the slot count of any slotted type, though buying raises it for shelves only.
 ScriptOutcome SellProp(ScriptCall& call) {
     const PROP_TYPE* type = FindPropType(call.GetStringParameter(L"type"sv));
-    CORVANE_LEVEL* level = CurrentLevel();
+    CORVANE_LEVEL* level = CurrentShopLevel();
     if (!type || !level) return kDone;
     ChangeMoney(*level, type->cost);
     CountProp(*type, L"owned", -1, !type->slots.empty());
@@ -325,19 +320,21 @@ ScriptOutcome SellProp(ScriptCall& call) {
 // ---- customers ----
 
 ScriptOutcome ResetCustomers(ScriptCall&) {
-    if (CORVANE_LEVEL* level = CurrentLevel()) {
+    if (CORVANE_LEVEL* level = CurrentShopLevel()) {
         while (!level->customers.empty()) level->customers.pop_back();
     }
     return kDone;
 }
 
 ScriptOutcome SetupCustomersOfDay(ScriptCall&) {
-    if (CORVANE_LEVEL* level = CurrentLevel()) SetupCustomers(*level, gOutfits, ReadCustomerRules(*level));
+    static const OutfitTable kNoOutfits;
+    if (CORVANE_LEVEL* level = CurrentShopLevel())
+        SetupCustomers(*level, gOutfits ? *gOutfits : kNoOutfits, ReadCustomerRules(*level));
     return kDone;
 }
 
 ScriptOutcome SetupCustomer(ScriptCall& call) {
-    CORVANE_LEVEL* level = CurrentLevel();
+    CORVANE_LEVEL* level = CurrentShopLevel();
     if (!level) return kDone;
     auto customer = std::make_unique<LEVEL_CUSTOMER>();
     customer->type = call.GetStringParameter(L"type"sv);
@@ -417,7 +414,7 @@ ScriptOutcome FireEmployee(ScriptCall& call) {
 }
 
 ScriptOutcome ResetEmployee(ScriptCall& call) {
-    CORVANE_LEVEL* level = CurrentLevel();
+    CORVANE_LEVEL* level = CurrentShopLevel();
     if (!level) return kDone;
     const int index = call.GetIntParameter(L"index"sv);
     if (index < 0 || static_cast<size_t>(index) > level->employees.size()) return kDone;

@@ -82,8 +82,7 @@ void MyGameApp::HandleTypedCode(const std::wstring& text) {
         m_localization.Clear();
         m_localization.Load();
     } else if (text == L"wexlinzo" || text == L"wexlinpi" || text == L"wexlinku") {
-        CorvanePlayerState* state = CurrentPlayerState();
-        auto* level = state ? dynamic_cast<CORVANE_LEVEL*>(state->GetCurrentLevel()) : nullptr;
+        CORVANE_LEVEL* level = CurrentShopLevel();
         if (!level) return;
         if (text == L"wexlinzo") level->money += 1000;
         if (text == L"wexlinpi") level->hints += 10;

@@ -6,16 +6,11 @@
 
 namespace {
 
-CORVANE_LEVEL* CurrentLevel() {
-    CorvanePlayerState* state = CurrentPlayerState();
-    return state ? dynamic_cast<CORVANE_LEVEL*>(state->GetCurrentLevel()) : nullptr;
-}
-
-PropertyValue CurrentLevelValue() { return PropertyValue(static_cast<ExtendedPropertyInterface*>(CurrentLevel())); }
+PropertyValue CurrentLevelValue() { return PropertyValue(static_cast<ExtendedPropertyInterface*>(CurrentShopLevel())); }
 
 // The star's figure of the current level; 0 without one.
 int StarFigure(int CORVANE_LEVEL::*figure) {
-    const CORVANE_LEVEL* level = CurrentLevel();
+    const CORVANE_LEVEL* level = CurrentShopLevel();
     return level ? level->*figure : 0;
 }
 

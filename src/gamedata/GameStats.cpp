@@ -2,8 +2,8 @@
 
 #include "data/GlobalValues.h"
 
-ClothingTable gClothing;
-OutfitTable gOutfits;
+ClothingTable* gClothing = nullptr;
+OutfitTable* gOutfits = nullptr;
 
 PropertyValue CLOTHING::GetProperty(const std::wstring& property) {
     if (property == L"name") return PropertyValue(name);
@@ -28,8 +28,8 @@ PropertyValue OUTFIT::GetProperty(const std::wstring& property) {
 }
 
 GameStats::~GameStats() {
-    gClothing.clear();
-    gOutfits.clear();
+    if (gClothing == &m_clothing) gClothing = nullptr;
+    if (gOutfits == &m_outfits) gOutfits = nullptr;
 }
 
 bool GameStats::Load() {
@@ -42,23 +42,25 @@ void GameStats::OnStartElement(const std::wstring& element) {
         auto record = std::make_unique<CLOTHING>();
         record->name = GetAttribute(L"name");
         record->cost = GetIntAttribute(L"cost");
-        gClothing[record->name] = std::move(record);
+        m_clothing[record->name] = std::move(record);
     } else if (element == L"outfit") {
         auto record = std::make_unique<OUTFIT>();
         record->name = GetAttribute(L"name");
         record->cost = GetIntAttribute(L"cost");
         record->profit = GetIntAttribute(L"profit");
         record->clothing.assign({GetAttribute(L"c1"), GetAttribute(L"c2"), GetAttribute(L"c3")});
-        gOutfits[record->name] = std::move(record);
+        m_outfits[record->name] = std::move(record);
     }
 }
 
 CLOTHING* GameStats::GetClothing(const std::wstring& name) {
-    auto it = gClothing.find(name);
-    return it == gClothing.end() ? nullptr : it->second.get();
+    if (!gClothing) return nullptr;
+    auto it = gClothing->find(name);
+    return it == gClothing->end() ? nullptr : it->second.get();
 }
 
 OUTFIT* GameStats::GetOutfit(const std::wstring& name) {
-    auto it = gOutfits.find(name);
-    return it == gOutfits.end() ? nullptr : it->second.get();
+    if (!gOutfits) return nullptr;
+    auto it = gOutfits->find(name);
+    return it == gOutfits->end() ? nullptr : it->second.get();
 }

@@ -32,11 +32,12 @@ public:
 using ClothingTable = std::map<std::wstring, std::unique_ptr<CLOTHING>>;
 using OutfitTable = std::map<std::wstring, std::unique_ptr<OUTFIT>>;
 
-// The game's clothing and outfits by name, filled from "game.xml".
-extern ClothingTable gClothing;
-extern OutfitTable gOutfits;
+// The game's clothing and outfits by name: the tables of the GameStats the game's start-up
+// installs; null without one and after it is gone.
+extern ClothingTable* gClothing;
+extern OutfitTable* gOutfits;
 
-// Reads "game.xml" into gClothing and gOutfits; its end empties both.
+// Reads "game.xml" into tables of its own.
 class GameStats : public GridParser, public StatsManager {
 public:
     GameStats() = default;
@@ -47,6 +48,14 @@ public:
     void OnStartElement(const std::wstring& name) override;
     bool Load() override;
 
-    static CLOTHING* GetClothing(const std::wstring& name);  // null when none has the name
-    static OUTFIT* GetOutfit(const std::wstring& name);      // null when none has the name
+    ClothingTable& GetClothingTable() { return m_clothing; }
+    OutfitTable& GetOutfitTable() { return m_outfits; }
+
+    // From the installed tables; null when none has the name or no tables are installed.
+    static CLOTHING* GetClothing(const std::wstring& name);
+    static OUTFIT* GetOutfit(const std::wstring& name);
+
+private:
+    ClothingTable m_clothing;
+    OutfitTable m_outfits;
 };

@@ -105,7 +105,6 @@ ItemStats::~ItemStats() {
 bool ItemStats::Load() {
     StatsManager::Load();
     const bool read = LoadPropertiesFile("items.xml");
-    gItemStats = this;
     m_group.clear();
     m_current = nullptr;
     return read;

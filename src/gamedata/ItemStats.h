@@ -93,7 +93,7 @@ public:
     // True when the record is a person or a building.
     virtual bool ReadAttributes(ITEM_TYPE& record);
 
-    // Reads "items.xml" and becomes gItemStats.
+    // Reads "items.xml".
     bool Load() override;
     ITEM_TYPE* GetItemType(const std::wstring& type) const;  // null when no type has the word
     ItemTypeTable& GetTypes() { return m_types; }
@@ -115,5 +115,5 @@ public:
     bool ReadAttributes(ITEM_TYPE& record) override;
 };
 
-// The catalogue loaded last; null before any and after it is gone.
+// The game's item catalogue, installed by the game's start-up; null without one and after it is gone.
 extern ItemStats* gItemStats;

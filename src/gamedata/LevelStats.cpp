@@ -48,7 +48,6 @@ LevelStats::~LevelStats() {
 bool LevelStats::Load() {
     StatsManager::Load();
     const bool read = LoadPropertiesFile("levels.xml");
-    gLevelStats = this;
     m_currentLevel = nullptr;
     m_currentItem = nullptr;
     m_currentGoal = nullptr;

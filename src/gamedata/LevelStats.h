@@ -102,7 +102,7 @@ public:
     virtual std::unique_ptr<LEVEL_GOAL> CreateGoal();
     virtual std::unique_ptr<LEVEL_GOAL> CopyGoal(const LEVEL_GOAL& goal);
 
-    // Reads "levels.xml" and becomes gLevelStats.
+    // Reads "levels.xml".
     bool Load() override;
     LEVEL* GetLevel(const std::wstring& name) const;  // null when none has the name
     // The level read first (after a copy: the copy of the source's first level); null when none.
@@ -126,5 +126,5 @@ protected:
     LEVEL_GOAL* m_currentGoal = nullptr;
 };
 
-// The level data loaded last; null before any and after it is gone.
+// The game's level data, installed by the game's start-up; null without one and after it is gone.
 extern LevelStats* gLevelStats;

@@ -97,3 +97,8 @@ PropertyValue CorvanePlayerState::GetProperty(const std::wstring& name) {
 }
 
 CorvanePlayerState* CurrentPlayerState() { return dynamic_cast<CorvanePlayerState*>(gPlayerState); }
+
+CORVANE_LEVEL* CurrentShopLevel() {
+    CorvanePlayerState* state = CurrentPlayerState();
+    return state ? dynamic_cast<CORVANE_LEVEL*>(state->GetCurrentLevel()) : nullptr;
+}

@@ -62,3 +62,6 @@ public:
 
 // The current player state as the game's own; null when none is current.
 CorvanePlayerState* CurrentPlayerState();
+// The current player's current level as a shop; null without a current player, without a current
+// level, or when that level is not a shop's.
+CORVANE_LEVEL* CurrentShopLevel();

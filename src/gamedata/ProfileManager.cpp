@@ -208,7 +208,6 @@ bool CorvaneProfileManager::Load() {
         ForgetProfiles();
         m_loaded = false;
     }
-    gProfileManager = this;
     m_readIndex = -1;
     return read;
 }

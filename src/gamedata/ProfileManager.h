@@ -87,9 +87,9 @@ public:
     CorvaneProfileManager();
     ~CorvaneProfileManager() override;
 
-    // Reads "profiles.xml" (a missing file is a fresh install), selects the profile it names and
-    // becomes gProfileManager. A damaged file is reported through the parser's error hook, left
-    // as it is, and leaves the manager unloaded with four free slots: false.
+    // Reads "profiles.xml" (a missing file is a fresh install) and selects the profile it names.
+    // A damaged file is reported through the parser's error hook, left as it is, and leaves the
+    // manager unloaded with four free slots: false.
     [[nodiscard]] bool Load() override;
     // Writes nothing while the manager is not loaded, so a damaged file is never saved over.
     bool Save() override;
@@ -115,5 +115,5 @@ private:
     bool m_profilesClosed = false;        // "</profiles>" was read: the file is whole
 };
 
-// The loaded profile manager; null before the first Load and after it is gone.
+// The game's profile manager, installed by the game's start-up; null without one and after it is gone.
 extern CorvaneProfileManager* gProfileManager;

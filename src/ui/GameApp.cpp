@@ -50,8 +50,6 @@ GameApp* GetGameApp() { return dynamic_cast<GameApp*>(gAppBase); }
 
 GameApp::GameApp(const std::string& productName, const std::string& version, int width, int height)
     : m_showLogo(!IsScreenSaverMode()) {
-    SetUiHost(this);
-    SetScriptHost(this);
     SetProductName(productName);
     SetProductVersion(version);
     SetTitle(NarrowToWide(productName));

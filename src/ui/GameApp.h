@@ -24,8 +24,9 @@ class WidgetScriptObjects;
 class ShaderProgram;
 
 // The game-side application: the sound player, the start-up screens and the loading screen, the
-// custom cursor images and the hooks the game's own class fills in. It is the host the widgets and
-// the interpreter ask for the application's services while it lives.
+// custom cursor images and the hooks the game's own class fills in. Installed by the program's
+// start-up, it is the host the widgets and the interpreter ask for the application's services;
+// its end takes it down again.
 class GameApp : public ToviAppBase,
                 public BlendShaderTable,
                 public SystemValueService,
@@ -122,10 +123,10 @@ public:
     int GetScreenWidth() const override { return GetWidth(); }
     int GetScreenHeight() const override { return GetHeight(); }
     ImageSurface* CopyImage(Image* image) override { return CopyImageToNewSurface(image); }
-    // ScriptHost.
     SoundManager* FindSoundManager() const override { return GetSoundManager(); }
     TrackInterface* FindTrackInterface() const override { return GetTrackInterface(); }
     SoundPlayer* FindSoundPlayer() const override { return m_soundPlayer.get(); }
+    // ScriptHost.
     NoticeMenuMaker* FindNoticeMenuMaker() const override;
     const ScriptVocabulary* FindScriptVocabulary(std::wstring_view name) const override {
         return m_scriptVocabularies.Find(name);

@@ -24,6 +24,7 @@
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
 #include "ui/widgets/WidgetManager.h"
+#include "support/HostScopes.h"
 
 class FakeClock final : public platform::Clock {
 public:
@@ -199,6 +200,7 @@ struct AppRig {
     FakeClock clock;
     ClockScope clockScope{&clock};
     TestApp app;
+    AppHosts hosts{app};
     AppTestAccess state{app};
     FakeWidgetManager* widgets;
     FakeDevice* device;

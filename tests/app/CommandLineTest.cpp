@@ -2,6 +2,7 @@
 
 #include "AppFakes.h"
 #include "app/CommandLine.h"
+#include "support/HostScopes.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ TEST_P(TokenizeTest, SplitsIntoSwitches) {
     FakeClock clock;
     ClockScope scope(&clock);
     SwitchRecorder app;
+    AppHosts hosts{app};
     AppTestAccess(app).ScreenSaverMode() = GetParam().screenSaver;
     CommandLine::SetText(GetParam().commandLine);
     app.ParseCommandLine();
@@ -118,6 +120,7 @@ TEST_P(ScreenSaverNameTest, FromTheProgramFileExtension) {
     ClockScope scope(&clock);
     CommandLine::SetProgramPath(GetParam().path);
     TestApp app;
+    AppHosts hosts{app};
     CommandLine::SetProgramPath("");
     EXPECT_EQ(app.IsScreenSaverMode(), GetParam().saver);
     // The logo is skipped only for a program file named as a screen saver.

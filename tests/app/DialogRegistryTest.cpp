@@ -6,6 +6,7 @@
 
 #include "AppFakes.h"
 #include "ui/widgets/Widget.h"
+#include "support/HostScopes.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ TEST(DialogRegistryTest, ModalHooksRunAroundTheLayer) {
     FakeClock clock;
     ClockScope scope(&clock);
     HookApp app;
+    AppHosts hosts{app};
     std::vector<std::string> log;
     app.log = &log;
     auto widgets = std::make_unique<FakeWidgetManager>(&app);
@@ -171,6 +173,7 @@ TEST(DialogRegistryTest, ADialogRemovingItselfLeavesTheRegistryAtOnce) {
         FakeClock clock;
         ClockScope scope(&clock);
         HookApp app;
+        AppHosts hosts{app};
         app.log = &log;
         auto widgets = std::make_unique<FakeWidgetManager>(&app);
         FakeWidgetManager* manager = widgets.get();

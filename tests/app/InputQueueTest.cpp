@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppFakes.h"
+#include "support/HostScopes.h"
 
 using namespace platform;
 
@@ -264,6 +265,7 @@ TEST_P(CursorTest, CustomImageUse) {
     FakeClock clock;
     ClockScope scope(&clock);
     TestApp app;
+    AppHosts hosts{app};
     auto device = std::make_unique<RecordingDevice>();
     RecordingDevice* d = device.get();
     app.SetDevice(std::move(device));
@@ -287,6 +289,7 @@ TEST(CursorSetterTest, OutOfRangeNumbersAreIgnored) {
     FakeClock clock;
     ClockScope scope(&clock);
     TestApp app;
+    AppHosts hosts{app};
     app.SetCursor(3);
     for (int bad : {-1, 13, 1000}) {
         app.SetCursor(bad);

@@ -8,6 +8,7 @@
 #include "media/TrackInterface.h"
 #include "support/InputEvents.h"
 #include "ui/widgets/Widget.h"
+#include "support/HostScopes.h"
 
 namespace {
 
@@ -421,6 +422,7 @@ TEST(MainLoopTest, DueDeletionsRunBeforeTheWidgetManagerGoes) {
         FakeClock clock;
         ClockScope scope(&clock);
         TestApp app;
+        AppHosts hosts{app};
         auto* checker = new Checker(&log);
         app.GetWidgetManager()->AddWidget(checker);
         app.QueueWidgetDelete(checker);

@@ -8,6 +8,7 @@
 #include "core/FileUtil.h"
 #include "core/StringUtil.h"
 #include "media/TrackInterface.h"
+#include "support/HostScopes.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ TEST(SettingsFileTest, VolumeNamesThatCannotBeAttributesAreSkipped) {
     EXPECT_EQ(bytes.find(Utf16File("vol-two").substr(2)), std::string::npos);
     // The file still reads back.
     TestApp reader;
+    AppHosts hosts{reader};
     reader.ReadSettings();
     EXPECT_EQ(reader.GetNamedVolumes(), (std::map<std::wstring, double>{{L"ok", 0.5}}));
 }
@@ -99,6 +101,7 @@ TEST(SettingsFileTest, RoundTrip) {
         w.WriteSettings();
     }
     TestApp r;
+    AppHosts hosts{r};
     AppTestAccess read(r);
     read.NamedVolumes().clear();
     r.ReadSettings();
@@ -207,6 +210,7 @@ TEST(ConfigFileTest, ChangedVersionWipesTheDataFolderOnceAndWritesTheNewVersion)
 
     rig.MakeUserData();
     TestApp next;
+    AppHosts hosts{next};
     next.ReadSettings();
     next.ReadConfig();
     EXPECT_TRUE(std::filesystem::exists(rig.DataFile()));
@@ -248,6 +252,7 @@ TEST_P(StoredVersionTest, OnlyAStatedOlderVersionWipes) {
     }
 
     TestApp next;
+    AppHosts hosts{next};
     next.ReadSettings();
     next.ReadConfig();
     EXPECT_EQ(!std::filesystem::exists(rig.DataFile()), c.wiped);

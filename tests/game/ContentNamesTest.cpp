@@ -289,8 +289,8 @@ TEST_F(ContentNamesTest, NamesMadeFromTheContentAreDefined) {
             }
         }
     }
-    for (const auto& [name, clothing] : gClothing) EXPECT_TRUE(HasText(name)) << WideToNarrow(name);
-    for (const auto& [name, outfit] : gOutfits) EXPECT_TRUE(HasText(name)) << WideToNarrow(name);
+    for (const auto& [name, clothing] : *gClothing) EXPECT_TRUE(HasText(name)) << WideToNarrow(name);
+    for (const auto& [name, outfit] : *gOutfits) EXPECT_TRUE(HasText(name)) << WideToNarrow(name);
 }
 
 // The build panel builds every prop the catalogue offers, and every level offers each of them: a

@@ -21,6 +21,7 @@
 #include "ui/widgets/EditWidget.h"
 #include "ui/widgets/WidgetManager.h"
 #include "world/shop/CorvaneGrid.h"
+#include "support/InstalledGame.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ struct LoadedGame {
     WorkingFolder content{std::string(CORVANE_SOURCE_DIR) + "/content"};
     TempFolder user;
     MyGameApp app;
+    InstalledGame installed{app};
     LoadedGame() {
         SetAppDataFolder(user.str());
         app.LoadResources();

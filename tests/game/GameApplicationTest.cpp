@@ -17,6 +17,7 @@
 #include "support/WorkingFolder.h"
 #include "ui/Transition.h"
 #include "ui/widgets/WidgetManager.h"
+#include "support/InstalledGame.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ TEST(GameApplicationTest, LoadingCountsFiveStepsOfItsOwnInScreenSaverModeToo) {
         SCOPED_TRACE(saver ? "screen saver" : "game");
         GameFolders folders;
         MyGameApp app;
+        InstalledGame installed{app};
         AppTestAccess state(app);
         state.ScreenSaverMode() = saver;
         const int before = state.LoadingStepsDone();
@@ -71,6 +73,7 @@ TEST(GameApplicationTest, LoadingCountsFiveStepsOfItsOwnInScreenSaverModeToo) {
 TEST(GameApplicationTest, TypedCodesNeedAPlayerAndTheResetIsGuarded) {
     GameFolders folders;
     MyGameApp app;
+    InstalledGame installed{app};
     AppTestAccess state(app);
     app.LoadResources();
     ASSERT_EQ(gPlayerState, nullptr);
@@ -128,6 +131,7 @@ TEST(GameApplicationTest, TypedCodesNeedAPlayerAndTheResetIsGuarded) {
 TEST(GameApplicationTest, TheIntroShowsOncePerPlayerState) {
     GameFolders folders;
     MyGameApp app;
+    InstalledGame installed{app};
     AppTestAccess state(app);
     app.LoadResources();
     MyBoard board;
@@ -155,6 +159,7 @@ TEST(GameApplicationTest, ProfilesAreWrittenAtExitOnlyFromALoadedManager) {
     GameFolders folders;
     {
         MyGameApp app;
+        InstalledGame installed{app};
         app.LoadResources();
         app.GetProfileManager().CreateProfile(L"Ada", -1, true);
     }
@@ -162,6 +167,7 @@ TEST(GameApplicationTest, ProfilesAreWrittenAtExitOnlyFromALoadedManager) {
     ASSERT_NE(saved.find("Ada"), std::string::npos);
     {
         MyGameApp app;
+        InstalledGame installed{app};
         AppTestAccess state(app);
         app.LoadResources();
         app.GetProfileManager().CreateProfile(L"Bo", -1, true);
@@ -170,6 +176,7 @@ TEST(GameApplicationTest, ProfilesAreWrittenAtExitOnlyFromALoadedManager) {
     EXPECT_EQ(ReadFile(folders.Profiles()), saved) << "save-on-exit cleared";
     {
         MyGameApp app;
+        InstalledGame installed{app};
         AppTestAccess state(app);
         state.StartLoadingThread();
     }
@@ -179,6 +186,7 @@ TEST(GameApplicationTest, ProfilesAreWrittenAtExitOnlyFromALoadedManager) {
     WriteFile(folders.Profiles(), cut);
     {
         MyGameApp app;
+        InstalledGame installed{app};
         app.LoadResources();
         EXPECT_TRUE(app.AreProfilesDamaged());
         EXPECT_FALSE(app.GetProfileManager().IsLoaded());

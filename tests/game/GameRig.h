@@ -23,6 +23,7 @@
 #include "core/FileUtil.h"
 #include "core/Random.h"
 #include "gamedata/PlayerState.h"
+#include "game/GameServices.h"
 #include "game/MyGameApp.h"
 #include "game/PlayMenu.h"
 #include "platform/AudioOutput.h"
@@ -60,6 +61,7 @@ public:
         CommandLine::SetText("corvane");
         ToviAppBase::SetExitFunction(ThrowExit);
         app = std::make_unique<MyGameApp>();
+        InstallGame(*app);
         AppTestAccess state(*app);
         state.ProgramDirectory() = m_temp.str() + "game";
         state.WindowedWanted() = true;

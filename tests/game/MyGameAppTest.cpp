@@ -29,19 +29,45 @@
 #include "world/grid/GridTaskCommands.h"
 #include "world/grid/Task.h"
 #include "world/grid/TaskCommands.h"
+#include "support/InstalledGame.h"
 
 namespace {
 
 // The game names its version as it is shown to players, in the crash information and the log.
 TEST(MyGameAppTest, CrashInformationCarriesTheGamesVersionText) {
     MyGameApp app;
+    InstalledGame installed{app};
     EXPECT_NE(app.GetCrashInfo().find("Product: Corvane Brindell\r\nVersion: v1.0\r\n"), std::string::npos)
         << app.GetCrashInfo();
+}
+
+// The start-up wires the game: the application hosts the widgets and the scripts, and its stores
+// are the ones the folders below reach. Being made wires nothing; its end takes all of it down.
+TEST(MyGameAppTest, TheStartUpWiresTheHostsAndTheStores) {
+    {
+        MyGameApp app;
+        EXPECT_EQ(gItemStats, nullptr);
+        EXPECT_EQ(gLevelStats, nullptr);
+        EXPECT_EQ(gProfileManager, nullptr);
+        EXPECT_EQ(GetUiHost().GetScreenWidth(), 0);
+        InstallGame(app);
+        EXPECT_EQ(gItemStats, &app.GetItemStats());
+        EXPECT_EQ(gLevelStats, &app.GetLevelStats());
+        EXPECT_EQ(gProfileManager, &app.GetProfileManager());
+        EXPECT_EQ(&GetUiHost(), static_cast<UiHost*>(&app));
+        EXPECT_EQ(&GetScriptHost(), static_cast<ScriptHost*>(&app));
+    }
+    EXPECT_EQ(gItemStats, nullptr);
+    EXPECT_EQ(gLevelStats, nullptr);
+    EXPECT_EQ(gProfileManager, nullptr);
+    EXPECT_EQ(GetUiHost().GetScreenWidth(), 0);
+    EXPECT_EQ(GetScriptHost().FindScriptVocabulary(Task::kVocabulary), nullptr);
 }
 
 // The tasks' commands are known before the animation library loads.
 TEST(MyGameAppTest, TheTaskVocabulariesAreRegistered) {
     MyGameApp app;
+    InstalledGame installed{app};
     EXPECT_EQ(app.FindScriptVocabulary(Task::kVocabulary), &TaskScriptVocabulary());
     EXPECT_EQ(app.FindScriptVocabulary(GridTask::kVocabulary), &GridTaskScriptVocabulary());
     EXPECT_EQ(app.FindScriptVocabulary(CorvaneGridTask::kVocabulary), &CorvaneGridTaskScriptVocabulary());
@@ -55,6 +81,7 @@ TEST(MyGameAppTest, TheTaskVocabulariesAreRegistered) {
 
 TEST(MyGameAppTest, LoadingFillsTheProgressAndTheMenuHandsOver) {
     MyGameApp app;
+    InstalledGame installed{app};
     AppTestAccess state(app);
     state.LoadingStepsTotal() = app.GetExtraLoadingSteps() + 1;
     state.LoadingThreadStarted() = true;  // as the loading thread's starter leaves it
@@ -93,6 +120,7 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
     tables.SetOutputSink([&](ScriptOutputKind, const std::wstring& text) { printed.push_back(WideToNarrow(text)); });
     {
         MyGameApp app;
+        InstalledGame installed{app};
         AppTestAccess state(app);
         state.SaveOnExit() = false;  // the content folder is no place for profiles
         const int counted = AnimationStats(true).GetAnimationCount();
@@ -141,6 +169,7 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
 TEST(MyGameAppTest, SurveyIsFalseAndScreensComeInUnderATransition) {
     SavedScriptTables tables;
     MyGameApp app;
+    InstalledGame installed{app};
     VariableMap variables;
     ExpressionEvaluator evaluator(variables);
     EXPECT_EQ(WideToNarrow(evaluator.Evaluate(L"sysvalue(survey)").ToString()), "false");
@@ -167,6 +196,7 @@ TEST(MyGameAppTest, TheContentsTransitionEndsAndLeavesTheNewScreenActive) {
     SavedScriptTables tables;
     {
         MyGameApp app;
+        InstalledGame installed{app};
         AnimationStats animations(false);
         WidgetScriptObjects objects;  // installed by Init, which this test skips
         tables.SetScriptObjects(&objects);
@@ -196,6 +226,7 @@ TEST(MyGameAppTest, TheContentsTransitionEndsAndLeavesTheNewScreenActive) {
 // current, and into nothing while none is.
 TEST(MyGameAppTest, BoardUpdatesCountTheCurrentPlayersPlayTime) {
     MyGameApp app;
+    InstalledGame installed{app};
     Board board;
     board.Update();
     EXPECT_EQ(app.GetPlayTime(), nullptr);

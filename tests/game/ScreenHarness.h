@@ -17,6 +17,7 @@
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/WidgetScriptObjects.h"
 #include "ui/widgets/WidgetManager.h"
+#include "support/InstalledGame.h"
 
 class CountingBoard final : public Board {
 public:
@@ -84,6 +85,7 @@ private:
 
 public:
     ScreenGame app;
+    InstalledGame installed{app};
     Constants constants;
     bool loaded = false;
     AnimationStats animations{false};

@@ -20,6 +20,7 @@
 #include "ui/script/ScriptCommand.h"
 #include "ui/script/WidgetScriptObjects.h"
 #include "ui/widgets/WidgetManager.h"
+#include "support/InstalledGame.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ TEST_P(ScriptCommands, MatchesExpected) {
         SeededRandom seeded(4357);
         WorkingFolder folder(kFixtures);
         TranscribedGame game(transcript);
+        InstalledGame installed{game};
         Constants constants;
         ASSERT_TRUE(game.GetGameStats().Load());
         ASSERT_TRUE(game.GetItemStats().Load());
@@ -163,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ScriptCommands, testing::ValuesIn(kCommandCas
 // The game registers its vocabulary before any library loads, one row for each of its commands.
 TEST(ScriptCommandsTest, TheGameRegistersEveryCommand) {
     MyGameApp game;
+    InstalledGame installed{game};
     EXPECT_EQ(game.GetScriptVocabularies().Find(kGameVocabularyName), &GameScriptVocabulary());
     const wchar_t* const names[] = {
         L"get-metric-total", L"unlock-level", L"set-metric", L"earn-money", L"get-clothing", L"get-outfit",

@@ -18,6 +18,7 @@
 #include "support/ScriptTables.h"
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/ScriptCommand.h"
+#include "support/Installed.h"
 
 namespace {
 
@@ -74,6 +75,11 @@ protected:
     GameStats game;
     CorvaneLevelStats levels;
     CorvaneLocalization texts;
+    // As the game's start-up installs them: the levels read their staff against the items.
+    Installed<ItemStats> installedItems{gItemStats, &items};
+    Installed<LevelStats> installedLevels{gLevelStats, &levels};
+    Installed<ClothingTable> installedClothing{gClothing, &game.GetClothingTable()};
+    Installed<OutfitTable> installedOutfits{gOutfits, &game.GetOutfitTable()};
 };
 
 TEST_F(ContentCouplingTest, PeopleNamesAreForEmployeeTypes) {
@@ -85,8 +91,8 @@ TEST_F(ContentCouplingTest, PeopleNamesAreForEmployeeTypes) {
 }
 
 TEST_F(ContentCouplingTest, OutfitsAreMadeOfKnownClothing) {
-    ASSERT_FALSE(gOutfits.empty());
-    for (const auto& [name, outfit] : gOutfits) {
+    ASSERT_FALSE(game.GetOutfitTable().empty());
+    for (const auto& [name, outfit] : game.GetOutfitTable()) {
         ASSERT_EQ(outfit->clothing.size(), 3u);
         for (const std::wstring& piece : outfit->clothing) {
             if (!piece.empty()) {

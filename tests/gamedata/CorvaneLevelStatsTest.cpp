@@ -8,6 +8,7 @@
 #include "data/GlobalValues.h"
 #include "data/HandleTable.h"
 #include "GamedataTestFiles.h"
+#include "support/Installed.h"
 
 namespace {
 
@@ -358,17 +359,20 @@ TEST(LevelStatsTest, CopyIsDeepAndKeepsTheFirstLevel) {
     EXPECT_EQ(Written(copy), WideToNarrow(kWritten));
 }
 
-TEST(LevelStatsTest, LoadReadsThePropertiesFolderAndBecomesTheLevelData) {
+// Only the start-up decides which level data the game reaches, as with the catalogue.
+TEST(LevelStatsTest, LoadReadsThePropertiesFolderAndLeavesTheInstalledLevelData) {
     ScratchWorkingFolder here;
     WriteFile(here.Path() / "properties/levels.xml", "<levels><level name=\"one\"/></levels>");
+    CorvaneLevelStats game;
+    Installed<LevelStats> installed(gLevelStats, &game);
     {
         CorvaneLevelStats levels;
         EXPECT_TRUE(levels.Load());
         EXPECT_TRUE(levels.IsLoaded());
-        EXPECT_EQ(gLevelStats, &levels);
-        EXPECT_NE(gLevelStats->GetLevel(L"one"), nullptr);
+        EXPECT_NE(levels.GetLevel(L"one"), nullptr);
+        EXPECT_EQ(gLevelStats, &game);
     }
-    EXPECT_EQ(gLevelStats, nullptr);
+    EXPECT_EQ(gLevelStats, &game);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "data/ExpressionEvaluator.h"
 #include "data/GlobalValues.h"
 #include "GamedataTestFiles.h"
+#include "support/Installed.h"
 
 namespace {
 
@@ -50,10 +51,19 @@ TEST_P(UnlockCostTest, CostTimesTheMultiplier) {
 INSTANTIATE_TEST_SUITE_P(Cases, UnlockCostTest, testing::ValuesIn(kUnlockCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GameStatsTest, FillsTheTablesAndEmptiesThemAtItsEnd) {
+// The game reaches the tables of the store its start-up installed; another store's reading and
+// its end leave them alone.
+TEST(GameStatsTest, FillsTablesOfItsOwnWhichTheGameReachesOnceInstalled) {
+    GameStats game;
+    EXPECT_TRUE(ParseText(game, kGame));
+    EXPECT_EQ(GameStats::GetClothing(L"shirt"), nullptr) << "nothing installed";
     {
-        GameStats game;
-        ASSERT_TRUE(ParseText(game, kGame));
+        Installed<ClothingTable> clothing(gClothing, &game.GetClothingTable());
+        Installed<OutfitTable> outfits(gOutfits, &game.GetOutfitTable());
+        {
+            GameStats other;
+            ASSERT_TRUE(ParseText(other, R"(<game><clothing name="sock"/><outfit name="formal"/></game>)"));
+        }
         ASSERT_NE(GameStats::GetClothing(L"shirt"), nullptr);
         EXPECT_EQ(GameStats::GetClothing(L"shirt")->cost, 40);  // the later record replaces
         EXPECT_EQ(GameStats::GetClothing(L"hat")->cost, 0);
@@ -71,8 +81,8 @@ TEST(GameStatsTest, FillsTheTablesAndEmptiesThemAtItsEnd) {
         EXPECT_EQ(evaluator.Evaluate(L"single.clothing[0]").ToString(), L"");
         EXPECT_EQ(evaluator.Evaluate(L"single.clothing[2]").ToString(), L"hat");
     }
-    EXPECT_TRUE(gClothing.empty());
-    EXPECT_TRUE(gOutfits.empty());
+    EXPECT_EQ(game.GetClothingTable().size(), 3u);
+    EXPECT_EQ(game.GetOutfitTable().size(), 2u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "data/ExpressionEvaluator.h"
 #include "data/GlobalValues.h"
 #include "GamedataTestFiles.h"
+#include "support/Installed.h"
 
 namespace {
 
@@ -183,18 +184,22 @@ TEST(ItemStatsTest, RecordKindFollowsElementAndGroup) {
     EXPECT_EQ(plain.GetItemType(L"rack"), nullptr);
 }
 
-TEST(ItemStatsTest, LoadReadsThePropertiesFolderAndBecomesTheCatalogue) {
+// Only the start-up decides which catalogue the game reaches: one loaded later neither takes its
+// place nor, when it goes, leaves the game without one.
+TEST(ItemStatsTest, LoadReadsThePropertiesFolderAndLeavesTheInstalledCatalogue) {
     ScratchWorkingFolder here;
     WriteFile(here.Path() / "properties/items.xml", "<items><things><building type=\"b\"/></things></items>");
+    CorvaneItemStats game;
+    Installed<ItemStats> installed(gItemStats, &game);
     {
         CorvaneItemStats items;
         EXPECT_FALSE(items.IsLoaded());
         EXPECT_TRUE(items.Load());
         EXPECT_TRUE(items.IsLoaded());
-        EXPECT_EQ(gItemStats, &items);
-        EXPECT_EQ(gItemStats->GetItemType(L"b")->category, L"things");
+        EXPECT_EQ(items.GetItemType(L"b")->category, L"things");
+        EXPECT_EQ(gItemStats, &game);
     }
-    EXPECT_EQ(gItemStats, nullptr);
+    EXPECT_EQ(gItemStats, &game);
 }
 
 }  // namespace

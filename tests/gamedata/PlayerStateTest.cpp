@@ -78,6 +78,25 @@ TEST(PlayerStateTest, StartsFromTheGamesLevelsAndShowsThemToScripts) {
     }
 }
 
+// The one way the game reaches the shop being played: the current player's own record of its
+// current level, and null wherever a step on the way is missing.
+TEST(PlayerStateTest, CurrentShopLevelIsTheCurrentPlayersOwnRecord) {
+    GameLevels levels(kLevels);
+    EXPECT_EQ(CurrentShopLevel(), nullptr) << "no current player";
+    CorvanePlayerState state;
+    state.MakeCurrent();
+    EXPECT_EQ(CurrentShopLevel(), nullptr) << "no current level";
+    state.SetCurrentLevel(L"nowhere");
+    EXPECT_EQ(CurrentShopLevel(), nullptr) << "a level nobody has";
+    state.SetCurrentLevel(L"a");
+    ASSERT_NE(CurrentShopLevel(), nullptr);
+    EXPECT_EQ(CurrentShopLevel(), state.GetLevel(L"a")) << "the player's copy, not the game's";
+    EXPECT_EQ(CurrentShopLevel()->day, 3);
+    BasicPlayerState plain;
+    plain.MakeCurrent();
+    EXPECT_EQ(CurrentShopLevel(), nullptr) << "not the game's kind of state";
+}
+
 // Level "alpha" shows "sky" and has "counter" under its name; "beta" shows "beta", has "door" and
 // starts with an animation that adds "poster". These images are in a dynamic folder, so only what a
 // level asks for is loaded; "backdrop" is not, so the list loads it at once.

@@ -18,6 +18,7 @@
 #include "core/FileUtil.h"
 #include "ui/GameApp.h"
 #include "ui/TitleScreen.h"
+#include "support/HostScopes.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +54,7 @@ TEST_F(ProfilesTest, AFreshInstallHasFourFreeSlots) {
         CorvaneProfileManager manager;
         ASSERT_TRUE(manager.Load());
         EXPECT_TRUE(manager.IsLoaded());
-        EXPECT_EQ(gProfileManager, &manager);
+        EXPECT_EQ(gProfileManager, nullptr) << "only the start-up installs the game's profiles";
         EXPECT_EQ(manager.GetSelected(), -1);
         for (const PROFILE& profile : manager.GetProfiles()) {
             EXPECT_EQ(profile.name, L"");
@@ -195,6 +196,7 @@ TEST_P(ProfileReadTest, SlotsAndSelection) {
     const ReadCase& c = GetParam();
     WriteFile(Path(), kMark + c.profiles);
     NamedGame game;
+    AppHosts hosts{game};
     CorvaneProfileManager manager;
     ASSERT_TRUE(manager.Load());
     EXPECT_EQ(manager.GetSelected(), c.selected);

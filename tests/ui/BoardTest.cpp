@@ -15,6 +15,7 @@
 #include "ui/TitleScreen.h"
 #include "ui/widgets/WidgetManager.h"
 #include "UiFakes.h"
+#include "support/HostScopes.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ class PlayTimeTest : public testing::TestWithParam<PlayTimeCase> {};
 // an hour.
 TEST_P(PlayTimeTest, BoardUpdatesAdvanceIt) {
     BoardGame game;
+    AppHosts hosts{game};
     game.playTime = GetParam().before;
     Board board;
     for (int i = 0; i < GetParam().ticks; ++i) board.Update();
@@ -65,6 +67,7 @@ TEST(BoardTest, PlayTimeIsCountedAndLoggedOnlyWithAPlayerState) {
     TempFolder folder;
     auto logged = [&](bool hasPlayer) {
         BoardGame game;
+        AppHosts hosts{game};
         game.hasPlayer = hasPlayer;
         game.playTime = {1, 2, 344};
         const std::string path = folder / (hasPlayer ? "player.log" : "none.log");
@@ -87,6 +90,7 @@ TEST(BoardTest, PlayTimeIsCountedAndLoggedOnlyWithAPlayerState) {
 // pause count of 2 sends it back to the bottom.
 TEST(BoardTest, ThePauseCountPutsTheBoardOnTopUntilTheLastResume) {
     BoardGame game;
+    AppHosts hosts{game};
     WidgetManager& manager = *game.GetWidgetManager();
     EventLog log;
     auto* below = new Probe("below", &log);

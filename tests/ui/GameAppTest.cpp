@@ -25,6 +25,7 @@
 #include "ui/TitleScreen.h"
 #include "ui/widgets/WidgetManager.h"
 #include "SoundFakes.h"
+#include "support/HostScopes.h"
 
 namespace {
 
@@ -50,12 +51,16 @@ TEST(GameAppTest, GetGameAppAnswersFromTheOneApplicationGlobal) {
     EXPECT_EQ(GetGameApp(), nullptr);
 }
 
-// Widgets and scripts reach the application through the hosts it installs for its lifetime; before
-// and after it they get the defaults, which have no screen and no notices.
-TEST(GameAppTest, HostsTheWidgetsAndTheScriptsWhileItLives) {
+// Widgets and scripts reach the application through the hosts the start-up installs: being made
+// installs nothing, and its end takes them down. Without it they get the defaults, which have no
+// screen and no notices.
+TEST(GameAppTest, HostsTheWidgetsAndTheScriptsOnceInstalled) {
     EXPECT_EQ(GetUiHost().GetScreenWidth(), 0);
     {
         MinimalGame game;
+        EXPECT_EQ(GetUiHost().GetScreenWidth(), 0) << "made, not yet installed";
+        EXPECT_EQ(GetScriptHost().FindNoticeMenuMaker(), nullptr);
+        AppHosts hosts{game};
         EXPECT_EQ(&GetUiHost(), static_cast<UiHost*>(&game));
         EXPECT_EQ(&GetScriptHost(), static_cast<ScriptHost*>(&game));
         EXPECT_EQ(GetUiHost().GetScreenWidth(), 640);
@@ -71,6 +76,7 @@ TEST(GameAppTest, BlendModesDrawThroughShadersLoadedAfterEveryDeviceInit) {
     WorkingFolder content(std::string(CORVANE_SOURCE_DIR) + "/content");
     std::unique_ptr<AppDevice> device;  // goes after the game, as the frame's own device does
     MinimalGame game;
+    AppHosts hosts{game};
     platform::FakeWindow window;
     ASSERT_TRUE(window.Create(platform::WindowSpec{}));
     window.placement = {0, 0, 640, 480};
@@ -117,6 +123,7 @@ TEST(GameAppTest, BlendModesDrawThroughShadersLoadedAfterEveryDeviceInit) {
 // "sysvalue" answers from the application's table; a name it does not list gives an empty string.
 TEST(GameAppTest, SystemValuesAnswerTheExpressionBuiltIn) {
     MinimalGame game;
+    AppHosts hosts{game};
     auto* under = new Menu(nullptr, false, false);  // the pointer is recorded over a widget
     game.GetWidgetManager()->AddWidget(under);
     game.GetWidgetManager()->MouseMove(12, 34);
@@ -147,6 +154,7 @@ TEST(GameAppTest, DeveloperCodesReloadTheConstantsAndQuitWithoutSaving) {
     WriteFile(folder / "properties/constants.xml", "<constants><define reloaded_value=\"41 + 1\"/></constants>");
     WorkingFolder working(folder.path());
     MinimalGame game;
+    AppHosts hosts{game};
     AppTestAccess state(game);
     auto* menu = new Menu(nullptr, false, false);
     Menu::Show(menu);
@@ -168,6 +176,7 @@ TEST(GameAppTest, DeveloperCodesReloadTheConstantsAndQuitWithoutSaving) {
 TEST(GameAppTest, SoundShortCutsGoToTheSoundPlayer) {
     SoundLog log;
     MinimalGame game;
+    AppHosts hosts{game};
     game.SetSoundManager(std::make_unique<RecordingSoundManager>(&log));
     game.SetSoundPlayer(std::make_unique<RecordingSoundPlayer>(&log));
     AssetManager::LoadSound({"sounds/click", L"click", L"", 7});

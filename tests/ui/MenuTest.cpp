@@ -20,6 +20,7 @@
 #include "ui/script/AnimationLibrary.h"
 #include "ui/widgets/WidgetManager.h"
 #include "SoundFakes.h"
+#include "support/HostScopes.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ struct MenuFixture : testing::Test {
     SavedScriptTables tables;
     SoundLog log;
     MenuGame game;
+    AppHosts hosts{game};
     WidgetManager& manager = *game.GetWidgetManager();
 
     MenuFixture() { game.SetSoundPlayer(std::make_unique<RecordingSoundPlayer>(&log)); }

@@ -20,6 +20,7 @@
 #include "ui/script/ScriptOutput.h"
 #include "ui/script/WidgetScriptObjects.h"
 #include "ui/widgets/WidgetManager.h"
+#include "support/HostScopes.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ TEST_P(ScriptGolden, MatchesExpected) {
     transcript.CaptureOutput(tables);
     {
         ScriptGame game;
+        AppHosts hosts{game};
         // Installed by the application's Init, which a headless run skips.
         WidgetScriptObjects objects;
         tables.SetScriptObjects(&objects);

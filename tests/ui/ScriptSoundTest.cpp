@@ -9,6 +9,7 @@
 #include "data/AssetDefinitions.h"
 #include "data/AssetManager.h"
 #include "support/Files.h"
+#include "support/HostScopes.h"
 #include "support/ScriptTables.h"
 #include "support/TempFolder.h"
 #include "ui/GameApp.h"
@@ -46,6 +47,7 @@ struct SoundScripts : testing::Test {
     SavedScriptTables tables;
     SoundLog log;
     SoundGame game;
+    AppHosts hosts{game};
     RecordingTrackInterface* tracks = nullptr;
     TempFolder folder;
 
@@ -106,6 +108,16 @@ class SoundCommands : public SoundScripts, public testing::WithParamInterface<So
 
 TEST_P(SoundCommands, ReachTheDevices) {
     const SoundCase& c = GetParam();
+    tracks->playing = c.playing;
+    Play(c.script);
+    EXPECT_EQ(log, c.expected);
+}
+
+// Sound has one door: with the application only as the widgets' host, every command still
+// reaches the devices.
+TEST_P(SoundCommands, ReachTheDevicesThroughTheUiHostAlone) {
+    const SoundCase& c = GetParam();
+    ScriptHostScope noScriptHost(nullptr);
     tracks->playing = c.playing;
     Play(c.script);
     EXPECT_EQ(log, c.expected);

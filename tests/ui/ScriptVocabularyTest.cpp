@@ -17,6 +17,7 @@
 #include "ui/script/AnimationWidget.h"
 #include "ui/script/ScriptVocabulary.h"
 #include "ui/widgets/WidgetManager.h"
+#include "support/HostScopes.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ TEST(ScriptVocabularyTest, HooksAnswerFromTheRegisteredVocabulariesInOrder) {
             <animation name="plain"><greet/><print message="literal(built in)"/><poke/><poke id="self"/></animation>
           </animations>)x");
         VocabularyGame game;
+        AppHosts hosts{game};
         AnimationStats(false, nullptr, "a.xml", folder.str(),
                        withVocabularies ? &game.GetScriptVocabularies() : nullptr);
         WidgetManager& manager = *game.GetWidgetManager();

@@ -18,6 +18,7 @@
 #include "ui/script/AnimationWidget.h"
 #include "ui/script/WidgetScriptObjects.h"
 #include "ui/widgets/WidgetManager.h"
+#include "support/HostScopes.h"
 
 namespace {
 
@@ -183,6 +184,7 @@ TEST_P(WidgetCommands, ChangeTheTarget) {
     AnimationStats(false, nullptr, "a.xml", folder.str());
     std::unique_ptr<ImageSurface> cels(FourCels());
     CommandGame game;
+    AppHosts hosts{game};
     // Installed by the application's Init, which a headless run skips.
     WidgetScriptObjects objects;
     tables.SetScriptObjects(&objects);
@@ -220,6 +222,7 @@ TEST(ShaderConstants, ReadThroughTheHandleTable) {
         <persist/></animation><animation name="idle"><persist/></animation></animations>)");
     AnimationStats(false, nullptr, "a.xml", folder.str());
     CommandGame game;
+    AppHosts hosts{game};
     // Installed by the application's Init, which a headless run skips.
     WidgetScriptObjects objects;
     tables.SetScriptObjects(&objects);
@@ -256,6 +259,7 @@ TEST(WidgetReferences, ADeadWidgetReadsAsNullEvenWhereANewOneTookItsAddress) {
         <persist/></animation></animations>)xml");
     AnimationStats(false, nullptr, "a.xml", folder.str());
     CommandGame game;
+    AppHosts hosts{game};
     WidgetScriptObjects objects;
     tables.SetScriptObjects(&objects);
     WidgetManager& manager = *game.GetWidgetManager();

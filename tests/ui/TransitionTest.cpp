@@ -18,6 +18,7 @@
 #include "ui/script/AnimationLibrary.h"
 #include "ui/widgets/WidgetManager.h"
 #include "UiFakes.h"
+#include "support/HostScopes.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ public:
 TEST(TransitionTest, ThePictureIsTheTreeOrTheDevicesScreen) {
     std::unique_ptr<AppDevice> device;  // goes after the game, as the frame's own device does
     ScreenGame game;
+    AppHosts hosts{game};
     platform::FakeWindow window;
     ASSERT_TRUE(window.Create(platform::WindowSpec{}));
     window.placement = {0, 0, 64, 48};
@@ -78,6 +80,7 @@ TEST(TransitionTest, ItBringsTheNextMenuAndRemovesItselfWhenItsScriptEnds) {
               "time=\"3\"/><wait-for time=\"3\"/></animation></animations>");
     AnimationStats(false, nullptr, "a.xml", folder.str());
     ScreenGame game;
+    AppHosts hosts{game};
     WidgetManager& manager = *game.GetWidgetManager();
     auto* next = new Menu(nullptr, false, false);
     auto* transition = new Transition(L"fade", next, true);
@@ -105,6 +108,7 @@ TEST(TransitionTest, ItBringsTheNextMenuAndRemovesItselfWhenItsScriptEnds) {
 // goes; it never pauses, not even under another menu.
 TEST(TitleScreenTest, FinishHandsOverOnce) {
     ScreenGame game;
+    AppHosts hosts{game};
     auto* title = new TitleScreen(nullptr);
     EXPECT_EQ(gTitleScreen, title);
     Menu::Show(title);

@@ -12,6 +12,7 @@
 #include "ui/TitleScreen.h"
 #include "ui/widgets/WidgetManager.h"
 #include "world/grid/DragWidget.h"
+#include "support/HostScopes.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ public:
 // Widgets of a test, freed by the manager's deferred deletion when it ends.
 struct DragScene {
     DragGame game;
+    AppHosts hosts{game};
     WidgetManager& manager = *game.GetWidgetManager();
 
     DragWidget* Add(WidgetContainer& parent, float x, float y, int width, int height, bool confined) {

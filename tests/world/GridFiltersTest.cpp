@@ -9,6 +9,7 @@
 #include "WorldRig.h"
 #include "gamedata/GameStats.h"
 #include "world/grid/GridFilters.h"
+#include "support/Installed.h"
 
 namespace {
 
@@ -239,10 +240,12 @@ struct ShelfCase {
 };
 
 TEST_F(GridFiltersTest, ShelvesByQuantityOutfitAndClothing) {
-    gOutfits[L"casual"] = std::make_unique<OUTFIT>();
-    gOutfits[L"casual"]->clothing = {L"tee", L"jeans", L""};
-    gOutfits[L"bare"] = std::make_unique<OUTFIT>();
-    gOutfits[L"bare"]->clothing = {L"", L"", L""};
+    OutfitTable outfits;
+    outfits[L"casual"] = std::make_unique<OUTFIT>();
+    outfits[L"casual"]->clothing = {L"tee", L"jeans", L""};
+    outfits[L"bare"] = std::make_unique<OUTFIT>();
+    outfits[L"bare"]->clothing = {L"", L"", L""};
+    Installed<OutfitTable> installed(gOutfits, &outfits);
     const ShelfCase cases[] = {
         // quantity 0, quantity 2, outfit "casual", clothing {tee, jeans}, clothing {}
         {"empty", {L"", 0}, true, false, false, false, false},
@@ -289,8 +292,6 @@ TEST_F(GridFiltersTest, ShelvesByQuantityOutfitAndClothing) {
     byOutfit.shelves[s2].quantity = 3;
     grid->FindItems(found, &byOutfit);
     EXPECT_EQ(found, (std::vector<GridItem*>{s2, shelf, s3})) << "the former first moved to the end";
-    gOutfits.erase(L"casual");
-    gOutfits.erase(L"bare");
 }
 
 }  // namespace

@@ -106,7 +106,6 @@ TEST_F(GridTest, BuildsTilesAndItemsFromTheLevel) {
     // The camera: the grid's own image is scrolled to it.
     EXPECT_EQ(grid->GetX(), -10.0f);
     EXPECT_EQ(grid->GetY(), -20.0f);
-    EXPECT_EQ(gGrid, grid);
 }
 
 TEST_F(GridTest, RectsAndPlacement) {

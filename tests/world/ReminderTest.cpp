@@ -10,6 +10,7 @@
 #include "../app/AppFakes.h"
 #include "data/GlobalValues.h"
 #include "render/ImageSurface.h"
+#include "support/HostScopes.h"
 #include "support/ScriptTables.h"
 #include "ui/widgets/DynamicWidget.h"
 #include "world/shop/Reminder.h"
@@ -108,6 +109,14 @@ TEST_P(ReminderGeometryTest, SitsAboveTheTargetWithinItsBounds) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReminderGeometryTest, testing::ValuesIn(kGeometry),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The screen is the widgets' host's, whatever size the application's window has.
+TEST(Reminder, BoundsAreTheUiHostsScreen) {
+    ReminderRig rig;
+    ScreenHost large(1024, 768);
+    UiHostScope host(large);
+    EXPECT_EQ(rig.AddReminder(rig.AddTarget(400, 300))->GetBounds(), FRect(0, 0, 1024, 768));
+}
 
 TEST(Reminder, ScriptSeesTheTargetAndItsChildren) {
     ReminderRig rig;

@@ -12,6 +12,7 @@
 #include "world/shop/Outfit.h"
 #include "world/shop/Reminder.h"
 #include "world/shop/Shelf.h"
+#include "support/Installed.h"
 
 namespace {
 
@@ -148,8 +149,10 @@ TEST_F(ShelfTest, RefreshTasksStayBoundedOverDays) {
 }
 
 TEST_F(ShelfTest, FiltersReadTheShelfsStock) {
-    gOutfits[L"casual"] = std::make_unique<OUTFIT>();
-    gOutfits[L"casual"]->clothing = {L"tee", L"jeans", L""};
+    OutfitTable outfits;
+    outfits[L"casual"] = std::make_unique<OUTFIT>();
+    outfits[L"casual"]->clothing = {L"tee", L"jeans", L""};
+    Installed<OutfitTable> installed(gOutfits, &outfits);
     Shelf* empty = AddShelf(L"rack", 1, 1);
     Shelf* soldOut = AddShelf(L"rack", 4, 1);
     Shelf* stocked = AddShelf(L"rack", 7, 1);
@@ -184,7 +187,6 @@ TEST_F(ShelfTest, FiltersReadTheShelfsStock) {
     }
     EXPECT_EQ(casual.Prefer(soldOut, stocked), stocked) << "the fuller shelf";
     EXPECT_EQ(none.Prefer(empty, soldOut), nullptr) << "both hold none";
-    gOutfits.erase(L"casual");
 }
 
 TEST_F(ShelfTest, OutfitsSnapOntoTheNearestShelfAndRestockItWhenDropped) {

@@ -24,15 +24,16 @@
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/WidgetScriptObjects.h"
 #include "ui/widgets/WidgetManager.h"
-#include "world/grid/GridTaskCommands.h"
-#include "world/grid/Task.h"
-#include "world/grid/TaskCommands.h"
 #include "world/shop/CorvaneGridTask.h"
 #include "world/shop/CorvaneGridTaskCommands.h"
 #include "world/shop/Customer.h"
 #include "world/shop/Employee.h"
+#include "world/grid/GridTaskCommands.h"
 #include "world/shop/Reminder.h"
 #include "world/shop/Shelf.h"
+#include "world/grid/Task.h"
+#include "world/grid/TaskCommands.h"
+#include "support/HostScopes.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ TEST_P(TaskGolden, MatchesExpected) {
     transcript.CaptureOutput(tables);
     {
         TaskGame game;
+        AppHosts hosts{game};
         WidgetScriptObjects objects;
         tables.SetScriptObjects(&objects);
         WidgetManager& manager = *game.GetWidgetManager();

@@ -15,6 +15,7 @@
 #include "ui/widgets/WidgetManager.h"
 #include "world/grid/Task.h"
 #include "world/grid/TaskCommands.h"
+#include "support/HostScopes.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ struct TaskScene {
     SavedScriptTables tables;
     TempFolder folder;
     TaskGame game;
+    AppHosts hosts{game};
     WidgetManager& manager = *game.GetWidgetManager();
     OwnerWidget* owner = new OwnerWidget();
 

@@ -471,11 +471,11 @@ bool AnimationWidget::TestWaitEnd() {
             // Ended by the button's callback; a button that died ends it here.
             return !IsLive(m_waitObject, m_waitObjectId);
         case kWaitSound: {
-            SoundManager* sound = GetScriptHost().FindSoundManager();
+            SoundManager* sound = GetUiHost().FindSoundManager();
             return !sound || sound->GetPlayingInstance(m_waitSoundId) == nullptr;
         }
         case kWaitTrack: {
-            TrackInterface* tracks = GetScriptHost().FindTrackInterface();
+            TrackInterface* tracks = GetUiHost().FindTrackInterface();
             return !tracks || !tracks->IsTrackPlaying(m_waitSoundId);
         }
         default:

@@ -6,9 +6,6 @@ class AnimationWidget;
 class DynamicWidget;
 class ScriptCommand;
 class ScriptVocabulary;
-class SoundManager;
-class SoundPlayer;
-class TrackInterface;
 class WidgetContainer;
 
 // The notice popup of "notice-menu" belongs to the menu family, which implements this.
@@ -22,9 +19,8 @@ public:
 };
 
 // What the interpreter asks of the application: its own script commands, the vocabularies
-// registered at start-up, the sound devices and the notice popups. The application installs its
-// own at start-up; without one scripts run with none of these (sound commands and notices do
-// nothing).
+// registered at start-up and the notice popups; sound goes through the UiHost. The application
+// installs its own at start-up; without one scripts run with none of these (notices do nothing).
 class ScriptHost {
 public:
     virtual ~ScriptHost() = default;
@@ -35,9 +31,6 @@ public:
     virtual int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) { return 0; }
     // A vocabulary registered at start-up under the name; null when there is none.
     virtual const ScriptVocabulary* FindScriptVocabulary(std::wstring_view name) const { return nullptr; }
-    virtual SoundManager* FindSoundManager() const { return nullptr; }
-    virtual TrackInterface* FindTrackInterface() const { return nullptr; }
-    virtual SoundPlayer* FindSoundPlayer() const { return nullptr; }
     virtual NoticeMenuMaker* FindNoticeMenuMaker() const { return nullptr; }
 };
 

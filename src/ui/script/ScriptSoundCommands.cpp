@@ -26,12 +26,12 @@ ScriptOutcome Sound(ScriptCall& call) {
 
 ScriptOutcome StopSound(ScriptCall& call) {
     const int id = call.GetSoundParameter(L"name"sv);
-    if (SoundManager* sounds = GetScriptHost().FindSoundManager()) sounds->StopSound(id);
+    if (SoundManager* sounds = GetUiHost().FindSoundManager()) sounds->StopSound(id);
     return ScriptOutcome::kNext;
 }
 
 ScriptOutcome StopSounds(ScriptCall&) {
-    if (SoundManager* sounds = GetScriptHost().FindSoundManager()) sounds->StopAllSounds();
+    if (SoundManager* sounds = GetUiHost().FindSoundManager()) sounds->StopAllSounds();
     return ScriptOutcome::kNext;
 }
 
@@ -40,7 +40,7 @@ ScriptOutcome PlayTrack(ScriptCall& call) {
     const double fade = MusicFade(call.GetRealParameterOr(L"fade"sv, 0.004f));
     const bool sole = call.GetBoolParameterOr(L"sole"sv, true);
     const bool loop = call.GetBoolParameterOr(L"loop"sv, true);
-    TrackInterface* tracks = GetScriptHost().FindTrackInterface();
+    TrackInterface* tracks = GetUiHost().FindTrackInterface();
     if (!tracks) return ScriptOutcome::kNext;
     // Asked before the group fades out, which may include the track itself.
     const bool playing = tracks->IsTrackPlaying(id);
@@ -52,13 +52,13 @@ ScriptOutcome PlayTrack(ScriptCall& call) {
 ScriptOutcome StopTrack(ScriptCall& call) {
     const double fade = MusicFade(call.GetRealParameterOr(L"fade"sv, 0.004f));
     const int id = call.GetTrackParameter(L"name"sv);
-    if (TrackInterface* tracks = GetScriptHost().FindTrackInterface()) tracks->FadeOutTrack(id, true, fade);
+    if (TrackInterface* tracks = GetUiHost().FindTrackInterface()) tracks->FadeOutTrack(id, true, fade);
     return ScriptOutcome::kNext;
 }
 
 ScriptOutcome StopTracks(ScriptCall& call) {
     const double fade = MusicFade(call.GetRealParameterOr(L"fade"sv, 0.004f));
-    TrackInterface* tracks = GetScriptHost().FindTrackInterface();
+    TrackInterface* tracks = GetUiHost().FindTrackInterface();
     if (!tracks) return ScriptOutcome::kNext;
     if (call.HasParameter(L"context"sv)) tracks->FadeOutGroup(call.GetStringParameter(L"context"sv), true, fade);
     else tracks->FadeOutAllTracks(true, fade);
@@ -66,7 +66,7 @@ ScriptOutcome StopTracks(ScriptCall& call) {
 }
 
 ScriptOutcome PauseTracks(ScriptCall& call) {
-    TrackInterface* tracks = GetScriptHost().FindTrackInterface();
+    TrackInterface* tracks = GetUiHost().FindTrackInterface();
     if (!tracks) return ScriptOutcome::kNext;
     if (call.HasParameter(L"context"sv)) tracks->PauseGroup(call.GetStringParameter(L"context"sv));
     else tracks->PauseAllTracks();
@@ -74,7 +74,7 @@ ScriptOutcome PauseTracks(ScriptCall& call) {
 }
 
 ScriptOutcome ResumeTracks(ScriptCall& call) {
-    TrackInterface* tracks = GetScriptHost().FindTrackInterface();
+    TrackInterface* tracks = GetUiHost().FindTrackInterface();
     if (!tracks) return ScriptOutcome::kNext;
     if (call.HasParameter(L"context"sv)) tracks->ResumeGroup(call.GetStringParameter(L"context"sv));
     else tracks->ResumeAllTracks();
@@ -112,7 +112,7 @@ void AnimationWidget::ChangeLoopingSound(int soundId, float fade, bool start) {
     if (auto* owner = dynamic_cast<LoopingSoundOwner*>(GetPauseOwner())) {
         if (start) owner->StartLoopingSound(soundId, fade);
         else owner->StopLoopingSound(soundId, fade);
-    } else if (SoundPlayer* player = GetScriptHost().FindSoundPlayer()) {
+    } else if (SoundPlayer* player = GetUiHost().FindSoundPlayer()) {
         // Without a menu to count for it, the widget's own count is the only bookkeeping.
         if (start) player->StartLoop(soundId, fade);
         else player->StopLoop(soundId, fade);
@@ -126,7 +126,7 @@ void AnimationWidget::ChangeLoopingSound(int soundId, float fade, bool start) {
 
 void AnimationWidget::SilenceLoops() {
     auto* owner = dynamic_cast<LoopingSoundOwner*>(GetPauseOwner());
-    SoundPlayer* player = GetScriptHost().FindSoundPlayer();
+    SoundPlayer* player = GetUiHost().FindSoundPlayer();
     for (const auto& [id, count] : m_loopingSounds) {
         for (int i = 0; i < count; ++i) {
             if (owner) owner->StopLoopingSound(id, 0);

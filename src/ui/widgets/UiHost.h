@@ -3,12 +3,16 @@
 
 class Image;
 class ImageSurface;
+class SoundManager;
+class SoundPlayer;
+class TrackInterface;
 class Widget;
 
-// What widget code asks of the application: sound effects, the cursor, the clipboard, the screen
-// size, the pause count, the player's name and the deferred deletion. The application installs
-// its own at start-up. Without one, widgets behave as in a program with no application: no sound,
-// no clipboard, a screen of 0 x 0, no pause, no player.
+// What widget and script code asks of the application: all of its sound (effects, the sound
+// devices, music), the cursor, the clipboard, the screen size, the pause count, the player's name
+// and the deferred deletion. The application installs its own at start-up. Without one, widgets
+// behave as in a program with no application: no sound, no clipboard, a screen of 0 x 0, no
+// pause, no player.
 class UiHost {
 public:
     virtual ~UiHost() = default;
@@ -20,6 +24,10 @@ public:
     virtual void PlaySound(int soundId) {}
     // Through the sound player: once, unless the sound played within minimumGap ticks.
     virtual void PlaySoundEffect(int soundId, int minimumGap, double volume) {}
+    // The devices the sound and music commands stop, wait on and loop with; null without one.
+    virtual SoundManager* FindSoundManager() const { return nullptr; }
+    virtual TrackInterface* FindTrackInterface() const { return nullptr; }
+    virtual SoundPlayer* FindSoundPlayer() const { return nullptr; }
     virtual void SetPointerCursor(int number) {}
     virtual std::string ReadClipboard() { return std::string(); }
     virtual void WriteClipboard(const std::string& text) {}

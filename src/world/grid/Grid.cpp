@@ -18,8 +18,6 @@
 #include "world/grid/Person.h"
 #include "world/grid/WorldPlayedNames.h"
 
-Grid* gGrid = nullptr;
-
 namespace {
 
 float GlobalReal(const wchar_t* name) {
@@ -65,7 +63,6 @@ Grid::Grid() : DragWidget(L"", 0, 0, false, true) {
     EnableOffscreenCache(true, false, nullptr);
     m_cols = m_level ? std::max(m_level->cols, 0) : 0;
     m_rows = m_level ? std::max(m_level->rows, 0) : 0;
-    gGrid = this;
     if (m_level) SetImage(AssetManager::GetImage(m_level->background));
 
     const int screenWidth = GetUiHost().GetScreenWidth(), screenHeight = GetUiHost().GetScreenHeight();
@@ -104,7 +101,6 @@ Grid::Grid() : DragWidget(L"", 0, 0, false, true) {
 
 Grid::~Grid() {
     DeleteTiles();
-    if (gGrid == this) gGrid = nullptr;
 }
 
 void Grid::DeleteTiles() {

@@ -133,6 +133,3 @@ private:
     // Buffers of the depth sort, kept between frames.
     std::vector<int> m_sortEdges, m_sortEdgeStart, m_sortIncoming, m_sortQueue;
 };
-
-// The grid built last; null once it is gone.
-extern Grid* gGrid;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ToviAppBase.h"
 #include "data/GlobalValues.h"
+#include "ui/widgets/UiHost.h"
 #include "world/grid/DragWidget.h"
 #include "world/shop/ShopPlayedNames.h"
 
@@ -27,8 +27,7 @@ FPoint Convert(const Widget& from, const WidgetContainer& to, float x, float y) 
 
 Reminder::Reminder(Widget* target, Image* icon, Image* arrow, const std::wstring& animation)
     : AnimationWidget(animation, 0, 0, false), m_target(target), m_targetId(target ? target->m_id : 0) {
-    m_bounds = FRect(0, 0, gAppBase ? float(gAppBase->GetWidth()) : 0.0f,
-                     gAppBase ? float(gAppBase->GetHeight()) : 0.0f);
+    m_bounds = FRect(0, 0, float(GetUiHost().GetScreenWidth()), float(GetUiHost().GetScreenHeight()));
     float* sides[] = {&m_bounds.x, &m_bounds.y, &m_bounds.width, &m_bounds.height};
     const wchar_t* names[] = {shop_names::Constant(L"reminder_bounds_x"), shop_names::Constant(L"reminder_bounds_y"),
                               shop_names::Constant(L"reminder_bounds_width"),
