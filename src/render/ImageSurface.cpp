@@ -302,6 +302,20 @@ uint32_t* ImageSurface::GetBits() {
     return m_pixels.get();
 }
 
+bool ImageSurface::IsOpaque() {
+    if (m_opaqueChange == m_changeCount) return m_opaque;
+    const uint32_t* bits = (m_flags & kImageCompactCels) || m_deviceOnly ? nullptr : GetBits();
+    uint32_t alpha = bits ? 0xFF000000u : 0;
+    const size_t n = bits ? PixelCount(m_bufferWidth, m_bufferHeight) : 0;
+    // In runs, so that a picture with transparency stops at its first transparent run.
+    constexpr size_t kRun = 4096;
+    for (size_t at = 0; at < n && alpha == 0xFF000000u; at += kRun)
+        for (size_t i = at; i < std::min(n, at + kRun); ++i) alpha &= bits[i] | 0x00FFFFFFu;
+    m_opaque = alpha == 0xFF000000u;
+    m_opaqueChange = m_changeCount;
+    return m_opaque;
+}
+
 bool ImageSurface::ReadBackDevice() {
     if (!gD3DInterface || !gD3DInterface->Device() || !m_deviceSurface) return false;
     D3DInterface& di = *gD3DInterface;

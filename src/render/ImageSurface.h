@@ -124,6 +124,9 @@ public:
     int CompactCelWidth() const { return m_compactCelWidth; }
     int CompactCelHeight() const { return m_compactCelHeight; }
     bool HasMemoryPixels() const { return m_pixels != nullptr; }
+    // Whether every pixel's alpha is 255: found once for the pixels a load or change gave (scanned at
+    // the first ask, as most pictures loaded are never drawn), so that drawing them can copy.
+    bool IsOpaque();
     bool IsPurgePending() const { return m_purgePending; }
 
     platform::sw3d::Surface* DeviceSurface() const { return m_deviceSurface; }
@@ -173,6 +176,8 @@ protected:
     std::vector<CompactCel> m_compactCels;
     int m_compactCelWidth = 0, m_compactCelHeight = 0;
     int m_changeCount = 0;
+    int m_opaqueChange = -1;  // the change count m_opaque was found for
+    bool m_opaque = false;
     bool m_purgePending = false;
     std::atomic<bool> m_drawnSinceReduce{false};  // the loading thread may draw too
     platform::sw3d::Surface* m_deviceSurface = nullptr;

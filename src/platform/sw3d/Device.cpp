@@ -560,6 +560,8 @@ const RasterState* Device::CurrentState() {
         BuildRasterState(m_state);
         m_stateValid = true;
     }
+    // Writing a texture's texels changes no state the device is told of, and may change its opacity.
+    m_state.opaqueTexels = m_state.texture[0] && m_state.texture[0]->IsOpaque();
     return &m_state;
 }
 
