@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Sw3dTestHelpers.h"
+#include "platform/sw3d/DrawQueue.h"
 #include "platform/sw3d/Kernels.h"
 #include "platform/sw3d/PixelShading.h"
 
@@ -540,7 +541,7 @@ TEST(BandTest, EveryThreadCountDrawsWhatOneThreadDraws) {
         DrawMixedScene(one, seed);
         const std::vector<uint32_t> want = one.Read();
         ASSERT_GT(std::count(want.begin(), want.end(), 0u), 0);
-        for (const int threads : {2, 3, 8}) {
+        for (const int threads : {1, 2, 3, 8}) {
             TestTarget t(64, 48);
             t.device->SetRasterThreads(threads, 0);  // bands for any flush, however small
             DrawMixedScene(t, seed);
@@ -620,6 +621,31 @@ TEST_P(BandWorkTest, FramesAfterALargeOneGoToTheBands) {
     EXPECT_LE(t.device->Stats().bandFlushes, GetParam().maxBandFlushes);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, BandWorkTest, testing::ValuesIn(kBandWorkCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// Where bands pay by default: a frame of text (180,000 pixels of glyphs drawn line by line) only with
+// four threads or more, as the caller's own work is most of it; a frame of sprites that covers a
+// 1024 x 768 target five times over (4 million pixels) on any count, one thread included, whose
+// bands keep the rows in the cache.
+struct PayingBandCase {
+    const char* name;
+    int threads;
+    int64_t work;
+    bool bands;
+};
+void PrintTo(const PayingBandCase& c, std::ostream* os) { *os << c.name; }
+const PayingBandCase kPayingBands[] = {
+    {"text_on_one_thread", 1, 180000, false},   {"text_on_two", 2, 180000, false},
+    {"text_on_three", 3, 180000, false},        {"text_on_four", 4, 180000, true},
+    {"text_on_eight", 8, 180000, true},         {"sprites_on_one_thread", 1, 4000000, true},
+    {"sprites_on_two", 2, 4000000, true},       {"a_few_lines_on_eight", 8, 20000, false},
+};
+class PayingBandTest : public testing::TestWithParam<PayingBandCase> {};
+TEST_P(PayingBandTest, BandsWhereTheyPayForTheThreads) {
+    const PayingBandCase& c = GetParam();
+    EXPECT_EQ(c.work >= DrawQueue::BandWorkFor(c.threads), c.bands);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, PayingBandTest, testing::ValuesIn(kPayingBands),
                          [](const auto& c) { return std::string(c.param.name); });
 
 // 1:1 quads whose texture coordinates sit a fraction of a texel off the centres, around where rows stop
