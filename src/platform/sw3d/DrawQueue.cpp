@@ -82,9 +82,9 @@ int64_t PixelsReached(const RasterState& s, PrimitiveType type, const RasterVert
 }  // namespace
 
 int64_t DrawQueue::BandWorkFor(int threads) {
+    // A frame of text reaches some 600,000 pixels of glyph rectangles, a frame of sprites millions.
     if (threads <= 1) return kBandWork * 8;
-    if (threads == 2) return kBandWork * 4;
-    if (threads == 3) return kBandWork * 2;
+    if (threads <= 3) return kBandWork * 16;
     return kBandWork;
 }
 
