@@ -7,9 +7,11 @@
 //   W5  a full-screen blend draw through each blend shader of content/properties/ (multiply, overlay,
 //       soft light): the layer over a copy of the destination, the result copied, against pixman's
 //       separable blend operators on the same premultiplied pixels (SDL has no such modes)
-// and the game's own drawing of W1:
+// and the game's own drawing of W1 and W3:
 //   G1  W1's 1000 sprites through Graphics::DrawImage with batching on, into the device layer's draw
 //       buffer, against W1 on the bare device and pixman's W1
+//   G3  W3's opaque picture as a level's backdrop is drawn: through Graphics::DrawImage, blending on,
+//       against W3's copy on the bare device
 // First on one thread, then spread over the cores in row bands. Prints the median of the repetitions
 // and each ratio to pixman. Last, the textures a batched scene makes again in every frame once the
 // device flush has reduced the images' memory, for sprites whose textures are padded and not.
@@ -297,6 +299,8 @@ public:
     Game() : di(host) {
         if (di.Init(nullptr, true, false) != kDeviceOk) std::fprintf(stderr, "G1: the device layer did not start\n");
         sprites = MakeSprites(kSprite);
+        backdrop.SetBits(TheData().fullOpaque.data(), kW, kH, false);
+        backdrop.m_premultiplied = true;
     }
 
     // W1's sprites, or their top-left size x size part.
@@ -331,6 +335,14 @@ public:
         di.Device()->Flush();
     }
     void G1() { Draw(sprites); }
+    void G3() {
+        {
+            Graphics g(di.GetDrawBuffer());
+            g.DrawImageCel(&backdrop, 0, 0, 0);
+        }
+        di.EndScene();
+        di.Device()->Flush();
+    }
 
     // Textures made in each frame of a batched scene, from the device's counts: the frame's draws,
     // then the device flush that reduces the images' memory, as the frame runs them.
@@ -355,6 +367,7 @@ public:
     BenchHost host;
     D3DInterface di;
     std::vector<std::unique_ptr<ImageSurface>> sprites;
+    ImageSurface backdrop;
     int threads = 1;
 };
 
@@ -569,6 +582,10 @@ int main(int argc, char** argv) {
             game->SetThreads(threads);
             for (auto _ : st) game->G1();
         })->Repetitions(11)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.05);
+    benchmark::RegisterBenchmark("G3/game", [game](benchmark::State& st) {
+        game->SetThreads(1);
+        for (auto _ : st) game->G3();
+    })->Repetitions(11)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.05);
     auto oursBands = std::make_shared<Ours>(cores);
     auto pixmanBands = std::make_shared<Pixman>(cores);
     Register("ours", cores, oursBands);
@@ -600,6 +617,9 @@ int main(int argc, char** argv) {
     std::printf("textures made per frame in a batched scene after the device flush: 64 x 64 sprites %.1f, "
                 "63 x 63 (padded) %.1f\n",
                 game->TexturesMadePerFrame(kSprite), game->TexturesMadePerFrame(kSprite - 1));
+    if (const double w3 = reporter.Median("W3/ours"))
+        std::printf("G3 opaque backdrop drawn blending on %.3f ms; G3/W3 copy %.2f\n", reporter.Median("G3/game"),
+                    reporter.Median("G3/game") / w3);
     const double mc = reporter.Median("W3/memcpy");
     if (mc) std::printf("W3 memcpy %.3f ms; ours/memcpy %.2f\n", mc, reporter.Median("W3/ours") / mc);
     benchmark::Shutdown();

@@ -82,8 +82,9 @@ public:
         for (const std::string& line : Paragraph()) lines.push_back(NarrowToWide(line));
     }
 
-    // bandWork 0 puts every flush on the bands, however little it draws.
-    void SetThreads(int n, int64_t bandWork = platform::sw3d::DrawQueue::kBandWork) {
+    // bandWork 0 puts every flush on the bands, however little it draws; by default the device puts
+    // there the flushes for which bands pay with n threads.
+    void SetThreads(int n, int64_t bandWork = platform::sw3d::DrawQueue::kPayingBandWork) {
         if (n != threads || bandWork != m_bandWork) di.Device()->SetRasterThreads(n, bandWork);
         threads = n;
         m_bandWork = bandWork;
@@ -111,7 +112,7 @@ public:
     int threads = 1;
 
 private:
-    int64_t m_bandWork = platform::sw3d::DrawQueue::kBandWork;
+    int64_t m_bandWork = platform::sw3d::DrawQueue::kPayingBandWork;
 };
 
 class Ttf {

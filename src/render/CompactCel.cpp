@@ -90,7 +90,85 @@ bool EncodePalette(const uint32_t* px, size_t n, CompactCel& cel) {
     return true;
 }
 
+// The 4-byte form written as the pixels come: clear stretches counted across rows, runs split where
+// Encode4 splits them.
+class Writer4 {
+public:
+    explicit Writer4(size_t reserve) { m_words.reserve(reserve); }
+    void Clear(size_t n) {
+        while (n > 0) {
+            const size_t take = std::min(n, kMaxRun - m_run);
+            m_run += take;
+            n -= take;
+            if (m_run == kMaxRun) EndRun();
+        }
+    }
+    void Pixels(const uint32_t* px, size_t n) {
+        size_t i = 0;
+        while (i < n) {
+            const size_t visible = i;
+            while (i < n && !Transparent(px[i])) ++i;
+            if (i > visible) {
+                EndRun();
+                m_words.insert(m_words.end(), px + visible, px + i);
+            }
+            const size_t clear = i;
+            while (i < n && Transparent(px[i])) ++i;
+            Clear(i - clear);
+        }
+    }
+    CompactCel Finish() {
+        EndRun();
+        CompactCel cel;
+        cel.bytesPerItem = 4;
+        cel.data.resize(m_words.size() * 4);
+        if (!m_words.empty()) std::memcpy(cel.data.data(), m_words.data(), cel.data.size());
+        cel.count = static_cast<uint32_t>(m_words.size());
+        return cel;
+    }
+
+private:
+    static constexpr size_t kMaxRun = 0x01000000u;
+    void EndRun() {
+        if (m_run > 0) m_words.push_back(static_cast<uint32_t>(m_run - 1));
+        m_run = 0;
+    }
+    std::vector<uint32_t> m_words;
+    size_t m_run = 0;
+};
+
+bool FourByteForm(int flags) { return !(flags & kImagePalette) && ((flags & kImage32Bit) || !(flags & kImage16Bit)); }
+
 }  // namespace
+
+CompactCel EncodeCompactCelBlock(const uint32_t* block, size_t pitch, int x, int y, int width, int height,
+                                 int celWidth, int celHeight, int flags) {
+    const size_t cw = static_cast<size_t>(std::max(celWidth, 0)), ch = static_cast<size_t>(std::max(celHeight, 0));
+    // The block within the cel: what lies outside it is never read.
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = static_cast<int>(std::clamp<int64_t>(int64_t{x} + width, left, std::max<int64_t>(left, cw)));
+    const int bottom = static_cast<int>(std::clamp<int64_t>(int64_t{y} + height, top, std::max<int64_t>(top, ch)));
+    const size_t n = static_cast<size_t>(right - left);
+    auto row = [&](int r) { return block + static_cast<size_t>(r - y) * pitch + static_cast<size_t>(left - x); };
+    if (!FourByteForm(flags)) {
+        std::vector<uint32_t> cel(cw * ch, 0);
+        for (int r = top; r < bottom && n > 0; ++r)
+            std::memcpy(cel.data() + static_cast<size_t>(r) * cw + static_cast<size_t>(left), row(r), n * 4);
+        return EncodeCompactCel(cel.data(), cel.size(), flags);
+    }
+    Writer4 out(n * static_cast<size_t>(bottom - top) + 2 * ch);
+    if (n == 0 || top >= bottom) {
+        out.Clear(cw * ch);
+        return out.Finish();
+    }
+    out.Clear(static_cast<size_t>(top) * cw + static_cast<size_t>(left));
+    for (int r = top; r < bottom; ++r) {
+        out.Pixels(row(r), n);
+        out.Clear(r + 1 < bottom ? cw - n : cw - static_cast<size_t>(right));
+    }
+    out.Clear((ch - static_cast<size_t>(bottom)) * cw);
+    return out.Finish();
+}
 
 CompactCel EncodeCompactCel(const uint32_t* pixels, size_t count, int flags) {
     if (flags & kImagePalette) {

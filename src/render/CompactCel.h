@@ -19,6 +19,12 @@ struct CompactCel {
 // with more than 255 distinct colours cannot use the palette form and falls back to the 2-byte form.
 CompactCel EncodeCompactCel(const uint32_t* pixels, size_t count, int imageFlags);
 
+// The same for a cel of celWidth x celHeight that is clear but for a width x height block of pixels
+// at (x, y) in it, whose rows are `pitch` pixels apart from `block` on: what EncodeCompactCel gives
+// for the cel filled out, without filling it out.
+CompactCel EncodeCompactCelBlock(const uint32_t* block, size_t pitch, int x, int y, int width, int height,
+                                 int celWidth, int celHeight, int imageFlags);
+
 // Expands a cel into texels, `rowTexels` per cel row, each cel row starting `pitch` bytes after the
 // previous one. 32-bit texels for the 4-byte form, 16-bit otherwise. Never writes past `rows` rows.
 void ExpandCompactCel(const CompactCel& cel, uint8_t* out, int pitch, int rowTexels, int rows);

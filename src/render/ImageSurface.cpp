@@ -257,14 +257,13 @@ void ImageSurface::SetCompactBits(const uint32_t* pixels, int width, int height,
     }
     m_compactCels.clear();
     const int cw = std::max(m_compactCelWidth, 0), ch = std::max(m_compactCelHeight, 0);
-    std::vector<uint32_t> cel(PixelCount(cw, ch));
+    std::vector<uint32_t> cel;  // premultiplied cels are filled out here first
     // Columns and rows come from asset lists unchecked. A cel must hold at least one pixel, so a grid
     // of more cels than the picture has pixels is refused: no cels are kept and the image draws
     // nothing, instead of encoding billions of empty cels.
     int64_t cels = int64_t{std::max(m_columns, 0)} * std::max(m_rows, 0);
     if (cels > int64_t{width} * height) cels = 0;
     for (int i = 0; i < cels; ++i) {
-        std::fill(cel.begin(), cel.end(), 0u);
         const Rect r = GetCelSourceRectByIndex(i);
         int dx = 0, dy = 0;
         if (!m_frames.empty() && static_cast<size_t>(i) < m_frames.size()) {
@@ -273,6 +272,18 @@ void ImageSurface::SetCompactBits(const uint32_t* pixels, int width, int height,
         }
         // Only pixels inside both the buffer and the cel are read.
         const int x0 = std::max({0, -r.x, -dx}), x1 = std::min({r.width, width - r.x, cw - dx});
+        if (pixels && !premultiply) {
+            // Encoded from the buffer's rows as they lie: the rows of the cel within both.
+            const int y0 = std::max({0, -r.y, -dy}), y1 = std::min({r.height, height - r.y, ch - dy});
+            const bool any = x0 < x1 && y0 < y1;
+            const uint32_t* first =
+                any ? pixels + static_cast<size_t>(r.y + y0) * static_cast<size_t>(width) + static_cast<size_t>(r.x + x0)
+                    : pixels;
+            m_compactCels.push_back(EncodeCompactCelBlock(first, static_cast<size_t>(width), dx + x0, dy + y0,
+                                                          any ? x1 - x0 : 0, any ? y1 - y0 : 0, cw, ch, m_flags));
+            continue;
+        }
+        cel.assign(PixelCount(cw, ch), 0u);
         for (int y = 0; y < r.height && x0 < x1; ++y) {
             const int sy = r.y + y, ty = dy + y;
             if (!pixels || sy < 0 || sy >= height || ty < 0 || ty >= ch) continue;
@@ -300,6 +311,49 @@ uint32_t* ImageSurface::GetBits() {
     }
     if (!ReadBackDevice()) return m_pixels.get();
     return m_pixels.get();
+}
+
+bool ImageSurface::IsOpaque() {
+    if (m_opaqueChange == m_changeCount) return m_opaque;
+    const uint32_t* bits = (m_flags & kImageCompactCels) || m_deviceOnly ? nullptr : GetBits();
+    uint32_t alpha = bits ? 0xFF000000u : 0;
+    const size_t n = bits ? PixelCount(m_bufferWidth, m_bufferHeight) : 0;
+    // In runs, so that a picture with transparency stops at its first transparent run.
+    constexpr size_t kRun = 4096;
+    for (size_t at = 0; at < n && alpha == 0xFF000000u; at += kRun)
+        for (size_t i = at; i < std::min(n, at + kRun); ++i) alpha &= bits[i] | 0x00FFFFFFu;
+    m_opaque = alpha == 0xFF000000u;
+    m_opaqueChange = m_changeCount;
+    return m_opaque;
+}
+
+Rect ImageSurface::CoveredRect(const Rect& source) {
+    std::lock_guard guard(m_coveredLock);
+    const uint32_t* bits = GetBits();
+    const Rect within = Rect::Intersect(source, Rect(0, 0, m_bufferWidth, m_bufferHeight));
+    if (!bits || within.width <= 0 || within.height <= 0) return Rect(within.x, within.y, 0, 0);
+    if (m_coveredChange != m_changeCount) {
+        m_covered.clear();
+        m_coveredChange = m_changeCount;
+    }
+    for (const auto& [from, covered] : m_covered)
+        if (from == source) return covered;
+    int left = within.x + within.width, right = within.x, top = -1, bottom = -1;
+    for (int y = within.y; y < within.y + within.height; ++y) {
+        const uint32_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(m_bufferWidth);
+        int first = within.x, last = within.x + within.width - 1;
+        while (first <= last && row[first] == 0) ++first;
+        if (first > last) continue;
+        while (row[last] == 0) --last;
+        left = std::min(left, first);
+        right = std::max(right, last + 1);
+        if (top < 0) top = y;
+        bottom = y + 1;
+    }
+    const Rect covered = top < 0 ? Rect(within.x, within.y, 0, 0) : Rect(left, top, right - left, bottom - top);
+    // A sheet has a few dozen cels; a caller asking for ever new sources is not kept for.
+    if (m_covered.size() < 256) m_covered.emplace_back(source, covered);
+    return covered;
 }
 
 bool ImageSurface::ReadBackDevice() {

@@ -124,6 +124,13 @@ public:
     int CompactCelWidth() const { return m_compactCelWidth; }
     int CompactCelHeight() const { return m_compactCelHeight; }
     bool HasMemoryPixels() const { return m_pixels != nullptr; }
+    // Whether every pixel's alpha is 255: found once for the pixels a load or change gave (scanned at
+    // the first ask, as most pictures loaded are never drawn), so that drawing them can copy.
+    bool IsOpaque();
+    // The smallest part of `source` (within the buffer) that holds every pixel not 0, empty when there
+    // is none: drawn over anything, the rest changes nothing. Found once for each source and the
+    // pixels as they are, so that a part drawn again and again blends only what it covers.
+    Rect CoveredRect(const Rect& source);
     bool IsPurgePending() const { return m_purgePending; }
 
     platform::sw3d::Surface* DeviceSurface() const { return m_deviceSurface; }
@@ -173,6 +180,11 @@ protected:
     std::vector<CompactCel> m_compactCels;
     int m_compactCelWidth = 0, m_compactCelHeight = 0;
     int m_changeCount = 0;
+    int m_opaqueChange = -1;  // the change count m_opaque was found for
+    bool m_opaque = false;
+    std::mutex m_coveredLock;  // parts are composed on the loading thread too
+    int m_coveredChange = -1;  // the change count m_covered was found for
+    std::vector<std::pair<Rect, Rect>> m_covered;  // source, covered part
     bool m_purgePending = false;
     std::atomic<bool> m_drawnSinceReduce{false};  // the loading thread may draw too
     platform::sw3d::Surface* m_deviceSurface = nullptr;

@@ -317,6 +317,10 @@ void TextureData::CopyImageToTexture(d3d::Texture* texture, int x0, int y0, int 
     const int cw = std::min(w, srcW - lx), chh = std::min(h, srcH - ly);
     auto* bits = static_cast<uint8_t*>(locked.bits);
     const int texW = texture->Level()->Width(), texH = texture->Level()->Height();
+    // Texels all from an opaque picture, or the one padding texel past its edge that repeats it, are
+    // copied when drawn over.
+    const bool opaque = src && cel.empty() && cw > 0 && chh > 0 && format == d3d::kFormatA8R8G8B8 && cw + 1 >= texW && chh + 1 >= texH &&
+                        s.GetOwnerSurface()->IsOpaque();
     if (src && cw > 0 && chh > 0) {
         const int copyW = std::min(cw, texW), copyH = std::min(chh, texH);
         for (int y = 0; y < copyH; ++y) {
@@ -340,6 +344,7 @@ void TextureData::CopyImageToTexture(d3d::Texture* texture, int x0, int y0, int 
         }
     }
     di.CheckD3DError("CopyImageToTexture::UnlockRect", texture->UnlockRect(0));
+    if (opaque) texture->Level()->MarkOpaque();
 }
 
 d3d::Texture* TextureData::GetPieceAt(float x, float y, float* w, float* h, float* uL, float* vT, float* uR, float* vB,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "render/CompactCel.h"
@@ -98,5 +99,52 @@ TEST(CompactCelTest, DamagedDataNeverWritesOutside) {
     ExpandCompactCel(cel, reinterpret_cast<uint8_t*>(out.data()), 8, 4, 4);
     for (size_t i = 16; i < out.size(); ++i) EXPECT_EQ(out[i], 0x1111);
 }
+
+// A cel encoded from a block of a larger buffer's rows gives the bytes of the cel filled out first, in
+// every form: a block inside, at each edge, past the cel (cut), empty, the whole cel, and a cel whose
+// clear stretches cross rows and exceed the 4-byte form's longest run.
+struct BlockCase {
+    const char* name;
+    int x, y, width, height;
+    int celWidth, celHeight;
+};
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+const BlockCase kBlocks[] = {
+    {"inside", 6, 30, 36, 40, 48, 96},
+    {"top_left", 0, 0, 10, 7, 48, 96},
+    {"bottom_right", 38, 89, 10, 7, 48, 96},
+    {"whole_cel", 0, 0, 48, 96, 48, 96},
+    {"past_the_cel", 40, 90, 20, 20, 48, 96},
+    {"before_the_cel", -5, -3, 12, 9, 48, 96},
+    {"empty", 6, 30, 0, 40, 48, 96},
+    {"outside", 60, 10, 5, 5, 48, 96},
+    {"one_column", 47, 0, 1, 96, 48, 96},
+    {"runs_past_the_longest", 2000, 4000, 3, 2, 4100, 4100},
+};
+class CompactBlockTest : public testing::TestWithParam<BlockCase> {};
+TEST_P(CompactBlockTest, EncodesWhatTheFilledOutCelEncodes) {
+    const BlockCase& c = GetParam();
+    // The buffer around the block: rows wider than it, pixels of every kind.
+    constexpr int kPitch = 64, kBufferRows = 100;
+    std::vector<uint32_t> buffer(size_t{kPitch} * kBufferRows);
+    for (size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = i % 9 < 2 ? 0 : i % 17 == 0 ? 0x00FF8040u : 0xFF000000u | static_cast<uint32_t>((i % 7) * 0x302010);
+    const uint32_t* block = buffer.data() + 2 * kPitch + 3;
+    std::vector<uint32_t> filled(static_cast<size_t>(c.celWidth) * c.celHeight, 0);
+    for (int y = std::max(c.y, 0); y < std::min(c.y + c.height, c.celHeight); ++y)
+        for (int x = std::max(c.x, 0); x < std::min(c.x + c.width, c.celWidth); ++x)
+            filled[static_cast<size_t>(y) * c.celWidth + x] = block[static_cast<size_t>(y - c.y) * kPitch + (x - c.x)];
+    for (const int flags : {0, int{kImage16Bit}, int{kImagePalette | kImage16Bit}}) {
+        const CompactCel want = EncodeCompactCel(filled.data(), filled.size(), flags);
+        const CompactCel got =
+            EncodeCompactCelBlock(block, kPitch, c.x, c.y, c.width, c.height, c.celWidth, c.celHeight, flags);
+        EXPECT_EQ(got.data, want.data) << "flags " << flags;
+        EXPECT_EQ(got.count, want.count) << "flags " << flags;
+        EXPECT_EQ(got.bytesPerItem, want.bytesPerItem) << "flags " << flags;
+        EXPECT_EQ(got.palette, want.palette) << "flags " << flags;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, CompactBlockTest, testing::ValuesIn(kBlocks),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -260,5 +261,45 @@ TEST(ImageAtlasPieceTest, PiecesIndexTheirOwnFramesAndStayInBounds) {
     EXPECT_EQ(none.GetWidth(), 0);
     EXPECT_EQ(none.GetCelRectByIndex(0), Rect());
 }
+
+// The part of a source that holds every pixel not 0, on a 12 x 8 picture that is clear but for
+// a block at (3, 2)-(6, 5), a lone faint pixel at (10, 1) whose alpha is 0 but colour is not (drawn
+// over, it still adds its colour), and a pixel at (1, 7).
+struct CoveredCase {
+    const char* name;
+    Rect source, covered;
+};
+void PrintTo(const CoveredCase& c, std::ostream* os) { *os << c.name; }
+const CoveredCase kCovered[] = {
+    {"whole_picture", Rect(0, 0, 12, 8), Rect(1, 1, 10, 7)},
+    {"the_block_alone", Rect(2, 2, 6, 4), Rect(3, 2, 4, 4)},
+    {"cut_through_the_block", Rect(4, 3, 8, 2), Rect(4, 3, 3, 2)},
+    {"the_faint_pixel", Rect(8, 0, 4, 2), Rect(10, 1, 1, 1)},
+    {"clear_part", Rect(8, 3, 4, 5), Rect(8, 3, 0, 0)},
+    {"past_the_picture", Rect(-4, 6, 8, 8), Rect(1, 7, 1, 1)},
+    {"outside_the_picture", Rect(20, 20, 4, 4), Rect(0, 0, 0, 0)},
+};
+class CoveredRectTest : public testing::TestWithParam<CoveredCase> {};
+TEST_P(CoveredRectTest, BoundsEveryPixelNotZero) {
+    std::vector<uint32_t> px(12 * 8, 0);
+    for (int y = 2; y <= 5; ++y)
+        for (int x = 3; x <= 6; ++x) px[static_cast<size_t>(y * 12 + x)] = 0xFF102030u;
+    px[1 * 12 + 10] = 0x00000001u;
+    px[7 * 12 + 1] = 0x80404040u;
+    ImageSurface s;
+    s.SetBits(px.data(), 12, 8, false);
+    const Rect covered = s.CoveredRect(GetParam().source);
+    EXPECT_EQ(covered, GetParam().covered);
+    EXPECT_EQ(s.CoveredRect(GetParam().source), covered) << "asked again";
+    // Found for the pixels as they are: a change to them is seen.
+    std::fill(px.begin(), px.end(), 0xFF000000u);
+    s.SetBits(px.data(), 12, 8, false);
+    const Rect all = Rect::Intersect(GetParam().source, Rect(0, 0, 12, 8));
+    if (all.width > 0 && all.height > 0) {
+        EXPECT_EQ(s.CoveredRect(GetParam().source), all);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, CoveredRectTest, testing::ValuesIn(kCovered),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -144,6 +144,36 @@ TEST_F(PiecesOnDevice, ForcedLimitsCutWithoutSeamsAndExtendEdges) {
     EXPECT_EQ(t.GetPieceAt(48, 0, &w, &h, &a, &b, &c, &d), nullptr);
 }
 
+// A texture is marked opaque (drawn over, it is copied) only when every texel it holds is: from a
+// picture whose every alpha is 255, without padding past the one edge texel, as the picture is now.
+TEST_F(PiecesOnDevice, OnlyTexturesOfOpaquePixelsAreMarkedOpaque) {
+    std::vector<uint32_t> opaque = pixels;
+    for (uint32_t& p : opaque) p |= 0xFF000000u;
+    std::vector<uint32_t> oneTranslucent = opaque;
+    oneTranslucent[static_cast<size_t>(kW) * 3 + 3] &= 0xFEFFFFFFu;
+    auto marks = [](ImageSurface& s) {
+        EXPECT_TRUE(CreateImageTexture(&s));
+        std::string out;
+        for (const TextureData::Piece& p : s.Textures()->Pieces()) out += p.texture->Level()->IsOpaque() ? '#' : '.';
+        return out;
+    };
+    ImageSurface s;
+    s.SetBits(opaque.data(), kW, kH, false);
+    // 3 x 2 pieces of 16 x 16; the last column holds 5 of 8 texels and the last row 5 of 8.
+    EXPECT_EQ(marks(s), "##....");
+    EXPECT_TRUE(s.IsOpaque());
+    s.SetBits(oneTranslucent.data(), kW, kH, false);
+    EXPECT_EQ(marks(s), "......");
+    EXPECT_FALSE(s.IsOpaque());
+    s.SetBits(opaque.data(), kW, kH, true);
+    EXPECT_EQ(marks(s), "##....");
+    // Written after it was marked, a texture is opaque no more.
+    d3d::LockedRect locked;
+    ASSERT_EQ(s.Textures()->Pieces()[0].texture->LockRect(0, &locked, nullptr, 0), d3d::kOk);
+    s.Textures()->Pieces()[0].texture->UnlockRect(0);
+    EXPECT_FALSE(s.Textures()->Pieces()[0].texture->Level()->IsOpaque());
+}
+
 TEST_F(PiecesOnDevice, StorageCycleSurvivesALossAndRebuild) {
     ImageSurface s;
     s.SetBits(pixels.data(), kW, kH, false);

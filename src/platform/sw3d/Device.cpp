@@ -133,6 +133,7 @@ Device::Device(std::shared_ptr<DeviceShared> shared, const PresentParameters& pa
     m_lossAfter = lossAfter;
     std::lock_guard lock(m_shared->mutex);
     m_shared->flush = [this] { Flush(); };
+    SetRasterThreads(1);
 }
 
 Device::~Device() {
@@ -560,6 +561,8 @@ const RasterState* Device::CurrentState() {
         BuildRasterState(m_state);
         m_stateValid = true;
     }
+    // Writing a texture's texels changes no state the device is told of, and may change its opacity.
+    m_state.opaqueTexels = m_state.texture[0] && m_state.texture[0]->IsOpaque();
     return &m_state;
 }
 
@@ -780,11 +783,8 @@ void Device::SetRasterThreads(int threads, int64_t bandWork) {
     std::lock_guard lock(m_shared->mutex);
     Flush();
     m_straightWork = m_lastFlushWork = 0;
-    if (threads <= 1)
-        m_deferred.reset();
-    else
-        m_deferred = std::make_unique<DrawQueue>(threads, bandWork);
-    m_bandWork = bandWork;
+    m_deferred = std::make_unique<DrawQueue>(std::max(threads, 1), bandWork);
+    m_bandWork = m_deferred->BandWork();
     UpdateStraight();
 }
 

@@ -92,10 +92,11 @@ public:
         m_kernels = &kernels;
         m_stateValid = false;
     }
-    // Draws spread over this many threads in row bands (1: on the calling thread), for a flush of at
-    // least bandWork (DrawQueue) or one expected to reach it; a smaller one is drawn on the calling
-    // thread, straight when the flush before was small too (DrawsStraight).
-    void SetRasterThreads(int threads, int64_t bandWork = DrawQueue::kBandWork);
+    // Draws spread over this many threads in row bands (1: on the calling thread, band after band),
+    // for a flush of at least bandWork (DrawQueue; by default the work at which bands pay for that
+    // many threads) or one expected to reach it; a smaller one is drawn on the calling thread,
+    // straight when the flush before was small too (DrawsStraight).
+    void SetRasterThreads(int threads, int64_t bandWork = DrawQueue::kPayingBandWork);
     // Finishes queued drawing (done by every call that reads pixels).
     void Flush();
 
@@ -155,7 +156,7 @@ private:
     std::vector<std::string> m_log;
     Rasterizer m_rasterizer;
     std::vector<RasterVertex> m_scratch;
-    std::unique_ptr<DrawQueue> m_deferred;  // set while drawing is spread over threads
+    std::unique_ptr<DrawQueue> m_deferred;  // draws queued for bands
     int64_t m_straightWork = 0;  // drawn on the calling thread since the last flush
     int64_t m_lastFlushWork = 0;  // what the last flush that drew anything drew, straight and queued
     // Whether a draw goes straight to the target (DrawsStraight): kept up to date by the few calls that

@@ -81,8 +81,17 @@ int64_t PixelsReached(const RasterState& s, PrimitiveType type, const RasterVert
 
 }  // namespace
 
+int64_t DrawQueue::BandWorkFor(int threads) {
+    // A frame of text reaches some 600,000 pixels of glyph rectangles, a frame of sprites millions.
+    if (threads <= 1) return kBandWork * 8;
+    if (threads <= 3) return kBandWork * 16;
+    return kBandWork;
+}
+
 DrawQueue::DrawQueue(int threads, int64_t bandWork)
-    : m_workers(threads), m_lanes(static_cast<size_t>(m_workers.Threads())), m_bandWork(bandWork) {}
+    : m_workers(threads),
+      m_lanes(static_cast<size_t>(m_workers.Threads())),
+      m_bandWork(bandWork == kPayingBandWork ? BandWorkFor(threads) : bandWork) {}
 
 DrawQueue::~DrawQueue() {
     if (m_running) FinishRunning();
@@ -254,6 +263,7 @@ int64_t DrawQueue::LanePixels() const {
 }
 
 void DrawQueue::StartWhenDue() {
+    if (m_workers.Threads() == 1) return;  // no thread to hand anything to before the flush
     // The first segment goes as soon as it has some work, to wake the threads; after it, a quarter of
     // the band work is worth handing over. The count of pieces done, which the threads write, is read
     // only then: it would otherwise move between the cores at every draw.
@@ -311,11 +321,16 @@ int64_t DrawQueue::Run() {
 }
 
 void DrawQueue::StartBands(Segment& g, bool moreSoon) {
-    // Bands of rows, a few per thread so that uneven work evens out.
+    // Bands of rows, a few per thread so that uneven work evens out, each small enough to stay in the cache.
     int height = 0;
-    for (const RasterState& s : g.states) height = std::max(height, s.clip.bottom);
+    int64_t pitch = 1;
+    for (const RasterState& s : g.states) {
+        height = std::max(height, s.clip.bottom);
+        pitch = std::max<int64_t>(pitch, s.target->Pitch());
+    }
     const int pieces = m_workers.Threads() * 4;
-    g.bandHeight = std::max(8, (height + pieces - 1) / pieces);
+    const int cached = static_cast<int>(std::clamp<int64_t>(kBandBytes / pitch, 1, 1 << 20));
+    g.bandHeight = std::max(8, std::min((height + pieces - 1) / pieces, cached));
     g.bands = (height + g.bandHeight - 1) / g.bandHeight;
     g.batchCount = (g.draws.size() + kBatchDraws - 1) / kBatchDraws;
     while (g.batches.size() < g.batchCount) g.batches.push_back(std::make_unique<Batch>());

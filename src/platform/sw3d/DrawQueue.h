@@ -25,6 +25,17 @@ public:
     // in segments, a frame of text (180,000 pixels of glyphs, a fifth of a millisecond) draws in four
     // fifths of its one-thread time, a frame of sprites (4 million pixels) in about half.
     static constexpr int64_t kBandWork = int64_t{1} << 17;
+    // The band work at which bands pay for a number of threads (BandWorkFor), the device's default.
+    static constexpr int64_t kPayingBandWork = -1;
+    // With few threads the caller, which issues the draws, is most of a frame's time, and a band
+    // thread that wakes late or shares its core with other work gains nothing: a frame of text on two
+    // cores drew in up to 1.18 of its one-thread time. So the fewer the threads, the larger a flush
+    // must be. On one thread, bands only keep the rows drawn in the cache: that pays for a flush that
+    // covers the target many times over (a frame of sprites), not for a line-by-line one (text).
+    static int64_t BandWorkFor(int threads);
+    // Rows of a band at most: a band of the target stays in the cache (half the L2 of a core) while
+    // every draw that reaches it is drawn.
+    static constexpr int64_t kBandBytes = int64_t{512} << 10;
     // What a pixel of a pixel program costs against a pixel of 1:1 blending.
     static constexpr int64_t kProgramPixelWork = 16;
     DrawQueue(int threads, int64_t bandWork);

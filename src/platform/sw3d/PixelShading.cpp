@@ -282,6 +282,11 @@ void BlendRun(const Kernels& k, BlendKind kind, const RasterState& s, uint32_t* 
 
 static void CopyRow(uint32_t* dst, const uint32_t* src, int n) { std::memcpy(dst, src, static_cast<size_t>(n) * 4); }
 
+BlendKind TexelBlendKind(BlendKind kind, bool opaqueTexels, uint32_t color) {
+    const bool over = kind == BlendKind::Over || kind == BlendKind::OverStraight;
+    return over && opaqueTexels && (color >> 24) == 0xFF ? BlendKind::Copy : kind;
+}
+
 RowsKernel KernelFor(BlendKind kind, const Kernels& k) {
     switch (kind) {
     case BlendKind::Copy: return EachRow<CopyRow>;

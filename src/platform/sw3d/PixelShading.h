@@ -8,13 +8,14 @@
 // stencil and blending. The plain functions here define the results; the row kernels reproduce them.
 namespace platform::sw3d {
 
-enum class BlendKind { Copy, Over, OverStraight, Add, RevSub, Generic };
-
 // The row kernel a blend state amounts to, or Generic.
 BlendKind KindOf(const RasterState& s);
 uint32_t BlendReference(const RasterState& s, uint32_t src, uint32_t dst);
 void BlendRun(const Kernels& k, BlendKind kind, const RasterState& s, uint32_t* dst, const uint32_t* src, int n);
 RowsKernel KernelFor(BlendKind kind, const Kernels& k);  // null for Generic
+// The blend of texels drawn in one colour: "over" a source whose alpha is 255 everywhere (opaque
+// texels, a colour of alpha 255) gives exactly the source, so it is a copy.
+BlendKind TexelBlendKind(BlendKind kind, bool opaqueTexels, uint32_t color);
 
 // True when the stages compute diffuse x texture0 x texture1.
 bool IsProductCombiner(const RasterState& s);

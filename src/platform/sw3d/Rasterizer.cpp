@@ -360,7 +360,7 @@ void SetTexelBlit(RasterState& s) {
     const BlendKind kind = KindOf(s);
     const bool direct = s.fastPaths && !s.pixelProgram && s.kernels && IsProductCombiner(s);
     s.texelBlit = direct ? KernelFor(kind, *s.kernels) : nullptr;
-    s.texelBlitCopies = kind == BlendKind::Copy;
+    s.texelBlend = kind;
 }
 
 namespace {
@@ -371,6 +371,17 @@ bool BlitsTexels(const RasterState& s) {
     const Surface* tex = s.texture[0];
     return s.texelBlit && tex && !s.texture[1] && tex->GetFormat() == kFormatA8R8G8B8 &&
            !(s.stencilEnable && s.depthStencil) && s.target->GetFormat() != kFormatA4R4G4B4;
+}
+
+// The state's texel blit for texels in `color`, which copies opaque ones instead of blending them.
+RowBlit TexelBlit(const RasterState& s, uint32_t color) {
+    RowBlit b{};
+    const BlendKind kind = TexelBlendKind(s.texelBlend, s.opaqueTexels, color);
+    b.kernel = kind == s.texelBlend ? s.texelBlit : KernelFor(kind, *s.kernels);
+    b.color = color;
+    b.modulate = s.kernels->modulate;
+    b.block = kind == BlendKind::Copy;  // a copy, so far: IsBlockCopy decides
+    return b;
 }
 
 }  // namespace
@@ -390,9 +401,14 @@ void Rasterizer::DrawTexelRects(const RasterState& s, const TexelRect* rects, ui
         if (x0 >= x1 || y0 >= y1) continue;
         const int64_t tx = r.tx + int64_t{x0} - r.x, ty = r.ty + int64_t{y0} - r.y;
         if (blits) {
-            RowBlit blit{s.texelBlit, r.color, s.kernels->modulate, target.Row(y0) + ptrdiff_t{x0} * 4,
-                         tex.Bits() + ty * tex.Pitch() + tx * 4, target.Pitch(), tex.Pitch(), x1 - x0, y0, false};
-            blit.block = IsBlockCopy(blit, s.texelBlitCopies, x0, tx);
+            RowBlit blit = TexelBlit(s, r.color);
+            blit.dst = target.Row(y0) + ptrdiff_t{x0} * 4;
+            blit.src = tex.Bits() + ty * tex.Pitch() + tx * 4;
+            blit.dstPitch = target.Pitch();
+            blit.srcPitch = tex.Pitch();
+            blit.n = x1 - x0;
+            blit.top = y0;
+            blit.block = IsBlockCopy(blit, blit.block, x0, tx);
             RunBlit(blit, y0, y1);
             continue;
         }
@@ -477,10 +493,14 @@ bool Rasterizer::DrawTexelRect(const RasterState& s, const RasterVertex& a, cons
     if (ty1 - ty0 != bottom - 1 - top || tx < 0 || tx + n > w || ty0 < 0 || ty1 >= h) return false;
 
     Surface& target = *s.target;
-    const uint32_t color = PackAttrColor(a.attr);
-    RowBlit blit{kernel, color, s.kernels->modulate, target.Row(top) + ptrdiff_t{left} * 4,
-                 tex->Bits() + ty0 * tex->Pitch() + tx * 4, target.Pitch(), tex->Pitch(), n, top, false};
-    blit.block = IsBlockCopy(blit, s.texelBlitCopies, left, tx);
+    RowBlit blit = TexelBlit(s, PackAttrColor(a.attr));
+    blit.dst = target.Row(top) + ptrdiff_t{left} * 4;
+    blit.src = tex->Bits() + ty0 * tex->Pitch() + tx * 4;
+    blit.dstPitch = target.Pitch();
+    blit.srcPitch = tex->Pitch();
+    blit.n = n;
+    blit.top = top;
+    blit.block = IsBlockCopy(blit, blit.block, left, tx);
     if (m_record) {
         m_record->m_steps.push_back({top, bottom, left, right, static_cast<uint32_t>(m_record->m_blits.size()),
                                      ScanSteps::Kind::Blit});
@@ -558,6 +578,11 @@ bool EveryRowOneToOne(const Rasterizer::Setup& t, int x0, int n, int y0, int y1,
 
 }  // namespace
 
+// The blend of a triangle's texels drawn 1:1 in its one colour.
+static BlendKind DirectBlend(const Rasterizer::Setup& t) {
+    return TexelBlendKind(t.blend, t.state->opaqueTexels, t.color);
+}
+
 // The kernel of sprites, glyphs and full-screen layers drawn 1:1 in one colour, where each row is a texel
 // row; null for anything else.
 static RowsKernel DirectKernel(const Rasterizer::Setup& t) {
@@ -566,7 +591,7 @@ static RowsKernel DirectKernel(const Rasterizer::Setup& t) {
     const bool direct = s.fastPaths && !t.perspective && t.product && t.constColor && !s.pixelProgram && tex && !s.texture[1] && tex->GetFormat() == kFormatA8R8G8B8 &&
                         !(s.stencilEnable && s.depthStencil) && s.target->GetFormat() != kFormatA4R4G4B4 &&
                         t.du[0] == 65536 && t.dv[0] == 0;
-    return direct ? KernelFor(t.blend, *s.kernels) : nullptr;
+    return direct ? KernelFor(DirectBlend(t), *s.kernels) : nullptr;
 }
 
 bool Rasterizer::FindBlit(const Setup& t, int x0, int x1, int y0, int y1, RowBlit& out) const {
@@ -585,7 +610,7 @@ bool Rasterizer::FindBlit(const Setup& t, int x0, int x1, int y0, int y1, RowBli
     out.srcPitch = tex.Pitch();
     out.n = n;
     out.top = y0;
-    out.block = IsBlockCopy(out, t.blend == BlendKind::Copy, x0, column);
+    out.block = IsBlockCopy(out, DirectBlend(t) == BlendKind::Copy, x0, column);
     return true;
 }
 

@@ -14,6 +14,8 @@ struct StageState {
     bool operator==(const StageState&) const = default;
 };
 
+enum class BlendKind { Copy, Over, OverStraight, Add, RevSub, Generic };
+
 // Everything a draw needs, captured when it is issued.
 struct RasterState {
     Surface* target = nullptr;
@@ -32,6 +34,8 @@ struct RasterState {
     uint32_t stencilFail = kStencilKeep, stencilPass = kStencilKeep;
 
     Surface* texture[kMaxTextureStages] = {};
+    // Every texel of texture[0] has alpha 255 (Surface::IsOpaque when the draw was issued).
+    bool opaqueTexels = false;
     bool wrapU[kMaxTextureStages] = {}, wrapV[kMaxTextureStages] = {};
     StageState stage[kMaxTextureStages] = {};
 
@@ -43,12 +47,12 @@ struct RasterState {
     // Found once for the state by SetTexelBlit: the row kernel of texels drawn 1:1 through the fast paths,
     // null where the stages, blend or a pixel program rule it out (or it was never found).
     RowsKernel texelBlit = nullptr;
-    bool texelBlitCopies = false;  // the kernel is a plain copy
+    BlendKind texelBlend = BlendKind::Generic;  // the blend texelBlit does
 
     bool operator==(const RasterState&) const = default;
 };
 
-// Sets state.texelBlit and texelBlitCopies from the rest of the state.
+// Sets state.texelBlit and texelBlend from the rest of the state.
 void SetTexelBlit(RasterState& state);
 
 // Attribute slots of a vertex: diffuse red, green, blue, alpha (0..255), then u, v of both stages.

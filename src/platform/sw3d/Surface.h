@@ -39,6 +39,10 @@ public:
     // Raised at every write through the device or a lock, so a presenter can skip an unchanged frame.
     uint64_t Version() const { return m_version; }
     void Touch() { ++m_version; }
+    // Says that every texel's alpha is 255 as the surface is now; any later write (which raises the
+    // version) takes it back. Drawing over in a colour of alpha 255 then copies the texels.
+    void MarkOpaque() { m_opaqueVersion = m_version; }
+    bool IsOpaque() const { return m_opaqueVersion == m_version && m_desc.format == kFormatA8R8G8B8; }
 
     static int BytesPerPixelOf(Format format);
 
@@ -54,6 +58,7 @@ private:
     int m_pitch;
     std::vector<uint8_t> m_bits;
     uint64_t m_version = 0;
+    uint64_t m_opaqueVersion = ~uint64_t{0};
     bool m_locked = false;
 };
 

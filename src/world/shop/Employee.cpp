@@ -90,14 +90,18 @@ bool FindCelPixels(Image& image, int cel, float x, float y, CelPixels& out) {
     return true;
 }
 
-// Blends the cel's pixels over the canvas with the device's own "over".
+// Blends the cel's pixels over the canvas with the device's own "over": only the part of the cel its
+// layer covers, as "over" leaves the canvas as it is under a pixel of 0.
 void BlendCel(const CelPixels& cel, uint32_t* canvas, int width, int height) {
     const uint32_t* bits = cel.surface->GetBits();
     if (!bits) return;
     const Rect& s = cel.source;
-    const int left = std::max({0, -cel.x, -s.x}), top = std::max({0, -cel.y, -s.y});
-    const int right = std::min({s.width, width - cel.x, cel.surface->m_bufferWidth - s.x});
-    const int bottom = std::min({s.height, height - cel.y, cel.surface->m_bufferHeight - s.y});
+    const Rect covered = cel.surface->CoveredRect(s);
+    if (covered.width <= 0 || covered.height <= 0) return;
+    const int left = std::max({0, -cel.x, -s.x, covered.x - s.x}), top = std::max({0, -cel.y, -s.y, covered.y - s.y});
+    const int right = std::min({s.width, width - cel.x, cel.surface->m_bufferWidth - s.x, covered.x + covered.width - s.x});
+    const int bottom =
+        std::min({s.height, height - cel.y, cel.surface->m_bufferHeight - s.y, covered.y + covered.height - s.y});
     const auto over = platform::sw3d::BestKernels().over;
     for (int row = top; row < bottom && left < right; ++row)
         over(canvas + size_t(cel.y + row) * size_t(width) + size_t(cel.x + left),

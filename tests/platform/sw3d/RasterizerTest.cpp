@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Sw3dTestHelpers.h"
+#include "platform/sw3d/DrawQueue.h"
 #include "platform/sw3d/Kernels.h"
+#include "platform/sw3d/PixelShading.h"
 
 namespace {
 
@@ -539,7 +541,7 @@ TEST(BandTest, EveryThreadCountDrawsWhatOneThreadDraws) {
         DrawMixedScene(one, seed);
         const std::vector<uint32_t> want = one.Read();
         ASSERT_GT(std::count(want.begin(), want.end(), 0u), 0);
-        for (const int threads : {2, 3, 8}) {
+        for (const int threads : {1, 2, 3, 8}) {
             TestTarget t(64, 48);
             t.device->SetRasterThreads(threads, 0);  // bands for any flush, however small
             DrawMixedScene(t, seed);
@@ -619,6 +621,31 @@ TEST_P(BandWorkTest, FramesAfterALargeOneGoToTheBands) {
     EXPECT_LE(t.device->Stats().bandFlushes, GetParam().maxBandFlushes);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, BandWorkTest, testing::ValuesIn(kBandWorkCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// Where bands pay by default: a frame of text (2,000 glyph rectangles, some 600,000 pixels, drawn line
+// by line) only with four threads or more, as the caller's own work is most of it; a frame of sprites
+// that covers a 1024 x 768 target five times over (4 million pixels) on any count, one thread
+// included, whose bands keep the rows in the cache.
+struct PayingBandCase {
+    const char* name;
+    int threads;
+    int64_t work;
+    bool bands;
+};
+void PrintTo(const PayingBandCase& c, std::ostream* os) { *os << c.name; }
+const PayingBandCase kPayingBands[] = {
+    {"text_on_one_thread", 1, 600000, false},   {"text_on_two", 2, 600000, false},
+    {"text_on_three", 3, 600000, false},        {"text_on_four", 4, 600000, true},
+    {"text_on_eight", 8, 600000, true},         {"sprites_on_one_thread", 1, 4000000, true},
+    {"sprites_on_two", 2, 4000000, true},       {"a_few_lines_on_eight", 8, 20000, false},
+};
+class PayingBandTest : public testing::TestWithParam<PayingBandCase> {};
+TEST_P(PayingBandTest, BandsWhereTheyPayForTheThreads) {
+    const PayingBandCase& c = GetParam();
+    EXPECT_EQ(c.work >= DrawQueue::BandWorkFor(c.threads), c.bands);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, PayingBandTest, testing::ValuesIn(kPayingBands),
                          [](const auto& c) { return std::string(c.param.name); });
 
 // 1:1 quads whose texture coordinates sit a fraction of a texel off the centres, around where rows stop
@@ -837,6 +864,128 @@ TEST(TexelRunTest, RefusesRectanglesOutsideTheTextureAndOtherStages) {
     const std::vector<uint32_t> px = t.Read();
     EXPECT_EQ(std::count(px.begin(), px.end(), 0u), static_cast<long>(px.size()));
     EXPECT_EQ(t.device->DrawTexelRects(&inside, 1), kOk);
+}
+
+// ---- opaque textures are copied where blending would give the same bytes ----
+
+struct OpaqueBlendCase {
+    const char* name;
+    BlendKind kind;
+    bool opaqueTexels;
+    uint32_t color;
+    BlendKind want;
+};
+void PrintTo(const OpaqueBlendCase& c, std::ostream* os) { *os << c.name; }
+const OpaqueBlendCase kOpaqueBlends[] = {
+    {"over_white", BlendKind::Over, true, 0xFFFFFFFF, BlendKind::Copy},
+    {"over_tinted", BlendKind::Over, true, 0xFF80C0A0, BlendKind::Copy},
+    {"straight_over", BlendKind::OverStraight, true, 0xFFFFFFFF, BlendKind::Copy},
+    {"over_colour_alpha_254", BlendKind::Over, true, 0xFEFFFFFF, BlendKind::Over},
+    {"straight_over_colour_alpha_0", BlendKind::OverStraight, true, 0x00FFFFFF, BlendKind::OverStraight},
+    {"over_texels_not_opaque", BlendKind::Over, false, 0xFFFFFFFF, BlendKind::Over},
+    {"additive", BlendKind::Add, true, 0xFFFFFFFF, BlendKind::Add},
+    {"subtractive", BlendKind::RevSub, true, 0xFFFFFFFF, BlendKind::RevSub},
+    {"generic", BlendKind::Generic, true, 0xFFFFFFFF, BlendKind::Generic},
+    {"copy", BlendKind::Copy, false, 0x80FFFFFF, BlendKind::Copy},
+};
+class OpaqueBlendTest : public testing::TestWithParam<OpaqueBlendCase> {};
+TEST_P(OpaqueBlendTest, OverAnOpaqueSourceIsACopy) {
+    const OpaqueBlendCase& c = GetParam();
+    EXPECT_EQ(TexelBlendKind(c.kind, c.opaqueTexels, c.color), c.want);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, OpaqueBlendTest, testing::ValuesIn(kOpaqueBlends),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// Which draws of a texture marked opaque take the copy. The texels are not opaque at all, so the copy
+// shows: where it must be taken the quad draws what the same draw with blending off draws, and
+// everywhere else what the unmarked texture draws.
+struct OpaqueDrawCase {
+    const char* name;
+    int mode, stencilMode;
+    uint32_t color;
+    bool texelRects;   // sent as texel rectangles rather than a quad
+    bool offTexels;    // the quad reaches past the texture's texels 1:1: no blit at all
+    bool writtenAfter;  // the texture locked for writing after it was marked
+    int threads;
+    bool copies;
+};
+void PrintTo(const OpaqueDrawCase& c, std::ostream* os) { *os << c.name; }
+const OpaqueDrawCase kOpaqueDraws[] = {
+    {"over", 0, 0, 0xFFFFFFFF, false, false, false, 1, true},
+    {"over_tinted", 0, 0, 0xFF80C0A0, false, false, false, 1, true},
+    {"straight_over", 9, 0, 0xFFFFFFFF, false, false, false, 1, true},
+    {"over_in_bands", 0, 0, 0xFFFFFFFF, false, false, false, 3, true},
+    {"texel_rects", 0, 0, 0xFFFFFFFF, true, false, false, 1, true},
+    {"texel_rects_in_bands", 9, 0, 0xFF80C0A0, true, false, false, 3, true},
+    {"colour_alpha_below_255", 0, 0, 0xFEFFFFFF, false, false, false, 1, false},
+    {"texel_rects_colour_alpha_below_255", 0, 0, 0x80FFFFFF, true, false, false, 1, false},
+    {"additive", 1, 0, 0xFFFFFFFF, false, false, false, 1, false},
+    {"subtractive", 5, 0, 0xFFFFFFFF, false, false, false, 1, false},
+    {"stencil_test", 0, 2, 0xFFFFFFFF, false, false, false, 1, false},
+    {"stretched", 0, 0, 0xFFFFFFFF, false, true, false, 1, false},
+    {"written_after_the_mark", 0, 0, 0xFFFFFFFF, false, false, true, 1, false},
+};
+class OpaqueDrawTest : public testing::TestWithParam<OpaqueDrawCase> {};
+TEST_P(OpaqueDrawTest, CopiesOnlyWhereBlendingGivesTheSource) {
+    const OpaqueDrawCase& c = GetParam();
+    const std::vector<uint32_t> texels = Pattern(8, 6, 31), background = Pattern(24, 20, 32);
+    // mark: 0 unmarked, 1 marked opaque; blend: the draw's mode, or copy.
+    auto draw = [&](bool mark, bool blend) {
+        TestTarget t(24, 20);
+        t.device->SetRasterThreads(c.threads, 0);  // bands for any flush, however small
+        Ref<Texture> bg = t.MakeTexture(24, 20, background), tex = t.MakeTexture(8, 6, texels);
+        ApplyDrawMode(*t.device, 10);
+        t.DrawQuad(bg.Get(), 0, 0, 24, 20);
+        if (mark) tex->Level()->MarkOpaque();
+        if (c.writtenAfter) {
+            LockedRect lr;
+            EXPECT_EQ(tex->LockRect(0, &lr, nullptr, 0), kOk);
+            tex->UnlockRect(0);
+        }
+        ApplyDrawMode(*t.device, blend ? c.mode : 10, blend ? c.stencilMode : 0);
+        t.device->SetTexture(0, tex.Get());
+        if (c.texelRects) {
+            const TexelRect rects[2] = {{5, 4, 8, 6, 0, 0, c.color}, {14, 11, 5, 4, 2, 1, c.color}};
+            EXPECT_EQ(t.device->DrawTexelRects(rects, 2), kOk);
+        } else {
+            t.DrawQuad(tex.Get(), 5, 4, c.offTexels ? 12 : 8, 6, c.color);
+        }
+        return t.Read();
+    };
+    const std::vector<uint32_t> blended = draw(false, true), copied = draw(false, false);
+    ASSERT_NE(blended, copied) << "the texels must show whether they were copied";
+    EXPECT_EQ(draw(true, true), c.copies ? copied : blended);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, OpaqueDrawTest, testing::ValuesIn(kOpaqueDraws),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// Truly opaque texels copied give exactly the bytes every blend kernel gives them, tinted or not.
+TEST(OpaqueDrawTest, CopiedOpaqueTexelsMatchTheReferenceBlend) {
+    std::vector<uint32_t> texels = Pattern(8, 6, 41);
+    for (uint32_t& p : texels) p |= 0xFF000000u;
+    const std::vector<uint32_t> background = Pattern(24, 20, 42);
+    for (const int mode : {0, 9})
+        for (const uint32_t color : {0xFFFFFFFFu, 0xFF80C0A0u, 0xFF000000u}) {
+            auto draw = [&](bool fast, const Kernels& kernels, bool mark) {
+                TestTarget t(24, 20);
+                t.device->SetFastPaths(fast);
+                t.device->SetKernels(kernels);
+                Ref<Texture> bg = t.MakeTexture(24, 20, background), tex = t.MakeTexture(8, 6, texels);
+                ApplyDrawMode(*t.device, 10);
+                t.DrawQuad(bg.Get(), 0, 0, 24, 20);
+                if (mark) tex->Level()->MarkOpaque();
+                ApplyDrawMode(*t.device, mode);
+                t.DrawQuad(tex.Get(), 5, 4, 8, 6, color);
+                const TexelRect rect{14, 11, 5, 4, 2, 1, color};
+                EXPECT_EQ(t.device->DrawTexelRects(&rect, 1), kOk);
+                return t.Read();
+            };
+            const std::vector<uint32_t> want = draw(false, ScalarKernels(), false);
+            for (const Kernels* k : {&ScalarKernels(), &Sse2Kernels(), Avx2Kernels()}) {
+                if (!k) continue;
+                EXPECT_EQ(draw(true, *k, true), want) << k->name << " mode " << mode << " colour " << std::hex << color;
+            }
+        }
 }
 
 // The row kernels at every width up to two vectors and a few pixels, from several starts, so that every
