@@ -135,19 +135,4 @@ TEST(CorvaneTile, StyleBeyondTheImagesCelsDrawsNothingAndIsToldOnce) {
     EXPECT_EQ(log.Count("GridTile (2, 3): cel 40 of an image with 8 cels"), 1);
 }
 
-TEST(GridTile, SearchFieldsResetToTheTileItself) {
-    CorvaneTile tile(L'o', 3, 7, nullptr, nullptr);
-    tile.searchState = 2;
-    tile.costSoFar = 4;
-    tile.estimate = 9;
-    tile.parentX = 1;
-    tile.parentY = 1;
-    tile.ResetSearch();
-    EXPECT_EQ(tile.searchState, 0);
-    EXPECT_EQ(tile.costSoFar, -1.0f);
-    EXPECT_EQ(tile.estimate, -1.0f);
-    EXPECT_EQ(tile.parentX, 3);
-    EXPECT_EQ(tile.parentY, 7);
-}
-
 }  // namespace

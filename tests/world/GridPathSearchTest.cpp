@@ -66,21 +66,9 @@ struct GridPathSearchTest : testing::Test {
         }
     }
 
-    void ExpectAllReset() {
-        for (int x = 0; x < grid->GetCols(); ++x) {
-            for (int y = 0; y < grid->GetRows(); ++y) {
-                const GridTile* t = grid->GetTile(x, y);
-                ASSERT_TRUE(t->searchState == 0 && t->costSoFar == -1.0f && t->estimate == -1.0f && t->parentX == x &&
-                            t->parentY == y)
-                    << "tile (" << x << ", " << y << ") keeps a trace of the search";
-            }
-        }
-    }
-
     TilePath ToTile(TilePoint start, TilePoint goal, PathMover* mover = nullptr) {
         TilePath path;
         grid->FindPathToTile(path, start, goal, mover);
-        ExpectAllReset();
         return path;
     }
 };
@@ -104,18 +92,15 @@ TEST_F(GridPathSearchTest, StartGoalAndCount) {
     TilePath path{TilePoint{9, 9}};
     grid->FindPathToTile(path, TilePoint{2, 2}, TilePoint{2, 2}, nullptr);
     EXPECT_TRUE(path.empty()) << "the start is the goal";
-    ExpectAllReset();
     Recorder startAccepted([](const GridTile* t) { return t->x == 2 && t->y == 2; });
     grid->FindPathToFilter(path, TilePoint{2, 2}, &startAccepted, nullptr, 1);
     EXPECT_TRUE(path.empty());
     EXPECT_EQ(startAccepted.taken.size(), 1u) << "the first tile taken is the start";
-    ExpectAllReset();
 
     Recorder none;
     grid->FindPathToFilter(path, TilePoint{2, 2}, &none, nullptr, 0);
     EXPECT_TRUE(path.empty()) << "goal count 0 ends on the start";
     EXPECT_EQ(none.taken.size(), 1u);
-    ExpectAllReset();
 
     EXPECT_EQ(ToTile({0, 0}, {3, 0}), Steps({{1, 0}, {2, 0}, {3, 0}}));
     for (const TilePoint outside : {TilePoint{-1, 0}, TilePoint{12, 3}, TilePoint{0, 9}}) {
@@ -123,8 +108,7 @@ TEST_F(GridPathSearchTest, StartGoalAndCount) {
         grid->FindPath(path, outside, TilePoint{1, 1}, &asked, nullptr, 1);
         EXPECT_TRUE(path.empty());
         EXPECT_TRUE(asked.taken.empty()) << "a start outside the grid searches nothing";
-        ExpectAllReset();
-    }
+        }
     EXPECT_TRUE(ToTile({0, 0}, {40, 40}).empty()) << "a goal outside the grid";
 }
 
@@ -140,7 +124,6 @@ TEST_F(GridPathSearchTest, PassabilityOfStartGoalAndMover) {
     grid->FindPath(path, TilePoint{0, 0}, TilePoint{1, 1}, &everywhere, nullptr, 1);
     EXPECT_TRUE(path.empty()) << "a goal on a wall is never taken";
     EXPECT_EQ(everywhere.taken.size(), size_t(12 * 9 - 4)) << "every reachable tile was taken once";
-    ExpectAllReset();
 
     // The mover's answer replaces the tiles'.
     Mover ghost([](int, int) { return true; });
@@ -180,7 +163,6 @@ TEST_F(GridPathSearchTest, TiesGoByRowThenColumnAndFiltersCountGoals) {
     EXPECT_EQ(order.taken.size(), size_t(12 * 9));
     const std::vector<TilePoint> first(order.taken.begin(), order.taken.begin() + 5);
     EXPECT_EQ(first, (std::vector<TilePoint>{{2, 2}, {2, 1}, {1, 2}, {3, 2}, {2, 3}}));
-    ExpectAllReset();
 
     // Column 6 accepted: the first taken is the nearest; a count of 3 walks on to the third.
     const auto column6 = [](const GridTile* t) { return t->x == 6; };
@@ -195,60 +177,58 @@ TEST_F(GridPathSearchTest, TiesGoByRowThenColumnAndFiltersCountGoals) {
     for (const TilePoint& p : three.taken) accepted += p.x == 6;
     EXPECT_EQ(accepted, 3);
     EXPECT_EQ(three.taken.back(), path.back());
-    ExpectAllReset();
 }
 
 // The search exactly as written, over an ordered multiset that removes an improved tile before it
-// goes in again: the reference for the order of the pops.
+// goes in again, with its own state per tile: the reference for the order of the pops.
 void ReferenceSearch(Grid& grid, TilePath& result, TilePoint start, std::optional<TilePoint> goal,
                      GridTileFilter* filter, unsigned count) {
     result.clear();
-    GridTile* s = grid.GetTile(start.x, start.y);
-    if (!s) return;
-    std::multiset<GridTile*, decltype(&Grid::CompareByCost)> open(&Grid::CompareByCost);
-    std::vector<GridTile*> touched;
+    if (!grid.GetTile(start.x, start.y)) return;
+    struct State {
+        int phase = 0;  // 0 untouched, 1 open, 2 closed
+        float g = 0, h = 0;
+        TilePoint parent;
+    };
+    std::vector<State> states(size_t(grid.GetCols() * grid.GetRows()));
+    const auto at = [&](TilePoint p) -> State& { return states[size_t(p.y * grid.GetCols() + p.x)]; };
+    // By g + h, then by row, then by column.
+    const auto before = [&](TilePoint a, TilePoint b) {
+        const float fa = at(a).g + at(a).h, fb = at(b).g + at(b).h;
+        if (fa != fb) return fa < fb;
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    };
+    std::multiset<TilePoint, decltype(before)> open(before);
     unsigned goals = 0;
-    s->costSoFar = 0.0f;
-    s->estimate = Grid::TileDistance(start, goal);
-    open.insert(s);
-    touched.push_back(s);
-    GridTile* reached = nullptr;
+    at(start) = State{1, 0.0f, Grid::TileDistance(start, goal), start};
+    open.insert(start);
+    std::optional<TilePoint> reached;
     while (!open.empty()) {
-        GridTile* c = *open.begin();
+        const TilePoint c = *open.begin();
         open.erase(open.begin());
-        if ((goal && goal->x == c->x && goal->y == c->y) || (filter && filter->Accept(c))) ++goals;
+        if ((goal && *goal == c) || (filter && filter->Accept(grid.GetTile(c.x, c.y)))) ++goals;
         if (goals >= count) {
             reached = c;
             break;
         }
+        const State& cs = at(c);
         const int steps[4][2] = {{-1, 0}, {0, -1}, {0, 1}, {1, 0}};
         for (const auto& d : steps) {
-            GridTile* n = grid.GetTile(c->x + d[0], c->y + d[1]);
-            if (!n || !n->IsPassable() || n->searchState == 2) continue;
-            float g = c->costSoFar + c->GetCost();
-            if ((c->parentX != c->x || c->parentY != c->y) && (d[0] != c->x - c->parentX || d[1] != c->y - c->parentY))
-                g += 0.1f;
-            if (n->searchState == 0) {
-                touched.push_back(n);
-            } else {
-                if (!(g < n->costSoFar)) continue;
+            const TilePoint n{c.x + d[0], c.y + d[1]};
+            const GridTile* tile = grid.GetTile(n.x, n.y);
+            if (!tile || !tile->IsPassable() || at(n).phase == 2) continue;
+            float g = cs.g + grid.GetTile(c.x, c.y)->GetCost();
+            if (!(cs.parent == c) && (d[0] != c.x - cs.parent.x || d[1] != c.y - cs.parent.y)) g += 0.1f;
+            if (at(n).phase == 1) {
+                if (!(g < at(n).g)) continue;
                 open.erase(open.find(n));
             }
-            n->parentX = c->x;
-            n->parentY = c->y;
-            n->costSoFar = g;
-            n->estimate = Grid::TileDistance(TilePoint{n->x, n->y}, goal);
+            at(n) = State{1, g, Grid::TileDistance(n, goal), c};
             open.insert(n);
-            n->searchState = 1;
         }
-        c->searchState = 2;
+        at(c).phase = 2;
     }
-    for (TilePoint p = reached ? TilePoint{reached->x, reached->y} : start; !(p == start);) {
-        result.push_front(p);
-        const GridTile* t = grid.GetTile(p.x, p.y);
-        p = TilePoint{t->parentX, t->parentY};
-    }
-    for (GridTile* t : touched) t->ResetSearch();
+    for (TilePoint p = reached.value_or(start); !(p == start); p = at(p).parent) result.push_front(p);
 }
 
 TEST_F(GridPathSearchTest, SameAsAnOrderedSetOnRandomGrids) {
@@ -276,16 +256,14 @@ TEST_F(GridPathSearchTest, SameAsAnOrderedSetOnRandomGrids) {
         TilePath ours, theirs;
         Recorder ourTaken, theirTaken;
         grid->FindPath(ours, start, goal, &ourTaken, nullptr, 1);
-        ExpectAllReset();
-        ReferenceSearch(*grid, theirs, start, goal, &theirTaken, 1);
+            ReferenceSearch(*grid, theirs, start, goal, &theirTaken, 1);
         ASSERT_EQ(ours, theirs);
         ASSERT_EQ(ourTaken.taken, theirTaken.taken);
         found += !ours.empty();
 
         Recorder ourB(materialB), theirB(materialB);
         grid->FindPathToFilter(ours, start, &ourB, nullptr, count);
-        ExpectAllReset();
-        ReferenceSearch(*grid, theirs, start, std::nullopt, &theirB, count);
+            ReferenceSearch(*grid, theirs, start, std::nullopt, &theirB, count);
         ASSERT_EQ(ours, theirs);
         ASSERT_EQ(ourB.taken, theirB.taken);
     }

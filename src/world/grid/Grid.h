@@ -80,13 +80,12 @@ public:
     // The search over the tiles: to the goal tile, or to the goal count-th tile the filter accepts,
     // both tested as a tile leaves the open set. A mover's CanEnter replaces the tiles'
     // IsPassable. Empty when nothing is reached, when the search ends on the start, or when the
-    // start lies outside the grid. Every tile it touched is reset afterwards.
+    // start lies outside the grid. The open set's order: by g + h, then by row, then by column;
+    // two tiles never tie.
     void FindPath(TilePath& result, TilePoint start, std::optional<TilePoint> goal, GridTileFilter* goalFilter,
                   PathMover* mover, unsigned goalCount);
     void FindPathToTile(TilePath& result, TilePoint start, TilePoint goal, PathMover* mover);
     void FindPathToFilter(TilePath& result, TilePoint start, GridTileFilter* filter, PathMover* mover, unsigned count);
-    // The open set's order: by g + h, then by row, then by column; two tiles never tie.
-    static bool CompareByCost(const GridTile* a, const GridTile* b);
     // The search's estimate: straight-line distance to the goal, 0 without one.
     static float TileDistance(TilePoint a, std::optional<TilePoint> goal);
 
@@ -120,16 +119,28 @@ protected:
     LEVEL* m_level = nullptr;  // the player's current level when the grid was built; not owned
 
 private:
-    // An open tile of the path search as it went in: a tile improved later goes in again, and the
-    // older entry no longer matches the tile's g.
-    struct OpenEntry {
-        uint64_t key;  // g + h above the tile's rank by row and column: CompareByCost as one number
-        float g;
-        GridTile* tile;
+    // A tile's state in the path search, in one array by tile index (column by column), so that a
+    // neighbour's state is read without going through its tile. A node whose mark is below the
+    // current search's was not reached by it: nothing is reset between searches.
+    struct SearchNode {
+        float g = 0;       // cost so far
+        float leave = 0;   // the tile's cost to leave, read when the search first reaches it
+        uint32_t parent = 0;  // the node the best way came from; the start's is itself
+        uint32_t mark = 0;    // the search's mark plus kSearchOpen / kSearchClosed / kSearchBlocked
     };
+    static constexpr uint32_t kSearchOpen = 0, kSearchClosed = 1, kSearchBlocked = 2, kSearchMarks = 4;
+    // An open tile of the path search as it went in: a tile improved later goes in again, and the
+    // older entry no longer matches the node's g.
+    struct OpenEntry {
+        uint64_t key;  // g + h above the tile's rank by row and column: the open set's order as one number
+        float g;
+        uint32_t node;
+    };
+    static_assert(sizeof(OpenEntry) == 16, "four children of the open heap share a cache line");
     // Buffers of the path search, kept between searches.
+    std::vector<SearchNode> m_searchNodes;
     std::vector<OpenEntry> m_searchOpen;
-    std::vector<GridTile*> m_searchTouched;
+    uint32_t m_searchMark = 0;
     // Buffers of the depth sort, kept between frames.
     std::vector<int> m_sortEdges, m_sortEdgeStart, m_sortIncoming, m_sortQueue;
 };

@@ -1,8 +1,9 @@
-// Grid's path search: an A* over the tiles that keeps its bookkeeping in the tiles themselves.
+// Grid's path search: an A* over the tiles that keeps its bookkeeping in one array by tile index.
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "world/grid/Grid.h"
@@ -10,10 +11,11 @@
 
 namespace {
 
-// A heap with 4 children per node: shallower than a binary one, and the children of a node share
-// a cache line or two.
-// The pops follow CompareByCost exactly as an ordered set with removals would: a stale entry
-// (an improved or closed tile) is passed over when it comes up.
+// A heap with 4 children per node: shallower than a binary one, and the four 16-byte children of
+// a node fill one cache line. The smallest child is picked without branches: which one wins is
+// as good as random, and a mispredicted branch there cost a quarter of the search.
+// The pops follow the open set's order exactly as an ordered set with removals would: a stale
+// entry (an improved or closed tile) is passed over when it comes up.
 template <class OpenEntry>
 class OpenHeap {
 public:
@@ -23,13 +25,14 @@ public:
     void Push(const OpenEntry& e) {
         size_t i = m_entries.size();
         m_entries.push_back(e);
+        OpenEntry* const a = m_entries.data();
         while (i > 0) {
             const size_t parent = (i - 1) / 4;
-            if (!Before(e, m_entries[parent])) break;
-            m_entries[i] = m_entries[parent];
+            if (!(e.key < a[parent].key)) break;
+            a[i] = a[parent];
             i = parent;
         }
-        m_entries[i] = e;
+        a[i] = e;
     }
 
     OpenEntry Pop() {
@@ -38,25 +41,31 @@ public:
         m_entries.pop_back();
         const size_t n = m_entries.size();
         if (n == 0) return top;
+        OpenEntry* const a = m_entries.data();
         size_t i = 0;
         for (;;) {
             const size_t first = i * 4 + 1;
-            if (first >= n) break;
-            size_t best = first;
-            const size_t end = std::min(first + 4, n);
-            for (size_t c = first + 1; c < end; ++c)
-                if (Before(m_entries[c], m_entries[best])) best = c;
-            if (!Before(m_entries[best], last)) break;
-            m_entries[i] = m_entries[best];
+            size_t best;
+            if (first + 4 <= n) {
+                const OpenEntry* c = a + first;
+                const size_t low = c[1].key < c[0].key ? 1 : 0;
+                const size_t high = c[3].key < c[2].key ? 3 : 2;
+                best = first + (c[high].key < c[low].key ? high : low);
+            } else if (first < n) {
+                best = first;
+                for (size_t c = first + 1; c < n; ++c) best = a[c].key < a[best].key ? c : best;
+            } else {
+                break;
+            }
+            if (!(a[best].key < last.key)) break;
+            a[i] = a[best];
             i = best;
         }
-        m_entries[i] = last;
+        a[i] = last;
         return top;
     }
 
 private:
-    static bool Before(const OpenEntry& a, const OpenEntry& b) { return a.key < b.key; }
-
     std::vector<OpenEntry>& m_entries;
 };
 
@@ -70,13 +79,6 @@ uint64_t OrderedBits(float f) {
 }
 
 }  // namespace
-
-bool Grid::CompareByCost(const GridTile* a, const GridTile* b) {
-    const float fa = a->costSoFar + a->estimate, fb = b->costSoFar + b->estimate;
-    if (fa < fb) return true;
-    if (fb < fa) return false;
-    return a->y != b->y ? a->y < b->y : a->x < b->x;
-}
 
 float Grid::TileDistance(TilePoint a, std::optional<TilePoint> goal) {
     if (!goal) return 0.0f;
@@ -98,68 +100,84 @@ void Grid::FindPath(TilePath& result, TilePoint start, std::optional<TilePoint> 
     result.clear();
     GridTile* startTile = GetTile(start.x, start.y);
     if (!startTile) return;
-    OpenHeap<OpenEntry> open(m_searchOpen);
-    std::vector<GridTile*>& touched = m_searchTouched;
-    touched.clear();
-    unsigned goals = 0;
     const int cols = int(m_tiles.size());
+    size_t rows = 0;
+    for (const auto& column : m_tiles) rows = std::max(rows, column.size());
+    if (m_searchNodes.size() != size_t(cols) * rows) {
+        m_searchNodes.assign(size_t(cols) * rows, SearchNode{});
+        m_searchMark = 0;
+    }
+    if (m_searchMark > std::numeric_limits<uint32_t>::max() - 2 * kSearchMarks) {
+        for (SearchNode& node : m_searchNodes) node.mark = 0;
+        m_searchMark = 0;
+    }
+    m_searchMark += kSearchMarks;
+    const uint32_t open = m_searchMark + kSearchOpen, closed = m_searchMark + kSearchClosed,
+                   blocked = m_searchMark + kSearchBlocked;
+    SearchNode* const nodes = m_searchNodes.data();
+    // A step as a change of node index, in the order of kSteps.
+    const uint32_t stride = uint32_t(rows);
+    const int64_t deltas[4] = {-int64_t(stride), -1, 1, int64_t(stride)};
 
-    auto insert = [&](GridTile* tile) {
-        tile->searchState = 1;
+    OpenHeap<OpenEntry> heap(m_searchOpen);
+    const auto push = [&](uint32_t index, int x, int y, float g) {
         // Row by row, column by column: a grid holds far fewer than 2^32 tiles.
-        const uint64_t rank = uint64_t(tile->y) * uint64_t(cols) + uint64_t(tile->x);
-        open.Push(OpenEntry{OrderedBits(tile->costSoFar + tile->estimate) << 32 | rank, tile->costSoFar, tile});
+        const uint64_t rank = uint64_t(y) * uint64_t(cols) + uint64_t(x);
+        heap.Push(OpenEntry{OrderedBits(g + TileDistance(TilePoint{x, y}, goal)) << 32 | rank, g, index});
     };
-    startTile->costSoFar = 0.0f;
-    startTile->estimate = TileDistance(start, goal);
-    insert(startTile);
-    touched.push_back(startTile);
+    const uint32_t startIndex = uint32_t(start.x) * stride + uint32_t(start.y);
+    nodes[startIndex] = SearchNode{0.0f, startTile->GetCost(), startIndex, open};
+    push(startIndex, start.x, start.y, 0.0f);
 
-    GridTile* reached = nullptr;
-    while (!open.Empty()) {
-        const OpenEntry entry = open.Pop();
-        GridTile* current = entry.tile;
-        if (current->searchState != 1 || entry.g != current->costSoFar) continue;
-        const int cx = current->x, cy = current->y;
-        if ((goal && goal->x == cx && goal->y == cy) || (goalFilter && goalFilter->Accept(current))) ++goals;
+    unsigned goals = 0;
+    bool reached = false;
+    uint32_t current = 0;
+    while (!heap.Empty()) {
+        const OpenEntry entry = heap.Pop();
+        current = entry.node;
+        SearchNode& node = nodes[current];
+        if (node.mark != open || entry.g != node.g) continue;
+        const int cx = int(current / stride), cy = int(current % stride);
+        if ((goal && goal->x == cx && goal->y == cy) ||
+            (goalFilter && goalFilter->Accept(m_tiles[size_t(cx)][size_t(cy)])))
+            ++goals;
         if (goals >= goalCount) {
-            reached = current;
+            reached = true;
             break;
         }
-        const bool hasParent = current->parentX != cx || current->parentY != cy;
-        const int inX = cx - current->parentX, inY = cy - current->parentY;
-        const float leaving = current->costSoFar + current->GetCost();
-        for (const auto& step : kSteps) {
-            const int nx = cx + step[0], ny = cy + step[1];
+        const bool hasParent = node.parent != current;
+        const int64_t in = int64_t(current) - int64_t(node.parent);
+        const float leaving = node.g + node.leave;
+        for (int k = 0; k < 4; ++k) {
+            const int nx = cx + kSteps[k][0], ny = cy + kSteps[k][1];
             if (nx < 0 || ny < 0 || nx >= cols || ny >= int(m_tiles[size_t(nx)].size())) continue;
-            GridTile* next = m_tiles[size_t(nx)][size_t(ny)];
+            const uint32_t index = uint32_t(int64_t(current) + deltas[k]);
+            SearchNode& next = nodes[index];
+            const bool reachedBefore = next.mark >= open;
             if (mover) {
-                if (!mover->CanEnter(nx, ny) || next->searchState == 2) continue;
-            } else if (next->searchState == 2 || !next->IsPassable()) {
+                if (!mover->CanEnter(nx, ny) || next.mark == closed) continue;
+            } else if (next.mark == closed || next.mark == blocked) {
+                continue;
+            } else if (!reachedBefore && !m_tiles[size_t(nx)][size_t(ny)]->IsPassable()) {
+                next.mark = blocked;
                 continue;
             }
             float g = leaving;
-            if (hasParent && (step[0] != inX || step[1] != inY)) g += 0.1f;
-            if (next->searchState == 0)
-                touched.push_back(next);
-            else if (!(g < next->costSoFar))
+            if (hasParent && deltas[k] != in) g += 0.1f;
+            if (!reachedBefore)
+                next.leave = m_tiles[size_t(nx)][size_t(ny)]->GetCost();
+            else if (!(g < next.g))
                 continue;
-            next->parentX = cx;
-            next->parentY = cy;
-            next->costSoFar = g;
-            next->estimate = TileDistance(TilePoint{nx, ny}, goal);
-            insert(next);
+            next.parent = current;
+            next.g = g;
+            next.mark = open;
+            push(index, nx, ny, g);
         }
-        current->searchState = 2;
+        node.mark = closed;
     }
 
     if (reached) {
-        TilePoint p{reached->x, reached->y};
-        while (!(p == start)) {
-            result.push_front(p);
-            const GridTile* tile = GetTile(p.x, p.y);
-            p = TilePoint{tile->parentX, tile->parentY};
-        }
+        for (uint32_t i = current; i != startIndex; i = nodes[i].parent)
+            result.push_front(TilePoint{int(i / stride), int(i % stride)});
     }
-    for (GridTile* tile : touched) tile->ResetSearch();
 }

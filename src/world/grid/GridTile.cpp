@@ -24,7 +24,7 @@ void TileImages::Load() {
 }
 
 GridTile::GridTile(wchar_t material_, int x_, int y_, const TileImages* images)
-    : material(material_), x(x_), y(y_), parentX(x_), parentY(y_), m_images(images) {}
+    : material(material_), x(x_), y(y_), m_images(images) {}
 
 void GridTile::AddItem(GridItem* item, bool notify) {
     m_items.insert(item);
@@ -34,14 +34,6 @@ void GridTile::AddItem(GridItem* item, bool notify) {
 void GridTile::RemoveItem(GridItem* item, bool notify) {
     if (notify) item->RemoveTile(this, false);
     m_items.erase(item);
-}
-
-void GridTile::ResetSearch() {
-    searchState = 0;
-    costSoFar = -1.0f;
-    estimate = -1.0f;
-    parentX = x;
-    parentY = y;
 }
 
 void GridTile::DrawCel(Graphics* g, Image* image, float px, float py, int cel) {

@@ -33,8 +33,8 @@ struct TileImages {
     void Load();
 };
 
-// One cell of the grid: a material and a state character, the path search's fields and the items
-// standing on it (which it does not own).
+// One cell of the grid: a material and a state character and the items standing on it (which it
+// does not own).
 class GridTile {
 public:
     GridTile(wchar_t material, int x, int y, const TileImages* images);
@@ -54,7 +54,6 @@ public:
     virtual int GetMaterialCel() const { return material == L'X' ? 0 : -1; }
     virtual int GetStateCel() const { return state == L'X' ? 0 : -1; }
 
-    void ResetSearch();
     // Forgets the items without telling them: for a grid that drops its tiles.
     void ForgetItems() { m_items.clear(); }
 
@@ -62,11 +61,6 @@ public:
     wchar_t state = L'_';
     int x;
     int y;
-    int searchState = 0;
-    float costSoFar = -1.0f;
-    float estimate = -1.0f;
-    int parentX;
-    int parentY;
 
 protected:
     // The cel centred on the point.
