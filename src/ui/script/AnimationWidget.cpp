@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <optional>
 #include <typeinfo>
 
@@ -502,6 +503,21 @@ void AnimationWidget::EndButtonWait(int state, int id, int generation) {
 }
 
 void AnimationWidget::PrefetchForUpdate() const {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    // The smooth pass asks for a widget's first kUpdateBytes ahead: what a run and a wait read at
+    // every update lies in them, in this order.
+    static_assert(offsetof(AnimationWidget, m_at) < offsetof(AnimationWidget, m_end) &&
+                  offsetof(AnimationWidget, m_end) < offsetof(AnimationWidget, m_waitState) &&
+                  offsetof(AnimationWidget, m_waitState) < offsetof(AnimationWidget, m_waitTimer) &&
+                  offsetof(AnimationWidget, m_waitTimer) < offsetof(AnimationWidget, m_runBudget) &&
+                  offsetof(AnimationWidget, m_runBudget) < offsetof(AnimationWidget, m_calls) &&
+                  offsetof(AnimationWidget, m_calls) < offsetof(AnimationWidget, m_loops) &&
+                  offsetof(AnimationWidget, m_loops) < offsetof(AnimationWidget, m_variables) &&
+                  offsetof(AnimationWidget, m_variables) < offsetof(AnimationWidget, m_evaluator));
+    static_assert(offsetof(AnimationWidget, m_evaluator) + sizeof(ExpressionEvaluator) <= WidgetContainer::kUpdateBytes,
+                  "the per-update fields reach past the bytes the smooth pass asks for ahead");
+#pragma GCC diagnostic pop
     if (m_waitState >= kWaitCondition) {
         // A wait may end in this update: what the run reads first is asked for ahead, so that it
         // comes in beside the widgets' own updates instead of one line after another.

@@ -318,8 +318,8 @@ private:
     // Stops the loops this widget still holds.
     void SilenceLoops();
 
-    // What a run and a wait read at every update comes first, right after DynamicWidget's own
-    // per-update fields: with many widgets each line read per widget counts.
+    // What a run and a wait read at every update comes first, within the bytes the smooth pass asks
+    // for ahead (held by PrefetchForUpdate's checks): with many widgets each line read counts.
     // The current command, in a list that ends at m_end; both null before any script.
     const ScriptCommand* m_at = nullptr;
     const ScriptCommand* m_end = nullptr;

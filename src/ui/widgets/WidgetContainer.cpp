@@ -1,6 +1,7 @@
 #include "ui/widgets/WidgetContainer.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "app/WidgetRoot.h"
 #include "core/DebugLog.h"
@@ -278,6 +279,14 @@ void WidgetContainer::RequestRedraw() {
 // whose lines were asked for a step before, asks for what it reads elsewhere. The update pass
 // reads little of each widget; the smooth pass, where scripts run, reads most of it.
 void WidgetContainer::PrefetchAhead(const Widget& child) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    // Every pass reads the container's fields and then the sibling links: one after the other, in
+    // a widget's first two lines.
+    static_assert(offsetof(Widget, m_previousSibling) == sizeof(WidgetContainer) &&
+                  offsetof(Widget, m_nextSibling) == offsetof(Widget, m_previousSibling) + sizeof(Widget*) &&
+                  offsetof(Widget, m_nextSibling) + sizeof(Widget*) <= 2 * 64);
+#pragma GCC diagnostic pop
     const Widget* next = child.m_nextSibling;
     if (!next) return;
     if (const Widget* second = next->m_nextSibling) {

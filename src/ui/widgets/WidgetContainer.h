@@ -136,10 +136,12 @@ protected:
     // answers may have changed.
     void UpdateWorkChanged();
 
-private:
-    // The bytes of a widget the smooth pass reads, from its start: the scripted widget's reach
-    // this far.
+public:
+    // The bytes of a widget the smooth pass asks for ahead, from its start: the scripted widget's
+    // per-update fields end within them (AnimationWidget.cpp holds it to that).
     static constexpr size_t kUpdateBytes = 1600;
+
+private:
     static void PrefetchAhead(const Widget& child);
 
     // The children in list order, kept for containers with many: the passes read this dense array
