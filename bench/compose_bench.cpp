@@ -4,7 +4,7 @@
 // layout (96 x 384). Ours is the whole composition: the canvas, the draws on the software device,
 // the read-back and the atlas image with its compact cels; pixman's is a cleared atlas and the 32
 // OVER composites. Prints the CPU-time ratio of each repetition, min / median / max (goal: at
-// most 1.5).
+// most 1.0).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     std::vector<double> ratios = reporter.Ratios("BM_Ours", "BM_Pixman");
     std::sort(ratios.begin(), ratios.end());
     if (ratios.empty()) return 1;
-    std::printf("ratio ours/pixman, CPU time per repetition: min %.2f, median %.2f, max %.2f (goal: at most 1.5)\n",
+    std::printf("ratio ours/pixman, CPU time per repetition: min %.2f, median %.2f, max %.2f (goal: at most 1.0)\n",
                 ratios.front(), MedianOf(ratios), ratios.back());
     return 0;
 }
