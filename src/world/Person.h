@@ -21,7 +21,8 @@ public:
     // It walks and thinks on its ticks.
     int OwnQuietTicks() const override { return 0; }
     float* FindAnimatableProperty(const std::wstring& name, int& bits) override;
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<Person>> PropertyRows();
     // GridItem.
     void StartDrag(int x, int y) override;
     TilePoint GetTileUnder(int dx, int dy) override;
