@@ -37,7 +37,9 @@ void ExpectPropertyRowsHold(T& object) {
             EXPECT_EQ(std::count(floats.begin(), floats.end(), p), 0) << "no other row's float";
             floats.push_back(p);
             *p = 1234.5f;
-            if (row.read) EXPECT_EQ(object.GetProperty(name), PropertyValue(1234.5f));
+            if (row.read) {
+                EXPECT_EQ(object.GetProperty(name), PropertyValue(1234.5f));
+            }
         } else {
             EXPECT_EQ(row.animate, nullptr) << "nothing animates this class";
         }
