@@ -17,11 +17,12 @@ namespace {
 class Record : public ExtendedPropertyInterface {
 public:
     Record* child = nullptr;
-    PropertyValue GetProperty(const std::wstring& name) override {
-        if (name == L"child") return PropertyValue(static_cast<ExtendedPropertyInterface*>(child));
-        if (name == L"name") return PropertyValue(L"rec");
-        if (!name.empty() && name[0] >= L'0' && name[0] <= L'9') return PropertyValue(name.size() < 3 ? L"item" : L"x(");
-        return ExtendedPropertyInterface::GetProperty(name);
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override {
+        if (name == L"child") out = PropertyValue(static_cast<ExtendedPropertyInterface*>(child));
+        else if (name == L"name") out = PropertyValue(L"rec");
+        else if (!name.empty() && name[0] >= L'0' && name[0] <= L'9') out = PropertyValue(name.size() < 3 ? L"item" : L"x(");
+        else return false;
+        return true;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "data/ExpressionEvaluator.h"
 
+#include <algorithm>
+
 #include "data/ExpressionParser.h"
 #include "data/ExpressionProgram.h"
 
@@ -16,6 +18,14 @@ std::wstring Trim(const std::wstring& text) {
 
 ExpressionEvaluator::ExpressionEvaluator(VariableMap& variables) : m_variables(&variables) {}
 ExpressionEvaluator::~ExpressionEvaluator() { ProgramBindings::Free(m_bindings); }
+
+void ExpressionEvaluator::NoteUnknownProperty(const std::wstring& name) {
+    // An evaluator nobody asks (a constant's, a computed text's) must not gather names for ever.
+    constexpr size_t kMaxNoted = 8;
+    if (m_unknownProperties.size() < kMaxNoted &&
+        std::find(m_unknownProperties.begin(), m_unknownProperties.end(), name) == m_unknownProperties.end())
+        m_unknownProperties.push_back(name);
+}
 
 PropertyValue ExpressionEvaluator::Evaluate(const std::wstring& text) {
     // The common case first: a text seen before, run from its parsed form.

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/VariableMap.h"
@@ -47,6 +48,10 @@ public:
     void SetCollecting(bool collecting) { m_collecting = collecting; }
     bool IsCollecting() const { return m_collecting; }
     VariableMap& GetVariables() { return *m_variables; }
+    // The property names no object knew, met since the last take (the first few of them): the
+    // caller knows where the text it evaluated stands and tells of them.
+    bool MetUnknownProperty() const { return !m_unknownProperties.empty(); }
+    std::vector<std::wstring> TakeUnknownProperties() { return std::exchange(m_unknownProperties, {}); }
 
 private:
     friend class ExpressionRuntime;
@@ -58,6 +63,7 @@ private:
     [[gnu::noinline]] PropertyValue RunSlow(const ExpressionProgram& program, const std::wstring& text);
     [[gnu::noinline]] void RunIntoSlow(const ExpressionProgram& program, const std::wstring& text, const std::wstring& name);
     PropertyValue EvaluateDirect(const std::wstring& text);
+    [[gnu::noinline]] void NoteUnknownProperty(const std::wstring& name);
     // A block of more lines is too large to guess at: the prefetches leave it.
     static constexpr size_t kMaxPrefetch = 16;
 
@@ -77,4 +83,5 @@ private:
     // Parsed forms of the texts seen more than once; made on the second sight so that one-off
     // texts cost nothing extra.
     std::unique_ptr<ExpressionCache> m_cache;
+    std::vector<std::wstring> m_unknownProperties;
 };

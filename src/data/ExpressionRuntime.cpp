@@ -196,8 +196,17 @@ PropertyValue ExpressionRuntime::Index(const PropertyValue& object, const std::w
     if (DynamicWidget* widget = object.ToWidget()) {
         if (const PropertyValue* variable = GetScriptObjectService().FindScriptVariable(widget, key)) return *variable;
     }
+    // A key is often a variable the script has not defined (yet): not a name to tell of.
     ExtendedPropertyInterface* properties = object.ToPropertyInterface();
     return properties ? properties->GetProperty(key) : PropertyValue(false);
+}
+
+PropertyValue ExpressionRuntime::PropertyOf(const PropertyValue& object, const std::wstring& name) {
+    PropertyValue value(false);
+    ExtendedPropertyInterface* properties = object.ToPropertyInterface();
+    if (properties && !properties->FindProperty(name, value)) [[unlikely]]
+        m_evaluator.NoteUnknownProperty(name);
+    return value;
 }
 
 PropertyValue ExpressionRuntime::Format(std::span<const PropertyValue> args) {

@@ -266,9 +266,9 @@ public:
 
     // "[key]": an animation widget's own script variable first, else the object's property.
     static PropertyValue Index(const PropertyValue& object, const std::wstring& key);
-    static PropertyValue GetPropertyOf(ExtendedPropertyInterface* properties, const std::wstring& name) {
-        return properties->GetProperty(name);
-    }
+    // "name": the object's property; a name it does not know reads false and is noted on the
+    // evaluator.
+    PropertyValue PropertyOf(const PropertyValue& object, const std::wstring& name);
 
 private:
     static PropertyValue Format(std::span<const PropertyValue> args);
@@ -322,9 +322,7 @@ void ExpressionRuntime::MemberAccess(Parser& parser, PropertyValue& value) {
         parser.SkipBlanks();
         if (parser.Peek() == L'.') {
             parser.Advance(1);
-            std::wstring name(parser.MemberName());
-            ExtendedPropertyInterface* properties = value.ToPropertyInterface();
-            value = properties ? GetPropertyOf(properties, name) : PropertyValue(false);
+            value = PropertyOf(value, std::wstring(parser.MemberName()));
         } else if (parser.Peek() == L'[') {
             parser.Advance(1);
             PropertyValue index = parser.Conditional();

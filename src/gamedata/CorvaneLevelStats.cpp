@@ -77,34 +77,66 @@ bool IsSavableKey(const std::wstring& key) {
 
 // ---- records ----
 
-PropertyValue LEVEL_UNLOCKABLE::GetProperty(const std::wstring& property) {
-    if (property == L"name") return PropertyValue(name);
-    if (property == L"unlocked") return PropertyValue(unlocked);
-    return LEVEL_ELEMENT::GetProperty(property);
+std::span<const PropertyRow<LEVEL_UNLOCKABLE>> LEVEL_UNLOCKABLE::PropertyRows() {
+    using Row = PropertyRow<LEVEL_UNLOCKABLE>;
+    static constexpr Row kRows[] = {
+        Row::Member<&LEVEL_UNLOCKABLE::name>(L"name"),
+        Row::Member<&LEVEL_UNLOCKABLE::unlocked>(L"unlocked"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
 }
 
-PropertyValue LEVEL_OUTFIT::GetProperty(const std::wstring& property) {
-    if (property == L"hints") return PropertyValue(&hints);
-    return LEVEL_UNLOCKABLE::GetProperty(property);
+bool LEVEL_UNLOCKABLE::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out);
 }
 
-PropertyValue LEVEL_CUSTOMER::GetProperty(const std::wstring& property) {
-    if (property == L"type") return PropertyValue(type);
-    if (property == L"frequency") return PropertyValue(frequency);
-    if (property == L"changing_room") return PropertyValue(changing_room);
-    if (property == L"desires") return PropertyValue(&desires);
-    return LEVEL_ELEMENT::GetProperty(property);
+std::span<const PropertyRow<LEVEL_OUTFIT>> LEVEL_OUTFIT::PropertyRows() {
+    using Row = PropertyRow<LEVEL_OUTFIT>;
+    static constexpr Row kRows[] = {
+        Row::Record<&LEVEL_OUTFIT::hints>(L"hints"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
 }
 
-PropertyValue LEVEL_EMPLOYEE::GetProperty(const std::wstring& property) {
-    if (property == L"hired") return PropertyValue(hired);
-    if (property == L"type") return PropertyValue(type);
-    if (property == L"name") return PropertyValue(name);
-    if (property == L"style") return PropertyValue(&style);
-    if (property == L"skill") return PropertyValue(&skill);
-    if (property == L"salary") return PropertyValue(GetSalary());
-    if (property == L"hiring_cost") return PropertyValue(GetHiringCost());
-    return LEVEL_ELEMENT::GetProperty(property);
+bool LEVEL_OUTFIT::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || LEVEL_UNLOCKABLE::FindProperty(name, out);
+}
+
+std::span<const PropertyRow<LEVEL_CUSTOMER>> LEVEL_CUSTOMER::PropertyRows() {
+    using Row = PropertyRow<LEVEL_CUSTOMER>;
+    static constexpr Row kRows[] = {
+        Row::Member<&LEVEL_CUSTOMER::type>(L"type"),
+        Row::Member<&LEVEL_CUSTOMER::frequency>(L"frequency"),
+        Row::Member<&LEVEL_CUSTOMER::changing_room>(L"changing_room"),
+        Row::Record<&LEVEL_CUSTOMER::desires>(L"desires"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool LEVEL_CUSTOMER::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out);
+}
+
+std::span<const PropertyRow<LEVEL_EMPLOYEE>> LEVEL_EMPLOYEE::PropertyRows() {
+    using Row = PropertyRow<LEVEL_EMPLOYEE>;
+    static constexpr Row kRows[] = {
+        Row::Member<&LEVEL_EMPLOYEE::hired>(L"hired"),
+        Row::Member<&LEVEL_EMPLOYEE::type>(L"type"),
+        Row::Member<&LEVEL_EMPLOYEE::name>(L"name"),
+        Row::Record<&LEVEL_EMPLOYEE::style>(L"style"),
+        Row::Record<&LEVEL_EMPLOYEE::skill>(L"skill"),
+        Row::Computed(L"salary", [](LEVEL_EMPLOYEE& e) { return PropertyValue(e.GetSalary()); }),
+        Row::Computed(L"hiring_cost", [](LEVEL_EMPLOYEE& e) { return PropertyValue(e.GetHiringCost()); }),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool LEVEL_EMPLOYEE::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out);
 }
 
 int LEVEL_EMPLOYEE::GetHiringCost() {
@@ -126,20 +158,28 @@ int LEVEL_EMPLOYEE::GetTrainingCost(const std::wstring& skillName) {
     return GetGlobalInt(WideFormat(L"%s_employee_train_cost_skill%d", level_name.c_str(), skillLevel));
 }
 
-PropertyValue CORVANE_LEVEL::GetProperty(const std::wstring& property) {
-    if (property == L"unlocked") return PropertyValue(unlocked);
-    for (const ShopInt& entry : kShopInts) {
-        if (property == entry.name) return PropertyValue(this->*entry.field);
-    }
-    if (property == L"day_ptr") return PropertyValue(day_ptr.Handle());
-    if (property == L"money_ptr") return PropertyValue(money_ptr.Handle());
-    if (property == L"hints_ptr") return PropertyValue(hints_ptr.Handle());
-    if (property == L"clothing") return PropertyValue(&clothing);
-    if (property == L"outfits") return PropertyValue(&outfits);
-    if (property == L"customers") return PropertyValue(&customers);
-    if (property == L"employees") return PropertyValue(&employees);
-    if (property == L"buildables") return PropertyValue(&buildables);
-    return LEVEL::GetProperty(property);
+std::span<const PropertyRow<CORVANE_LEVEL>> CORVANE_LEVEL::PropertyRows() {
+    using Row = PropertyRow<CORVANE_LEVEL>;
+    using L = CORVANE_LEVEL;
+    static constexpr std::array<Row, 9> kOwnRows = {
+        Row::Member<&L::unlocked>(L"unlocked"),
+        Row::Computed(L"day_ptr", [](L& l) { return PropertyValue(l.day_ptr.Handle()); }),
+        Row::Computed(L"money_ptr", [](L& l) { return PropertyValue(l.money_ptr.Handle()); }),
+        Row::Computed(L"hints_ptr", [](L& l) { return PropertyValue(l.hints_ptr.Handle()); }),
+        Row::Record<&L::clothing>(L"clothing"),
+        Row::Record<&L::outfits>(L"outfits"),
+        Row::Record<&L::customers>(L"customers"),
+        Row::Record<&L::employees>(L"employees"),
+        Row::Record<&L::buildables>(L"buildables"),
+    };
+    // The ints the reader and writer go by are rows as they stand.
+    static constexpr auto kRows = JoinRows(kOwnRows, FieldRows<L, kShopInts>());
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool CORVANE_LEVEL::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || LEVEL::FindProperty(name, out);
 }
 
 // ---- reading ----

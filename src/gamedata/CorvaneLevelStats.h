@@ -11,7 +11,8 @@
 class LEVEL_UNLOCKABLE : public LEVEL_ELEMENT {
 public:
     bool IsNamed(const std::wstring& key) const override { return key == name; }
-    PropertyValue GetProperty(const std::wstring& property) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<LEVEL_UNLOCKABLE>> PropertyRows();
 
     std::wstring name;
     bool unlocked = false;
@@ -20,7 +21,8 @@ public:
 // An outfit a level unlocks, with the clothing given as hints for it.
 class LEVEL_OUTFIT : public LEVEL_UNLOCKABLE {
 public:
-    PropertyValue GetProperty(const std::wstring& property) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<LEVEL_OUTFIT>> PropertyRows();
 
     ExtendedPropertyVector<std::wstring> hints;
 };
@@ -29,7 +31,8 @@ public:
 class LEVEL_CUSTOMER : public LEVEL_ELEMENT {
 public:
     bool IsNamed(const std::wstring& key) const override { return key == type; }
-    PropertyValue GetProperty(const std::wstring& property) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<LEVEL_CUSTOMER>> PropertyRows();
 
     std::wstring type;
     int frequency = 0;
@@ -42,7 +45,8 @@ public:
 class LEVEL_EMPLOYEE : public LEVEL_ELEMENT {
 public:
     bool IsNamed(const std::wstring& key) const override { return key == type; }
-    PropertyValue GetProperty(const std::wstring& property) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<LEVEL_EMPLOYEE>> PropertyRows();
 
     // The hiring cost divided by "employee_salary_cost_divisor"; 0 when the divisor is 0.
     virtual int GetSalary();
@@ -63,7 +67,8 @@ using BuildableGroup = ExtendedPropertyVector<std::wstring>;
 
 class CORVANE_LEVEL : public LEVEL {
 public:
-    PropertyValue GetProperty(const std::wstring& property) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<CORVANE_LEVEL>> PropertyRows();
 
     bool unlocked = false;
     int day = 1;

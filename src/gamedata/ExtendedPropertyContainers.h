@@ -3,11 +3,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "core/StringUtil.h"
-#include "data/ExtendedPropertyInterface.h"
+#include "data/PropertyTable.h"
 
 template <class T>
 struct IsUniquePointer : std::false_type {};
@@ -35,13 +36,23 @@ class ExtendedPropertyVector : public ExtendedPropertyInterface, public std::vec
 public:
     using std::vector<T>::vector;
 
-    PropertyValue GetProperty(const std::wstring& name) override {
-        if (name == L"length") return PropertyValue(static_cast<int>(this->size()));
+    // An index past the end is known and reads false: a script may walk off its list.
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override {
         int index = 0;
-        if (ParseIntWide(name, index) && index >= 0 && static_cast<size_t>(index) < this->size())
-            return ElementAsProperty((*this)[static_cast<size_t>(index)]);
-        return ExtendedPropertyInterface::GetProperty(name);
+        if (name == kLength) {
+            out = PropertyValue(static_cast<int>(this->size()));
+        } else if (!ParseIntWide(name, index)) {
+            return false;
+        } else if (index >= 0 && static_cast<size_t>(index) < this->size()) {
+            out = ElementAsProperty((*this)[static_cast<size_t>(index)]);
+        } else {
+            out = PropertyValue(false);
+        }
+        return true;
     }
+
+private:
+    static constexpr std::wstring_view kLength = L"length";
 };
 
 // A table of a record's elements, answering by key.
@@ -50,9 +61,10 @@ class ExtendedPropertyMap : public ExtendedPropertyInterface, public std::map<st
 public:
     using std::map<std::wstring, T>::map;
 
-    PropertyValue GetProperty(const std::wstring& name) override {
+    // Its keys are data, not names a script could misspell: a missing key reads false unremarked.
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override {
         auto it = this->find(name);
-        if (it != this->end()) return ElementAsProperty(it->second);
-        return ExtendedPropertyInterface::GetProperty(name);
+        out = it != this->end() ? ElementAsProperty(it->second) : PropertyValue(false);
+        return true;
     }
 };

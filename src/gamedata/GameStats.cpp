@@ -5,11 +5,19 @@
 ClothingTable* gClothing = nullptr;
 OutfitTable* gOutfits = nullptr;
 
-PropertyValue CLOTHING::GetProperty(const std::wstring& property) {
-    if (property == L"name") return PropertyValue(name);
-    if (property == L"cost") return PropertyValue(cost);
-    if (property == L"unlock_cost") return PropertyValue(GetUnlockCost());
-    return ExtendedPropertyInterface::GetProperty(property);
+std::span<const PropertyRow<CLOTHING>> CLOTHING::PropertyRows() {
+    using Row = PropertyRow<CLOTHING>;
+    static constexpr Row kRows[] = {
+        Row::Member<&CLOTHING::name>(L"name"),
+        Row::Member<&CLOTHING::cost>(L"cost"),
+        Row::Computed(L"unlock_cost", [](CLOTHING& c) { return PropertyValue(c.GetUnlockCost()); }),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool CLOTHING::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out);
 }
 
 int CLOTHING::GetUnlockCost() {
@@ -19,12 +27,20 @@ int CLOTHING::GetUnlockCost() {
     return PropertyValue(static_cast<float>(cost) * multiplier).ToInt();
 }
 
-PropertyValue OUTFIT::GetProperty(const std::wstring& property) {
-    if (property == L"name") return PropertyValue(name);
-    if (property == L"cost") return PropertyValue(cost);
-    if (property == L"profit") return PropertyValue(profit);
-    if (property == L"clothing") return PropertyValue(&clothing);
-    return ExtendedPropertyInterface::GetProperty(property);
+std::span<const PropertyRow<OUTFIT>> OUTFIT::PropertyRows() {
+    using Row = PropertyRow<OUTFIT>;
+    static constexpr Row kRows[] = {
+        Row::Member<&OUTFIT::name>(L"name"),
+        Row::Member<&OUTFIT::cost>(L"cost"),
+        Row::Member<&OUTFIT::profit>(L"profit"),
+        Row::Record<&OUTFIT::clothing>(L"clothing"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool OUTFIT::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out);
 }
 
 GameStats::~GameStats() {

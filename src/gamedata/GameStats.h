@@ -10,7 +10,8 @@
 // A garment the shop can stock.
 class CLOTHING : public ExtendedPropertyInterface {
 public:
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<CLOTHING>> PropertyRows();
     // cost x the constant "clothing_unlock_cost_multiplier", taken in float and truncated.
     virtual int GetUnlockCost();
 
@@ -21,7 +22,8 @@ public:
 // A set of up to three garments that customers ask for.
 class OUTFIT : public ExtendedPropertyInterface {
 public:
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<OUTFIT>> PropertyRows();
 
     std::wstring name;
     int cost = 0;

@@ -63,39 +63,75 @@ const wchar_t* ReadFootprint(const std::wstring& text, BUILDING_TYPE& record) {
 
 }  // namespace
 
-PropertyValue ITEM_TYPE::GetProperty(const std::wstring& name) {
-    if (name == L"type") return PropertyValue(type);
-    if (name == L"category") return PropertyValue(category);
-    if (name == L"image") return PropertyValue(image);
-    if (name == L"width") return PropertyValue(width);
-    if (name == L"height") return PropertyValue(height);
-    if (name == L"auto_flip_x") return PropertyValue(auto_flip_x);
-    return ExtendedPropertyInterface::GetProperty(name);
+std::span<const PropertyRow<ITEM_TYPE>> ITEM_TYPE::PropertyRows() {
+    using Row = PropertyRow<ITEM_TYPE>;
+    static constexpr Row kRows[] = {
+        Row::Member<&ITEM_TYPE::type>(L"type"),
+        Row::Member<&ITEM_TYPE::category>(L"category"),
+        Row::Member<&ITEM_TYPE::image>(L"image"),
+        Row::Member<&ITEM_TYPE::width>(L"width"),
+        Row::Member<&ITEM_TYPE::height>(L"height"),
+        Row::Member<&ITEM_TYPE::auto_flip_x>(L"auto_flip_x"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
 }
 
-PropertyValue PERSON_TYPE::GetProperty(const std::wstring& name) {
-    if (name == L"path_speed") return PropertyValue(path_speed);
-    if (name == L"foot_offset") return PropertyValue(foot_offset);
-    return ITEM_TYPE::GetProperty(name);
+bool ITEM_TYPE::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out);
 }
 
-PropertyValue BUILDING_TYPE::GetProperty(const std::wstring& name) {
-    if (name == L"doors") return PropertyValue(static_cast<int>(doors.size()));
-    return ITEM_TYPE::GetProperty(name);
+std::span<const PropertyRow<PERSON_TYPE>> PERSON_TYPE::PropertyRows() {
+    using Row = PropertyRow<PERSON_TYPE>;
+    static constexpr Row kRows[] = {
+        Row::Member<&PERSON_TYPE::path_speed>(L"path_speed"),
+        Row::Member<&PERSON_TYPE::foot_offset>(L"foot_offset"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
 }
 
-PropertyValue PROP_TYPE::GetProperty(const std::wstring& name) {
-    for (const PropInt& entry : kPropInts) {
-        if (name == entry.name) return PropertyValue(this->*entry.field);
-    }
-    return BUILDING_TYPE::GetProperty(name);
+bool PERSON_TYPE::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || ITEM_TYPE::FindProperty(name, out);
 }
 
-PropertyValue EMPLOYEE_TYPE::GetProperty(const std::wstring& name) {
-    if (name == L"range") return PropertyValue(&range);
-    if (name == L"style") return PropertyValue(&style);
-    if (name == L"layers") return PropertyValue(&layers);
-    return PERSON_TYPE::GetProperty(name);
+std::span<const PropertyRow<BUILDING_TYPE>> BUILDING_TYPE::PropertyRows() {
+    using Row = PropertyRow<BUILDING_TYPE>;
+    static constexpr Row kRows[] = {
+        Row::Computed(L"doors", [](BUILDING_TYPE& b) { return PropertyValue(static_cast<int>(b.doors.size())); }),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool BUILDING_TYPE::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || ITEM_TYPE::FindProperty(name, out);
+}
+
+std::span<const PropertyRow<PROP_TYPE>> PROP_TYPE::PropertyRows() {
+    // The ints the reader fills, one row each for both.
+    static constexpr auto kRows = FieldRows<PROP_TYPE, kPropInts>();
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool PROP_TYPE::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || BUILDING_TYPE::FindProperty(name, out);
+}
+
+std::span<const PropertyRow<EMPLOYEE_TYPE>> EMPLOYEE_TYPE::PropertyRows() {
+    using Row = PropertyRow<EMPLOYEE_TYPE>;
+    static constexpr Row kRows[] = {
+        Row::Record<&EMPLOYEE_TYPE::range>(L"range"),
+        Row::Record<&EMPLOYEE_TYPE::style>(L"style"),
+        Row::Record<&EMPLOYEE_TYPE::layers>(L"layers"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool EMPLOYEE_TYPE::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || PERSON_TYPE::FindProperty(name, out);
 }
 
 ItemStats::~ItemStats() {

@@ -12,7 +12,8 @@
 class ITEM_TYPE : public Indexable, public ExtendedPropertyInterface {
 public:
     bool IsNamed(const std::wstring& name) const override { return name == type; }
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<ITEM_TYPE>> PropertyRows();
 
     std::wstring type;
     std::wstring category;  // the group element around the record
@@ -24,7 +25,8 @@ public:
 
 class PERSON_TYPE : public ITEM_TYPE {
 public:
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<PERSON_TYPE>> PropertyRows();
 
     float path_speed = 0;
     float foot_offset = 0;
@@ -40,7 +42,8 @@ struct DOOR_CELL {
 
 class BUILDING_TYPE : public ITEM_TYPE {
 public:
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<BUILDING_TYPE>> PropertyRows();
 
     std::vector<DOOR_CELL> doors;
 };
@@ -54,7 +57,8 @@ struct PROP_SLOT {
 
 class PROP_TYPE : public BUILDING_TYPE {
 public:
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<PROP_TYPE>> PropertyRows();
 
     int cost = 0;
     int delay = 0;
@@ -66,7 +70,8 @@ public:
 
 class EMPLOYEE_TYPE : public PERSON_TYPE {
 public:
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<EMPLOYEE_TYPE>> PropertyRows();
 
     ExtendedPropertyMap<int> range;            // style name -> its range
     ExtendedPropertyMap<std::wstring> style;   // layer template -> the style it shows

@@ -8,36 +8,60 @@
 
 LevelStats* gLevelStats = nullptr;
 
-PropertyValue LEVEL_GOAL::GetProperty(const std::wstring& property) {
-    if (property == L"name") return PropertyValue(name);
-    if (property == L"metric") return PropertyValue(metric);
-    if (property == L"requirement") return PropertyValue(requirement);
-    if (property == L"completed") return PropertyValue(completed);
-    return LEVEL_ELEMENT::GetProperty(property);
+std::span<const PropertyRow<LEVEL_GOAL>> LEVEL_GOAL::PropertyRows() {
+    using Row = PropertyRow<LEVEL_GOAL>;
+    static constexpr Row kRows[] = {
+        Row::Member<&LEVEL_GOAL::name>(L"name"),
+        Row::Member<&LEVEL_GOAL::metric>(L"metric"),
+        Row::Member<&LEVEL_GOAL::requirement>(L"requirement"),
+        Row::Member<&LEVEL_GOAL::completed>(L"completed"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
 }
 
-PropertyValue LEVEL_ITEM::GetProperty(const std::wstring& property) {
-    if (property == L"type") return PropertyValue(type);
-    if (property == L"action") return PropertyValue(action);
-    if (property == L"col") return PropertyValue(col);
-    if (property == L"row") return PropertyValue(row);
-    if (property == L"orientation") return PropertyValue(orientation);
-    return LEVEL_ELEMENT::GetProperty(property);
+bool LEVEL_GOAL::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out);
 }
 
-PropertyValue LEVEL::GetProperty(const std::wstring& property) {
-    if (property == L"name") return PropertyValue(name);
-    if (property == L"background") return PropertyValue(background);
-    if (property == L"cols") return PropertyValue(cols);
-    if (property == L"rows") return PropertyValue(rows);
-    if (property == L"grid_x") return PropertyValue(grid_x);
-    if (property == L"grid_y") return PropertyValue(grid_y);
-    if (property == L"camera_x") return PropertyValue(camera_x);
-    if (property == L"camera_y") return PropertyValue(camera_y);
-    if (property == L"metric") return PropertyValue(&metric);
-    if (property == L"goals") return PropertyValue(&goals);
-    if (property == L"items") return PropertyValue(&items);
-    return LEVEL_ELEMENT::GetProperty(property);
+std::span<const PropertyRow<LEVEL_ITEM>> LEVEL_ITEM::PropertyRows() {
+    using Row = PropertyRow<LEVEL_ITEM>;
+    static constexpr Row kRows[] = {
+        Row::Member<&LEVEL_ITEM::type>(L"type"),
+        Row::Member<&LEVEL_ITEM::action>(L"action"),
+        Row::Member<&LEVEL_ITEM::col>(L"col"),
+        Row::Member<&LEVEL_ITEM::row>(L"row"),
+        Row::Member<&LEVEL_ITEM::orientation>(L"orientation"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool LEVEL_ITEM::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out);
+}
+
+std::span<const PropertyRow<LEVEL>> LEVEL::PropertyRows() {
+    using Row = PropertyRow<LEVEL>;
+    static constexpr Row kRows[] = {
+        Row::Member<&LEVEL::name>(L"name"),
+        Row::Member<&LEVEL::background>(L"background"),
+        Row::Member<&LEVEL::cols>(L"cols"),
+        Row::Member<&LEVEL::rows>(L"rows"),
+        Row::Member<&LEVEL::grid_x>(L"grid_x"),
+        Row::Member<&LEVEL::grid_y>(L"grid_y"),
+        Row::Member<&LEVEL::camera_x>(L"camera_x"),
+        Row::Member<&LEVEL::camera_y>(L"camera_y"),
+        Row::Record<&LEVEL::metric>(L"metric"),
+        Row::Record<&LEVEL::goals>(L"goals"),
+        Row::Record<&LEVEL::items>(L"items"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool LEVEL::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out);
 }
 
 LevelStats::~LevelStats() {

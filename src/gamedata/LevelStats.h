@@ -20,7 +20,8 @@ public:
     static constexpr int kNever = -1;
 
     bool IsNamed(const std::wstring& key) const override { return key == name; }
-    PropertyValue GetProperty(const std::wstring& property) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<LEVEL_GOAL>> PropertyRows();
 
     std::wstring name;
     std::wstring metric;  // the level metric it watches
@@ -33,7 +34,8 @@ public:
 class LEVEL_ITEM : public LEVEL_ELEMENT {
 public:
     bool IsNamed(const std::wstring& key) const override { return key == type; }
-    PropertyValue GetProperty(const std::wstring& property) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<LEVEL_ITEM>> PropertyRows();
 
     std::wstring type;
     int col = 0;
@@ -45,7 +47,8 @@ public:
 class LEVEL : public LEVEL_ELEMENT {
 public:
     bool IsNamed(const std::wstring& key) const override { return key == name; }
-    PropertyValue GetProperty(const std::wstring& property) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<LEVEL>> PropertyRows();
 
     std::wstring name;
     std::wstring background;

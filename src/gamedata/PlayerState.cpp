@@ -90,10 +90,20 @@ int CorvanePlayerState::GetMetricTotal(const std::wstring& name) {
     return ClampToInt(total);
 }
 
-PropertyValue CorvanePlayerState::GetProperty(const std::wstring& name) {
-    if (name == L"current_level") return PropertyValue(static_cast<ExtendedPropertyInterface*>(GetCurrentLevel()));
-    if (name == L"level") return PropertyValue(static_cast<ExtendedPropertyInterface*>(&GetLevels()));
-    return ExtendedPropertyInterface::GetProperty(name);
+std::span<const PropertyRow<CorvanePlayerState>> CorvanePlayerState::PropertyRows() {
+    using Row = PropertyRow<CorvanePlayerState>;
+    static constexpr Row kRows[] = {
+        Row::Computed(L"current_level",
+                      [](CorvanePlayerState& p) { return PropertyValue(static_cast<ExtendedPropertyInterface*>(p.GetCurrentLevel())); }),
+        Row::Computed(L"level",
+                      [](CorvanePlayerState& p) { return PropertyValue(static_cast<ExtendedPropertyInterface*>(&p.GetLevels())); }),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool CorvanePlayerState::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out);
 }
 
 CorvanePlayerState* CurrentPlayerState() { return dynamic_cast<CorvanePlayerState*>(gPlayerState); }

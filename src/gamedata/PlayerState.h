@@ -3,7 +3,7 @@
 #include <string>
 
 #include "data/AssetSet.h"
-#include "data/ExtendedPropertyInterface.h"
+#include "data/PropertyTable.h"
 #include "gamedata/BasicPlayerState.h"
 #include "gamedata/CorvaneLevelStats.h"
 
@@ -57,7 +57,8 @@ public:
 
     // "current_level": the current level record (a null object without one); "level": the level
     // table by name.
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<CorvanePlayerState>> PropertyRows();
 };
 
 // The current player state as the game's own; null when none is current.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "data/ExtendedPropertyInterface.h"
+#include "data/PropertyTable.h"
 #include "render/ImageInterface.h"
 #include "core/Matrix4.h"
 #include "core/Rect.h"
@@ -48,7 +48,9 @@ public:
     virtual Rect GetCelSourceRect(int column, int row) = 0;
     virtual Rect GetCelSourceRectByIndex(int index) = 0;
 
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    // What scripts read of an image, one row a property.
+    static std::span<const PropertyRow<Image>> PropertyRows();
 
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }

@@ -19,9 +19,11 @@ namespace {
 class FakeObject : public ExtendedPropertyInterface {
 public:
     std::map<std::wstring, PropertyValue> properties;
-    PropertyValue GetProperty(const std::wstring& name) override {
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override {
         auto it = properties.find(name);
-        return it == properties.end() ? ExtendedPropertyInterface::GetProperty(name) : it->second;
+        if (it == properties.end()) return false;
+        out = it->second;
+        return true;
     }
 };
 
@@ -745,7 +747,10 @@ TEST_F(ExpressionTest, ReEnteredThroughAPropertyGetter) {
     // A property whose getter evaluates through the very evaluator that asked for it.
     struct Reentrant : ExtendedPropertyInterface {
         ExpressionEvaluator* evaluator = nullptr;
-        PropertyValue GetProperty(const std::wstring& name) override { return evaluator->Evaluate(name + L" + 1"); }
+        bool FindProperty(const std::wstring& name, PropertyValue& out) override {
+            out = evaluator->Evaluate(name + L" + 1");
+            return true;
+        }
     } reentrant;
     ExpressionEvaluator evaluator(variables);
     reentrant.evaluator = &evaluator;

@@ -8,9 +8,10 @@ namespace {
 
 struct Goal : ExtendedPropertyInterface {
     bool completed = false;
-    PropertyValue GetProperty(const std::wstring& name) override {
-        if (name == L"completed") return PropertyValue(completed);
-        return ExtendedPropertyInterface::GetProperty(name);
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override {
+        if (name != L"completed") return false;
+        out = PropertyValue(completed);
+        return true;
     }
 };
 

@@ -10,6 +10,7 @@
 #include "ui/script/AnimationLibrary.h"
 #include "ui/script/AnimationWidget.h"
 #include "ui/script/ScriptOutput.h"
+#include "ui/script/WidgetScriptObjects.h"
 #include "ui/widgets/WidgetManager.h"
 
 namespace {
@@ -79,6 +80,33 @@ TEST_F(ScriptTest, AButtonWaitEndsOnlyForItsButton) {
     manager.RemoveWidget(&widget);
     delete ok;
     delete cancel;
+}
+
+// A misspelt property still reads false, and is named once, with the file and line of the script
+// text that first reads it: later reads of the same name say nothing more. A "[ ]" read says
+// nothing: its key is as often a script variable not defined yet.
+TEST_F(ScriptTest, AnUnknownPropertyIsNamedOnceWithItsLine) {
+    WidgetScriptObjects objects;
+    tables.SetScriptObjects(&objects);
+    AnimationStats(false, nullptr, "misspelt_property.xml", std::string(CORVANE_FIXTURES) + "/ui/");
+    AnimationWidget widget(L"main", 0, 0, false);
+    manager.AddWidget(&widget);
+    Tick(2);
+    EXPECT_EQ(printed, (std::vector<std::string>{
+                           "AnimationWidget: no object knows the property 'opactiy' read on line 5 of "
+                           "'misspelt_property.xml'; it reads false",
+                           "AnimationWidget: no object knows the property 'heigth' read on line 9 of "
+                           "'misspelt_property.xml'; it reads false",
+                       }));
+    EXPECT_EQ(widget.FindVariable(L"good")->ToReal(), 1.0f);
+    EXPECT_FALSE(widget.FindVariable(L"bad")->ToBool());
+    EXPECT_EQ(widget.FindVariable(L"again")->ToInt(), 1);
+    EXPECT_FALSE(widget.FindVariable(L"indexed")->ToBool());
+    DynamicWidget* spawned = widget.FindVariable(L"w")->ToWidget();
+    widget.RemoveSpawnedObjects(false);
+    manager.RemoveWidget(&widget);
+    delete spawned;
+    tables.SetScriptObjects(nullptr);
 }
 
 // CallAnimation runs at once on an idle widget, and on a busy one only after the script and its

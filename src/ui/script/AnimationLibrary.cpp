@@ -65,6 +65,7 @@ void AnimationRegistry::Clear() { Exchange(Records()); }
 AnimationRegistry::Records AnimationRegistry::Exchange(Records records) {
     CriticalSectionGuard guard(m_lock);
     records.swap(m_records);
+    m_toldUnknownProperties.clear();
     guard.Release();
     // What the library held goes to the caller; records it drops are freed outside the lock.
     return records;
@@ -128,7 +129,8 @@ void AnimationStats::OnStartElement(const std::wstring& name) {
     std::vector<std::pair<std::wstring, std::wstring>> attributes(m_element.attributes.begin(),
                                                                   m_element.attributes.end());
     std::vector<ScriptCommand>& list = *m_open.back();
-    list.emplace_back(name, std::move(attributes), m_vocabularies);
+    list.emplace_back(name, std::move(attributes), m_vocabularies,
+                      std::make_shared<const ScriptPlace>(ScriptPlace{NarrowToWide(m_currentFile), GetLineNumber()}));
     m_open.push_back(&list.back().GetChildren());
 }
 
@@ -151,6 +153,11 @@ void AnimationStats::CheckName(const std::wstring& name) {
     WriteScriptOutput(ScriptOutputKind::kWarning, L"AnimationStats: no vocabulary knows the command '" + name +
                                                       L"' on line " + std::to_wstring(GetLineNumber()) + L" of '" +
                                                       NarrowToWide(m_currentFile) + L"'; it does nothing");
+}
+
+bool AnimationRegistry::FirstToTellOfProperty(const std::wstring& name) {
+    CriticalSectionGuard guard(m_lock);
+    return m_toldUnknownProperties.insert(name).second;
 }
 
 void AnimationStats::CloseRecords() {

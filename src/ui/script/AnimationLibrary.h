@@ -38,10 +38,14 @@ public:
     void Clear();
     // The whole library at once: these records take its place, and it gives back what it held.
     Records Exchange(Records records);
+    // True the first time a property name no object knows is met since the library was last
+    // replaced: its scripts are told of each such name once, as of an unknown command.
+    bool FirstToTellOfProperty(const std::wstring& name);
 
 private:
     mutable CriticalSection m_lock;
     Records m_records;
+    std::set<std::wstring> m_toldUnknownProperties;
 };
 
 extern AnimationRegistry gAnimationRegistry;

@@ -729,12 +729,21 @@ void AnimationWidget::DetachSelf() {
     Widget::DetachSelf();
 }
 
-PropertyValue AnimationWidget::GetProperty(const std::wstring& name) {
-    if (name == L"layer") {
-        if (auto* layer = dynamic_cast<DynamicWidget*>(GetLayer())) return WidgetValue(layer);
-        return PropertyValue(false);
-    }
-    return DynamicWidget::GetProperty(name);
+std::span<const PropertyRow<AnimationWidget>> AnimationWidget::PropertyRows() {
+    using Row = PropertyRow<AnimationWidget>;
+    static constexpr Row kRows[] = {
+        Row::Computed(L"layer",
+                      [](AnimationWidget& w) {
+                          if (auto* layer = dynamic_cast<DynamicWidget*>(w.GetLayer())) return WidgetValue(layer);
+                          return PropertyValue(false);
+                      }),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool AnimationWidget::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || DynamicWidget::FindProperty(name, out);
 }
 
 // ---- Variables and attributes ----
@@ -746,6 +755,7 @@ void AnimationWidget::SetVariable(const std::wstring& name, PropertyValue value)
 void AnimationWidget::SetVariableTo(const std::wstring& name, const ScriptExpression& expression) {
     if (expression.program) {
         m_evaluator.RunInto(*expression.program, expression.text, name);
+        if (m_evaluator.MetUnknownProperty()) [[unlikely]] TellOfUnknownProperties(expression);
     } else {
         SetVariable(name, Evaluate(expression));
     }
@@ -759,9 +769,24 @@ const PropertyValue* AnimationWidget::FindVariable(const std::wstring& name) con
 PropertyValue AnimationWidget::Evaluate(const ScriptExpression& expression) {
     if (expression.program) {
         if (const PropertyValue* constant = expression.program->Constant()) return *constant;
-        return m_evaluator.Run(*expression.program, expression.text);
+        PropertyValue value = m_evaluator.Run(*expression.program, expression.text);
+        if (m_evaluator.MetUnknownProperty()) [[unlikely]] TellOfUnknownProperties(expression);
+        return value;
     }
-    return m_evaluator.Evaluate(expression.text);
+    PropertyValue value = m_evaluator.Evaluate(expression.text);
+    if (m_evaluator.MetUnknownProperty()) [[unlikely]] TellOfUnknownProperties(expression);
+    return value;
+}
+
+void AnimationWidget::TellOfUnknownProperties(const ScriptExpression& expression) {
+    for (const std::wstring& name : m_evaluator.TakeUnknownProperties()) {
+        if (!gAnimationRegistry.FirstToTellOfProperty(name)) continue;
+        const std::wstring where = expression.place ? L"on line " + std::to_wstring(expression.place->line) + L" of '" +
+                                                          expression.place->file + L"'"
+                                                    : L"in '" + expression.text + L"'";
+        WriteScriptOutput(ScriptOutputKind::kWarning,
+                          L"AnimationWidget: no object knows the property '" + name + L"' read " + where + L"; it reads false");
+    }
 }
 
 bool AnimationWidget::EvaluateCondition(const ScriptExpression& condition, bool fallback) {

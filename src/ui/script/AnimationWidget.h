@@ -106,7 +106,8 @@ public:
     void OnAddedToParent(WidgetContainer* parent) override;
     void OnRemovedFromParent(WidgetContainer* parent) override;
     void DetachSelf() override;
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<AnimationWidget>> PropertyRows();
     // ButtonListener: a mouse wait on a spawned button ends here.
     void OnButtonPress(int id) override;
     void OnButtonRelease(int id) override;
@@ -217,6 +218,9 @@ public:
     // The fallback for an empty text.
     bool EvaluateCondition(const ScriptExpression& condition, bool fallback);
     PropertyValue Evaluate(const ScriptExpression& expression);
+    // Says once per name which property no object knew while the evaluator ran the expression,
+    // and where the script reads it; Evaluate does so itself.
+    [[gnu::noinline]] void TellOfUnknownProperties(const ScriptExpression& expression);
 
     // Widgets a script makes count against the widget bound and the tree's depth; false (told
     // once) past them.

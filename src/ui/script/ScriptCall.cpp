@@ -40,7 +40,9 @@ std::vector<PropertyValue> ScriptCall::GetValueListParameter(ScriptName name, bo
     if (!p) return {};
     ExpressionEvaluator& evaluator = m_widget.GetEvaluator();
     if (splitOnly || evaluator.IsCollecting()) return evaluator.SplitArgumentList(p->text);
-    return evaluator.EvaluateList(p->text);
+    std::vector<PropertyValue> values = evaluator.EvaluateList(p->text);
+    if (evaluator.MetUnknownProperty()) [[unlikely]] m_widget.TellOfUnknownProperties(*p);
+    return values;
 }
 
 std::unique_ptr<EasingCurve> ScriptCall::GetCurveParameter() {

@@ -15,15 +15,23 @@ class ExpressionProgram;
 class ScriptVocabularies;
 struct ScriptVerbs;
 
+// Where a command stands in the library, for what is said of its texts while they run.
+struct ScriptPlace {
+    std::wstring file;
+    int line = 0;
+};
+
 // An attribute's text and the compiled form made from it once, at load; every read still
 // evaluates, through the compiled form when the text has one.
 struct ScriptExpression {
     std::wstring text;
     // Null when the text must be evaluated in one pass every time.
     std::shared_ptr<const ExpressionProgram> program;
+    // Null for a text the interpreter made itself.
+    std::shared_ptr<const ScriptPlace> place;
 
     ScriptExpression() = default;
-    explicit ScriptExpression(std::wstring source);
+    explicit ScriptExpression(std::wstring source, std::shared_ptr<const ScriptPlace> where = nullptr);
     bool empty() const { return text.empty(); }
 };
 
@@ -69,7 +77,7 @@ public:
     // Given the vocabularies registered beside the built-ins, the command knows whether any of
     // them has its name; without them it must be offered to the hooks.
     ScriptCommand(std::wstring name, std::vector<std::pair<std::wstring, std::wstring>> attributes,
-                  const ScriptVocabularies* vocabularies = nullptr);
+                  const ScriptVocabularies* vocabularies = nullptr, std::shared_ptr<const ScriptPlace> place = nullptr);
 
     const std::wstring& GetName() const { return m_name; }
     const ScriptVerbs* GetBuiltIns() const { return m_builtIns; }

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr const wchar_t* kClipNames[] = {L"abs_clip_x1", L"abs_clip_y1", L"abs_clip_x2", L"abs_clip_y2",
-                                         L"rel_clip_x1", L"rel_clip_y1", L"rel_clip_x2", L"rel_clip_y2"};
-
 // The global "opacity_threshold", looked up until it is set to something other than 0.
 int OpacityThreshold() {
     static int threshold = 0;
@@ -83,50 +80,85 @@ void DynamicWidget::RequestRedraw() {
     WidgetContainer::RequestRedraw();
 }
 
+std::span<const PropertyRow<DynamicWidget>> DynamicWidget::PropertyRows() {
+    using Row = PropertyRow<DynamicWidget>;
+    using W = DynamicWidget;
+    static constexpr Row kRows[] = {
+        Row::Animated<&W::m_x>(L"x", kChangePosition),
+        Row::Animated<&W::m_y>(L"y", kChangePosition),
+        Row::Animated<&W::m_z>(L"z", kChangeTransform),
+        Row::Animated<&W::m_angle>(L"angle", kChangeTransform),
+        Row::Animated<&W::m_scaleX>(L"scale_x", kChangeTransform),
+        Row::Animated<&W::m_scaleY>(L"scale_y", kChangeTransform),
+        Row::AnimatedOnly<&W::m_shearX>(L"shear_x", kChangeTransform),
+        Row::AnimatedOnly<&W::m_shearY>(L"shear_y", kChangeTransform),
+        Row::AnimatedOnly<&W::m_shearXOffset>(L"shear_x_offset", kChangeTransform),
+        Row::AnimatedOnly<&W::m_shearYOffset>(L"shear_y_offset", kChangeTransform),
+        Row::Animated<&W::m_opacity>(L"opacity", kChangeColor),
+        Row::AnimatedOnly<&W::m_alpha>(L"alpha", kChangeColor),
+        Row::AnimatedOnly<&W::m_red>(L"red", kChangeColor),
+        Row::AnimatedOnly<&W::m_green>(L"green", kChangeColor),
+        Row::AnimatedOnly<&W::m_blue>(L"blue", kChangeColor),
+        Row::Animated<&W::m_clock>(L"clock"),
+        Row::Animated<&W::m_timer>(L"timer"),
+        Row::AnimatedElement<&W::m_absClip, 0>(L"abs_clip_x1", kChangeClip),
+        Row::AnimatedElement<&W::m_absClip, 1>(L"abs_clip_y1", kChangeClip),
+        Row::AnimatedElement<&W::m_absClip, 2>(L"abs_clip_x2", kChangeClip),
+        Row::AnimatedElement<&W::m_absClip, 3>(L"abs_clip_y2", kChangeClip),
+        Row::AnimatedElement<&W::m_relClip, 0>(L"rel_clip_x1", kChangeClip),
+        Row::AnimatedElement<&W::m_relClip, 1>(L"rel_clip_y1", kChangeClip),
+        Row::AnimatedElement<&W::m_relClip, 2>(L"rel_clip_x2", kChangeClip),
+        Row::AnimatedElement<&W::m_relClip, 3>(L"rel_clip_y2", kChangeClip),
+        // Animating a cel rate hands the cels to the smooth update.
+        {L"frame_rate", [](W& w) { return PropertyValue(w.m_cels[0].rate); },
+         [](W& w) { return w.AnimateCelRate(0); }},
+        {L"mask_frame_rate", nullptr, [](W& w) { return w.AnimateCelRate(1); }},
+        Row::Computed(L"right", [](W& w) { return PropertyValue(w.m_x + float(w.m_width)); }),
+        Row::Computed(L"bottom", [](W& w) { return PropertyValue(w.m_y + float(w.m_height)); }),
+        Row::Member<&W::m_lastX>(L"last_x"),
+        Row::Member<&W::m_lastY>(L"last_y"),
+        Row::Computed(L"center_x", [](W& w) { return PropertyValue(w.m_x + float(w.m_width) * 0.5f); }),
+        Row::Computed(L"center_y", [](W& w) { return PropertyValue(w.m_y + float(w.m_height) * 0.5f); }),
+        Row::Computed(L"abs_x", [](W& w) { return PropertyValue(w.GetScreenPosition().x); }),
+        Row::Computed(L"abs_y", [](W& w) { return PropertyValue(w.GetScreenPosition().y); }),
+        Row::Member<&W::m_width>(L"width"),
+        Row::Member<&W::m_height>(L"height"),
+        Row::Member<&W::m_zOrder>(L"depth"),
+        Row::Computed(L"frame", [](W& w) { return PropertyValue(w.m_cels[0].current); }),
+        Row::Computed(L"frame_timer", [](W& w) { return PropertyValue(w.m_cels[0].timer); }),
+        Row::Computed(L"flip_x", [](W& w) { return PropertyValue(w.m_flipX != 1); }),
+        Row::Computed(L"flip_y", [](W& w) { return PropertyValue(w.m_flipY != 1); }),
+        Row::Computed(L"changing", [](W& w) { return PropertyValue(w.IsAnimating()); }),
+        // Handles of the floats' addresses, withdrawn when the widget goes.
+        Row::Computed(L"x_ptr", [](W& w) { return PropertyValue(w.PublishedHandle(L"x_ptr", &w.m_x)); }),
+        Row::Computed(L"y_ptr", [](W& w) { return PropertyValue(w.PublishedHandle(L"y_ptr", &w.m_y)); }),
+        Row::Computed(L"opacity_ptr", [](W& w) { return PropertyValue(w.PublishedHandle(L"opacity_ptr", &w.m_opacity)); }),
+        Row::Computed(L"angle_ptr", [](W& w) { return PropertyValue(w.PublishedHandle(L"angle_ptr", &w.m_angle)); }),
+        Row::Computed(L"scale_x_ptr", [](W& w) { return PropertyValue(w.PublishedHandle(L"scale_x_ptr", &w.m_scaleX)); }),
+        Row::Computed(L"scale_y_ptr", [](W& w) { return PropertyValue(w.PublishedHandle(L"scale_y_ptr", &w.m_scaleY)); }),
+        Row::Computed(L"timer_ptr", [](W& w) { return PropertyValue(w.PublishedHandle(L"timer_ptr", &w.m_timer)); }),
+        Row::Computed(L"last_x_ptr", [](W& w) { return PropertyValue(w.PublishedHandle(L"last_x_ptr", &w.m_lastX)); }),
+        Row::Computed(L"last_y_ptr", [](W& w) { return PropertyValue(w.PublishedHandle(L"last_y_ptr", &w.m_lastY)); }),
+        Row::Member<&W::m_image>(L"image"),
+        Row::Member<&W::m_idName>(L"id"),
+        Row::Computed(L"mouse_visible", [](W& w) { return PropertyValue(w.IsMouseVisible()); }),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool DynamicWidget::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out);
+}
+
 float* DynamicWidget::FindAnimatableProperty(const std::wstring& name, int& bits) {
-    struct AnimatableName {
-        const wchar_t* name;
-        float DynamicWidget::*member;
-        int category;
-    };
-    // The clip corners live in arrays; they are looked up apart from the named members.
-    static constexpr AnimatableName kAnimatable[] = {
-        {L"x", &DynamicWidget::m_x, kChangePosition},
-        {L"y", &DynamicWidget::m_y, kChangePosition},
-        {L"z", &DynamicWidget::m_z, kChangeTransform},
-        {L"angle", &DynamicWidget::m_angle, kChangeTransform},
-        {L"scale_x", &DynamicWidget::m_scaleX, kChangeTransform},
-        {L"scale_y", &DynamicWidget::m_scaleY, kChangeTransform},
-        {L"shear_x", &DynamicWidget::m_shearX, kChangeTransform},
-        {L"shear_y", &DynamicWidget::m_shearY, kChangeTransform},
-        {L"shear_x_offset", &DynamicWidget::m_shearXOffset, kChangeTransform},
-        {L"shear_y_offset", &DynamicWidget::m_shearYOffset, kChangeTransform},
-        {L"opacity", &DynamicWidget::m_opacity, kChangeColor},
-        {L"alpha", &DynamicWidget::m_alpha, kChangeColor},
-        {L"red", &DynamicWidget::m_red, kChangeColor},
-        {L"green", &DynamicWidget::m_green, kChangeColor},
-        {L"blue", &DynamicWidget::m_blue, kChangeColor},
-        {L"clock", &DynamicWidget::m_clock, 0},
-        {L"timer", &DynamicWidget::m_timer, 0},
-    };
-    for (const AnimatableName& a : kAnimatable) {
-        if (name == a.name) {
-            bits |= a.category;
-            return &(this->*a.member);
-        }
-    }
-    for (int i = 0; i < 8; ++i) {
-        if (name == kClipNames[i]) {
-            bits |= kChangeClip;
-            return i < 4 ? &m_absClip[i] : &m_relClip[i - 4];
-        }
-    }
-    if (name == L"frame_rate" || name == L"mask_frame_rate") {
-        m_frameRateShared = true;
-        m_smoothWork = true;
-        return &m_cels[name == L"frame_rate" ? 0 : 1].rate;
-    }
-    return nullptr;
+    return AnimatePropertyRow(PropertyRows(), *this, name, bits);
+}
+
+float* DynamicWidget::AnimateCelRate(int cels) {
+    m_frameRateShared = true;
+    m_smoothWork = true;
+    return &m_cels[cels].rate;
 }
 
 void DynamicWidget::SetFloatProperty(const std::wstring& name, float value, bool relative) {
@@ -385,52 +417,6 @@ int DynamicWidget::PublishedHandle(const std::wstring& name, const float* addres
     auto& slot = m_published[name];
     if (!slot) slot = std::make_unique<PublishedAddress>(address);
     return slot->Handle();
-}
-
-PropertyValue DynamicWidget::GetProperty(const std::wstring& name) {
-    if (name == L"x") return PropertyValue(m_x);
-    if (name == L"y") return PropertyValue(m_y);
-    if (name == L"right") return PropertyValue(m_x + float(m_width));
-    if (name == L"bottom") return PropertyValue(m_y + float(m_height));
-    if (name == L"z") return PropertyValue(m_z);
-    if (name == L"last_x") return PropertyValue(m_lastX);
-    if (name == L"last_y") return PropertyValue(m_lastY);
-    if (name == L"center_x") return PropertyValue(m_x + float(m_width) * 0.5f);
-    if (name == L"center_y") return PropertyValue(m_y + float(m_height) * 0.5f);
-    if (name == L"abs_x") return PropertyValue(GetScreenPosition().x);
-    if (name == L"abs_y") return PropertyValue(GetScreenPosition().y);
-    if (name == L"width") return PropertyValue(m_width);
-    if (name == L"height") return PropertyValue(m_height);
-    if (name == L"depth") return PropertyValue(m_zOrder);
-    if (name == L"opacity") return PropertyValue(m_opacity);
-    if (name == L"angle") return PropertyValue(m_angle);
-    if (name == L"frame") return PropertyValue(m_cels[0].current);
-    if (name == L"frame_rate") return PropertyValue(m_cels[0].rate);
-    if (name == L"frame_timer") return PropertyValue(m_cels[0].timer);
-    if (name == L"scale_x") return PropertyValue(m_scaleX);
-    if (name == L"scale_y") return PropertyValue(m_scaleY);
-    if (name == L"flip_x") return PropertyValue(m_flipX != 1);
-    if (name == L"flip_y") return PropertyValue(m_flipY != 1);
-    for (int i = 0; i < 8; ++i) {
-        if (name == kClipNames[i]) return PropertyValue(i < 4 ? m_absClip[i] : m_relClip[i - 4]);
-    }
-    if (name == L"timer") return PropertyValue(m_timer);
-    if (name == L"clock") return PropertyValue(m_clock);
-    if (name == L"changing") return PropertyValue(IsAnimating());
-    static const std::pair<const wchar_t*, float DynamicWidget::*> kPointers[] = {
-        {L"x_ptr", &DynamicWidget::m_x},           {L"y_ptr", &DynamicWidget::m_y},
-        {L"opacity_ptr", &DynamicWidget::m_opacity}, {L"angle_ptr", &DynamicWidget::m_angle},
-        {L"scale_x_ptr", &DynamicWidget::m_scaleX}, {L"scale_y_ptr", &DynamicWidget::m_scaleY},
-        {L"timer_ptr", &DynamicWidget::m_timer},   {L"last_x_ptr", &DynamicWidget::m_lastX},
-        {L"last_y_ptr", &DynamicWidget::m_lastY},
-    };
-    for (const auto& [pointerName, member] : kPointers) {
-        if (name == pointerName) return PropertyValue(PublishedHandle(name, &(this->*member)));
-    }
-    if (name == L"image") return PropertyValue(m_image);
-    if (name == L"id") return PropertyValue(m_idName);
-    if (name == L"mouse_visible") return PropertyValue(IsMouseVisible());
-    return ExtendedPropertyInterface::GetProperty(name);
 }
 
 bool DynamicWidget::HasTransform() const {

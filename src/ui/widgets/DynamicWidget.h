@@ -6,7 +6,7 @@
 
 #include "app/ButtonListener.h"
 #include "core/Matrix4.h"
-#include "data/ExtendedPropertyInterface.h"
+#include "data/PropertyTable.h"
 #include "data/HandleTable.h"
 #include "render/DrawMode.h"
 #include "render/Image.h"
@@ -76,7 +76,8 @@ public:
     void OnRemovedFromParent(WidgetContainer* parent) override;
     bool Contains(int x, int y) const override;
     // ExtendedPropertyInterface.
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<DynamicWidget>> PropertyRows();
     // ButtonListener.
     void OnButtonPressClicks(int id, int clickCount) override { OnButtonPress(id); }
     // AnimationListener: a signal goes on up to a parent that listens.
@@ -355,6 +356,8 @@ private:
     void DrawImageOnce(Graphics* g, Image* image, int cel, const FRect& source);
     bool ImageTransformedAlone() const { return !m_transformEnabled && HasTransform(); }
     int PublishedHandle(const std::wstring& name, const float* address);
+    // The rate of the cels (0) or of the mask's (1), as an animation writes it.
+    float* AnimateCelRate(int cels);
 
     ButtonListener* m_listener = nullptr;
     AnimationListener* m_animationListener = nullptr;

@@ -12,9 +12,17 @@ Building::Building(const std::wstring& type) : GridItem(type) { SetTransformEnab
 
 Building::~Building() = default;
 
-PropertyValue Building::GetProperty(const std::wstring& name) {
-    if (name == L"doors") return PropertyValue(int(m_doors.size()));
-    return GridItem::GetProperty(name);
+std::span<const PropertyRow<Building>> Building::PropertyRows() {
+    using Row = PropertyRow<Building>;
+    static constexpr Row kRows[] = {
+        Row::Computed(L"doors", [](Building& building) { return PropertyValue(int(building.m_doors.size())); }),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool Building::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || GridItem::FindProperty(name, out);
 }
 
 void Building::OnAddedToManager(WidgetManager* manager) {

@@ -21,7 +21,8 @@ public:
     ~Building() override;
 
     // Widget and GridItem.
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<Building>> PropertyRows();
     void OnAddedToManager(WidgetManager* manager) override;
     void OnRemovedFromManager(WidgetManager* manager) override;
     void StampState(TileColumns& tiles) override;

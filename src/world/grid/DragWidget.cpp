@@ -195,15 +195,25 @@ void DragWidget::OnRemovedFromParent(WidgetContainer* parent) {
     AnimationWidget::OnRemovedFromParent(parent);
 }
 
-PropertyValue DragWidget::GetProperty(const std::wstring& name) {
-    if (name == L"draggable") return PropertyValue(m_draggable);
-    if (name == L"dragging") return PropertyValue(m_dragging);
-    if (name == L"pushable") return PropertyValue(m_pushable);
-    if (name == L"bounding_box_offset_x") return PropertyValue(GetFrameOffsetX());
-    if (name == L"bounding_box_offset_y") return PropertyValue(GetFrameOffsetY());
-    if (name == L"bounding_box_width") return PropertyValue(GetFrameWidth());
-    if (name == L"bounding_box_height") return PropertyValue(GetFrameHeight());
-    if (name == L"bounding_box_center_x") return PropertyValue(GetFrameOffsetX() + GetFrameWidth() * 0.5f);
-    if (name == L"bounding_box_center_y") return PropertyValue(GetFrameOffsetY() + GetFrameHeight() * 0.5f);
-    return AnimationWidget::GetProperty(name);
+std::span<const PropertyRow<DragWidget>> DragWidget::PropertyRows() {
+    using Row = PropertyRow<DragWidget>;
+    static constexpr Row kRows[] = {
+        Row::Member<&DragWidget::m_draggable>(L"draggable"),
+        Row::Member<&DragWidget::m_dragging>(L"dragging"),
+        Row::Member<&DragWidget::m_pushable>(L"pushable"),
+        Row::Computed(L"bounding_box_offset_x", [](DragWidget& w) { return PropertyValue(w.GetFrameOffsetX()); }),
+        Row::Computed(L"bounding_box_offset_y", [](DragWidget& w) { return PropertyValue(w.GetFrameOffsetY()); }),
+        Row::Computed(L"bounding_box_width", [](DragWidget& w) { return PropertyValue(w.GetFrameWidth()); }),
+        Row::Computed(L"bounding_box_height", [](DragWidget& w) { return PropertyValue(w.GetFrameHeight()); }),
+        Row::Computed(L"bounding_box_center_x",
+                      [](DragWidget& w) { return PropertyValue(w.GetFrameOffsetX() + w.GetFrameWidth() * 0.5f); }),
+        Row::Computed(L"bounding_box_center_y",
+                      [](DragWidget& w) { return PropertyValue(w.GetFrameOffsetY() + w.GetFrameHeight() * 0.5f); }),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool DragWidget::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || AnimationWidget::FindProperty(name, out);
 }

@@ -23,7 +23,8 @@ public:
     void MouseDrag(int x, int y) override;
     bool HitTest(float x, float y) const override;
     void OnRemovedFromParent(WidgetContainer* parent) override;
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<DragWidget>> PropertyRows();
 
     // Switching off during a drag ends it only with stopDrag.
     virtual void SetDraggable(bool on, bool stopDrag);

@@ -80,22 +80,31 @@ std::unique_ptr<GridFootprint> GridItem::CreateFootprint(const ITEM_TYPE* type) 
     return footprint;
 }
 
-PropertyValue GridItem::GetProperty(const std::wstring& name) {
-    if (name == L"category") return PropertyValue(m_category);
-    if (name == L"type") return PropertyValue(m_type);
-    if (name == L"action") return PropertyValue(m_action);
-    if (name == L"overlay") return PropertyValue(m_overlay);
-    if (name == L"col") return PropertyValue(GetFootprint().x);
-    if (name == L"row") return PropertyValue(GetFootprint().y);
-    if (name == L"orientation") return PropertyValue(GetFootprint().orientation);
-    if (name == L"first_frame") return PropertyValue(m_firstFrame);
-    if (name == L"tiles") return PropertyValue(int(m_tiles.size()));
-    if (name == L"task") {
-        const TaskSequence* root = GetTaskSequence();
-        const Task* current = root ? root->GetCurrent() : nullptr;
-        return PropertyValue(current ? current->GetName() : std::wstring());
-    }
-    return DragWidget::GetProperty(name);
+std::span<const PropertyRow<GridItem>> GridItem::PropertyRows() {
+    using Row = PropertyRow<GridItem>;
+    static constexpr Row kRows[] = {
+        Row::Member<&GridItem::m_category>(L"category"),
+        Row::Member<&GridItem::m_type>(L"type"),
+        Row::Member<&GridItem::m_action>(L"action"),
+        Row::Member<&GridItem::m_overlay>(L"overlay"),
+        Row::Computed(L"col", [](GridItem& item) { return PropertyValue(item.GetFootprint().x); }),
+        Row::Computed(L"row", [](GridItem& item) { return PropertyValue(item.GetFootprint().y); }),
+        Row::Computed(L"orientation", [](GridItem& item) { return PropertyValue(item.GetFootprint().orientation); }),
+        Row::Member<&GridItem::m_firstFrame>(L"first_frame"),
+        Row::Computed(L"tiles", [](GridItem& item) { return PropertyValue(int(item.m_tiles.size())); }),
+        Row::Computed(L"task",
+                      [](GridItem& item) {
+                          const TaskSequence* root = item.GetTaskSequence();
+                          const Task* current = root ? root->GetCurrent() : nullptr;
+                          return PropertyValue(current ? current->GetName() : std::wstring());
+                      }),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool GridItem::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || DragWidget::FindProperty(name, out);
 }
 
 void GridItem::AddTile(GridTile* tile, bool notify) {

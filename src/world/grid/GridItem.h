@@ -32,7 +32,8 @@ public:
     void StopDrag() override;
     // Widget.
     void OnAddedToManager(WidgetManager* manager) override;
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<GridItem>> PropertyRows();
 
     // TaskOwner: the item's tasks work on its grid.
     [[nodiscard]] Task* CreateTask(const std::wstring& name) override;

@@ -36,15 +36,23 @@ void Person::OnAddedToManager(WidgetManager* manager) {
     }
 }
 
-PropertyValue Person::GetProperty(const std::wstring& name) {
-    if (name == L"following_path") return PropertyValue(m_following);
-    if (name == L"path_speed") return PropertyValue(m_pathSpeed);
-    if (name == L"foot_offset") return PropertyValue(m_footOffset);
-    return GridItem::GetProperty(name);
+std::span<const PropertyRow<Person>> Person::PropertyRows() {
+    using Row = PropertyRow<Person>;
+    static constexpr Row kRows[] = {
+        Row::Member<&Person::m_following>(L"following_path"),
+        Row::Animated<&Person::m_pathSpeed>(L"path_speed"),
+        Row::Member<&Person::m_footOffset>(L"foot_offset"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool Person::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || GridItem::FindProperty(name, out);
 }
 
 float* Person::FindAnimatableProperty(const std::wstring& name, int& bits) {
-    if (name == L"path_speed") return &m_pathSpeed;
+    if (float* p = AnimatePropertyRow(PropertyRows(), *this, name, bits)) return p;
     return GridItem::FindAnimatableProperty(name, bits);
 }
 

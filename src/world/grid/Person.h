@@ -22,7 +22,8 @@ public:
     // Busy while it walks a path.
     int OwnQuietTicks() const override { return m_following ? 0 : GridItem::OwnQuietTicks(); }
     float* FindAnimatableProperty(const std::wstring& name, int& bits) override;
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<Person>> PropertyRows();
     // GridItem.
     void StartDrag(int x, int y) override;
     TilePoint GetTileUnder(int dx, int dy) override;

@@ -213,28 +213,28 @@ void CorvaneGrid::OnRemovedFromManager(WidgetManager* manager) {
     Grid::OnRemovedFromManager(manager);
 }
 
-float* CorvaneGrid::FindAnimatableProperty(const std::wstring& name, int& bits) {
-    if (name == L"day_timer") return &m_dayTimer;
-    return Grid::FindAnimatableProperty(name, bits);
+std::span<const PropertyRow<CorvaneGrid>> CorvaneGrid::PropertyRows() {
+    using Row = PropertyRow<CorvaneGrid>;
+    static constexpr Row kRows[] = {
+        Row::Animated<&CorvaneGrid::m_dayTimer>(L"day_timer"),
+        Row::Member<&CorvaneGrid::m_isDay>(L"is_day"),
+        Row::Computed(L"appeal", [](CorvaneGrid& g) { return PropertyValue(g.GetAppeal()); }),
+        Row::Computed(L"shelves", [](CorvaneGrid& g) { return PropertyValue(g.CountShelves()); }),
+        Row::Computed(L"empty_shelves", [](CorvaneGrid& g) { return PropertyValue(g.CountEmptyShelves()); }),
+        Row::Computed(L"reachable", [](CorvaneGrid& g) { return PropertyValue(g.IsReachable()); }),
+        Row::Computed(L"selected_item", [](CorvaneGrid& g) { return WidgetValue(g.m_selectedItem); }),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
 }
 
-PropertyValue CorvaneGrid::GetProperty(const std::wstring& name) {
-    // Looked up in this order; any other name is the grid's.
-    static constexpr struct {
-        const wchar_t* name;
-        PropertyValue (*read)(CorvaneGrid& grid);
-    } kProperties[] = {
-        {L"day_timer", [](CorvaneGrid& g) { return PropertyValue(g.m_dayTimer); }},
-        {L"is_day", [](CorvaneGrid& g) { return PropertyValue(g.m_isDay); }},
-        {L"appeal", [](CorvaneGrid& g) { return PropertyValue(g.GetAppeal()); }},
-        {L"shelves", [](CorvaneGrid& g) { return PropertyValue(g.CountShelves()); }},
-        {L"empty_shelves", [](CorvaneGrid& g) { return PropertyValue(g.CountEmptyShelves()); }},
-        {L"reachable", [](CorvaneGrid& g) { return PropertyValue(g.IsReachable()); }},
-        {L"selected_item", [](CorvaneGrid& g) { return WidgetValue(g.m_selectedItem); }},
-    };
-    for (const auto& property : kProperties)
-        if (name == property.name) return property.read(*this);
-    return Grid::GetProperty(name);
+bool CorvaneGrid::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || Grid::FindProperty(name, out);
+}
+
+float* CorvaneGrid::FindAnimatableProperty(const std::wstring& name, int& bits) {
+    if (float* p = AnimatePropertyRow(PropertyRows(), *this, name, bits)) return p;
+    return Grid::FindAnimatableProperty(name, bits);
 }
 
 void CorvaneGrid::StartItems() {

@@ -62,7 +62,8 @@ public:
     void UpdateUnlessPaused() override;
     void OnRemovedFromManager(WidgetManager* manager) override;
     float* FindAnimatableProperty(const std::wstring& name, int& bits) override;
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<CorvaneGrid>> PropertyRows();
     void StartItems() override;
     void OnGoalComplete(LEVEL_GOAL& goal) override;
 

@@ -21,12 +21,20 @@ void CorvaneProp::OnAddedToManager(WidgetManager* manager) {
 
 CorvaneGrid* CorvaneProp::GetShopGrid() const { return dynamic_cast<CorvaneGrid*>(m_grid); }
 
-PropertyValue CorvaneProp::GetProperty(const std::wstring& name) {
-    if (name == L"cost") return PropertyValue(m_cost);
-    if (name == L"delay") return PropertyValue(m_delay);
-    if (name == L"appeal") return PropertyValue(m_appeal);
-    if (name == L"orientations") return PropertyValue(m_orientations);
-    return DragProp::GetProperty(name);
+std::span<const PropertyRow<CorvaneProp>> CorvaneProp::PropertyRows() {
+    using Row = PropertyRow<CorvaneProp>;
+    static constexpr Row kRows[] = {
+        Row::Member<&CorvaneProp::m_cost>(L"cost"),
+        Row::Member<&CorvaneProp::m_delay>(L"delay"),
+        Row::Member<&CorvaneProp::m_appeal>(L"appeal"),
+        Row::Member<&CorvaneProp::m_orientations>(L"orientations"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool CorvaneProp::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || DragProp::FindProperty(name, out);
 }
 
 std::unique_ptr<GridFootprint> CorvaneProp::CreateFootprint(const ITEM_TYPE* type) {

@@ -15,7 +15,8 @@ public:
 
     // Widget and DragWidget.
     void OnAddedToManager(WidgetManager* manager) override;
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<CorvaneProp>> PropertyRows();
     void MouseEnter() override;
     void MouseLeave() override;
     void StartDrag(int x, int y) override;

@@ -2,19 +2,25 @@
 
 Customer::Customer(const std::wstring& type) : CorvanePerson(type) {}
 
-float* Customer::FindAnimatableProperty(const std::wstring& name, int& bits) {
-    if (name == L"patience") return &m_patience;
-    if (name == L"starting_patience") return &m_startingPatience;
-    if (name == L"changing_room_probability") return &m_changingRoomProbability;
-    return CorvanePerson::FindAnimatableProperty(name, bits);
+std::span<const PropertyRow<Customer>> Customer::PropertyRows() {
+    using Row = PropertyRow<Customer>;
+    static constexpr Row kRows[] = {
+        Row::Animated<&Customer::m_patience>(L"patience"),
+        Row::Animated<&Customer::m_startingPatience>(L"starting_patience"),
+        Row::Animated<&Customer::m_changingRoomProbability>(L"changing_room_probability"),
+        Row::Member<&Customer::m_outfit>(L"outfit"),
+        Row::Record<&Customer::m_desires>(L"desires"),
+        Row::Record<&Customer::m_satisfaction>(L"satisfaction"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
 }
 
-PropertyValue Customer::GetProperty(const std::wstring& name) {
-    if (name == L"patience") return PropertyValue(m_patience);
-    if (name == L"starting_patience") return PropertyValue(m_startingPatience);
-    if (name == L"changing_room_probability") return PropertyValue(m_changingRoomProbability);
-    if (name == L"outfit") return PropertyValue(m_outfit);
-    if (name == L"desires") return PropertyValue(static_cast<ExtendedPropertyInterface*>(&m_desires));
-    if (name == L"satisfaction") return PropertyValue(static_cast<ExtendedPropertyInterface*>(&m_satisfaction));
-    return CorvanePerson::GetProperty(name);
+bool Customer::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || CorvanePerson::FindProperty(name, out);
+}
+
+float* Customer::FindAnimatableProperty(const std::wstring& name, int& bits) {
+    if (float* p = AnimatePropertyRow(PropertyRows(), *this, name, bits)) return p;
+    return CorvanePerson::FindAnimatableProperty(name, bits);
 }

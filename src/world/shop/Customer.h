@@ -12,7 +12,8 @@ public:
     explicit Customer(const std::wstring& type);
 
     float* FindAnimatableProperty(const std::wstring& name, int& bits) override;
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<Customer>> PropertyRows();
 
     float GetPatience() const { return m_patience; }
     void SetPatience(float patience) { m_patience = patience; }

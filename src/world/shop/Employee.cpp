@@ -274,11 +274,19 @@ Employee::Employee(const std::wstring& type) : CorvanePerson(type) {
 
 Employee::~Employee() = default;
 
-PropertyValue Employee::GetProperty(const std::wstring& name) {
-    if (name == L"name") return PropertyValue(m_name);
-    if (name == L"style") return PropertyValue(static_cast<ExtendedPropertyInterface*>(&m_style));
-    if (name == L"skill") return PropertyValue(static_cast<ExtendedPropertyInterface*>(&m_skill));
-    return CorvanePerson::GetProperty(name);
+std::span<const PropertyRow<Employee>> Employee::PropertyRows() {
+    using Row = PropertyRow<Employee>;
+    static constexpr Row kRows[] = {
+        Row::Member<&Employee::m_name>(L"name"),
+        Row::Record<&Employee::m_style>(L"style"),
+        Row::Record<&Employee::m_skill>(L"skill"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool Employee::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || CorvanePerson::FindProperty(name, out);
 }
 
 void Employee::OnRemovedFromManager(WidgetManager* manager) {

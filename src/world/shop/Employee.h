@@ -31,7 +31,8 @@ public:
 
     // Widget and GridItem.
     void OnRemovedFromManager(WidgetManager* manager) override;
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<Employee>> PropertyRows();
     // The picture of the current action: composed once, or the image registered under
     // "<type>_<action>" when the asset list has one; null without an action.
     Image* LoadImage() override;

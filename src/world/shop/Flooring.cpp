@@ -7,9 +7,17 @@
 
 Flooring::Flooring(const std::wstring& type) : DragProp(type) {}
 
-PropertyValue Flooring::GetProperty(const std::wstring& name) {
-    if (name == L"style") return PropertyValue(m_style);
-    return Building::GetProperty(name);
+std::span<const PropertyRow<Flooring>> Flooring::PropertyRows() {
+    using Row = PropertyRow<Flooring>;
+    static constexpr Row kRows[] = {
+        Row::Member<&Flooring::m_style>(L"style"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool Flooring::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || Building::FindProperty(name, out);
 }
 
 void Flooring::SetStyle(int style) {

@@ -12,7 +12,8 @@ public:
     explicit Flooring(const std::wstring& type);
 
     // Widget, DragWidget, Building.
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<Flooring>> PropertyRows();
     void MouseDown(int x, int y, int count) override;
     void MouseReleased(int x, int y) override;
     void DragTo(int x, int y) override;

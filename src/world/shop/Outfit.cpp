@@ -12,10 +12,18 @@ Outfit::Outfit(const std::wstring& type) : DragProp(type) {}
 
 Shelf* Outfit::GetShelf() const { return m_shelf && IsLiveWidget(m_shelf) && m_shelf->m_id == m_shelfId ? m_shelf : nullptr; }
 
-PropertyValue Outfit::GetProperty(const std::wstring& name) {
-    if (name == L"outfit") return PropertyValue(m_outfit);
-    if (name == L"has_shelf") return PropertyValue(GetShelf() != nullptr);
-    return Building::GetProperty(name);
+std::span<const PropertyRow<Outfit>> Outfit::PropertyRows() {
+    using Row = PropertyRow<Outfit>;
+    static constexpr Row kRows[] = {
+        Row::Member<&Outfit::m_outfit>(L"outfit"),
+        Row::Computed(L"has_shelf", [](Outfit& outfit) { return PropertyValue(outfit.GetShelf() != nullptr); }),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool Outfit::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || Building::FindProperty(name, out);
 }
 
 bool Outfit::CanPlaceHere() { return GetShelf() != nullptr; }

@@ -17,7 +17,8 @@ public:
     explicit Outfit(const std::wstring& type);
 
     // Widget, DragWidget, GridItem, Building and DragProp.
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<Outfit>> PropertyRows();
     bool CanPlaceHere() override;
     void BeginPlacement() override;
     void StartDrag(int x, int y) override;

@@ -9,11 +9,19 @@
 
 Shelf::Shelf(const std::wstring& type) : CorvaneProp(type) {}
 
-PropertyValue Shelf::GetProperty(const std::wstring& name) {
-    if (name == L"outfit") return PropertyValue(m_outfit);
-    if (name == L"quantity") return PropertyValue(m_quantity);
-    if (name == L"capacity") return PropertyValue(m_capacity);
-    return CorvaneProp::GetProperty(name);
+std::span<const PropertyRow<Shelf>> Shelf::PropertyRows() {
+    using Row = PropertyRow<Shelf>;
+    static constexpr Row kRows[] = {
+        Row::Member<&Shelf::m_outfit>(L"outfit"),
+        Row::Member<&Shelf::m_quantity>(L"quantity"),
+        Row::Member<&Shelf::m_capacity>(L"capacity"),
+    };
+    static_assert(HasUniqueNames(kRows));
+    return kRows;
+}
+
+bool Shelf::FindProperty(const std::wstring& name, PropertyValue& out) {
+    return ReadPropertyRow(PropertyRows(), *this, name, out) || CorvaneProp::FindProperty(name, out);
 }
 
 void Shelf::OnAddedToManager(WidgetManager* manager) {

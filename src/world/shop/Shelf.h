@@ -17,7 +17,8 @@ public:
 
     // Widget and DragWidget.
     void OnAddedToManager(WidgetManager* manager) override;
-    PropertyValue GetProperty(const std::wstring& name) override;
+    bool FindProperty(const std::wstring& name, PropertyValue& out) override;
+    static std::span<const PropertyRow<Shelf>> PropertyRows();
     void SetDraggable(bool on, bool stopDrag) override;
 
     // A full shelf of that outfit; an empty name empties it.
