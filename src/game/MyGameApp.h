@@ -24,6 +24,7 @@ public:
     PropertyValue GetSystemValue(const std::wstring& name) override;
     // The game's own commands (GameScriptCommands.cpp); any other name goes to GameApp.
     int HandleScriptCommand(const ScriptCommand& command, AnimationWidget* widget) override;
+    bool IsDeclaredProperty(std::wstring_view name) const override;
     // The game's developer codes, then GameApp's; none of them without a current player state.
     void HandleTypedCode(const std::wstring& text) override;
     // Profiles that could not be read end the run here, on the main thread, before any screen

@@ -64,6 +64,20 @@ TEST(MyGameAppTest, TheStartUpWiresTheHostsAndTheStores) {
     EXPECT_EQ(GetScriptHost().FindScriptVocabulary(Task::kVocabulary), nullptr);
 }
 
+// A name some class declares is no misspelling, whichever object a script reads it of (the play
+// screen reads a drag's "type" and "col" of an outfit's icon too); one no table declares is told.
+TEST(MyGameAppTest, AnyClassDeclaringAPropertyKeepsItUntold) {
+    MyGameApp app;
+    const struct {
+        const wchar_t* name;
+        bool declared;
+    } rows[] = {
+        {L"col", true},    {L"type", true},      {L"patience", true}, {L"money", true}, {L"opacity", true},
+        {L"pattience", false}, {L"colour", false}, {L"", false},        {L"Money", false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(app.IsDeclaredProperty(row.name), row.declared) << WideToNarrow(row.name);
+}
+
 // The tasks' commands are known before the animation library loads.
 TEST(MyGameAppTest, TheTaskVocabulariesAreRegistered) {
     MyGameApp app;

@@ -780,7 +780,7 @@ PropertyValue AnimationWidget::Evaluate(const ScriptExpression& expression) {
 
 void AnimationWidget::TellOfUnknownProperties(const ScriptExpression& expression) {
     for (const std::wstring& name : m_evaluator.TakeUnknownProperties()) {
-        if (!gAnimationRegistry.FirstToTellOfProperty(name)) continue;
+        if (GetScriptHost().IsDeclaredProperty(name) || !gAnimationRegistry.FirstToTellOfProperty(name)) continue;
         const std::wstring where = expression.place ? L"on line " + std::to_wstring(expression.place->line) + L" of '" +
                                                           expression.place->file + L"'"
                                                     : L"in '" + expression.text + L"'";

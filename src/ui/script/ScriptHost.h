@@ -32,6 +32,9 @@ public:
     // A vocabulary registered at start-up under the name; null when there is none.
     virtual const ScriptVocabulary* FindScriptVocabulary(std::wstring_view name) const { return nullptr; }
     virtual NoticeMenuMaker* FindNoticeMenuMaker() const { return nullptr; }
+    // Whether some class's table declares a property of this name: read of an object without it,
+    // it is no misspelling and goes untold. With none installed, every name is told.
+    virtual bool IsDeclaredProperty(std::wstring_view name) const { return false; }
 };
 
 ScriptHost& GetScriptHost();

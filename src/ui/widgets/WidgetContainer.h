@@ -139,7 +139,7 @@ protected:
 public:
     // The bytes of a widget the smooth pass asks for ahead, from its start: the scripted widget's
     // per-update fields end within them (AnimationWidget.cpp holds it to that).
-    static constexpr size_t kUpdateBytes = 1600;
+    static constexpr size_t kUpdateBytes = 1664;
 
 private:
     static void PrefetchAhead(const Widget& child);
