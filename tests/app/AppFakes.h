@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "AppTestAccess.h"
 #include "app/AppDevice.h"
 #include "platform/Clock.h"
 #include "platform/FakeCursors.h"
@@ -201,7 +200,6 @@ struct AppRig {
     ClockScope clockScope{&clock};
     TestApp app;
     AppHosts hosts{app};
-    AppTestAccess state{app};
     FakeWidgetManager* widgets;
     FakeDevice* device;
     platform::FakeWindow* window;
@@ -225,8 +223,9 @@ struct AppRig {
         box = b.get();
         app.SetMessageBox(std::move(b));
         ToviAppBase::SetExitFunction(ThrowExit);
-        state.Running() = true;
-        state.LastTimerTick() = clock.now;
+        // Running, as Start leaves it, without showing the window.
+        app.Run().running = true;
+        app.Input().OnRunStarted(clock.now);
     }
     ~AppRig() { ToviAppBase::SetExitFunction(nullptr); }
 
@@ -234,12 +233,34 @@ struct AppRig {
     void Display(int rate, bool windowed) {
         device->rate = rate;
         device->vsync = !windowed;  // a window's present does not wait for the display
-        state.RunningWindowed() = windowed;
+        app.Screen().runningWindowed = windowed;
         (void)app.InitDevice();
     }
 
     // Runs loop steps until the clock reaches `until` (or a step limit, against a runaway loop).
     void RunUntil(int64_t until) {
         for (int i = 0; clock.now < until && i < 10000000; ++i) app.RunApplicationStep(nullptr);
+    }
+    // Runs the loop's input steps: the window's messages are pumped and the queue emptied, and the
+    // next step is a frame's.
+    void PumpInput() {
+        for (int i = 0; i < 100 && app.Loop().GetStepState() == MainLoop::StepState::PumpInput; ++i)
+            app.RunApplicationStep(nullptr);
+    }
+    // The loop owes ticks for `ms`, as after a stall.
+    void Owe(int64_t ms) {
+        app.AccumulateElapsed();
+        clock.now += ms;
+        app.AccumulateElapsed();
+    }
+    // Ctrl+Alt+D pressed and let go: the developer keys are on.
+    void EnableDebugKeys() {
+        using namespace platform;
+        const std::pair<uint32_t, int> chord[] = {{WM_KEYDOWN, VK_CONTROL}, {WM_SYSKEYDOWN, VK_MENU},
+                                                  {WM_SYSKEYDOWN, 'D'},     {WM_SYSKEYUP, 'D'},
+                                                  {WM_SYSKEYUP, VK_MENU},   {WM_KEYUP, VK_CONTROL}};
+        for (const auto& [id, key] : chord) app.WindowProc(Message{window->Handle(), id, uint64_t(key), 0});
+        while (app.ProcessQueuedInput()) {
+        }
     }
 };
