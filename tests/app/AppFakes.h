@@ -8,8 +8,10 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppDevice.h"
@@ -253,14 +255,19 @@ struct AppRig {
         clock.now += ms;
         app.AccumulateElapsed();
     }
-    // Ctrl+Alt+D pressed and let go: the developer keys are on.
+    // Ctrl+Alt+D pressed and let go: the developer keys are on. The window procedure follows the
+    // modifiers as the messages come, so the release waits until the press is applied.
     void EnableDebugKeys() {
         using namespace platform;
-        const std::pair<uint32_t, int> chord[] = {{WM_KEYDOWN, VK_CONTROL}, {WM_SYSKEYDOWN, VK_MENU},
-                                                  {WM_SYSKEYDOWN, 'D'},     {WM_SYSKEYUP, 'D'},
-                                                  {WM_SYSKEYUP, VK_MENU},   {WM_KEYUP, VK_CONTROL}};
-        for (const auto& [id, key] : chord) app.WindowProc(Message{window->Handle(), id, uint64_t(key), 0});
-        while (app.ProcessQueuedInput()) {
+        const std::pair<uint32_t, int> press[] = {{WM_KEYDOWN, VK_CONTROL}, {WM_SYSKEYDOWN, VK_MENU},
+                                                  {WM_SYSKEYDOWN, 'D'}};
+        const std::pair<uint32_t, int> release[] = {{WM_SYSKEYUP, 'D'}, {WM_SYSKEYUP, VK_MENU},
+                                                    {WM_KEYUP, VK_CONTROL}};
+        for (const auto& keys : {std::span(press), std::span(release)}) {
+            for (const auto& [id, key] : keys) app.WindowProc(Message{window->Handle(), id, uint64_t(key), 0});
+            while (app.ProcessQueuedInput()) {
+            }
         }
+        EXPECT_TRUE(app.Input().AreDebugKeysEnabled());
     }
 };

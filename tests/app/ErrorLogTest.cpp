@@ -71,8 +71,9 @@ TEST(ErrorBoxTest, FatalBoxHasItsCaptionAndIsNotShownDuringShutdown) {
 TEST(ErrorBoxTest, MessageBoxReturnsOkAndClearsHeldInput) {
     AppRig rig;
     rig.widgets->KeyDown('W');
-    rig.app.WindowProc(platform::Message{rig.window->Handle(), platform::WM_KEYDOWN, uint64_t(platform::VK_CONTROL), 0});
-    rig.app.WindowProc(platform::Message{rig.window->Handle(), platform::WM_SYSKEYDOWN, uint64_t(platform::VK_MENU), 0});
+    const platform::WindowHandle main = rig.window->Handle();
+    rig.app.WindowProc(platform::Message{main, platform::WM_KEYDOWN, uint64_t(platform::VK_CONTROL), 0});
+    rig.app.WindowProc(platform::Message{main, platform::WM_SYSKEYDOWN, uint64_t(platform::VK_MENU), 0});
     ASSERT_TRUE(rig.app.Input().IsCtrlHeld() && rig.app.Input().IsAltHeld());
     rig.widgets->MouseDown(1, 1, 1);
     rig.Owe(150);
