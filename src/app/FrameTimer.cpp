@@ -102,7 +102,7 @@ int64_t FrameTimer::SleepRestOfFrame(const Pace& pace) {
     const int sleep = remaining > 0.0 ? std::max(1, static_cast<int>(remaining)) : 0;
     if (sleep <= 0) return 0;
     platform::SleepMs(sleep);
-    ++m_sleepCount;
+    ++m_figures.sleeps;
     return sleep;
 }
 
@@ -126,9 +126,9 @@ void FrameTimer::SkipDraw() {
 }
 
 void FrameTimer::NoteDraw(int64_t drawStart, int64_t drawEnd) {
-    ++m_drawCount;
+    ++m_figures.draws;
     m_drawSkipped = false;
-    m_drawTime += drawEnd - drawStart;
+    m_figures.drawMs += drawEnd - drawStart;
 }
 
 int64_t FrameTimer::BeginPresent() {
@@ -137,7 +137,7 @@ int64_t FrameTimer::BeginPresent() {
 
 void FrameTimer::EndPresent(int64_t presentStart, int64_t drawStart, bool loading) {
     const int64_t end = Now();
-    m_presentTime = end - presentStart;
+    m_figures.lastPresentMs = end - presentStart;
     if (loading) {
         m_nextDrawTime += std::max(end - drawStart, kMinDrawCostMs) + kLoadingDrawGapMs;
         if (m_nextDrawTime < end) m_nextDrawTime = end;
@@ -148,17 +148,18 @@ void FrameTimer::EndPresent(int64_t presentStart, int64_t drawStart, bool loadin
 }
 
 std::string FrameTimer::GetRunStatistics() const {
-    const int64_t ms = Now() - m_startTime;
+    const RunFigures& f = m_figures;
+    const int64_t ms = Now() - f.startMs;
     std::string stats = NarrowFormat("Seconds       = %g\r\n", double(ms) / kMsPerSecond);
-    stats += NarrowFormat("Sleep Count   = %lld\r\n", static_cast<long long>(m_sleepCount));
-    stats += NarrowFormat("Update Count  = %lld\r\n", static_cast<long long>(m_updateCount));
-    stats += NarrowFormat("Draw Count    = %lld\r\n", static_cast<long long>(m_drawCount));
-    stats += NarrowFormat("Draw Time     = %lld\r\n", static_cast<long long>(m_drawTime));
-    stats += NarrowFormat("Screen Blt    = %lld\r\n", static_cast<long long>(m_presentTime));
+    stats += NarrowFormat("Sleep Count   = %lld\r\n", static_cast<long long>(f.sleeps));
+    stats += NarrowFormat("Update Count  = %lld\r\n", static_cast<long long>(f.updates));
+    stats += NarrowFormat("Draw Count    = %lld\r\n", static_cast<long long>(f.draws));
+    stats += NarrowFormat("Draw Time     = %lld\r\n", static_cast<long long>(f.drawMs));
+    stats += NarrowFormat("Screen Blt    = %lld\r\n", static_cast<long long>(f.lastPresentMs));
     // 64-bit arithmetic: a long run must not overflow the product.
-    if (m_drawTime + m_presentTime > 0) {
+    if (f.drawMs + f.lastPresentMs > 0) {
         stats += NarrowFormat("Avg FPS       = %lld\r\n",
-                              static_cast<long long>(m_drawCount * kMsPerSecond / (m_drawTime + m_presentTime)));
+                              static_cast<long long>(f.draws * kMsPerSecond / (f.drawMs + f.lastPresentMs)));
     }
     return stats;
 }

@@ -15,6 +15,17 @@ public:
         // instead of the clock.
         bool smooth;
     };
+    // What the end of a run prints. Times are the platform clock's milliseconds.
+    struct RunFigures {
+        int64_t startMs = 0;
+        int64_t sleeps = 0;
+        int64_t updates = 0;
+        int64_t dirtyUpdates = 0;
+        int64_t draws = 0;
+        int64_t drawMs = 0;  // all draws'
+        int64_t lastPresentMs = 0;
+        int64_t presents = 0;
+    };
 
     explicit FrameTimer(int64_t now);
 
@@ -50,7 +61,7 @@ public:
     // passed, and no longer than the backlog holds. 0 when that is no longer than the rest of the
     // frame, or ticks are due. The ticks of the wait run after it.
     int64_t QuietWait(const Pace& pace, int quietTicks) const;
-    void NoteSleep() { ++m_sleepCount; }
+    void NoteSleep() { ++m_figures.sleeps; }
     // While the loading thread runs it gets about twice the time the frame step took.
     void ThrottleForLoading(int64_t stepStart, int64_t slept);
 
@@ -62,17 +73,19 @@ public:
     int64_t BeginPresent();
     void EndPresent(int64_t presentStart, int64_t drawStart, bool loading);
 
-    void CountUpdate() { ++m_updateCount; }
-    void CountDirtyUpdate() { ++m_dirtyUpdateCount; }
-    void NotePresent() { ++m_presentCount; }
-    int64_t GetUpdateCount() const { return m_updateCount; }
-    void SetStartTime(int64_t now) { m_startTime = now; }
-    // The end-of-run figures.
+    void CountUpdate() { ++m_figures.updates; }
+    void CountDirtyUpdate() { ++m_figures.dirtyUpdates; }
+    void NotePresent() { ++m_figures.presents; }
+    int64_t GetUpdateCount() const { return m_figures.updates; }
+    void SetStartTime(int64_t now) { m_figures.startMs = now; }
+    RunFigures& GetRunFigures() { return m_figures; }
+    const RunFigures& GetRunFigures() const { return m_figures; }
+    // The figures as the end of a run prints them.
     std::string GetRunStatistics() const;
+    // The time the loop owes ticks for.
+    double GetElapsedMs() const { return m_elapsedAccumulator; }
 
 private:
-    friend class AppTestAccess;
-
     int m_frameTime = 10;
     int m_frameRate = 100;
     double m_updateMultiplier = 1.0;
@@ -88,12 +101,5 @@ private:
     int64_t m_fastWindowStart;
     int m_fastWindowStreak = 0;
     int64_t m_nextDrawTime;
-    int64_t m_startTime = 0;
-    int64_t m_sleepCount = 0;
-    int64_t m_updateCount = 0;
-    int64_t m_dirtyUpdateCount = 0;
-    int64_t m_drawCount = 0;
-    int64_t m_drawTime = 0;
-    int64_t m_presentTime = 0;
-    int64_t m_presentCount = 0;
+    RunFigures m_figures;
 };

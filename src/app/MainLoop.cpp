@@ -44,11 +44,7 @@ bool MainLoop::RunApplicationStep(bool* updated) {
     if (updated) *updated = false;
     if (m_stepInterrupted) return false;
     if (m_stepState == StepState::FrameDone) m_stepState = StepState::PumpInput;
-    struct DepthGuard {
-        int& depth;
-        explicit DepthGuard(int& d) : depth(d) { ++depth; }
-        ~DepthGuard() { --depth; }
-    } guard(m_stepDepth);
+    const StepScope step(*this);
 
     if (m_stepState == StepState::PumpInput) {
         PumpMessages();

@@ -52,6 +52,20 @@ public:
 
     MainLoop(Host& app, int64_t now);
 
+    // One step of the loop for as long as it lives: a widget queued for deletion meanwhile waits
+    // until the loop is back below it. Each step holds one; so may code that runs widgets as a
+    // step does.
+    class StepScope {
+    public:
+        explicit StepScope(MainLoop& loop) : m_depth(loop.m_stepDepth) { ++m_depth; }
+        ~StepScope() { --m_depth; }
+        StepScope(const StepScope&) = delete;
+        StepScope& operator=(const StepScope&) = delete;
+
+    private:
+        int& m_depth;
+    };
+
     // The application's operations of the same names.
     void RunMainLoop();
     bool RunUntilUpdated();
@@ -74,6 +88,10 @@ public:
     FrameTimer& GetTimer() { return m_timer; }
     const FrameTimer& GetTimer() const { return m_timer; }
     int GetStepDepth() const { return m_stepDepth; }
+    StepState GetStepState() const { return m_stepState; }
+    // A lost device is tried again at once while the application is active, otherwise (windowed)
+    // no sooner than a while after the last try.
+    void SetLastRecoveryAttemptMs(int64_t time) { m_lastRecoveryAttempt = time; }
     bool IsIdle() const { return m_idle; }
     void SetStepMode(StepMode mode) { m_stepMode = mode; }
     // The next frame is drawn even when no widget is dirty (the device's cursor changed).
@@ -91,8 +109,6 @@ public:
     void WakePointerWatchers();
 
 private:
-    friend class AppTestAccess;
-
     static constexpr int kDueAtAnyFlush = std::numeric_limits<int>::max();
 
     void PumpMessages();

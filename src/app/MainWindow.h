@@ -91,8 +91,6 @@ public:
     void StopFollowingPointer();
 
 private:
-    friend class AppTestAccess;
-
     Host& m_app;
     std::wstring m_title = L"ToviApp";
     int m_gameMouseSpeed = 0;

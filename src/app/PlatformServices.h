@@ -23,6 +23,8 @@ public:
     void SetUrlOpener(std::unique_ptr<platform::UrlOpener> opener);
     void SetRegistry(std::unique_ptr<platform::Registry> registry);
     void SetClipboard(std::unique_ptr<platform::Clipboard> clipboard);
+    // The key under "SOFTWARE\\" the application's values go to.
+    void SetRegistryKey(const std::string& key) { m_registryKey = key; }
 
     // Stores text under the application's registry key; false while that key is empty, for a path
     // without a '\\' (no value name) and when the store cannot be written.
@@ -36,6 +38,7 @@ public:
     [[nodiscard]] bool OpenUrl(const std::wstring& url, bool quitAfter);
     bool IsUrlPending() const { return m_urlPending; }
     const std::wstring& GetPendingUrl() const { return m_pendingUrl; }
+    int64_t GetUrlOpenTimeMs() const { return m_urlOpenTime; }  // the platform clock's
     bool QuitsAfterUrl() const { return m_quitAfterUrl; }
     void EndPendingUrl() { m_urlPending = false; }
     // The window timer's verdict on a pending address: the application lost the focus, so the
@@ -43,8 +46,6 @@ public:
     UrlOutcome SettleUrl(int64_t now, bool active);
 
 private:
-    friend class AppTestAccess;
-
     std::string m_registryPrefix = "SOFTWARE\\";
     std::string m_registryKey;
     std::unique_ptr<platform::UrlOpener> m_urlOpener;

@@ -57,9 +57,11 @@ double SoundFacade::GetSfxVolume() const {
     return m_sfxVolume;
 }
 
-bool SoundFacade::IsMuted() const {
+bool SoundFacade::IsMuted() const { return GetMuteCount() > 0; }
+
+int SoundFacade::GetMuteCount() const {
     CriticalSectionGuard guard(m_lock);
-    return m_muteCount > 0;
+    return m_muteCount;
 }
 
 void SoundFacade::SetMixerVolume(double volume) {

@@ -38,6 +38,7 @@ public:
     std::map<std::wstring, double> GetNamedVolumes() const;
     double GetSfxVolume() const;
     bool IsMuted() const;
+    int GetMuteCount() const;  // mutes nest
     // Also remembered as the effect volume.
     void SetMixerVolume(double volume);
     // Enters an unknown group at the default volume; a known one keeps its own.
@@ -51,8 +52,6 @@ public:
     void Unmute();
 
 private:
-    friend class AppTestAccess;
-
     std::unique_ptr<SoundManager> m_soundManager;
     std::unique_ptr<TrackInterface> m_trackInterface;
     double m_sfxVolume = kDefaultVolume;

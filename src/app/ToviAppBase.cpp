@@ -250,6 +250,12 @@ void ToviAppBase::Start() {
     if (IsShuttingDown()) return;
     m_mainWindow.StartFollowingPointer();
     if (m_loadInThread) StartLoadingThread();
+    BeginRun();
+    RunMainLoop();
+    EndRun();
+}
+
+void ToviAppBase::BeginRun() {
     if (m_window) {
         m_window->Show(platform::ShowCommand::Show);
         m_window->SetForeground();
@@ -258,8 +264,6 @@ void ToviAppBase::Start() {
     m_loop.GetTimer().SetStartTime(now);
     m_input.OnRunStarted(now);
     m_run.running = true;
-    RunMainLoop();
-    EndRun();
 }
 
 void ToviAppBase::StartLoadingThread() {

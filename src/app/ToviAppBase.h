@@ -69,6 +69,11 @@ public:
     void SetUrlOpener(std::unique_ptr<platform::UrlOpener> opener);
     void SetRegistry(std::unique_ptr<platform::Registry> registry);
     void SetClipboard(std::unique_ptr<platform::Clipboard> clipboard);
+    // Without sound Init makes no mixer, and the sound manager is the silent one.
+    void SetSoundOff(bool off) { m_soundOff = off; }
+    // Where the game's files are; Init changes into it (the "-changedir" switch sets it too).
+    void SetProgramDirectory(const std::string& directory) { m_programDirectory = directory; }
+    const std::string& GetProgramDirectory() const { return m_programDirectory; }
 
     // ---- hooks and operations, in the order the class was laid out ----
     virtual void KeyDown(int key) { m_widgetManager->KeyDown(key); }
@@ -110,6 +115,9 @@ public:
     virtual void BringToFront(uint64_t wParam, int64_t lParam);
     virtual void OnSecondInstance();
     virtual void Start();
+    // What Start does before its loop, after the threads: the window shows and the run's clock
+    // begins.
+    void BeginRun();
     virtual void EndRun();
     virtual void Init();
     virtual void FlushDeletesAndDevice();
@@ -126,6 +134,7 @@ public:
     virtual double GetNamedVolume(const std::wstring& name) const { return m_sound.GetNamedVolume(name); }
     virtual double GetSfxVolume() const { return m_sound.GetSfxVolume(); }
     virtual bool IsMuted() const { return m_sound.IsMuted(); }
+    int GetMuteCount() const { return m_sound.GetMuteCount(); }
     virtual void SetMixerVolume(double volume) { m_sound.SetMixerVolume(volume); }
     virtual void EnsureNamedVolume(const std::wstring& name) { m_sound.EnsureNamedVolume(name); }
     virtual void SetNamedVolume(const std::wstring& name, double volume) { m_sound.SetNamedVolume(name, volume); }
@@ -180,6 +189,11 @@ public:
     void AccumulateElapsed() { m_loop.GetTimer().AccumulateElapsed(); }
     void UpdateIdleState(int64_t now) { m_loop.UpdateIdleState(now); }
     int GetStepDepth() const { return m_loop.GetStepDepth(); }
+    int64_t GetUpdateCount() const { return m_loop.GetTimer().GetUpdateCount(); }
+    // The resources load on their own thread from here on; a second call changes nothing.
+    void StartLoadingThread();
+    // The calling thread is the main thread from here on, as Init records it.
+    void RecordPrimaryThread();
 
     // ---- window, input, cursors: what MainWindow and WindowInput say ----
     [[nodiscard]] int InitDevice() { return m_mainWindow.InitDevice(); }
@@ -192,6 +206,9 @@ public:
     int GetCursor() const { return m_mainWindow.GetCursor(); }
     void SetCustomCursorImage(int index, Image* image) { m_mainWindow.SetCustomCursorImage(index, image); }
     void EnableCustomCursors(bool enable) { m_mainWindow.EnableCustomCursors(enable); }
+    // The cursor thread Start begins.
+    void StartFollowingPointer() { m_mainWindow.StartFollowingPointer(); }
+    const std::wstring& GetTitle() const { return m_mainWindow.GetTitle(); }
     size_t GetQueuedInputCount() const { return m_input.GetQueuedInputCount(); }
     const std::deque<platform::Message>& GetQueuedInput() const { return m_input.GetQueuedInput(); }
 
@@ -199,6 +216,15 @@ public:
     void ReadSettings();
     void WriteSettings();
     void OnStartElement(const std::wstring& name) override;
+    // The content version as settings.xml or config.xml named it; settings.xml keeps it.
+    int GetConfigVersion() const { return m_configVersion; }
+    void SetConfigVersion(int version) {
+        m_configVersion = version;
+        m_settingsVersionStated = true;
+    }
+    // Reading the settings marks the run as going on; a normal end clears it.
+    bool IsRunInProgress() const { return m_runInProgress; }
+    bool IsCommandLineParsed() const { return m_commandLineParsed; }
 
     // ---- error boxes and logs ----
     int ShowMessageBox(const std::string& text, const std::string& caption);
@@ -272,6 +298,15 @@ public:
     int GetHeight() const { return m_screen.height; }
     bool IsPresentSuppressed() const { return m_input.IsPresentSuppressed(); }
 
+    // The frame's state and parts, as its window, loop and input share them.
+    ScreenMode& Screen() override { return m_screen; }
+    RunState& Run() override { return m_run; }
+    const LoadingState& Loading() const override { return m_loading; }
+    LoadingState& Loading() { return m_loading; }
+    WindowInput& Input() override { return m_input; }
+    MainLoop& Loop() override { return m_loop; }
+    PlatformServices& Services() override { return m_services; }
+
     // The exit of fatal errors. Tests replace it to see the code instead of ending the process.
     using ExitFunction = void (*)(int code);
     static void SetExitFunction(ExitFunction exitFunction);
@@ -299,26 +334,15 @@ protected:
     void ReadConfig();
 
 private:
-    // Tests set up and read the state below directly (tests/app/AppTestAccess.h).
-    friend class AppTestAccess;
-
     // The hosts' parts (the operations of the same names above serve them too).
     platform::Window* Window() const override { return m_window.get(); }
     AppDevice* Device() const override { return m_device.get(); }
     WidgetRoot& Widgets() const override { return *m_widgetManager; }
-    ScreenMode& Screen() override { return m_screen; }
-    RunState& Run() override { return m_run; }
-    const LoadingState& Loading() const override { return m_loading; }
-    WindowInput& Input() override { return m_input; }
-    MainLoop& Loop() override { return m_loop; }
-    PlatformServices& Services() override { return m_services; }
     platform::Cursors* GetCursors() const override { return m_cursors.get(); }
     bool TakeSecondStartKnock() override;
 
-    void StartLoadingThread();
     void ModalCleanup();
     bool IsMainThread() const;
-    void RecordPrimaryThread();  // the calling thread
 
     // Identity and paths.
     std::string m_companyName;

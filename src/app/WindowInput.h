@@ -87,15 +87,21 @@ public:
     bool HasFocus() const { return m_hasFocus; }
     bool IsMinimized() const { return m_minimized; }
     bool IsMouseInside() const { return m_mouseInside; }
+    // Mouse and timer messages tell it.
+    void SetMouseInside(bool inside) { m_mouseInside = inside; }
+    bool IsMinimizedNow() const { return m_minimizedNow; }
+    bool IsCtrlHeld() const { return m_ctrlHeld; }
+    bool IsAltHeld() const { return m_altHeld; }
+    // Ctrl+Alt+D turns them on and off.
+    bool AreDebugKeysEnabled() const { return m_debugKeysEnabled; }
     bool IsWindowDisabled() const { return m_windowDisabled; }
     bool IsPresentSuppressed() const { return m_suppressPresent; }
+    void SetPresentSuppressed(bool suppressed) { m_suppressPresent = suppressed; }
     int64_t GetLastInputTime() const { return m_lastInputTime; }
     // The user closed the main window (as against an end the program chose).
     bool WasClosedByUser() const { return m_closedByUser; }
 
 private:
-    friend class AppTestAccess;
-
     WidgetRoot& Widgets() const;
     platform::Window* Window() const;
     AppDevice* Device() const;

@@ -88,6 +88,13 @@ public:
     // Null once the loading screen is gone, however it went.
     TitleScreen* GetLoadingScreen() const;
     int GetSplashCounter() const { return m_splashCounter; }
+    // The start-up screen shown last: the next one ShowNextSplashScreen shows follows it.
+    void SetSplashCounter(int counter) { m_splashCounter = counter; }
+    // Whether Init starts with the logo screen; not for a program named as a screen saver.
+    bool GetShowLogo() const { return m_showLogo; }
+    void SetShowLogo(bool show) { m_showLogo = show; }
+    // The debug log is kept; the "logging" constant turns it on when the resources load.
+    void SetLogging(bool logging) { m_logging = logging; }
     // UiHost's pause count: above 0 the widgets without a pause owner stand still, and so do
     // every menu and the board.
     // The pause count follows the window's focus, unless pause-when-inactive is off or the game
@@ -100,6 +107,7 @@ public:
     virtual PlayTime* GetPlayTime() { return nullptr; }
     // Cleared by the developer code that quits without saving: nothing is written at exit then.
     bool IsSaveOnExit() const { return m_saveOnExit; }
+    void SetSaveOnExit(bool save) { m_saveOnExit = save; }
     // The board the pause count pauses; none by default.
     void SetScriptRoot(Board* board) { m_scriptRoot = board; }
     Board* GetScriptRoot() const;
@@ -133,8 +141,6 @@ public:
     }
 
 private:
-    friend class AppTestAccess;  // tests/app/AppTestAccess.h
-
     void ChangePauseCount(int step);
 
     std::wstring m_exitUrl;

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "AppTestAccess.h"
 #include "app/ToviAppBase.h"
 #include "platform/FakeMessageBox.h"
 #include "platform/FakeWindow.h"
@@ -18,9 +17,8 @@ namespace {
 
 TEST(AppD3DDeviceTest, TheFramePresentsRealFramesAndRebuildsTheDevice) {
     ToviAppBase app;
-    AppTestAccess state(app);
-    state.Width() = 32;
-    state.Height() = 24;
+    app.Screen().width = 32;
+    app.Screen().height = 24;
     platform::FakeWindow window;
     ASSERT_TRUE(window.Create(platform::WindowSpec{}));
     window.placement = {0, 0, 32, 24};
@@ -65,9 +63,8 @@ TEST(AppD3DDeviceTest, TheFramePresentsRealFramesAndRebuildsTheDevice) {
 // in the window's pixels reaches the widgets at the place of the picture under it.
 TEST(AppD3DDeviceTest, PointerPositionsFollowThePictureOnTheScreen) {
     ToviAppBase app;
-    AppTestAccess state(app);
-    state.Width() = 32;
-    state.Height() = 24;
+    app.Screen().width = 32;
+    app.Screen().height = 24;
     app.SetWidgetManager(std::make_unique<WidgetManager>(&app));
     std::unique_ptr<AppDevice> device = MakeD3DAppDevice(app);
     auto* host = dynamic_cast<DeviceHost*>(device.get());
@@ -86,9 +83,8 @@ TEST(AppD3DDeviceTest, PointerPositionsFollowThePictureOnTheScreen) {
 // A shader that does not compile reaches the player in the application's box, without a caption.
 TEST(AppD3DDeviceTest, AShaderCompileErrorIsShownInTheApplicationsBox) {
     ToviAppBase app;
-    AppTestAccess state(app);
-    state.Width() = 32;
-    state.Height() = 24;
+    app.Screen().width = 32;
+    app.Screen().height = 24;
     auto box = std::make_unique<platform::FakeMessageBox>();
     platform::FakeMessageBox* seen = box.get();
     app.SetMessageBox(std::move(box));

@@ -8,11 +8,12 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "AppTestAccess.h"
 #include "app/AppDevice.h"
 #include "platform/Clock.h"
 #include "platform/FakeCursors.h"
@@ -201,7 +202,6 @@ struct AppRig {
     ClockScope clockScope{&clock};
     TestApp app;
     AppHosts hosts{app};
-    AppTestAccess state{app};
     FakeWidgetManager* widgets;
     FakeDevice* device;
     platform::FakeWindow* window;
@@ -225,8 +225,9 @@ struct AppRig {
         box = b.get();
         app.SetMessageBox(std::move(b));
         ToviAppBase::SetExitFunction(ThrowExit);
-        state.Running() = true;
-        state.LastTimerTick() = clock.now;
+        // Running, as Start leaves it, without showing the window.
+        app.Run().running = true;
+        app.Input().OnRunStarted(clock.now);
     }
     ~AppRig() { ToviAppBase::SetExitFunction(nullptr); }
 
@@ -234,12 +235,39 @@ struct AppRig {
     void Display(int rate, bool windowed) {
         device->rate = rate;
         device->vsync = !windowed;  // a window's present does not wait for the display
-        state.RunningWindowed() = windowed;
+        app.Screen().runningWindowed = windowed;
         (void)app.InitDevice();
     }
 
     // Runs loop steps until the clock reaches `until` (or a step limit, against a runaway loop).
     void RunUntil(int64_t until) {
         for (int i = 0; clock.now < until && i < 10000000; ++i) app.RunApplicationStep(nullptr);
+    }
+    // Runs the loop's input steps: the window's messages are pumped and the queue emptied, and the
+    // next step is a frame's.
+    void PumpInput() {
+        for (int i = 0; i < 100 && app.Loop().GetStepState() == MainLoop::StepState::PumpInput; ++i)
+            app.RunApplicationStep(nullptr);
+    }
+    // The loop owes ticks for `ms`, as after a stall.
+    void Owe(int64_t ms) {
+        app.AccumulateElapsed();
+        clock.now += ms;
+        app.AccumulateElapsed();
+    }
+    // Ctrl+Alt+D pressed and let go: the developer keys are on. The window procedure follows the
+    // modifiers as the messages come, so the release waits until the press is applied.
+    void EnableDebugKeys() {
+        using namespace platform;
+        const std::pair<uint32_t, int> press[] = {{WM_KEYDOWN, VK_CONTROL}, {WM_SYSKEYDOWN, VK_MENU},
+                                                  {WM_SYSKEYDOWN, 'D'}};
+        const std::pair<uint32_t, int> release[] = {{WM_SYSKEYUP, 'D'}, {WM_SYSKEYUP, VK_MENU},
+                                                    {WM_KEYUP, VK_CONTROL}};
+        for (const auto& keys : {std::span(press), std::span(release)}) {
+            for (const auto& [id, key] : keys) app.WindowProc(Message{window->Handle(), id, uint64_t(key), 0});
+            while (app.ProcessQueuedInput()) {
+            }
+        }
+        EXPECT_TRUE(app.Input().AreDebugKeysEnabled());
     }
 };

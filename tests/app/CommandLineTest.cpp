@@ -41,11 +41,11 @@ TEST_P(TokenizeTest, SplitsIntoSwitches) {
     ClockScope scope(&clock);
     SwitchRecorder app;
     AppHosts hosts{app};
-    AppTestAccess(app).ScreenSaverMode() = GetParam().screenSaver;
+    app.Run().screenSaverMode = GetParam().screenSaver;
     CommandLine::SetText(GetParam().commandLine);
     app.ParseCommandLine();
     EXPECT_EQ(app.switches, GetParam().switches);
-    EXPECT_TRUE(AppTestAccess(app).CommandLineParsed());
+    EXPECT_TRUE(app.IsCommandLineParsed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TokenizeTest, testing::ValuesIn(kTokenCases),
@@ -76,8 +76,8 @@ class SwitchTest : public testing::TestWithParam<SwitchCase> {};
 
 TEST_P(SwitchTest, Applies) {
     AppRig rig;
-    rig.state.ProgramDirectory().clear();
-    rig.state.ScreenSaverMode() = GetParam().screenSaver;
+    rig.app.SetProgramDirectory("");
+    rig.app.Run().screenSaverMode = GetParam().screenSaver;
     CommandLine::SetText(GetParam().commandLine);
     int exitCode = ExitCodeOf([&] { rig.app.ParseCommandLine(); });
     EXPECT_EQ(exitCode, GetParam().exitCode);
@@ -91,7 +91,7 @@ TEST_P(SwitchTest, Applies) {
         EXPECT_EQ(rig.box->titles[0], L"FATAL ERROR");
     }
     EXPECT_EQ(rig.app.IsShuttingDown(), GetParam().shutsDown);
-    EXPECT_EQ(rig.state.ProgramDirectory(), GetParam().programDirectory);
+    EXPECT_EQ(rig.app.GetProgramDirectory(), GetParam().programDirectory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SwitchTest, testing::ValuesIn(kSwitchCases),
@@ -124,7 +124,7 @@ TEST_P(ScreenSaverNameTest, FromTheProgramFileExtension) {
     CommandLine::SetProgramPath("");
     EXPECT_EQ(app.IsScreenSaverMode(), GetParam().saver);
     // The logo is skipped only for a program file named as a screen saver.
-    EXPECT_EQ(AppTestAccess(app).ShowLogo(), !GetParam().saver);
+    EXPECT_EQ(app.GetShowLogo(), !GetParam().saver);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenSaverNameTest, testing::ValuesIn(kExtensionCases),

@@ -99,7 +99,7 @@ TEST_F(CrashReporterTest, WithAnApplicationTheReportGoesToItsFolderWithItsInform
 // Both ids are the kernel's: a reader tells from the report whether the main thread faulted.
 TEST_F(CrashReporterTest, TheFaultingThreadComparesWithThePrimaryThread) {
     AppRig rig;
-    rig.state.RecordPrimaryThread();
+    rig.app.RecordPrimaryThread();
     SetAppDataFolder(m_folder.str());
     platform::FaultRecord fault = Fault();
     fault.threadId = platform::CurrentThreadId();

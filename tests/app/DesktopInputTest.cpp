@@ -49,7 +49,7 @@ class DesktopInputTest : public testing::TestWithParam<DesktopCase> {};
 
 TEST_P(DesktopInputTest, ReachesTheWidgetsOneMessagePerStep) {
     AppRig rig;
-    rig.state.MouseInside() = true;
+    rig.app.Input().SetMouseInside(true);
     for (const InputEvent& e : GetParam().events) rig.window->Feed(e);
     for (int i = 0; i < 50 && !rig.app.IsShuttingDown(); ++i) rig.app.RunApplicationStep(nullptr);
     std::vector<std::string> seen;
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DesktopInputTest, testing::ValuesIn(kDesktopCase
 // The window holds the mouse from the first press to the last release.
 TEST(DesktopInputTest, TheMouseIsCapturedFromTheFirstPressToTheLastRelease) {
     AppRig rig;
-    rig.state.MouseInside() = true;
+    rig.app.Input().SetMouseInside(true);
     const InputEvent events[] = {Button(K::ButtonDown, B::Left, 1, 5, 6), Button(K::ButtonDown, B::Right, 1, 5, 6),
                                  Button(K::ButtonUp, B::Left, 1, 5, 6), Button(K::ButtonUp, B::Right, 1, 5, 6)};
     std::vector<bool> captured;
@@ -84,7 +84,7 @@ TEST(DesktopInputTest, AltF4ClosesThroughTheQueue) {
     rig.window->Feed(Simple(K::Close));  // what the desktop answers Alt+F4 with
     for (int i = 0; i < 20 && !rig.app.IsShuttingDown(); ++i) rig.app.RunApplicationStep(nullptr);
     EXPECT_TRUE(rig.app.IsShuttingDown());
-    EXPECT_TRUE(rig.state.ClosedByUser());
+    EXPECT_TRUE(rig.app.Input().WasClosedByUser());
 }
 
 }  // namespace

@@ -25,10 +25,11 @@ TEST_P(EndRunStatsTest, PrintsTheAverageOnlyWhenSomethingWasDrawn) {
     TempFolder temp;
     SetAppDataFolder(temp.str());
     AppRig rig;
-    rig.state.StartTime() = rig.clock.now - 2500;
-    rig.state.DrawCount() = GetParam().draws;
-    rig.state.DrawTime() = GetParam().drawTime;
-    rig.state.PresentTime() = GetParam().presentTime;
+    FrameTimer::RunFigures& figures = rig.app.Loop().GetTimer().GetRunFigures();
+    figures.startMs = rig.clock.now - 2500;
+    figures.draws = GetParam().draws;
+    figures.drawMs = GetParam().drawTime;
+    figures.lastPresentMs = GetParam().presentTime;
     const std::string out = rig.app.GetRunStatistics();
     rig.app.EndRun();
     SetAppDataFolder("");

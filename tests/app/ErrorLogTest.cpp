@@ -37,7 +37,7 @@ TEST(ErrorFileTest, ScreenSaverReportsGoToScrErrorInsteadOfBoxes) {
     std::ofstream("ScrError.txt") << "left over from the last run\n";
     ErrorFile::Restart();  // as at the start of a run
     AppRig rig;
-    rig.state.ScreenSaverMode() = true;
+    rig.app.Run().screenSaverMode = true;
     rig.app.ShowFatalError(L"first failure");
     rig.app.ShowFatalErrorNarrow("second failure");
     EXPECT_EQ(rig.app.ShowMessageBox("note", "Caption"), 1);
@@ -71,20 +71,24 @@ TEST(ErrorBoxTest, FatalBoxHasItsCaptionAndIsNotShownDuringShutdown) {
 TEST(ErrorBoxTest, MessageBoxReturnsOkAndClearsHeldInput) {
     AppRig rig;
     rig.widgets->KeyDown('W');
-    rig.state.CtrlHeld() = rig.state.AltHeld() = true;
+    const platform::WindowHandle main = rig.window->Handle();
+    rig.app.WindowProc(platform::Message{main, platform::WM_KEYDOWN, uint64_t(platform::VK_CONTROL), 0});
+    rig.app.WindowProc(platform::Message{main, platform::WM_SYSKEYDOWN, uint64_t(platform::VK_MENU), 0});
+    ASSERT_TRUE(rig.app.Input().IsCtrlHeld() && rig.app.Input().IsAltHeld());
     rig.widgets->MouseDown(1, 1, 1);
-    rig.state.ElapsedAccumulator() = 150.0;
+    rig.Owe(150);
+    ASSERT_EQ(rig.app.Loop().GetTimer().GetElapsedMs(), 150.0);
     EXPECT_EQ(rig.app.ShowMessageBox("text", "Caption"), 1);
     EXPECT_EQ(rig.box->titles.at(0), L"Caption");
     EXPECT_FALSE(rig.widgets->IsKeyDown('W'));
-    EXPECT_FALSE(rig.state.CtrlHeld() || rig.state.AltHeld());
+    EXPECT_FALSE(rig.app.Input().IsCtrlHeld() || rig.app.Input().IsAltHeld());
     EXPECT_FALSE(rig.widgets->HasPressedButtons());
-    EXPECT_EQ(rig.state.ElapsedAccumulator(), 0.0);
+    EXPECT_EQ(rig.app.Loop().GetTimer().GetElapsedMs(), 0.0);
 }
 
 TEST(ErrorBoxTest, FullScreenWindowIsMinimisedBeforeABox) {
     AppRig rig;
-    rig.state.RunningWindowed() = false;
+    rig.app.Screen().runningWindowed = false;
     rig.app.ShowFatalErrorNarrow("x");
     ASSERT_FALSE(rig.window->shows.empty());
     EXPECT_EQ(rig.window->shows.back(), platform::ShowCommand::Minimize);
@@ -92,8 +96,8 @@ TEST(ErrorBoxTest, FullScreenWindowIsMinimisedBeforeABox) {
 
 TEST(ErrorBoxTest, BoxFromTheLoadingThreadLeavesTheWindowAndInputAlone) {
     AppRig rig;
-    rig.state.RunningWindowed() = false;
-    rig.state.RecordPrimaryThread();
+    rig.app.Screen().runningWindowed = false;
+    rig.app.RecordPrimaryThread();
     rig.widgets->KeyDown('W');
     std::thread([&] { rig.app.ShowFatalError(L"from the loader"); }).join();
     ASSERT_EQ(rig.box->texts.size(), 1u);
@@ -103,8 +107,8 @@ TEST(ErrorBoxTest, BoxFromTheLoadingThreadLeavesTheWindowAndInputAlone) {
 
 TEST(CrashInfoTest, DescribesTheApplication) {
     AppRig rig;
-    rig.state.SetPrimaryThread(std::this_thread::get_id());
-    rig.state.RunningWindowed() = false;
+    rig.app.RecordPrimaryThread();
+    rig.app.Screen().runningWindowed = false;
     rig.clock.now += 3 * 3600000 + 25 * 60000 + 7000;
     const std::string info = rig.app.GetCrashInfo();
     const std::string head =
@@ -114,7 +118,7 @@ TEST(CrashInfoTest, DescribesTheApplication) {
     EXPECT_EQ(info.substr(info.size() - 2), "\r\n");
     const std::string id = info.substr(head.size(), info.size() - head.size() - 2);
     EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
-    rig.state.RunningWindowed() = true;
+    rig.app.Screen().runningWindowed = true;
     EXPECT_NE(rig.app.GetCrashInfo().find("Fullscreen: No\r\n"), std::string::npos);
 }
 
@@ -137,7 +141,7 @@ TEST(DebugLogTest, Utf16WithOneSignatureAndTimestamps) {
 TEST(DebugLogTest, OffMeansNoFile) {
     TempFolder temp;
     AppRig rig;
-    rig.state.Logging() = false;
+    rig.app.SetLogging(false);
     rig.app.OpenLog();
     EXPECT_FALSE(IsLogging());
     WriteLogLine(L"nothing", true);

@@ -47,7 +47,7 @@ struct StartRig : AppRig {
         std::ofstream(dataFolder + "profiles/p1.dat") << "player";
         std::ofstream(dataFolder + "settings.xml", std::ios::binary)
             << "\xFF\xFE" << Utf16("<settings version=\"2\" windowed=\"1\" sfx=\"40\"/>");
-        state.ProgramDirectory() = temp.str() + "game";
+        app.SetProgramDirectory(temp.str() + "game");
         CommandLine::SetText("corvane");
     }
     ~StartRig() {
@@ -57,7 +57,7 @@ struct StartRig : AppRig {
 
 TEST(InitTest, FirstStartReadsSettingsWipesOldDataOnceAndOpensTheWindow) {
     StartRig rig;
-    rig.state.ShowLogo() = false;
+    rig.app.SetShowLogo(false);
     rig.app.Init();
     EXPECT_TRUE(rig.app.IsInitialized());
     EXPECT_EQ(GetAppDataFolder(), rig.dataFolder);
@@ -66,13 +66,13 @@ TEST(InitTest, FirstStartReadsSettingsWipesOldDataOnceAndOpensTheWindow) {
     EXPECT_NE(settings.find(Utf16("version=\"3\"")), std::string::npos);
     EXPECT_NE(settings.find(Utf16("sfx=\"40\"")), std::string::npos) << "what was read survives the wipe";
     EXPECT_NE(settings.find(Utf16("in-progress=\"1\"")), std::string::npos);
-    EXPECT_EQ(rig.state.Title(), L"Shop");
+    EXPECT_EQ(rig.app.GetTitle(), L"Shop");
     EXPECT_EQ(rig.window->created.size(), 2u) << "the test's own window, then the game's";
     EXPECT_NE(rig.window->Handle(), 0u);
     EXPECT_TRUE(rig.app.IsWindowed());
     EXPECT_NE(rig.app.GetTrackInterface(), nullptr);
     EXPECT_NE(rig.app.GetLoadingScreen(), nullptr) << "no logo: straight to the loading screen";
-    EXPECT_EQ(rig.state.LoadingStepsTotal(), 1);
+    EXPECT_EQ(rig.app.Loading().stepsTotal, 1);
 }
 
 // The game's start-up fills the noise tables and lets expressions see widgets; the service goes
@@ -80,7 +80,7 @@ TEST(InitTest, FirstStartReadsSettingsWipesOldDataOnceAndOpensTheWindow) {
 TEST(InitTest, StartUpGivesExpressionsNoiseAndWidgets) {
     {
         StartRig rig;
-        rig.state.ShowLogo() = false;
+        rig.app.SetShowLogo(false);
         rig.app.Init();
         ASSERT_TRUE(rig.app.IsInitialized());
         DynamicWidget panel(7, 0, nullptr, 1.0f);
@@ -102,7 +102,7 @@ TEST(InitTest, StartUpGivesExpressionsNoiseAndWidgets) {
 // them all once it holds the lock, and only them.
 TEST(InitTest, StartRemovesTheTemporariesOfKilledWrites) {
     StartRig rig;
-    rig.state.ShowLogo() = false;
+    rig.app.SetShowLogo(false);
     std::ofstream(rig.dataFolder + "settings.xml", std::ios::binary) << "\xFF\xFE" << Utf16("<settings version=\"3\"/>");
     const std::set<std::string> kept = {"settings.xml", "profiles", "notes.tmp", "shot.tmp12", "a.xml.tmpx.1",
                                         "a.xml.tmp1.2.bak", "a.xml.tmp.2"};
@@ -158,7 +158,7 @@ platform::ManualAudioOutput* StartWithATick(StartRig& rig, bool soundOff) {
     auto output = std::make_unique<platform::ManualAudioOutput>();
     platform::ManualAudioOutput* speaker = output.get();
     rig.app.SetAudioOutput(std::move(output));
-    rig.state.SoundOff() = soundOff;
+    rig.app.SetSoundOff(soundOff);
     rig.app.Init();
     EXPECT_TRUE(rig.app.IsInitialized());
     return speaker;
@@ -208,7 +208,7 @@ TEST(InitTest, DesktopBarelyBiggerForcesFullScreen) {
     rig.window->workArea = {0, 0, 800, 580};
     rig.app.Init();
     EXPECT_TRUE(rig.app.IsInitialized());
-    EXPECT_TRUE(rig.state.WindowedUnavailable());
+    EXPECT_TRUE(rig.app.Screen().windowedUnavailable);
     EXPECT_FALSE(rig.app.IsWindowed());
 }
 

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, QueueRuleTest, testing::ValuesIn(kQueueCases),
 
 TEST(InputQueueTest, NothingIsQueuedWhilePresentIsSuppressed) {
     AppRig rig;
-    rig.state.SuppressPresent() = true;
+    rig.app.Input().SetPresentSuppressed(true);
     rig.app.WindowProc(Message{rig.window->Handle(), WM_KEYDOWN, 'A', 0});
     EXPECT_EQ(rig.app.GetQueuedInputCount(), 0u);
 }
@@ -54,20 +54,20 @@ TEST(InputQueueTest, NothingIsQueuedWhilePresentIsSuppressed) {
 TEST(InputQueueTest, SizeMessageSetsMinimisedNowAtOnce) {
     AppRig rig;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_SIZE, SIZE_MINIMIZED, 0});
-    EXPECT_TRUE(rig.state.MinimizedNow());
-    EXPECT_FALSE(rig.state.Minimized()) << "the queued copy is applied later";
+    EXPECT_TRUE(rig.app.Input().IsMinimizedNow());
+    EXPECT_FALSE(rig.app.Input().IsMinimized()) << "the queued copy is applied later";
     rig.app.ProcessQueuedInput();
-    EXPECT_TRUE(rig.state.Minimized());
+    EXPECT_TRUE(rig.app.Input().IsMinimized());
 }
 
 TEST(InputQueueTest, ModifierFlagsFollowKeyMessagesBeforeQueueing) {
     AppRig rig;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_KEYDOWN, uint64_t(VK_CONTROL), 0});
     rig.app.WindowProc(Message{rig.window->Handle(), WM_SYSKEYDOWN, uint64_t(VK_MENU), 0});
-    EXPECT_TRUE(rig.state.CtrlHeld());
-    EXPECT_TRUE(rig.state.AltHeld());
+    EXPECT_TRUE(rig.app.Input().IsCtrlHeld());
+    EXPECT_TRUE(rig.app.Input().IsAltHeld());
     rig.app.WindowProc(Message{rig.window->Handle(), WM_KEYUP, uint64_t(VK_CONTROL), 0});
-    EXPECT_FALSE(rig.state.CtrlHeld());
+    EXPECT_FALSE(rig.app.Input().IsCtrlHeld());
 }
 
 // ---- what one queued message does ----
@@ -104,7 +104,7 @@ class InputTranslationTest : public testing::TestWithParam<InputCase> {};
 
 TEST_P(InputTranslationTest, ReachesTheWidgets) {
     AppRig rig;
-    rig.state.MouseInside() = true;
+    rig.app.Input().SetMouseInside(true);
     rig.app.WindowProc(Message{rig.window->Handle(), GetParam().id, GetParam().wParam, GetParam().lParam});
     EXPECT_FALSE(rig.app.ProcessQueuedInput());
     EXPECT_EQ(rig.widgets->events, GetParam().events);
@@ -126,11 +126,12 @@ TEST(InputQueueTest, OneMessageIsAppliedPerStep) {
     for (char c : std::string("abc")) rig.app.WindowProc(Message{rig.window->Handle(), WM_CHAR, uint64_t(c), 0});
     EXPECT_TRUE(rig.app.RunApplicationStep(nullptr));
     EXPECT_EQ(rig.widgets->events.size(), 1u);
-    EXPECT_EQ(rig.state.StepState(), 0) << "more input waits: the next step pumps again";
+    EXPECT_EQ(rig.app.Loop().GetStepState(), MainLoop::StepState::PumpInput)
+        << "more input waits: the next step pumps again";
     rig.app.RunApplicationStep(nullptr);
     rig.app.RunApplicationStep(nullptr);
     EXPECT_EQ(rig.widgets->events.size(), 3u);
-    EXPECT_EQ(rig.state.StepState(), 1);
+    EXPECT_EQ(rig.app.Loop().GetStepState(), MainLoop::StepState::AwaitTick);
 }
 
 TEST(InputQueueTest, WindowPointsAreMappedToTheScreen) {
@@ -147,7 +148,7 @@ TEST(InputQueueTest, CloseOfTheMainWindowShutsDown) {
     EXPECT_FALSE(rig.app.IsShuttingDown()) << "the close waits in the queue";
     rig.app.ProcessQueuedInput();
     EXPECT_TRUE(rig.app.IsShuttingDown());
-    EXPECT_TRUE(rig.state.ClosedByUser());
+    EXPECT_TRUE(rig.app.Input().WasClosedByUser());
 }
 
 TEST(InputQueueTest, AltF4IsLeftToTheDefaultButOtherSystemKeysAreSwallowed) {
@@ -160,25 +161,25 @@ TEST(InputQueueTest, AltF4IsLeftToTheDefaultButOtherSystemKeysAreSwallowed) {
 
 TEST(InputQueueTest, AltEnterTogglesTheScreenModeUnlessAModeIsUnusable) {
     AppRig rig;
-    rig.state.WindowedWanted() = true;
+    rig.app.Screen().windowedWanted = true;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_SYSKEYDOWN, uint64_t(VK_RETURN), 0});
     rig.app.ProcessQueuedInput();
-    EXPECT_FALSE(rig.state.WindowedWanted());
+    EXPECT_FALSE(rig.app.Screen().windowedWanted);
     EXPECT_TRUE(rig.window->IsFullscreen());
     EXPECT_TRUE(rig.widgets->events.empty()) << "the key goes no further";
 
-    rig.state.WindowedUnavailable() = true;
+    rig.app.Screen().windowedUnavailable = true;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_SYSKEYDOWN, uint64_t(VK_RETURN), 0});
     rig.app.ProcessQueuedInput();
-    EXPECT_FALSE(rig.state.WindowedWanted());
+    EXPECT_FALSE(rig.app.Screen().windowedWanted);
 }
 
 TEST(InputQueueTest, MaximisingGoesFullScreen) {
     AppRig rig;
-    rig.state.WindowedWanted() = true;
+    rig.app.Screen().windowedWanted = true;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_SIZE, SIZE_MAXIMIZED, 0});
     rig.app.ProcessQueuedInput();
-    EXPECT_FALSE(rig.state.WindowedWanted());
+    EXPECT_FALSE(rig.app.Screen().windowedWanted);
     EXPECT_TRUE(rig.window->IsFullscreen());
 }
 
@@ -189,7 +190,7 @@ TEST(InputQueueTest, CtrlAltDTogglesTheDebugKeys) {
     }
     while (rig.app.ProcessQueuedInput()) {
     }
-    EXPECT_TRUE(rig.state.DebugKeysEnabled());
+    EXPECT_TRUE(rig.app.Input().AreDebugKeysEnabled());
 }
 
 TEST(InputQueueTest, FocusLossReleasesHeldKeysAndMutes) {
@@ -200,29 +201,29 @@ TEST(InputQueueTest, FocusLossReleasesHeldKeysAndMutes) {
     while (rig.app.ProcessQueuedInput()) {
     }
     EXPECT_FALSE(rig.app.HasFocus());
-    EXPECT_EQ(rig.state.MuteCount(), 1);
+    EXPECT_EQ(rig.app.GetMuteCount(), 1);
     EXPECT_EQ(rig.widgets->events, (std::vector<std::string>{"keydown 81", "keyup 81"}));
     rig.app.WindowProc(Message{rig.window->Handle(), WM_ACTIVATEAPP, 1, 0});
     rig.app.ProcessQueuedInput();
     EXPECT_TRUE(rig.app.HasFocus());
-    EXPECT_EQ(rig.state.MuteCount(), 0);
+    EXPECT_EQ(rig.app.GetMuteCount(), 0);
 }
 
 TEST(InputQueueTest, TimerNoticesThePointerLeaving) {
     AppRig rig;
-    rig.state.MouseInside() = true;
+    rig.app.Input().SetMouseInside(true);
     rig.window->cursorInside = false;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_TIMER, MainWindow::kFrameTimerId, 0});
     rig.app.ProcessQueuedInput();
     EXPECT_EQ(rig.widgets->events, std::vector<std::string>{"leave"});
-    EXPECT_FALSE(rig.state.MouseInside());
+    EXPECT_FALSE(rig.app.Input().IsMouseInside());
 }
 
 TEST(InputQueueTest, NotifyMessageBringsTheWindowToTheFront) {
     AppRig rig;
-    rig.state.NotifyMessageId() = RegisterMessageId(L"Test ProductNotify");
+    rig.app.Input().SetNotifyMessageId(RegisterMessageId(L"Test ProductNotify"));
     rig.window->minimized = true;
-    rig.app.WindowProc(Message{rig.window->Handle(), rig.state.NotifyMessageId(), 0, 0});
+    rig.app.WindowProc(Message{rig.window->Handle(), rig.app.Input().GetNotifyMessageId(), 0, 0});
     ASSERT_FALSE(rig.window->shows.empty());
     EXPECT_EQ(rig.window->shows.back(), ShowCommand::Restore);
     EXPECT_EQ(rig.app.GetQueuedInputCount(), 0u);
@@ -269,7 +270,7 @@ TEST_P(CursorTest, CustomImageUse) {
     auto device = std::make_unique<RecordingDevice>();
     RecordingDevice* d = device.get();
     app.SetDevice(std::move(device));
-    AppTestAccess(app).MouseInside() = true;
+    app.Input().SetMouseInside(true);
     int fakeImage = 0;
     Image* image = reinterpret_cast<Image*>(&fakeImage);
     app.SetCustomCursorImage(GetParam().number, image);
@@ -277,7 +278,7 @@ TEST_P(CursorTest, CustomImageUse) {
     app.SetCursor(GetParam().number);
     EXPECT_EQ(d->image != nullptr, GetParam().expectImage);
     // Leaving the window clears the device cursor.
-    AppTestAccess(app).MouseInside() = false;
+    app.Input().SetMouseInside(false);
     app.EnforceCursor();
     EXPECT_EQ(d->image, nullptr);
 }

@@ -36,12 +36,12 @@ TEST_P(TickRateTest, LogicRunsOneHundredTicksPerSecond) {
     AppRig rig;
     rig.Display(GetParam().rate, GetParam().windowed);
     rig.device->vsync = GetParam().vsync;
-    rig.state.LoadingCompletionHandled() = true;
+    rig.app.Loading().completionHandled = true;
     rig.RunUntil(rig.clock.now + 1000);  // settle
-    const int64_t ticks0 = rig.state.UpdateCount();
+    const int64_t ticks0 = rig.app.GetUpdateCount();
     const int draws0 = rig.widgets->draws;
     rig.RunUntil(rig.clock.now + 10000);
-    const int64_t ticks = rig.state.UpdateCount() - ticks0;
+    const int64_t ticks = rig.app.GetUpdateCount() - ticks0;
     EXPECT_NEAR(double(ticks), 1000.0, 12.0);
     // Every frame is drawn (the widgets are always dirty), and never more often than the display.
     const int draws = rig.widgets->draws - draws0;
@@ -55,9 +55,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TickRateTest, testing::ValuesIn(kRateCases),
 TEST(MainLoopTest, At60HzEachFrameHasOneOrTwoTicks) {
     AppRig rig;
     rig.Display(60, false);
-    rig.state.LoadingCompletionHandled() = true;
+    rig.app.Loading().completionHandled = true;
     std::vector<int64_t> ticksAtDraw;
-    rig.widgets->onDraw = [&] { ticksAtDraw.push_back(rig.state.UpdateCount()); };
+    rig.widgets->onDraw = [&] { ticksAtDraw.push_back(rig.app.GetUpdateCount()); };
     rig.RunUntil(rig.clock.now + 3000);
     ASSERT_GT(ticksAtDraw.size(), 150u);
     int doubles = 0;
@@ -93,19 +93,19 @@ class CatchUpTest : public testing::TestWithParam<CatchUpCase> {};
 TEST_P(CatchUpTest, StallIsCappedAt200Ms) {
     AppRig rig;
     rig.Display(100, true);  // windowed: ticks wait for elapsed time
-    rig.state.LoadingCompletionHandled() = GetParam().loadingHandled;
+    rig.app.Loading().completionHandled = GetParam().loadingHandled;
     rig.RunUntil(rig.clock.now + 500);
     rig.clock.now += 5000;  // the window was dragged for five seconds
-    const int64_t start = rig.state.UpdateCount();
+    const int64_t start = rig.app.GetUpdateCount();
     std::vector<int64_t> ticksAtDraw{start};
-    rig.widgets->onDraw = [&] { ticksAtDraw.push_back(rig.state.UpdateCount()); };
+    rig.widgets->onDraw = [&] { ticksAtDraw.push_back(rig.app.GetUpdateCount()); };
     const int sleeps = rig.clock.sleeps;
     for (int i = 0; i < 1000 && rig.clock.sleeps == sleeps; ++i) rig.app.RunApplicationStep(nullptr);
-    const int64_t total = rig.state.UpdateCount() - start;
+    const int64_t total = rig.app.GetUpdateCount() - start;
     EXPECT_GE(total, GetParam().minTotal);
     EXPECT_LE(total, GetParam().maxTotal);
     int64_t longest = 0;
-    ticksAtDraw.push_back(rig.state.UpdateCount());
+    ticksAtDraw.push_back(rig.app.GetUpdateCount());
     for (size_t i = 1; i < ticksAtDraw.size(); ++i) longest = std::max(longest, ticksAtDraw[i] - ticksAtDraw[i - 1]);
     EXPECT_GE(longest, GetParam().minRun);
     EXPECT_LE(longest, GetParam().maxRun);
@@ -121,10 +121,10 @@ TEST(MainLoopTest, FramesFasterThanTheDisplaySaysTurnSmoothUpdatesOff) {
     rig.Display(100, false);
     rig.device->vsync = false;
     rig.clock.sleepScale = 0.5;  // every wait ends early: 100 ticks in about half a second
-    rig.state.LoadingCompletionHandled() = true;
-    for (int i = 0; i < 200000 && rig.state.UpdateCount() < 250; ++i) rig.app.RunApplicationStep(nullptr);
+    rig.app.Loading().completionHandled = true;
+    for (int i = 0; i < 200000 && rig.app.GetUpdateCount() < 250; ++i) rig.app.RunApplicationStep(nullptr);
     EXPECT_FALSE(rig.app.AreSmoothUpdatesDisabled()) << "two fast windows are not enough";
-    for (int i = 0; i < 200000 && rig.state.UpdateCount() < 320; ++i) rig.app.RunApplicationStep(nullptr);
+    for (int i = 0; i < 200000 && rig.app.GetUpdateCount() < 320; ++i) rig.app.RunApplicationStep(nullptr);
     EXPECT_TRUE(rig.app.AreSmoothUpdatesDisabled());
     // Until the device is made again.
     (void)rig.app.InitDevice();
@@ -134,7 +134,7 @@ TEST(MainLoopTest, FramesFasterThanTheDisplaySaysTurnSmoothUpdatesOff) {
 TEST(MainLoopTest, FramesAtTheDisplayRateKeepSmoothUpdates) {
     AppRig rig;
     rig.Display(100, false);
-    rig.state.LoadingCompletionHandled() = true;
+    rig.app.Loading().completionHandled = true;
     rig.RunUntil(rig.clock.now + 5000);
     EXPECT_FALSE(rig.app.AreSmoothUpdatesDisabled());
 }
@@ -156,16 +156,16 @@ TEST_P(IdleDisplayTest, NothingDirtyMeansNoDrawUntilAWidgetIsDirty) {
     AppRig rig;
     rig.widgets->alwaysDirty = false;
     rig.Display(60, GetParam());
-    rig.state.LoadingCompletionHandled() = true;
+    rig.app.Loading().completionHandled = true;
     rig.RunUntil(rig.clock.now + 200);
     const int draws0 = rig.widgets->draws;
     const int presents0 = rig.device->presents;
     const int sleeps0 = rig.clock.sleeps;
-    const int64_t ticks0 = rig.state.UpdateCount();
+    const int64_t ticks0 = rig.app.GetUpdateCount();
     rig.RunUntil(rig.clock.now + 5000);
     EXPECT_EQ(rig.widgets->draws - draws0, 0);
     EXPECT_EQ(rig.device->presents - presents0, 0);
-    EXPECT_NEAR(double(rig.state.UpdateCount() - ticks0), 500.0, 12.0);
+    EXPECT_NEAR(double(rig.app.GetUpdateCount() - ticks0), 500.0, 12.0);
     // The loop slept between frames instead of spinning.
     EXPECT_GE(rig.clock.sleeps - sleeps0, 250);
     rig.widgets->SetDirty();
@@ -212,13 +212,13 @@ TEST_P(QuietLoopTest, WaitsForInputOrTheDueTickAndKeepsTheTickRate) {
     rig.widgets->quietTicks = c.quietTicks;
     if (c.fading) rig.app.SetTrackInterface(std::make_unique<FadingTracks>());
     rig.Display(60, c.windowed);
-    rig.state.LoadingCompletionHandled() = c.loadingHandled;
+    rig.app.Loading().completionHandled = c.loadingHandled;
     rig.RunUntil(rig.clock.now + 200);
     rig.window->waits.clear();
     const int draws0 = rig.widgets->draws;
-    const int64_t ticks0 = rig.state.UpdateCount();
+    const int64_t ticks0 = rig.app.GetUpdateCount();
     rig.RunUntil(rig.clock.now + 10000);
-    EXPECT_NEAR(double(rig.state.UpdateCount() - ticks0), 1000.0, 12.0);
+    EXPECT_NEAR(double(rig.app.GetUpdateCount() - ticks0), 1000.0, 12.0);
     EXPECT_EQ(rig.widgets->draws - draws0, 0);
     const auto& waits = rig.window->waits;
     EXPECT_GE(int(waits.size()), 2 * c.minWaits);
@@ -238,7 +238,7 @@ TEST(QuietLoopTest, InputEndsTheWait) {
     rig.widgets->alwaysDirty = false;
     rig.widgets->quietTicks = WidgetRoot::kQuietForever;
     rig.Display(60, true);
-    rig.state.LoadingCompletionHandled() = true;
+    rig.app.Loading().completionHandled = true;
     rig.RunUntil(rig.clock.now + 500);
     rig.window->waits.clear();
     int64_t fedAt = 0;
@@ -267,7 +267,7 @@ TEST(QuietLoopTest, AStallDuringAWaitRunsTheBacklogOnly) {
     rig.widgets->alwaysDirty = false;
     rig.widgets->quietTicks = WidgetRoot::kQuietForever;
     rig.Display(60, true);
-    rig.state.LoadingCompletionHandled() = true;
+    rig.app.Loading().completionHandled = true;
     rig.RunUntil(rig.clock.now + 500);
     bool stalled = false;
     rig.window->onWait = [&](int timeoutMs) {
@@ -277,30 +277,31 @@ TEST(QuietLoopTest, AStallDuringAWaitRunsTheBacklogOnly) {
     const size_t waits = rig.window->waits.size();
     for (int i = 0; i < 1000 && rig.window->waits.size() == waits; ++i) rig.app.RunApplicationStep(nullptr);
     ASSERT_TRUE(stalled);
-    const int64_t start = rig.state.UpdateCount();
+    const int64_t start = rig.app.GetUpdateCount();
     const int sleeps = rig.clock.sleeps;
     for (int i = 0; i < 10000 && rig.window->waits.size() == waits + 1 && rig.clock.sleeps == sleeps; ++i)
         rig.app.RunApplicationStep(nullptr);
-    EXPECT_LE(rig.state.UpdateCount() - start, 21);
-    EXPECT_GE(rig.state.UpdateCount() - start, 19);
+    EXPECT_LE(rig.app.GetUpdateCount() - start, 21);
+    EXPECT_GE(rig.app.GetUpdateCount() - start, 19);
 }
 
 TEST(MainLoopTest, ZeroMultiplierFreezesButStillDeletesQueuedWidgets) {
     AppRig rig;
     rig.Display(60, true);
-    rig.state.UpdateMultiplier() = 0.0;
+    rig.app.Loop().GetTimer().SetUpdateMultiplier(0.0);
     bool deleted = false;
     struct Probe : Widget {
         bool* flag;
         explicit Probe(bool* f) : flag(f) {}
         ~Probe() override { *flag = true; }
     };
-    rig.state.SetStepState(1);
-    rig.state.StepDepth() = 1;
-    rig.app.QueueWidgetDelete(new Probe(&deleted));
-    rig.state.StepDepth() = 0;
+    rig.PumpInput();
+    {
+        MainLoop::StepScope step(rig.app.Loop());
+        rig.app.QueueWidgetDelete(new Probe(&deleted));
+    }
     for (int i = 0; i < 50; ++i) rig.app.RunApplicationStep(nullptr);
-    EXPECT_EQ(rig.state.UpdateCount(), 0);
+    EXPECT_EQ(rig.app.GetUpdateCount(), 0);
     EXPECT_EQ(rig.widgets->draws, 0);
     EXPECT_TRUE(deleted);
 }
@@ -309,11 +310,11 @@ TEST(MainLoopTest, ZeroMultiplierFreezesButStillDeletesQueuedWidgets) {
 TEST(MainLoopTest, FrozenLoopSleepsAndStillHandlesInputAndClose) {
     AppRig rig;
     rig.Display(60, true);
-    rig.state.UpdateMultiplier() = 0.0;
+    rig.app.Loop().GetTimer().SetUpdateMultiplier(0.0);
     const int64_t start = rig.clock.now;
     for (int i = 0; i < 100; ++i) rig.app.RunApplicationStep(nullptr);
     EXPECT_GE(rig.clock.now - start, 400) << "each frozen frame sleeps its frame time";
-    EXPECT_EQ(rig.state.UpdateCount(), 0);
+    EXPECT_EQ(rig.app.GetUpdateCount(), 0);
 
     rig.window->Feed(input::KeyDown('K'));
     for (int i = 0; i < 4; ++i) rig.app.RunApplicationStep(nullptr);
@@ -365,7 +366,7 @@ TEST(MainLoopTest, AWidgetQueuedBetweenStepsGoesAtTheNextFlush) {
     std::vector<std::string> deleted;
     AppRig rig;
     rig.Display(100, true);
-    rig.state.LoadingCompletionHandled() = true;
+    rig.app.Loading().completionHandled = true;
     rig.RunUntil(rig.clock.now + 50);
     rig.app.QueueWidgetDelete(new Tracked(&deleted, "between"));
     rig.app.RunUntilUpdated();
@@ -459,9 +460,10 @@ TEST_P(DeviceLossTest, RecoveryIsAttemptedOnlyWhenAllowed) {
     rig.device->vsync = false;
     rig.Display(60, GetParam().windowed);
     const int inits = rig.device->inits;
-    rig.state.Active() = GetParam().active;
+    rig.app.WindowProc(platform::Message{rig.window->Handle(), platform::WM_ACTIVATEAPP, GetParam().active, 0});
+    ASSERT_EQ(rig.app.IsActive(), GetParam().active);
     rig.window->minimized = GetParam().minimized;
-    rig.state.LastRecoveryAttempt() = rig.clock.now - GetParam().sinceLastAttempt;
+    rig.app.Loop().SetLastRecoveryAttemptMs(rig.clock.now - GetParam().sinceLastAttempt);
     rig.device->presentResults = {false};
     rig.app.PresentFrame();
     EXPECT_TRUE(rig.device->IsDeviceLost());
@@ -478,12 +480,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceLossTest, testing::ValuesIn(kLossCases),
 TEST(MainLoopTest, LostDeviceSkipsDrawingUntilAPresentWorks) {
     AppRig rig;
     rig.Display(60, false);
-    rig.state.LoadingCompletionHandled() = true;
+    rig.app.Loading().completionHandled = true;
     rig.device->presentResults = {false, false, false};
     rig.RunUntil(rig.clock.now + 1000);
     EXPECT_FALSE(rig.device->IsDeviceLost());
     EXPECT_GT(rig.widgets->draws, 30);
-    EXPECT_NEAR(double(rig.state.UpdateCount()), 100.0, 12.0);
+    EXPECT_NEAR(double(rig.app.GetUpdateCount()), 100.0, 12.0);
 }
 
 // ---- shut-down from another thread ----
@@ -491,11 +493,12 @@ TEST(MainLoopTest, LostDeviceSkipsDrawingUntilAPresentWorks) {
 TEST(MainLoopTest, ShutdownFromAnotherThreadIsCarriedOutAtTheNextFrameStep) {
     AppRig rig;
     rig.Display(60, true);
-    rig.state.RecordPrimaryThread();
+    rig.app.RecordPrimaryThread();
     std::thread([&] { rig.app.Shutdown(); }).join();
     EXPECT_FALSE(rig.app.IsShuttingDown());
     EXPECT_TRUE(rig.app.IsDeferredShutdownRequested());
-    rig.state.SetStepState(1);
+    rig.PumpInput();
+    EXPECT_FALSE(rig.app.IsShuttingDown()) << "not by the input steps";
     rig.app.RunApplicationStep(nullptr);
     EXPECT_TRUE(rig.app.IsShuttingDown());
     bool updated = true;
@@ -508,25 +511,25 @@ TEST(MainLoopTest, ShutdownFromAnotherThreadIsCarriedOutAtTheNextFrameStep) {
 TEST(MainLoopTest, LoadingCompletionIsHandledOnTheMainThreadAtTheNextTick) {
     AppRig rig;
     rig.Display(60, true);
-    rig.state.LoadingThreadStarted() = true;
-    rig.state.DrawDelayWhileLoading() = true;
+    rig.app.Loading().threadStarted = true;
+    rig.app.Loading().drawDelay = true;
     rig.RunUntil(rig.clock.now + 200);
     EXPECT_FALSE(rig.app.IsLoadingCompletionHandled());
-    rig.state.ResourcesLoaded() = true;
+    rig.app.Loading().resourcesLoaded = true;
     rig.RunUntil(rig.clock.now + 100);
     EXPECT_TRUE(rig.app.IsLoadingCompletionHandled());
-    EXPECT_FALSE(rig.state.DrawDelayWhileLoading());
+    EXPECT_FALSE(rig.app.Loading().drawDelay);
 }
 
 TEST(MainLoopTest, DrawingIsThrottledWhileLoading) {
     auto drawsIn2s = [](bool loaded) {
         AppRig rig;
         rig.Display(60, true);
-        rig.state.LoadingThreadStarted() = true;
-        rig.state.DrawDelayWhileLoading() = !loaded;
-        rig.state.ResourcesLoaded() = loaded;
+        rig.app.Loading().threadStarted = true;
+        rig.app.Loading().drawDelay = !loaded;
+        rig.app.Loading().resourcesLoaded = loaded;
         rig.RunUntil(rig.clock.now + 2000);
-        return rig.state.DrawCount();
+        return rig.app.Loop().GetTimer().GetRunFigures().draws;
     };
     // At least 50 ms between draws while loading.
     EXPECT_LE(drawsIn2s(false), 41);
@@ -539,7 +542,7 @@ TEST(CursorThreadTest, PlacesTheCursorWhereTheLoopSawThePointer) {
     AppRig rig;
     rig.window->cursorX = 10;
     rig.window->cursorY = 20;
-    rig.state.StartCursorThread();
+    rig.app.StartFollowingPointer();
     const auto placedAt = [&](int x, int y, int waitMs) {
         for (int i = 0; i < waitMs; ++i) {
             if (rig.device->cursorX == x && rig.device->cursorY == y) return true;
@@ -551,7 +554,7 @@ TEST(CursorThreadTest, PlacesTheCursorWhereTheLoopSawThePointer) {
     rig.window->cursorX = 30;
     rig.window->cursorY = 40;
     EXPECT_FALSE(placedAt(30, 40, 50)) << "the window is not asked before the loop took the move";
-    rig.state.PumpMessages();
+    rig.PumpInput();
     EXPECT_TRUE(placedAt(30, 40, 5000));
     rig.app.Shutdown();
 }

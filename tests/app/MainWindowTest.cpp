@@ -25,9 +25,9 @@ class PlacementTest : public testing::TestWithParam<PlacementCase> {};
 
 TEST_P(PlacementTest, WindowedWindowStaysOnTheWorkArea) {
     AppRig rig;
-    rig.state.WindowedWanted() = true;
-    rig.state.PreferredX() = GetParam().preferredX;
-    rig.state.PreferredY() = GetParam().preferredY;
+    rig.app.Screen().windowedWanted = true;
+    rig.app.Screen().preferredX = GetParam().preferredX;
+    rig.app.Screen().preferredY = GetParam().preferredY;
     rig.app.CreateMainWindow();
     EXPECT_FALSE(rig.window->IsFullscreen());
     EXPECT_TRUE(rig.app.IsWindowed());
@@ -65,8 +65,8 @@ class DeviceInitResultTest : public testing::TestWithParam<InitResultCase> {};
 
 TEST_P(DeviceInitResultTest, Handled) {
     AppRig rig;
-    rig.state.WindowedWanted() = GetParam().windowedWanted;
-    rig.state.FullscreenUnavailable() = GetParam().fullscreenUnavailable;
+    rig.app.Screen().windowedWanted = GetParam().windowedWanted;
+    rig.app.Screen().fullscreenUnavailable = GetParam().fullscreenUnavailable;
     rig.device->initResults.assign(GetParam().results.begin(), GetParam().results.end());
     int exitCode = ExitCodeOf([&] { rig.app.CreateMainWindow(); });
     EXPECT_EQ(exitCode, GetParam().exitCode);
@@ -102,10 +102,10 @@ const SpeedCase kSpeedCases[] = {
 class MouseSpeedTest : public testing::TestWithParam<SpeedCase> {};
 
 TEST_P(MouseSpeedTest, FirstWindowPicksTheGameSpeed) {
+    platform::SetSystemMouseSpeed(GetParam().systemSpeed);  // the desktop's, which the application finds
     AppRig rig;
-    rig.state.SystemMouseSpeed() = GetParam().systemSpeed;
     rig.device->ratio = GetParam().ratio;
-    rig.state.WindowedWanted() = false;
+    rig.app.Screen().windowedWanted = false;
     rig.app.CreateMainWindow();
     EXPECT_EQ(rig.app.GetMouseSpeed(), GetParam().gameSpeed);
 }
@@ -114,12 +114,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, MouseSpeedTest, testing::ValuesIn(kSpeedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MouseSpeedTest, AppliedOnlyInFullScreenAndRestoredOnFocusLossAndShutdown) {
+    platform::SetSystemMouseSpeed(10);
     AppRig rig;
-    rig.state.SystemMouseSpeed() = 10;
-    rig.state.RunningWindowed() = true;
+    rig.app.Screen().runningWindowed = true;
     rig.app.SetMouseSpeed(17);
     EXPECT_EQ(platform::GetSystemMouseSpeed(), 10) << "windowed: never applied";
-    rig.state.RunningWindowed() = false;
+    rig.app.Screen().runningWindowed = false;
     rig.app.OnFocusGained();
     EXPECT_EQ(platform::GetSystemMouseSpeed(), 17);
     rig.app.OnFocusLost();
@@ -131,7 +131,7 @@ TEST(MouseSpeedTest, AppliedOnlyInFullScreenAndRestoredOnFocusLossAndShutdown) {
 
 TEST(MainWindowTest, SwitchingModesRecreatesTheWindowAndDevice) {
     AppRig rig;
-    rig.state.WindowedWanted() = true;
+    rig.app.Screen().windowedWanted = true;
     rig.app.CreateMainWindow();
     const int creates = int(rig.window->created.size());
     const int inits = rig.device->inits;
@@ -143,7 +143,7 @@ TEST(MainWindowTest, SwitchingModesRecreatesTheWindowAndDevice) {
     EXPECT_TRUE(rig.window->IsFullscreen());
     rig.app.RecreateWindow();
     EXPECT_EQ(int(rig.window->created.size()), creates + 2);
-    rig.state.WindowedUnavailable() = true;
+    rig.app.Screen().windowedUnavailable = true;
     rig.app.SwitchScreenMode(true, false);
     EXPECT_TRUE(rig.window->IsFullscreen()) << "windowed is unavailable";
 }

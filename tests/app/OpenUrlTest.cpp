@@ -65,8 +65,8 @@ TEST(OpenUrlTest, SamePendingAddressStartsTheBrowserOnce) {
     EXPECT_TRUE(rig.app.OpenURL(L"https://example.com/", false));
     EXPECT_TRUE(rig.app.OpenURL(L"https://example.com/", false));
     EXPECT_EQ(rig.calls.size(), 1u);
-    EXPECT_TRUE(rig.state.UrlPending());
-    EXPECT_EQ(rig.state.UrlOpenTime(), rig.clock.now);
+    EXPECT_TRUE(rig.app.Services().IsUrlPending());
+    EXPECT_EQ(rig.app.Services().GetUrlOpenTimeMs(), rig.clock.now);
 
     // A different address is started even while one is pending.
     EXPECT_TRUE(rig.app.OpenURL(L"https://example.com/other", false));
@@ -77,23 +77,23 @@ TEST(OpenUrlTest, FailureIsReportedAtOnce) {
     UrlRig rig;
     rig.spawnWorks = false;
     EXPECT_FALSE(rig.app.OpenURL(L"https://example.com/", true));
-    EXPECT_FALSE(rig.state.UrlPending());  // no timer check follows
+    EXPECT_FALSE(rig.app.Services().IsUrlPending());  // no timer check follows
     EXPECT_FALSE(rig.app.OpenURL(L"file:///etc/passwd", true));
     EXPECT_EQ(rig.calls.size(), 1u);
-    EXPECT_FALSE(rig.state.UrlPending());
+    EXPECT_FALSE(rig.app.Services().IsUrlPending());
     EXPECT_FALSE(rig.app.IsShuttingDown());
 }
 
 TEST(OpenUrlTest, OpenedAddressEndsTheRunOnlyWhenAsked) {
     UrlRig rig;
     (void)rig.app.OpenURL(L"https://example.com/", false);
-    rig.app.OnURLOpened(rig.state.PendingUrl());
-    EXPECT_FALSE(rig.state.UrlPending());
+    rig.app.OnURLOpened(rig.app.Services().GetPendingUrl());
+    EXPECT_FALSE(rig.app.Services().IsUrlPending());
     EXPECT_FALSE(rig.app.IsShuttingDown());
 
     (void)rig.app.OpenURL(L"https://example.com/", true);
-    rig.app.OnURLOpened(rig.state.PendingUrl());
-    EXPECT_FALSE(rig.state.UrlPending());
+    rig.app.OnURLOpened(rig.app.Services().GetPendingUrl());
+    EXPECT_FALSE(rig.app.Services().IsUrlPending());
     EXPECT_TRUE(rig.app.IsShuttingDown());
 }
 

@@ -27,7 +27,7 @@ TEST_P(RegistryWriterTest, WritesUnderPrefixAndKeyOnlyWhenTheKeyIsSet) {
     const std::string file = temp.str() + "registry.txt";
     AppRig rig;
     rig.app.SetRegistry(std::make_unique<platform::Registry>(file));
-    rig.state.RegistryKey() = c.registryKey;
+    rig.app.Services().SetRegistryKey(c.registryKey);
     EXPECT_EQ(WriteAppRegistryString(c.valuePath, "Present: lost"), c.written);
     if (c.written) {
         EXPECT_EQ(platform::Registry(file).ReadString(c.storedUnder), std::optional<std::string>("Present: lost"));

@@ -46,10 +46,11 @@ TEST_P(ScreenshotTest, NumbersOnFromTheHighestAndSavesThePicture) {
     for (const std::string& name : GetParam().existing) std::ofstream("_screenshots/" + name) << "x";
     AppRig rig;
     rig.app.SetDevice(std::make_unique<PictureDevice>());
-    rig.state.DebugKeysEnabled() = true;
-    rig.state.ElapsedAccumulator() = 80.0;
+    rig.EnableDebugKeys();
+    rig.Owe(80);
+    ASSERT_EQ(rig.app.Loop().GetTimer().GetElapsedMs(), 80.0);
     EXPECT_TRUE(rig.app.HandleDebugKey(0x7A));  // F11
-    EXPECT_EQ(rig.state.ElapsedAccumulator(), 0.0);
+    EXPECT_EQ(rig.app.Loop().GetTimer().GetElapsedMs(), 0.0);
     const std::string path = "_screenshots/" + GetParam().next;
     ASSERT_TRUE(std::filesystem::exists(path));
     const auto image = ReadPNGImage(path);

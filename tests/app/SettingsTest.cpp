@@ -37,18 +37,17 @@ struct SettingsRig : AppRig {
 TEST(SettingsFileTest, GoldenBytes) {
     SettingsRig rig;
     TestApp& app = rig.app;
-    rig.state.ConfigVersion() = 3;
-    rig.state.SettingsVersionStated() = true;
-    rig.state.SfxVolume() = 0.85;
-    rig.state.GameMouseSpeed() = 7;
+    app.ReadSettings();  // none yet: the defaults stay, and the run is marked as going on
+    app.SetConfigVersion(3);
+    app.SetSfxVolume(0.85);
+    app.SetMouseSpeed(7);
     app.SetNamedVolume(L"music", 0.29);
     app.SetNamedVolume(L"b", 1.0);
     app.SetNamedVolume(L"a", 0.5);
-    rig.state.WindowedWanted() = true;
-    rig.state.PreferredX() = 12;
-    rig.state.WaitForVsync() = true;
-    rig.state.RunInProgress() = true;
-    rig.state.CustomCursorsEnabled() = true;
+    app.Screen().windowedWanted = true;
+    app.Screen().preferredX = 12;
+    app.Screen().waitForVsync = true;
+    app.EnableCustomCursors(true);
     app.WriteSettings();
     EXPECT_EQ(ReadFile(rig.SettingsPath()),
               Utf16File("<settings version=\"3\" sfx=\"85\" mouse-speed=\"7\" \n"
@@ -86,37 +85,35 @@ TEST(SettingsFileTest, RoundTrip) {
     SettingsRig rig;
     {
         TestApp& w = rig.app;
-        rig.state.ConfigVersion() = 9;
-        rig.state.SettingsVersionStated() = true;
-        rig.state.SfxVolume() = 0.29;
-        rig.state.GameMouseSpeed() = 14;
+        w.SetConfigVersion(9);
+        w.SetSfxVolume(0.29);
+        w.SetMouseSpeed(14);
         w.SetNamedVolume(L"music", 0.75);
         w.SetNamedVolume(L"voice", 0.0);
-        rig.state.WindowedWanted() = true;
-        rig.state.StretchScreen() = true;
-        rig.state.PreferredX() = -40;
-        rig.state.PreferredY() = 300;
-        rig.state.WaitForVsync() = true;
-        rig.state.CustomCursorsEnabled() = false;
+        w.Screen().windowedWanted = true;
+        w.Screen().stretchScreen = true;
+        w.Screen().preferredX = -40;
+        w.Screen().preferredY = 300;
+        w.Screen().waitForVsync = true;
+        w.EnableCustomCursors(false);
         w.WriteSettings();
     }
     TestApp r;
     AppHosts hosts{r};
-    AppTestAccess read(r);
-    read.NamedVolumes().clear();
+    ASSERT_TRUE(r.GetNamedVolumes().empty()) << "the reader starts without groups";
     r.ReadSettings();
-    EXPECT_EQ(read.ConfigVersion(), 9);
-    EXPECT_DOUBLE_EQ(read.SfxVolume(), 0.29);  // written as 29, not truncated to 28
-    EXPECT_EQ(read.GameMouseSpeed(), 14);
+    EXPECT_EQ(r.GetConfigVersion(), 9);
+    EXPECT_DOUBLE_EQ(r.GetSfxVolume(), 0.29);  // written as 29, not truncated to 28
+    EXPECT_EQ(r.GetMouseSpeed(), 14);
     EXPECT_EQ(r.GetNamedVolumes(), (std::map<std::wstring, double>{{L"music", 0.75}, {L"voice", 0.0}}));
-    EXPECT_TRUE(read.WindowedWanted());
-    EXPECT_TRUE(read.StretchScreen());
-    EXPECT_EQ(read.PreferredX(), -40);
-    EXPECT_EQ(read.PreferredY(), 300);
-    EXPECT_TRUE(read.WaitForVsync());
-    EXPECT_FALSE(read.CustomCursorsEnabled());
+    EXPECT_TRUE(r.Screen().windowedWanted);
+    EXPECT_TRUE(r.Screen().stretchScreen);
+    EXPECT_EQ(r.Screen().preferredX, -40);
+    EXPECT_EQ(r.Screen().preferredY, 300);
+    EXPECT_TRUE(r.Screen().waitForVsync);
+    EXPECT_FALSE(r.AreCustomCursorsEnabled());
     // Reading marks the run as going on, at once.
-    EXPECT_TRUE(read.RunInProgress());
+    EXPECT_TRUE(r.IsRunInProgress());
     EXPECT_NE(ReadFile(rig.SettingsPath()).find(Utf16File("in-progress=\"1\"").substr(2)), std::string::npos);
     r.Shutdown();
     EXPECT_NE(ReadFile(rig.SettingsPath()).find(Utf16File("in-progress=\"0\"").substr(2)), std::string::npos);
@@ -146,10 +143,10 @@ TEST_P(SettingsReadTest, Applies) {
     SettingsRig rig;
     WriteUtf16(rig.SettingsPath(), GetParam().element);
     rig.app.ReadSettings();
-    EXPECT_DOUBLE_EQ(rig.state.SfxVolume(), GetParam().sfx);
-    EXPECT_EQ(rig.state.WindowedWanted(), GetParam().windowed);
-    EXPECT_EQ(rig.state.PreferredX(), GetParam().preferredX);
-    EXPECT_EQ(rig.state.CustomCursorsEnabled(), GetParam().customCursors);
+    EXPECT_DOUBLE_EQ(rig.app.GetSfxVolume(), GetParam().sfx);
+    EXPECT_EQ(rig.app.Screen().windowedWanted, GetParam().windowed);
+    EXPECT_EQ(rig.app.Screen().preferredX, GetParam().preferredX);
+    EXPECT_EQ(rig.app.AreCustomCursorsEnabled(), GetParam().customCursors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsReadTest, testing::ValuesIn(kReadCases),
@@ -158,14 +155,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsReadTest, testing::ValuesIn(kReadCases),
 TEST(SettingsFileTest, MissingFileKeepsDefaultsAndIsWrittenFresh) {
     SettingsRig rig;
     rig.app.ReadSettings();
-    EXPECT_DOUBLE_EQ(rig.state.SfxVolume(), 0.85);
+    EXPECT_DOUBLE_EQ(rig.app.GetSfxVolume(), 0.85);
     EXPECT_TRUE(rig.box->texts.empty());
     EXPECT_TRUE(std::filesystem::exists(rig.SettingsPath()));
 }
 
 TEST(SettingsFileTest, ScreenSaverReadsButDoesNotRewriteAtStart) {
     SettingsRig rig;
-    rig.state.ScreenSaverMode() = true;
+    rig.app.Run().screenSaverMode = true;
     rig.app.ReadSettings();
     EXPECT_FALSE(std::filesystem::exists(rig.SettingsPath()));
 }
@@ -198,12 +195,11 @@ TEST(ConfigFileTest, ChangedVersionWipesTheDataFolderOnceAndWritesTheNewVersion)
     ConfigRig rig;
     rig.Config("<config version=\"3\"/><title name=\"Shop Days\"/><cursor name=\"custom_hand\" x=\"4\" y=\"5\"/>");
     rig.MakeUserData();
-    rig.state.ConfigVersion() = 2;
-    rig.state.SettingsVersionStated() = true;
+    rig.app.SetConfigVersion(2);
     rig.app.ReadConfig();
     EXPECT_FALSE(std::filesystem::exists(rig.DataFile()));
-    EXPECT_EQ(rig.state.ConfigVersion(), 3);
-    EXPECT_EQ(rig.state.Title(), L"Shop Days");
+    EXPECT_EQ(rig.app.GetConfigVersion(), 3);
+    EXPECT_EQ(rig.app.GetTitle(), L"Shop Days");
     EXPECT_EQ(GetCursorHotSpots().at(L"custom_hand"), std::make_pair(4, 5));
     // The new version is on disk at once: a crash now must not wipe again at the next start.
     EXPECT_NE(ReadFile(rig.SettingsPath()).find(Utf16File("version=\"3\"").substr(2)), std::string::npos);
@@ -265,13 +261,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredVersionTest, testing::ValuesIn(kStoredVers
 TEST(ConfigFileTest, NoVersionOrMissingFileKeepsEverything) {
     ConfigRig rig;
     rig.MakeUserData();
-    rig.state.ConfigVersion() = 5;
-    rig.state.SettingsVersionStated() = true;
+    rig.app.SetConfigVersion(5);
     rig.app.ReadConfig();  // no file
     rig.Config("<config/><title name=\"T\"/>");
     rig.app.ReadConfig();
     EXPECT_TRUE(std::filesystem::exists(rig.DataFile()));
-    EXPECT_EQ(rig.state.ConfigVersion(), 5);
+    EXPECT_EQ(rig.app.GetConfigVersion(), 5);
 }
 
 TEST(ConfigFileTest, WipeRefusesEmptyAndRelativeFallbackFolders) {
@@ -282,8 +277,7 @@ TEST(ConfigFileTest, WipeRefusesEmptyAndRelativeFallbackFolders) {
     std::ofstream("keep-too.txt") << "x";
     for (const char* folder : {"", "AppData/", "./"}) {
         SetAppDataFolder(folder);
-        rig.state.ConfigVersion() = 1;
-        rig.state.SettingsVersionStated() = true;
+        rig.app.SetConfigVersion(1);
         rig.app.ReadConfig();
         EXPECT_TRUE(std::filesystem::exists("AppData/keep.txt")) << folder;
         EXPECT_TRUE(std::filesystem::exists("keep-too.txt")) << folder;
@@ -356,7 +350,7 @@ TEST(SettingsFileTest, WithoutTheDataFolderNothingIsWritten) {
         AppRig rig;
         rig.app.ReadSettings();
         rig.app.WriteSettings();
-        rig.state.RegistryKey() = "Kelvro\\Game";
+        rig.app.Services().SetRegistryKey("Kelvro\\Game");
         EXPECT_FALSE(rig.app.WriteRegistryString("Test3D\\RuntimeError", "lost"));
         EXPECT_FALSE(rig.app.DumpImageList());
     }

@@ -117,7 +117,7 @@ TEST(SoundFacadeTest, MuteNestsAndKeepsStoredVolumes) {
 
     // An extra unmute stays at zero and only re-applies the effect volume.
     rig.app.Unmute();
-    EXPECT_EQ(rig.state.MuteCount(), 0);
+    EXPECT_EQ(rig.app.GetMuteCount(), 0);
     EXPECT_EQ(rig.mixer->GetVolume(), 0.5);
 }
 

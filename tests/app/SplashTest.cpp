@@ -32,13 +32,13 @@ TEST(SplashTest, LogoThenTwoSplashesThenTheLoadingScreen) {
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0], rig.app.GetLoadingScreen());
     // The logo ends on its 501st update and each distributor screen on its 401st.
-    EXPECT_GE(rig.state.UpdateCount(), LogoScreen::kShowTicks + 2 * DistributorScreen::kShowTicks);
-    EXPECT_LE(rig.state.UpdateCount(), LogoScreen::kShowTicks + 2 * DistributorScreen::kShowTicks + 3);
+    EXPECT_GE(rig.app.GetUpdateCount(), LogoScreen::kShowTicks + 2 * DistributorScreen::kShowTicks);
+    EXPECT_LE(rig.app.GetUpdateCount(), LogoScreen::kShowTicks + 2 * DistributorScreen::kShowTicks + 3);
 }
 
 TEST(SplashTest, ScreenSaverNamedProgramGoesStraightToTheLoadingScreen) {
     AppRig rig;
-    rig.state.SplashCounter() = 100;
+    rig.app.SetSplashCounter(100);
     rig.app.ShowNextSplashScreen();
     EXPECT_NE(rig.app.GetLoadingScreen(), nullptr);
 }
@@ -46,7 +46,7 @@ TEST(SplashTest, ScreenSaverNamedProgramGoesStraightToTheLoadingScreen) {
 TEST(SplashTest, LoadingScreenShownAfterLoadingEndedIsToldAtOnce) {
     AppRig rig;
     rig.app.OnLoadingCompleted();  // loading finished while the splashes still ran
-    rig.state.SplashCounter() = 2;
+    rig.app.SetSplashCounter(2);
     rig.app.ShowNextSplashScreen();
     ASSERT_NE(rig.app.GetLoadingScreen(), nullptr);
     EXPECT_TRUE(IsLoadingFinished(rig.app.GetLoadingScreen()));
@@ -54,20 +54,20 @@ TEST(SplashTest, LoadingScreenShownAfterLoadingEndedIsToldAtOnce) {
 
 TEST(SplashTest, LoadingScreenShownBeforeTheEndIsToldWhenItComes) {
     AppRig rig;
-    rig.state.SplashCounter() = 2;
+    rig.app.SetSplashCounter(2);
     rig.app.ShowNextSplashScreen();
     ASSERT_NE(rig.app.GetLoadingScreen(), nullptr);
     EXPECT_FALSE(IsLoadingFinished(rig.app.GetLoadingScreen()));
-    rig.state.ResourcesLoaded() = true;
+    rig.app.Loading().resourcesLoaded = true;
     rig.app.UpdateStep();
     EXPECT_TRUE(IsLoadingFinished(rig.app.GetLoadingScreen()));
 }
 
 TEST(SplashTest, DeferredShutdownSkipsTheLoadingNotification) {
     AppRig rig;
-    rig.state.SplashCounter() = 2;
+    rig.app.SetSplashCounter(2);
     rig.app.ShowNextSplashScreen();
-    rig.state.DeferredShutdownRequested() = true;
+    rig.app.Run().deferredShutdownRequested = true;
     rig.app.OnLoadingCompleted();
     EXPECT_FALSE(IsLoadingFinished(rig.app.GetLoadingScreen()));
 }
@@ -93,10 +93,10 @@ class LoadingProgressTest : public testing::TestWithParam<ProgressCase> {};
 
 TEST_P(LoadingProgressTest, Reports) {
     AppRig rig;
-    rig.state.LoadingThreadStarted() = GetParam().started;
-    rig.state.LoadingStepsTotal() = GetParam().total;
-    rig.state.LoadingStepsDone() = GetParam().done;
-    rig.state.LoadingCompletionHandled() = GetParam().handled;
+    rig.app.Loading().threadStarted = GetParam().started;
+    rig.app.Loading().stepsTotal = GetParam().total;
+    rig.app.Loading().stepsDone = GetParam().done;
+    rig.app.Loading().completionHandled = GetParam().handled;
     EXPECT_DOUBLE_EQ(rig.app.GetLoadingProgress(), GetParam().progress);
 }
 

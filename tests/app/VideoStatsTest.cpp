@@ -36,13 +36,14 @@ TEST(VideoStatsTest, LiveImagesAreCountedWhileTheyExist) {
 
 TEST(VideoStatsTest, F8ShowsTheBoxThenResetsTheClock) {
     AppRig rig;
-    rig.state.DebugKeysEnabled() = true;
-    rig.state.ElapsedAccumulator() = 80.0;
+    rig.EnableDebugKeys();
+    rig.Owe(80);
+    ASSERT_EQ(rig.app.Loop().GetTimer().GetElapsedMs(), 80.0);
     EXPECT_TRUE(rig.app.HandleDebugKey(0x77));  // F8
     ASSERT_EQ(rig.box->titles.size(), 1u);
     EXPECT_EQ(rig.box->titles[0], L"Video Stats");
     EXPECT_EQ(rig.box->texts[0].rfind(L"Num Images: 0\r\n", 0), 0u);
-    EXPECT_EQ(rig.state.ElapsedAccumulator(), 0.0);
+    EXPECT_EQ(rig.app.Loop().GetTimer().GetElapsedMs(), 0.0);
 }
 
 }  // namespace

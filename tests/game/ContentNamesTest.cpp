@@ -111,8 +111,8 @@ protected:
             if (kind == ScriptOutputKind::kWarning) warnings.push_back(WideToNarrow(text));
         });
         ASSERT_TRUE(run.Start());
-        for (int i = 0; i < 3000 && !AppTestAccess(*run.app).ResourcesLoaded(); ++i) run.Update();
-        ASSERT_TRUE(AppTestAccess(*run.app).ResourcesLoaded());
+        for (int i = 0; i < 3000 && !run.app->AreResourcesLoaded(); ++i) run.Update();
+        ASSERT_TRUE(run.app->AreResourcesLoaded());
         ASSERT_NE(gLevelStats, nullptr);
         ASSERT_NE(gItemStats, nullptr);
         ASSERT_FALSE(gLevelStats->GetLevels().empty());

@@ -80,7 +80,7 @@ protected:
         });
         ASSERT_TRUE(rig.Start());
         ASSERT_TRUE(rig.RunUntil("LoadingMenu"));
-        for (int i = 0; i < 3000 && !AppTestAccess(*rig.app).ResourcesLoaded(); ++i) rig.Update();
+        for (int i = 0; i < 3000 && !rig.app->AreResourcesLoaded(); ++i) rig.Update();
         rig.Updates(5);
         // The loading screen's button, under its bar at the bottom of the screen.
         Image* base = AssetManager::GetImage(L"loading_base");

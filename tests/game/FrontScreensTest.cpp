@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "../app/AppTestAccess.h"
 #include "core/FileUtil.h"
 #include "data/AssetManager.h"
 #include "core/StringUtil.h"
@@ -40,7 +39,7 @@ struct LoadedGame {
         app.GetWidgetManager()->RemoveAllWidgets(true, false);
         app.FlushDeferredDeletes();
         AssetManager::ForgetAll();  // what a test loaded
-        AppTestAccess(app).SaveOnExit() = false;
+        app.SetSaveOnExit(false);
         SetAppDataFolder("");
     }
     std::wstring Text(const AnimationWidget& widget, const wchar_t* name) {

@@ -3,7 +3,6 @@
 #include <string>
 #include <typeinfo>
 
-#include "../app/AppTestAccess.h"
 #include "core/FileUtil.h"
 #include "core/StringUtil.h"
 #include "support/Files.h"
@@ -53,17 +52,16 @@ TEST(GameApplicationTest, LoadingCountsFiveStepsOfItsOwnInScreenSaverModeToo) {
         GameFolders folders;
         MyGameApp app;
         InstalledGame installed{app};
-        AppTestAccess state(app);
-        state.ScreenSaverMode() = saver;
-        const int before = state.LoadingStepsDone();
+        app.Run().screenSaverMode = saver;
+        const int before = app.Loading().stepsDone;
         app.LoadResources();
-        steps[saver] = state.LoadingStepsDone() - before;
+        steps[saver] = app.Loading().stepsDone - before;
         EXPECT_TRUE(app.GetGameStats().IsLoaded());
         EXPECT_TRUE(app.GetItemStats().IsLoaded());
         EXPECT_TRUE(app.GetLevelStats().IsLoaded());
         EXPECT_TRUE(app.GetProfileManager().IsLoaded());
         EXPECT_EQ(gLocalizedText.IsDefined(L"main_play"), !saver);
-        state.SaveOnExit() = false;
+        app.SetSaveOnExit(false);
     }
     EXPECT_EQ(steps[0], steps[1]);
 }
@@ -74,7 +72,6 @@ TEST(GameApplicationTest, TypedCodesNeedAPlayerAndTheResetIsGuarded) {
     GameFolders folders;
     MyGameApp app;
     InstalledGame installed{app};
-    AppTestAccess state(app);
     app.LoadResources();
     ASSERT_EQ(gPlayerState, nullptr);
     app.HandleTypedCode(L"wexlinta");
@@ -124,7 +121,7 @@ TEST(GameApplicationTest, TypedCodesNeedAPlayerAndTheResetIsGuarded) {
     EXPECT_EQ(CurrentPlayerState()->GetMetricTotal(L"stars"), 0) << "a fresh state";
     EXPECT_EQ(profiles.GetProfileName(profiles.GetSelected()), L"Ada");
     EXPECT_TRUE(FileExists(folders.Profiles()));
-    state.SaveOnExit() = false;
+    app.SetSaveOnExit(false);
 }
 
 // The intro comes before the first map of each player state; without any there is no map.
@@ -132,7 +129,6 @@ TEST(GameApplicationTest, TheIntroShowsOncePerPlayerState) {
     GameFolders folders;
     MyGameApp app;
     InstalledGame installed{app};
-    AppTestAccess state(app);
     app.LoadResources();
     MyBoard board;
     CorvaneProfileManager& profiles = app.GetProfileManager();
@@ -149,7 +145,7 @@ TEST(GameApplicationTest, TheIntroShowsOncePerPlayerState) {
     board.ShowMap();
     EXPECT_EQ(LastMenuClass(app), typeid(MapMenu).name()) << "the flag belongs to the player";
     ClearScreens(app);
-    state.SaveOnExit() = false;
+    app.SetSaveOnExit(false);
 }
 
 // What the destructor writes: the profiles while save-on-exit is set; nothing once it is
@@ -168,17 +164,15 @@ TEST(GameApplicationTest, ProfilesAreWrittenAtExitOnlyFromALoadedManager) {
     {
         MyGameApp app;
         InstalledGame installed{app};
-        AppTestAccess state(app);
         app.LoadResources();
         app.GetProfileManager().CreateProfile(L"Bo", -1, true);
-        state.SaveOnExit() = false;
+        app.SetSaveOnExit(false);
     }
     EXPECT_EQ(ReadFile(folders.Profiles()), saved) << "save-on-exit cleared";
     {
         MyGameApp app;
         InstalledGame installed{app};
-        AppTestAccess state(app);
-        state.StartLoadingThread();
+        app.StartLoadingThread();
     }
     EXPECT_EQ(ReadFile(folders.Profiles()), saved) << "closed while loading";
 

@@ -62,9 +62,8 @@ public:
         ToviAppBase::SetExitFunction(ThrowExit);
         app = std::make_unique<MyGameApp>();
         InstallGame(*app);
-        AppTestAccess state(*app);
-        state.ProgramDirectory() = m_temp.str() + "game";
-        state.WindowedWanted() = true;
+        app->SetProgramDirectory(m_temp.str() + "game");
+        app->Screen().windowedWanted = true;
         auto w = std::make_unique<platform::FakeWindow>();
         window = w.get();
         window->cursorInside = false;
@@ -89,27 +88,26 @@ public:
     bool Start() {
         app->Init();
         if (!app->IsInitialized()) return false;
-        AppTestAccess(*app).BeginRun(clock.now);
+        app->BeginRun();
         return true;
     }
     // The run ended as Start ends it: the settings are written.
     void End() {
-        if (app && AppTestAccess(*app).Running()) app->EndRun();
+        if (app && app->IsRunning()) app->EndRun();
     }
     std::string UserFolder() const { return m_temp.str() + "data/Kelvro/Corvane Brindell/"; }
 
     // One update of the game. The loading thread starts once the loading screen shows, and no
     // step runs until it has finished, so nothing drawn depends on its pace.
     void Update() {
-        AppTestAccess state(*app);
-        const int64_t updates = state.UpdateCount();
-        for (int guard = 0; guard < 1000 && state.UpdateCount() == updates && !app->IsShuttingDown(); ++guard) {
+        const int64_t updates = app->GetUpdateCount();
+        for (int guard = 0; guard < 1000 && app->GetUpdateCount() == updates && !app->IsShuttingDown(); ++guard) {
             WaitForCustomerLoaders();
             app->RunApplicationStep(nullptr);
-            if (app->GetLoadingScreen() && !state.LoadingThreadStarted()) state.StartLoadingThread();
-            if (state.LoadingThreadStarted()) WaitForLoading();
+            if (app->GetLoadingScreen() && !app->Loading().threadStarted) app->StartLoadingThread();
+            if (app->Loading().threadStarted) WaitForLoading();
         }
-        if (updates / kTraceEvery != state.UpdateCount() / kTraceEvery) AddTraceLine(state.UpdateCount());
+        if (updates / kTraceEvery != app->GetUpdateCount() / kTraceEvery) AddTraceLine(app->GetUpdateCount());
     }
     // A day then starts on the same tick in every run, whatever the loader thread's pace.
     void WaitForCustomerLoaders() {
@@ -258,9 +256,8 @@ private:
     }
 
     void WaitForLoading() {
-        AppTestAccess state(*app);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!state.ResourcesLoaded() && std::chrono::steady_clock::now() < deadline)
+        while (!app->AreResourcesLoaded() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 

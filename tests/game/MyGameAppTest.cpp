@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "../app/AppTestAccess.h"
 #include "core/StringUtil.h"
 #include "data/ExpressionEvaluator.h"
 #include "data/LocalizedText.h"
@@ -96,16 +95,15 @@ TEST(MyGameAppTest, TheTaskVocabulariesAreRegistered) {
 TEST(MyGameAppTest, LoadingFillsTheProgressAndTheMenuHandsOver) {
     MyGameApp app;
     InstalledGame installed{app};
-    AppTestAccess state(app);
-    state.LoadingStepsTotal() = app.GetExtraLoadingSteps() + 1;
-    state.LoadingThreadStarted() = true;  // as the loading thread's starter leaves it
-    state.SplashCounter() = 2;
+    app.Loading().stepsTotal = app.GetExtraLoadingSteps() + 1;
+    app.Loading().threadStarted = true;  // as the loading thread's starter leaves it
+    app.SetSplashCounter(2);
     app.ShowNextSplashScreen();
     auto* menu = dynamic_cast<LoadingMenu*>(app.GetLoadingScreen());
     ASSERT_NE(menu, nullptr);
     app.LoadResources();
     EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 1.0);
-    state.ResourcesLoaded() = true;
+    app.Loading().resourcesLoaded = true;
     app.UpdateStep();  // completion handled on the main thread; the menu is told
     ASSERT_TRUE(menu->IsLoadingComplete());
     app.UpdateOnce();
@@ -122,7 +120,7 @@ TEST(MyGameAppTest, LoadingFillsTheProgressAndTheMenuHandsOver) {
     EXPECT_NE(dynamic_cast<MainMenu*>(app.GetMenus().back()), nullptr) << "the board opens the main menu";
     app.GetWidgetManager()->RemoveAllWidgets(true, false);
     app.FlushDeferredDeletes();
-    state.SaveOnExit() = false;
+    app.SetSaveOnExit(false);
 }
 
 // The demo library is counted in the start-up pass without loading anything, loaded whole by the
@@ -135,8 +133,7 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
     {
         MyGameApp app;
         InstalledGame installed{app};
-        AppTestAccess state(app);
-        state.SaveOnExit() = false;  // the content folder is no place for profiles
+        app.SetSaveOnExit(false);  // the content folder is no place for profiles
         const int counted = AnimationStats(true).GetAnimationCount();
         EXPECT_EQ(counted, 101) << "eight demo animations, four of the controls screen, the transition, six of the popups, "
                                   "twelve of the profile screen, the options and the notices, twenty of the front-end "
@@ -144,9 +141,9 @@ TEST(MyGameAppTest, TheDemoAnimationsAreCountedThenLoadedAndPlay) {
                                   "four of the shop's staff and signs, seventeen of the shop's scripts and twenty-nine of the "
                                   "play screen";
         EXPECT_EQ(gAnimationRegistry.GetCount(), 0u) << "counting loads nothing";
-        const int before = state.LoadingStepsDone();
+        const int before = app.Loading().stepsDone;
         app.LoadResources();
-        EXPECT_GE(state.LoadingStepsDone() - before, counted + app.GetExtraLoadingSteps() + 1);
+        EXPECT_GE(app.Loading().stepsDone - before, counted + app.GetExtraLoadingSteps() + 1);
         EXPECT_EQ(gAnimationRegistry.GetCount(), size_t(counted));
         EXPECT_TRUE(AnimationStats::HasAnimation(L"demo_actor")) << "from the included file";
         EXPECT_EQ(gLocalizedText.Get(L"paused"), L"Paused") << "the game's texts come with its own steps";

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "../app/AppTestAccess.h"
 #include "ScreenHarness.h"
 #include "app/AppDevice.h"
 #include "core/StringUtil.h"
@@ -33,9 +32,8 @@ private:
 class OptionsScreen : public testing::Test {
 protected:
     OptionsMenu* Open(bool windowed, bool sameShape = false) {
-        AppTestAccess state(game.app);
-        state.RunningWindowed() = windowed;
-        state.WindowedWanted() = windowed;
+        game.app.Screen().runningWindowed = windowed;
+        game.app.Screen().windowedWanted = windowed;
         game.app.SetDevice(std::make_unique<ShapeDevice>(sameShape));
         return game.Show(new OptionsMenu(L"main_menu"));
     }
@@ -138,7 +136,7 @@ TEST_F(OptionsScreen, InFullScreenEveryControlAndLabelLiesOnTheBoard) {
 }
 
 TEST_F(OptionsScreen, WithoutAWindowedModeTheBoxComesBackWithANotice) {
-    AppTestAccess(game.app).WindowedUnavailable() = true;
+    game.app.Screen().windowedUnavailable = true;
     OptionsMenu* menu = Open(false);
     menu->GetFullScreenBox()->SetChecked(false, true);
     EXPECT_TRUE(menu->GetFullScreenBox()->IsChecked());

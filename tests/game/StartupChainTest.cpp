@@ -60,7 +60,6 @@ std::string TopScreen(GameRig& run) {
 TEST(StartupChainTest, TheGameStepsFromTheLogoToTheMainMenu) {
     GameRig run(kOneProfile);
     ASSERT_TRUE(run.Start());
-    AppTestAccess state(*run.app);
 
     std::vector<std::string> screens;
     int64_t screenStart = 0;
@@ -70,9 +69,9 @@ TEST(StartupChainTest, TheGameStepsFromTheLogoToTheMainMenu) {
         const std::string top = TopScreen(run);
         if (!top.empty() && (screens.empty() || screens.back() != top)) {
             screens.push_back(top);
-            screenStart = state.UpdateCount();
+            screenStart = run.app->GetUpdateCount();
         }
-        if (top == kShots[nextShot].screen && state.UpdateCount() - screenStart >= kShots[nextShot].updatesIn) {
+        if (top == kShots[nextShot].screen && run.app->GetUpdateCount() - screenStart >= kShots[nextShot].updatesIn) {
             SCOPED_TRACE(kShots[nextShot].golden);
             ExpectMatchesGolden(std::string(CORVANE_FIXTURES) + "/game/" + kShots[nextShot].golden, kWidth, kHeight,
                                 run.Picture());

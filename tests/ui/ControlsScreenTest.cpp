@@ -71,7 +71,7 @@ struct ControlsScreen {
     ControlsScreen() {
         setenv("HOME", home.path().c_str(), 1);
         SetAppDataFolder(home.str() + "data/");
-        rig.state.MouseInside() = true;
+        rig.app.Input().SetMouseInside(true);
         rig.app.SetClipboard(platform::MakeMemoryClipboard());
         rig.app.LoadResources();
         screen = new AnimationWidget(L"demo_controls", 0, 0, false);

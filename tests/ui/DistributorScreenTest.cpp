@@ -58,7 +58,7 @@ struct DistributorRig {
 
     DistributorRig() {
         // The screen hands over to the last start-up screen, so a hand-over shows as the loading screen.
-        rig.state.SplashCounter() = 2;
+        rig.app.SetSplashCounter(2);
     }
     ~DistributorRig() {
         rig.widgets->RemoveAllWidgets(true, false);

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "../app/AppTestAccess.h"
 #include "app/AppD3DDevice.h"
 #include "core/StringUtil.h"
 #include "data/AssetDefinitions.h"
@@ -155,7 +154,6 @@ TEST(GameAppTest, DeveloperCodesReloadTheConstantsAndQuitWithoutSaving) {
     WorkingFolder working(folder.path());
     MinimalGame game;
     AppHosts hosts{game};
-    AppTestAccess state(game);
     auto* menu = new Menu(nullptr, false, false);
     Menu::Show(menu);
     auto type = [&](const char* text) {
@@ -163,10 +161,10 @@ TEST(GameAppTest, DeveloperCodesReloadTheConstantsAndQuitWithoutSaving) {
     };
     type("wexlinbo");
     EXPECT_EQ(GetGlobalInt(L"reloaded_value"), 42);
-    EXPECT_TRUE(state.SaveOnExit());
+    EXPECT_TRUE(game.IsSaveOnExit());
     EXPECT_FALSE(game.IsShuttingDown());
     type("wexlinta");
-    EXPECT_FALSE(state.SaveOnExit());
+    EXPECT_FALSE(game.IsSaveOnExit());
     EXPECT_TRUE(game.IsShuttingDown());
     game.GetWidgetManager()->RemoveAllWidgets(true, false);
     game.FlushDeferredDeletes();

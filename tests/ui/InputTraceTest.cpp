@@ -60,7 +60,7 @@ struct InputProbe : Probe {
 std::string RunScript() {
     EventLog log;  // outlives the application, whose end still tells the widgets
     AppRig rig;
-    rig.state.MouseInside() = true;
+    rig.app.Input().SetMouseInside(true);
     auto* panel = new InputProbe("panel", &log, 10, 10, 100, 60);
     auto* button = new InputProbe("button", &log, 10, 10, 30, 20);
     auto* field = new InputProbe("field", &log, 50, 10, 40, 20);

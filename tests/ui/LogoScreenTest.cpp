@@ -48,7 +48,7 @@ struct LogoRig {
             startup.Load();
         }
         // The logo hands over to the last start-up screen, so a hand-over shows as the loading screen.
-        rig.state.SplashCounter() = 2;
+        rig.app.SetSplashCounter(2);
     }
     ~LogoRig() {
         rig.widgets->RemoveAllWidgets(true, false);
@@ -232,7 +232,7 @@ TEST(LogoScreenTest, MissingImagesKeepTheTimingAndTheHandOver) {
 
 TEST(LogoScreenTest, BallWithoutItsThreeCelsIsAFatalErrorAndIsNotDrawn) {
     LogoRig logo(false);
-    logo.rig.state.RunningWindowed() = true;  // a full-screen game would go to the task bar for the box
+    logo.rig.app.Screen().runningWindowed = true;  // a full-screen game would go to the task bar for the box
     {
         WorkingFolder content(CORVANE_SOURCE_DIR "/content");
         ASSERT_NE(AssetManager::GetOrLoadImage(L"Ball", "images/Ball"), nullptr);  // one column

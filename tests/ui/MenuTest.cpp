@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "../app/AppTestAccess.h"
 #include "data/AssetDefinitions.h"
 #include "data/AssetManager.h"
 #include "render/ImageSurface.h"
@@ -187,7 +186,6 @@ TEST_F(MenuFixture, AModalMenuIsTheManagersModalWidget) {
 // With the pause count above 0 every menu is paused, the active one too; in a screen saver's
 // preview the count never moves.
 TEST_F(MenuFixture, ThePauseCountFollowsTheFocusAndPausesEveryMenu) {
-    AppTestAccess state(game);
     Menu* below = Show();
     Menu* active = Show();
     game.OnFocusLost();
@@ -205,11 +203,11 @@ TEST_F(MenuFixture, ThePauseCountFollowsTheFocusAndPausesEveryMenu) {
     game.OnFocusGained();
     EXPECT_EQ(game.GetPauseCount(), 0) << "never below 0";
 
-    state.PreviewParentWindow() = 77;
+    game.Run().previewParentWindow = 77;
     game.OnFocusLost();
     EXPECT_EQ(game.GetPauseCount(), 0) << "a preview never pauses";
     EXPECT_FALSE(below->IsPaused()) << "nor does a menu below another in a preview";
-    state.PreviewParentWindow() = 0;
+    game.Run().previewParentWindow = 0;
 
     game.SetPauseWhenInactive(false);
     game.OnFocusLost();

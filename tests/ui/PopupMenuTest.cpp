@@ -307,7 +307,7 @@ TEST(PopupMenuTest, PressesDuringTheOutroReachNoButton) {
 // window's queue) neither answers again nor keeps the dialog.
 TEST(PopupMenuTest, ADialogWithAnOwnerAnswersOnceWhateverTheClicks) {
     PopupRig p;
-    p.rig.state.MouseInside() = true;
+    p.rig.app.Input().SetMouseInside(true);
     auto* owner = new AnimationWidget(0, 0, nullptr, 1.0f);
     owner->Resize(0, 0, 800, 600);
     p.rig.widgets->AddWidget(owner);

@@ -109,13 +109,14 @@ TEST(WidgetTreeTest, AChildRemovingItselfInItsUpdateIsFreedAfterTheTick) {
     rig.widgets->AddWidget(first);
     rig.widgets->AddWidget(leaving);
     rig.widgets->AddWidget(last);
-    rig.state.StepDepth() = 1;  // inside a step of the loop, as a tick is
-    rig.widgets->UpdateWidgets();
-    EXPECT_EQ(log, (EventLog{"first update", "leaving update", "last update"})) << "no sibling skipped";
-    EXPECT_TRUE(IsLiveWidget(leaving)) << "not freed while its own code runs";
-    EXPECT_EQ(rig.widgets->GetChildCount(), 2u);
-    rig.app.FlushDeferredDeletes();
-    rig.state.StepDepth() = 0;
+    {
+        MainLoop::StepScope step(rig.app.Loop());  // inside a step of the loop, as a tick is
+        rig.widgets->UpdateWidgets();
+        EXPECT_EQ(log, (EventLog{"first update", "leaving update", "last update"})) << "no sibling skipped";
+        EXPECT_TRUE(IsLiveWidget(leaving)) << "not freed while its own code runs";
+        EXPECT_EQ(rig.widgets->GetChildCount(), 2u);
+        rig.app.FlushDeferredDeletes();
+    }
     EXPECT_FALSE(IsLiveWidget(leaving));
     log.clear();
     rig.widgets->UpdateWidgets();
@@ -208,10 +209,11 @@ struct BusyContainer {
     // The log of one update pass, "update" left out.
     std::string Pass() {
         log.clear();
-        rig.state.StepDepth() = 1;  // inside a step of the loop, as a tick is
-        rig.widgets->UpdateWidgets();
-        rig.app.FlushDeferredDeletes();
-        rig.state.StepDepth() = 0;
+        {
+            MainLoop::StepScope step(rig.app.Loop());  // inside a step of the loop, as a tick is
+            rig.widgets->UpdateWidgets();
+            rig.app.FlushDeferredDeletes();
+        }
         std::string out;
         for (const std::string& line : log) {
             out += (out.empty() ? "" : " ") + (line.ends_with(" update") ? line.substr(0, line.size() - 7) : line);
