@@ -11,7 +11,7 @@
 #include "data/AssetManager.h"
 #include "gamedata/ItemStats.h"
 #include "render/Image.h"
-#include "world/GridTile.h"
+#include "world/grid/GridTile.h"
 
 namespace {
 
@@ -43,7 +43,9 @@ TEST(ShopPixels, TilesWallsAndPropsLandOnWholePixels) {
     for (const Centred& c : centred) {
         ASSERT_NE(c.image, nullptr) << c.name;
         EXPECT_EQ(c.image->GetCelWidth() % 2, 0) << c.name << " cel width " << c.image->GetCelWidth();
-        if (c.heightToo) EXPECT_EQ(c.image->GetCelHeight() % 2, 0) << c.name << " cel height " << c.image->GetCelHeight();
+        if (c.heightToo) {
+            EXPECT_EQ(c.image->GetCelHeight() % 2, 0) << c.name << " cel height " << c.image->GetCelHeight();
+        }
     }
 }
 
