@@ -114,7 +114,7 @@ void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
 const ContentCase kContentCases[] = {
     {"Logging", L"logging", L"0"},
     {"FadeTime", L"dialog_fade_time", L"25"},
-    {"AttributeOrder", L"tile_step_y", L"23"},
+    {"AttributeOrder", L"tile_step_y", L"24"},
     {"EarlierElement", L"customer_frequency_max", L"5"},
 };
 
