@@ -50,6 +50,8 @@ public:
     // passed, and no longer than the backlog holds. 0 when that is no longer than the rest of the
     // frame, or ticks are due. The ticks of the wait run after it.
     int64_t QuietWait(const Pace& pace, int quietTicks) const;
+    // How many frames run back to back take this many ticks.
+    int FramesForTicks(const Pace& pace, int ticks) const;
     void NoteSleep() { ++m_sleepCount; }
     // While the loading thread runs it gets about twice the time the frame step took.
     void ThrottleForLoading(int64_t stepStart, int64_t slept);
