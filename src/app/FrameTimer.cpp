@@ -26,6 +26,10 @@ constexpr int kFastWindowsToGiveUp = 3;
 // minimum) plus a gap before the next.
 constexpr int64_t kMaxLoadingWaitMs = 250;
 constexpr int64_t kMinDrawCostMs = 15;
+// The clock counts whole milliseconds and a frame may last a fraction more: after frames are
+// taken off, the backlog can fall a rounding error short of a frame whose time the clock says has
+// come. Such a frame is due, and waits are rounded up to whole milliseconds past this slack.
+constexpr double kRoundingSlackMs = 1e-6;
 constexpr int64_t kLoadingDrawGapMs = 35;
 
 int64_t Now() { return platform::TickCountMs(); }
@@ -68,7 +72,7 @@ bool FrameTimer::TickDue(const Pace& pace, bool loadingCompletionHandled) {
     if (capped) return false;
     if (pace.smooth && !m_updatedSinceDraw) return true;
     if (pace.smooth) return m_elapsedAccumulator >= std::trunc(kSmoothDueFraction * pace.msPerFrame);
-    return m_elapsedAccumulator >= pace.msPerFrame;
+    return m_elapsedAccumulator + kRoundingSlackMs >= pace.msPerFrame;
 }
 
 void FrameTimer::NoteDueTick(int64_t now) {
@@ -98,8 +102,8 @@ void FrameTimer::EndCatchUp(const Pace& pace) {
 int64_t FrameTimer::SleepRestOfFrame(const Pace& pace) {
     // Less than a millisecond to wait still sleeps one: waiting by spinning would keep a core
     // busy for nothing.
-    const double remaining = pace.msPerFrame - m_elapsedAccumulator;
-    const int sleep = remaining > 0.0 ? std::max(1, static_cast<int>(remaining)) : 0;
+    const double remaining = pace.msPerFrame - m_elapsedAccumulator - kRoundingSlackMs;
+    const int sleep = remaining > 0.0 ? std::max(1, static_cast<int>(std::ceil(remaining))) : 0;
     if (sleep <= 0) return 0;
     platform::SleepMs(sleep);
     ++m_figures.sleeps;
@@ -107,12 +111,27 @@ int64_t FrameTimer::SleepRestOfFrame(const Pace& pace) {
 }
 
 int64_t FrameTimer::QuietWait(const Pace& pace, int quietTicks) const {
-    if (m_elapsedAccumulator >= pace.msPerFrame) return 0;
+    if (m_elapsedAccumulator + kRoundingSlackMs >= pace.msPerFrame) return 0;
     const double rest = std::max(1.0, pace.msPerFrame - m_elapsedAccumulator);
-    // Until the quiet ticks have passed, and no longer than the backlog holds: the ticks of the
-    // wait all run after it, at their rate, and none is given up.
-    const double wait = std::min(double(quietTicks) * m_frameTime, kMaxBacklogMs) - m_elapsedAccumulator;
-    return wait > rest ? static_cast<int64_t>(wait) : 0;
+    // Until the frame that runs the first tick which may change something, and no longer than the
+    // backlog holds: the quiet ticks run with that one, after the wait, and none is given up.
+    const double backlogTicks = kMaxBacklogMs / double(m_frameTime);
+    const int ticks = double(quietTicks) + 1.0 < backlogTicks ? quietTicks + 1 : static_cast<int>(backlogTicks);
+    const double wait =
+        std::min(FramesForTicks(pace, ticks) * pace.msPerFrame, kMaxBacklogMs) - m_elapsedAccumulator - kRoundingSlackMs;
+    return wait > rest ? static_cast<int64_t>(std::ceil(wait)) : 0;
+}
+
+int FrameTimer::FramesForTicks(const Pace& pace, int ticks) const {
+    // A frame runs one tick and the extra ones its share of the tick rate has gathered.
+    double extra = m_extraTickAccumulator;
+    const double gain = std::min(pace.ticksPerFrame - 1.0, double(ticks));
+    int frames = 0;
+    for (int run = 0; run < ticks; ++frames) {
+        ++run;
+        for (extra += gain; extra >= 1.0 && run < ticks; extra -= 1.0) ++run;
+    }
+    return frames;
 }
 
 void FrameTimer::ThrottleForLoading(int64_t stepStart, int64_t slept) {

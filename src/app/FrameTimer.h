@@ -57,10 +57,12 @@ public:
     void EndFrameWithoutTick() { m_ticksThisFrame = 0; }
     // Sleeps what is left of the frame; the milliseconds slept.
     int64_t SleepRestOfFrame(const Pace& pace);
-    // How long the loop may wait for input instead: until the ticks the widgets call quiet have
-    // passed, and no longer than the backlog holds. 0 when that is no longer than the rest of the
-    // frame, or ticks are due. The ticks of the wait run after it.
+    // How long the loop may wait for input instead: until the frame that runs the first tick the
+    // widgets do not call quiet, and no longer than the backlog holds. 0 when that is no longer
+    // than the rest of the frame, or ticks are due. The quiet ticks run after the wait.
     int64_t QuietWait(const Pace& pace, int quietTicks) const;
+    // How many frames run back to back take this many ticks.
+    int FramesForTicks(const Pace& pace, int ticks) const;
     void NoteSleep() { ++m_figures.sleeps; }
     // While the loading thread runs it gets about twice the time the frame step took.
     void ThrottleForLoading(int64_t stepStart, int64_t slept);

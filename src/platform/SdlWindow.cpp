@@ -170,8 +170,15 @@ public:
 
     bool PeekMessage(Message& out) override {
         if (m_videoReady) {
+            // Asking the display is a round trip to it: once a millisecond is soon enough for
+            // input, and frames run back to back to catch up ask once. What other threads post
+            // is in SDL's queue already.
+            if (const Uint64 now = SDL_GetTicks64(); now != m_lastPumpMs) {
+                m_lastPumpMs = now;
+                SDL_PumpEvents();
+            }
             SDL_Event event;
-            while (SDL_PollEvent(&event)) Dispatch(event);
+            while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Dispatch(event);
         }
         return m_queue.Take(out);
     }
@@ -367,6 +374,7 @@ private:
     }
 
     bool m_videoReady = false;
+    Uint64 m_lastPumpMs = 0;
     std::string m_error;
     SDL_Window* m_window = nullptr;
     WindowHandle m_handle = 0;

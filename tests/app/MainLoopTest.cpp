@@ -193,7 +193,9 @@ const QuietCase kQuietCases[] = {
     // loop keeps (200 ms): the wait's ticks all run after it.
     {"quiet_until_input", WidgetRoot::kQuietForever, true, false, 20, 26, 200},
     {"quiet_until_input_full_screen", WidgetRoot::kQuietForever, true, false, 20, 26, 200, false},
-    {"quiet_for_three_ticks", 3, true, false, 150, 320, 30},
+    // Three quiet ticks: the wait lasts until the frame that runs the fourth, the first that may
+    // change something.
+    {"quiet_for_three_ticks", 3, true, false, 90, 160, 50},
     {"every_tick_due", 0, true, false, 0, 0, 0},
     {"still_loading", WidgetRoot::kQuietForever, false, false, 0, 0, 0},
     {"music_fading", WidgetRoot::kQuietForever, true, true, 0, 0, 0},
@@ -230,6 +232,42 @@ TEST_P(QuietLoopTest, WaitsForInputOrTheDueTickAndKeepsTheTickRate) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, QuietLoopTest, testing::ValuesIn(kQuietCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Quiet ticks and the busy one after them take one wake: the wait lasts until the busy tick is
+// due, and the quiet ones run with it.
+TEST(QuietLoopTest, QuietTicksAndTheBusyOneAfterThemTakeOneWake) {
+    for (const int quiet : {1, 3, 8}) {
+        AppRig rig;
+        rig.widgets->alwaysDirty = false;
+        // Every (quiet + 1)-th tick may change something; the answer counts down to it.
+        rig.widgets->quietTicks = quiet;
+        rig.widgets->onUpdate = [&] { rig.widgets->quietTicks = quiet - rig.widgets->updates % (quiet + 1); };
+        rig.Display(60, true);
+        rig.app.Loading().completionHandled = true;
+        rig.RunUntil(rig.clock.now + 200);
+        const int sleeps0 = rig.clock.sleeps;
+        rig.RunUntil(rig.clock.now + 10000);
+        // A wait for input takes its time on the clock too: each sleep is one wake.
+        const int wakes = rig.clock.sleeps - sleeps0;
+        EXPECT_LE(wakes, 1000 / (quiet + 1) + 2) << quiet << " quiet ticks";
+    }
+}
+
+// A frame whose tick is due sleeps once: a sleep cut short by the frame's fraction of a
+// millisecond would wake the loop a second time for nothing.
+TEST(QuietLoopTest, AFrameWithItsTickDueSleepsOnce) {
+    for (const int rate : {60, 75, 100}) {
+        AppRig rig;
+        rig.widgets->alwaysDirty = false;
+        rig.widgets->quietTicks = 0;
+        rig.Display(rate, true);
+        rig.app.Loading().completionHandled = true;
+        rig.RunUntil(rig.clock.now + 200);
+        const int sleeps0 = rig.clock.sleeps;
+        rig.RunUntil(rig.clock.now + 10000);
+        EXPECT_LE(rig.clock.sleeps - sleeps0, rate * 10 + 2) << rate << " Hz";
+    }
+}
 
 // Input that arrives during a wait ends it: the key reaches the widgets within the frame, not
 // at the end of the wait.
