@@ -18,8 +18,8 @@ namespace {
 TEST(ShopPixels, TilesWallsAndPropsLandOnWholePixels) {
     GameRig run;
     ASSERT_TRUE(run.Start());
-    for (int i = 0; i < 3000 && !AppTestAccess(*run.app).ResourcesLoaded(); ++i) run.Update();
-    ASSERT_TRUE(AppTestAccess(*run.app).ResourcesLoaded());
+    for (int i = 0; i < 3000 && !run.app->AreResourcesLoaded(); ++i) run.Update();
+    ASSERT_TRUE(run.app->AreResourcesLoaded());
     TileImages tiles;
     tiles.Load();
     ASSERT_TRUE(tiles.materials && tiles.states && tiles.wallMaterials && tiles.wallStates);
