@@ -180,7 +180,7 @@ struct Way {
 // Milliseconds per frame over a block of frames, after frames enough for the device to settle on
 // drawing straight or in bands (it goes by the frame before).
 double FrameMs(Ours& ours, const Way& way) {
-    constexpr int kSettle = 3, kFrames = 16;
+    constexpr int kSettle = 40, kFrames = 24;
     ours.SetThreads(way.threads, way.bandWork);
     for (int i = 0; i < kSettle; ++i) ours.T1();
     const auto start = std::chrono::steady_clock::now();
