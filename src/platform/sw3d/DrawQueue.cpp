@@ -60,8 +60,12 @@ bool WaitFor(const std::atomic<bool>& ready) {
 int64_t Area(const Rect& r) { return std::max(0, r.right - r.left) * int64_t{std::max(0, r.bottom - r.top)}; }
 
 // The pixels a primitive draw may touch, from its vertices' screen positions: the box they span within
-// the clip (all of the clip for anything the clipper would cut), a line's length.
-int64_t PixelsReached(const RasterState& s, PrimitiveType type, const RasterVertex* v, uint32_t n) {
+// the clip (all of the clip for anything the clipper would cut), a line's length. top and bottom: the
+// rows it may reach, a row more on each side than the box; all of the clip's for a line.
+int64_t PixelsReached(const RasterState& s, PrimitiveType type, const RasterVertex* v, uint32_t n, int& top,
+                      int& bottom) {
+    top = s.clip.top;
+    bottom = s.clip.bottom;
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (uint32_t i = 0; i < n; ++i) {
         const float* p = v[i].pos;
@@ -76,6 +80,10 @@ int64_t PixelsReached(const RasterState& s, PrimitiveType type, const RasterVert
     }
     const double w = std::max(0.0, std::min<double>(x1, s.clip.right) - std::max<double>(x0, s.clip.left));
     const double h = std::max(0.0, std::min<double>(y1, s.clip.bottom) - std::max<double>(y0, s.clip.top));
+    if (type != kPrimLineStrip && n > 0) {
+        top = std::max(top, static_cast<int>(std::max(std::floor(y0), -1e9)) - 1);
+        bottom = std::min(bottom, static_cast<int>(std::min(std::ceil(y1), 1e9)) + 1);
+    }
     return static_cast<int64_t>(type == kPrimLineStrip ? w + h : w * h);
 }
 
@@ -105,6 +113,14 @@ void DrawQueue::Segment::Clear() {
     draws.clear();
     target = nullptr;
     work = 0;
+    top = bottom = 0;
+}
+
+void DrawQueue::Reach(Segment& g, int top, int bottom) {
+    if (top >= bottom) return;
+    const bool first = g.top >= g.bottom;
+    g.top = first ? top : std::min(g.top, top);
+    g.bottom = first ? bottom : std::max(g.bottom, bottom);
 }
 
 // The state without its textures, shared with the draw before when they are alike.
@@ -125,7 +141,10 @@ void DrawQueue::Add(const RasterState& s, PrimitiveType type, uint32_t count, co
                        {s.texture[0], s.texture[1]}});
     g.vertices.insert(g.vertices.end(), verts, verts + vertexCount);
     if (indices) g.indices.insert(g.indices.end(), indices, indices + VertexCountOf(type, count));
-    const int64_t work = PixelsReached(s, type, verts, vertexCount) * (s.pixelProgram ? DrawQueue::kProgramPixelWork : 1);
+    int top = 0, bottom = 0;
+    const int64_t work =
+        PixelsReached(s, type, verts, vertexCount, top, bottom) * (s.pixelProgram ? DrawQueue::kProgramPixelWork : 1);
+    Reach(g, top, bottom);
     g.work += work;
     m_work += work;
     StartWhenDue();
@@ -151,6 +170,7 @@ void DrawQueue::AddTexelRects(const RasterState& s, const TexelRect* rects, uint
     g.draws.push_back({Share(g, s), 0, static_cast<uint32_t>(g.texelRects.size()), count, 0, kPrimTriangleList, false,
                        true, top, bottom, {s.texture[0], s.texture[1]}});
     g.texelRects.insert(g.texelRects.end(), rects, rects + count);
+    Reach(g, top, bottom);
     g.work += work;
     m_work += work;
     StartWhenDue();
@@ -235,10 +255,11 @@ void DrawQueue::ScanBand(const Segment& g, int top, int bottom, Lane& lane) {
 // target's rows mostly stay in the cache of the core that wrote them last; then any band left.
 int DrawQueue::TakeBand(Segment& g, int worker) {
     const int threads = m_workers.Threads();
-    const int from = g.bands * worker / threads, to = g.bands * (worker + 1) / threads;
+    const int from = std::max(g.firstBand, g.bands * worker / threads);
+    const int to = std::min(g.endBand, g.bands * (worker + 1) / threads);
     for (int b = from; b < to; ++b)
         if (!g.bandTaken[b].exchange(true, std::memory_order_relaxed)) return b;
-    for (int b = 0; b < g.bands; ++b)
+    for (int b = g.firstBand; b < g.endBand; ++b)
         if (!g.bandTaken[b].exchange(true, std::memory_order_relaxed)) return b;
     return -1;
 }
@@ -332,6 +353,8 @@ void DrawQueue::StartBands(Segment& g, bool moreSoon) {
     const int cached = static_cast<int>(std::clamp<int64_t>(kBandBytes / pitch, 1, 1 << 20));
     g.bandHeight = std::max(8, std::min((height + pieces - 1) / pieces, cached));
     g.bands = (height + g.bandHeight - 1) / g.bandHeight;
+    g.firstBand = std::clamp(g.top / g.bandHeight, 0, g.bands);
+    g.endBand = std::clamp((g.bottom + g.bandHeight - 1) / g.bandHeight, g.firstBand, g.bands);
     g.batchCount = (g.draws.size() + kBatchDraws - 1) / kBatchDraws;
     while (g.batches.size() < g.batchCount) g.batches.push_back(std::make_unique<Batch>());
     for (size_t b = 0; b < g.batchCount; ++b) g.batches[b]->ready.store(false, std::memory_order_relaxed);
@@ -354,7 +377,7 @@ void DrawQueue::StartBands(Segment& g, bool moreSoon) {
             ScanBand(g, band * g.bandHeight, (band + 1) * g.bandHeight, lane);
         }
     };
-    m_workers.Start(setups + g.bands, g.job, moreSoon);
+    m_workers.Start(setups + g.endBand - g.firstBand, g.job, moreSoon);
 }
 
 }  // namespace platform::sw3d

@@ -85,10 +85,14 @@ private:
         std::vector<Draw> draws;
         const Surface* target = nullptr;  // the last draw's
         int64_t work = 0;
+        // The rows the draws may reach: bands outside them are no pieces, so a segment of a line or two of
+        // text wakes no more threads than it has bands to give.
+        int top = 0, bottom = 0;
         std::vector<std::unique_ptr<Batch>> batches;
         std::unique_ptr<std::atomic<bool>[]> bandTaken;
         int bandCapacity = 0;
         int bands = 0, bandHeight = 0;
+        int firstBand = 0, endBand = 0;  // those the rows reach
         size_t batchCount = 0;
         int64_t pixelsBefore = 0;  // the lanes' count when the run started
         BandWorkers::Job job;
@@ -96,6 +100,8 @@ private:
     };
 
     uint32_t Share(Segment& g, const RasterState& state);
+    // Adds a draw's rows to its segment's.
+    static void Reach(Segment& g, int top, int bottom);
     void Replay(const Segment& g, Rasterizer& r, const Draw& draw, const RasterState& state) const;
     void SetUp(const Segment& g, size_t batch, Rasterizer& r, std::vector<RasterState>& states, ScanSteps& steps) const;
     void ScanBand(const Segment& g, int top, int bottom, Lane& lane);
