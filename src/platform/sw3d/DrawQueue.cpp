@@ -91,15 +91,32 @@ int64_t PixelsReached(const RasterState& s, PrimitiveType type, const RasterVert
 
 int64_t DrawQueue::BandWorkFor(int threads) {
     // A frame of text reaches some 600,000 pixels of glyph rectangles, a frame of sprites millions.
-    if (threads <= 1) return kBandWork * 8;
-    if (threads <= 3) return kBandWork * 16;
-    return kBandWork;
+    return threads <= 1 ? kBandWork * 8 : kBandWork;
+}
+
+void BandPay::Note(const Flush& f) {
+    if (f.callerPixels >= kTellingPixels) {
+        const double ns = double(f.callerNs) / double(f.callerPixels);
+        m_nsPerPixel = m_nsPerPixel > 0 ? (3 * m_nsPerPixel + ns) / 4 : ns;
+    }
+    const double all = double(f.callerPixels + f.otherPixels);
+    // Until the caller's time per pixel tells, the threads paid where they drew most of the flush.
+    const bool paid = m_nsPerPixel > 0
+                          ? double(f.otherPixels) * m_nsPerPixel > double(f.waitNs) + all * m_nsPerPixel / 16
+                          : f.otherPixels > f.callerPixels;
+    if (paid) {
+        m_nextRest = 1;
+        return;
+    }
+    m_rest = m_nextRest;
+    m_nextRest = std::min(2 * m_nextRest, kLongestRest);
 }
 
 DrawQueue::DrawQueue(int threads, int64_t bandWork)
     : m_workers(threads),
       m_lanes(static_cast<size_t>(m_workers.Threads())),
-      m_bandWork(bandWork == kPayingBandWork ? BandWorkFor(threads) : bandWork) {}
+      m_bandWork(bandWork == kPayingBandWork ? BandWorkFor(threads) : bandWork),
+      m_judged(bandWork == kPayingBandWork && m_workers.Threads() > 1) {}
 
 DrawQueue::~DrawQueue() {
     if (m_running) FinishRunning();
@@ -310,14 +327,31 @@ void DrawQueue::EndSegmentBefore(const Surface* target) {
     HandOver();
 }
 
+void DrawQueue::StartJudging() {
+    if (m_judging || !m_judged) return;
+    m_judging = true;
+    m_seen = {};
+    m_callerPixelsBefore = m_lanes[0].rasterizer.PixelsWritten();
+    m_pixelsBefore = LanePixels();
+}
+
+void DrawQueue::NoteCallerTime(std::chrono::steady_clock::time_point since, std::chrono::nanoseconds waited) {
+    if (!m_judging) return;
+    const auto spent = std::chrono::steady_clock::now() - since;
+    m_seen.callerNs += std::chrono::duration_cast<std::chrono::nanoseconds>(spent - waited).count();
+    m_seen.waitNs += waited.count();
+}
+
 void DrawQueue::HandOver(bool last) {
+    StartJudging();
     StartBands(*m_filling, !last);
     m_running = m_filling;
     m_filling = m_running == &m_segments[0] ? &m_segments[1] : &m_segments[0];
 }
 
 void DrawQueue::FinishRunning() {
-    m_workers.Finish();
+    const auto start = std::chrono::steady_clock::now();
+    NoteCallerTime(start, m_workers.Finish());
     m_written += LanePixels() - m_running->pixelsBefore;
     m_running->Clear();
     m_running = nullptr;
@@ -328,12 +362,20 @@ int64_t DrawQueue::Run() {
     if (m_running) FinishRunning();
     if (!m_filling->draws.empty()) {
         if (m_work < m_bandWork) {
+            const auto start = std::chrono::steady_clock::now();
             m_written += RunOnOneThread(*m_filling);
+            NoteCallerTime(start, {});
             m_filling->Clear();
         } else {
             HandOver(true);
             FinishRunning();
         }
+    }
+    if (m_judging) {
+        m_judging = false;
+        m_seen.callerPixels = m_lanes[0].rasterizer.PixelsWritten() - m_callerPixelsBefore;
+        m_seen.otherPixels = LanePixels() - m_pixelsBefore - m_seen.callerPixels;
+        m_pay.Note(m_seen);
     }
     const int64_t written = m_written;
     m_written = 0;
