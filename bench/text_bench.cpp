@@ -7,6 +7,11 @@
 //       they pay, and in bands whatever a flush draws; and one thread a second time, the same code as
 //       the first: how far two runs of one thing lie apart in this sitting, against which "with
 //       threads / one thread" reads)
+//       The same ways of drawing T1 once more in rounds, each way timed over a few milliseconds of frames
+//       right after the others, its ratio to one thread taken within the round: on a shared machine
+//       the medians above lie seconds apart and the load moves between them (one thread again / one
+//       thread strays as far as threads / one thread does); a round's ways meet the same load. Min /
+//       median / max over the rounds.
 //   T2  WriteWordWrapped's layout alone of 100 KB of text at a width of 600 pixels, measured on the
 //       null target, in characters per microsecond, beside T1's drawing in the same unit
 // Prints the medians and the ratios.
@@ -15,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -164,6 +170,39 @@ private:
     Font* m_font;
 };
 
+// T1's ways of drawing, timed in turn round after round.
+struct Way {
+    const char* name;
+    int threads;
+    int64_t bandWork;
+};
+
+// Milliseconds per frame over a block of frames, after frames enough for the device to settle on
+// drawing straight or in bands (it goes by the frame before).
+double FrameMs(Ours& ours, const Way& way) {
+    constexpr int kSettle = 40, kFrames = 24;
+    ours.SetThreads(way.threads, way.bandWork);
+    for (int i = 0; i < kSettle; ++i) ours.T1();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFrames; ++i) ours.T1();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
+}
+
+// Each way's time over the first way's (one thread), round by round: the ways take turns, forwards in
+// one round and backwards in the next, so that load rising or falling through a round hits both sides.
+std::vector<std::vector<double>> RatiosInRounds(Ours& ours, const std::vector<Way>& ways, int rounds) {
+    std::vector<std::vector<double>> ratios(ways.size());
+    std::vector<double> ms(ways.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < ways.size(); ++i) {
+            const size_t w = round % 2 == 0 ? i : ways.size() - 1 - i;
+            ms[w] = FrameMs(ours, ways[w]);
+        }
+        for (size_t w = 0; w < ways.size(); ++w) ratios[w].push_back(ms[0] > 0 ? ms[w] / ms[0] : 0);
+    }
+    return ratios;
+}
+
 // setup runs before each repetition's timing: starting or stopping band threads is no part of a frame.
 template <class Setup, class F>
 void Register(const char* name, Setup setup, F run) {
@@ -214,6 +253,21 @@ int main(int argc, char** argv) {
                     "CPU %.3f\n",
                     ours1 ? oursMt / ours1 : 0, cpu1 ? cpuMt / cpu1 : 0, ours1 ? again / ours1 : 0,
                     cpu1 ? cpuAgain / cpu1 : 0);
+        if (ours1 > 0) {  // a run filtered to T2 has no use for the rounds
+            constexpr int kRounds = 41;
+            constexpr int64_t kPaying = platform::sw3d::DrawQueue::kPayingBandWork;
+            const std::vector<Way> ways = {{"one thread", 1, kPaying},
+                                           {"one thread again", 1, kPaying},
+                                           {"mt", cores, kPaying},
+                                           {"bands", cores, 0}};
+            const auto ratios = RatiosInRounds(*ours, ways, kRounds);
+            std::printf("T1  in %d rounds of the ways in turn, each over one thread: min / median / max\n", kRounds);
+            for (size_t w = 1; w < ways.size(); ++w) {
+                std::vector<double> r = ratios[w];
+                std::sort(r.begin(), r.end());
+                std::printf("T1    %-16s %.3f / %.3f / %.3f\n", ways[w].name, r.front(), MedianOf(r), r.back());
+            }
+        }
         const double layoutRate = layout2 ? double(layout->text.size()) / (layout2 * 1000) : 0;
         const double drawRate = ours1 ? glyphs / (ours1 * 1000) : 0;
         std::printf("T2  layout %.1f characters per microsecond (100 KB in %.3f ms); drawing (T1) %.1f; "

@@ -78,18 +78,28 @@ void BandWorkers::Start(int pieces, const Job& job, bool moreSoon) {
     if (!m_threads.empty()) m_generation.notify_one();
 }
 
-void BandWorkers::Finish() {
+std::chrono::nanoseconds BandWorkers::Finish() {
     const int pieces = m_pieces;
-    if (pieces == 0) return;
+    if (pieces == 0) return {};
     m_pieces = 0;
     Work(m_started, pieces, *m_startedJob, 0);
-    if (!SpinFor(kSpin, [&] { return m_done.load(std::memory_order_acquire) == pieces; }))
+    auto doneAll = [&] { return m_done.load(std::memory_order_acquire) == pieces; };
+    if (doneAll()) {
+        if (m_endsBurst) EndBurst(std::chrono::steady_clock::now());
+        return {};
+    }
+    const auto waitStart = std::chrono::steady_clock::now();
+    if (!SpinFor(kSpin, doneAll))
         for (int done = m_done.load(std::memory_order_acquire); done != pieces; done = m_done.load(std::memory_order_acquire))
             m_done.wait(done, std::memory_order_acquire);
-    if (m_endsBurst) {
-        m_burstEnd = std::chrono::steady_clock::now();
-        m_burstEnded = true;
-    }
+    const auto end = std::chrono::steady_clock::now();
+    if (m_endsBurst) EndBurst(end);
+    return end - waitStart;
+}
+
+void BandWorkers::EndBurst(std::chrono::steady_clock::time_point at) {
+    m_burstEnd = at;
+    m_burstEnded = true;
 }
 
 void BandWorkers::Loop(int worker) {

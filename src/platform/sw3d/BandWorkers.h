@@ -32,11 +32,13 @@ public:
     void Start(int pieces, const Job& job, bool moreSoon = false);
     // Whether every piece of the started run is done; Finish is still due.
     bool Done() const { return m_pieces == 0 || m_done.load(std::memory_order_acquire) == m_pieces; }
-    void Finish();
+    // Returns how long the caller waited, once no piece was left to take, for those other threads had.
+    std::chrono::nanoseconds Finish();
 
 private:
     void Loop(int worker);
     void Work(uint32_t generation, int pieces, const Job& job, int worker);
+    void EndBurst(std::chrono::steady_clock::time_point at);
 
     std::vector<std::thread> m_threads;
     // The run, written before its generation is published: the generation above the count of pieces,

@@ -750,7 +750,8 @@ void Device::UpdateStraight() {
         m_straight = true;
         return;
     }
-    m_straight = m_deferred->Empty() && m_lastFlushWork < m_bandWork && m_straightWork < m_bandWork;
+    m_straight = m_deferred->Empty() &&
+                 (m_deferred->Resting() || (m_lastFlushWork < m_bandWork && m_straightWork < m_bandWork));
 }
 
 void Device::NoteStraight(const RasterState& s, int64_t pixelsBefore) {
@@ -760,7 +761,7 @@ void Device::NoteStraight(const RasterState& s, int64_t pixelsBefore) {
         // It went straight, so nothing is queued and the last flush was small: only this count can
         // turn the next draw to the queue.
         m_straightWork += written * (s.pixelProgram ? DrawQueue::kProgramPixelWork : 1);
-        if (m_straightWork >= m_bandWork) m_straight = false;
+        if (m_straightWork >= m_bandWork && !m_deferred->Resting()) m_straight = false;
     }
 }
 
@@ -773,6 +774,8 @@ void Device::Flush() {
         m_shared->stats.pixelsWritten += m_deferred->Run();
     } else if (m_straightWork == 0) {
         return;  // nothing drawn since the last flush: it still says what a flush costs
+    } else if (m_straightWork >= m_bandWork) {
+        m_deferred->Rested();
     }
     m_lastFlushWork = m_straightWork + queued;
     m_straightWork = 0;

@@ -94,8 +94,8 @@ public:
     }
     // Draws spread over this many threads in row bands (1: on the calling thread, band after band),
     // for a flush of at least bandWork (DrawQueue; by default the work at which bands pay for that
-    // many threads) or one expected to reach it; a smaller one is drawn on the calling thread,
-    // straight when the flush before was small too (DrawsStraight).
+    // many threads, and none while they rest after flushes they did not pay for, BandPay) or one expected
+    // to reach it; a smaller one is drawn on the calling thread, straight when the flush before was too.
     void SetRasterThreads(int threads, int64_t bandWork = DrawQueue::kPayingBandWork);
     // Finishes queued drawing (done by every call that reads pixels).
     void Flush();

@@ -60,8 +60,12 @@ bool WaitFor(const std::atomic<bool>& ready) {
 int64_t Area(const Rect& r) { return std::max(0, r.right - r.left) * int64_t{std::max(0, r.bottom - r.top)}; }
 
 // The pixels a primitive draw may touch, from its vertices' screen positions: the box they span within
-// the clip (all of the clip for anything the clipper would cut), a line's length.
-int64_t PixelsReached(const RasterState& s, PrimitiveType type, const RasterVertex* v, uint32_t n) {
+// the clip (all of the clip for anything the clipper would cut), a line's length. top and bottom: the
+// rows it may reach, a row more on each side than the box; all of the clip's for a line.
+int64_t PixelsReached(const RasterState& s, PrimitiveType type, const RasterVertex* v, uint32_t n, int& top,
+                      int& bottom) {
+    top = s.clip.top;
+    bottom = s.clip.bottom;
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (uint32_t i = 0; i < n; ++i) {
         const float* p = v[i].pos;
@@ -76,6 +80,10 @@ int64_t PixelsReached(const RasterState& s, PrimitiveType type, const RasterVert
     }
     const double w = std::max(0.0, std::min<double>(x1, s.clip.right) - std::max<double>(x0, s.clip.left));
     const double h = std::max(0.0, std::min<double>(y1, s.clip.bottom) - std::max<double>(y0, s.clip.top));
+    if (type != kPrimLineStrip && n > 0) {
+        top = std::max(top, static_cast<int>(std::max(std::floor(y0), -1e9)) - 1);
+        bottom = std::min(bottom, static_cast<int>(std::min(std::ceil(y1), 1e9)) + 1);
+    }
     return static_cast<int64_t>(type == kPrimLineStrip ? w + h : w * h);
 }
 
@@ -83,15 +91,32 @@ int64_t PixelsReached(const RasterState& s, PrimitiveType type, const RasterVert
 
 int64_t DrawQueue::BandWorkFor(int threads) {
     // A frame of text reaches some 600,000 pixels of glyph rectangles, a frame of sprites millions.
-    if (threads <= 1) return kBandWork * 8;
-    if (threads <= 3) return kBandWork * 16;
-    return kBandWork;
+    return threads <= 1 ? kBandWork * 8 : kBandWork;
+}
+
+void BandPay::Note(const Flush& f) {
+    if (f.callerPixels >= kTellingPixels) {
+        const double ns = double(f.callerNs) / double(f.callerPixels);
+        m_nsPerPixel = m_nsPerPixel > 0 ? (3 * m_nsPerPixel + ns) / 4 : ns;
+    }
+    const double all = double(f.callerPixels + f.otherPixels);
+    // Until the caller's time per pixel tells, the threads paid where they drew most of the flush.
+    const bool paid = m_nsPerPixel > 0
+                          ? double(f.otherPixels) * m_nsPerPixel > double(f.waitNs) + all * m_nsPerPixel / 16
+                          : f.otherPixels > f.callerPixels;
+    if (paid) {
+        m_nextRest = 1;
+        return;
+    }
+    m_rest = m_nextRest;
+    m_nextRest = std::min(2 * m_nextRest, kLongestRest);
 }
 
 DrawQueue::DrawQueue(int threads, int64_t bandWork)
     : m_workers(threads),
       m_lanes(static_cast<size_t>(m_workers.Threads())),
-      m_bandWork(bandWork == kPayingBandWork ? BandWorkFor(threads) : bandWork) {}
+      m_bandWork(bandWork == kPayingBandWork ? BandWorkFor(threads) : bandWork),
+      m_judged(bandWork == kPayingBandWork && m_workers.Threads() > 1) {}
 
 DrawQueue::~DrawQueue() {
     if (m_running) FinishRunning();
@@ -105,6 +130,14 @@ void DrawQueue::Segment::Clear() {
     draws.clear();
     target = nullptr;
     work = 0;
+    top = bottom = 0;
+}
+
+void DrawQueue::Reach(Segment& g, int top, int bottom) {
+    if (top >= bottom) return;
+    const bool first = g.top >= g.bottom;
+    g.top = first ? top : std::min(g.top, top);
+    g.bottom = first ? bottom : std::max(g.bottom, bottom);
 }
 
 // The state without its textures, shared with the draw before when they are alike.
@@ -125,7 +158,10 @@ void DrawQueue::Add(const RasterState& s, PrimitiveType type, uint32_t count, co
                        {s.texture[0], s.texture[1]}});
     g.vertices.insert(g.vertices.end(), verts, verts + vertexCount);
     if (indices) g.indices.insert(g.indices.end(), indices, indices + VertexCountOf(type, count));
-    const int64_t work = PixelsReached(s, type, verts, vertexCount) * (s.pixelProgram ? DrawQueue::kProgramPixelWork : 1);
+    int top = 0, bottom = 0;
+    const int64_t work =
+        PixelsReached(s, type, verts, vertexCount, top, bottom) * (s.pixelProgram ? DrawQueue::kProgramPixelWork : 1);
+    Reach(g, top, bottom);
     g.work += work;
     m_work += work;
     StartWhenDue();
@@ -151,6 +187,7 @@ void DrawQueue::AddTexelRects(const RasterState& s, const TexelRect* rects, uint
     g.draws.push_back({Share(g, s), 0, static_cast<uint32_t>(g.texelRects.size()), count, 0, kPrimTriangleList, false,
                        true, top, bottom, {s.texture[0], s.texture[1]}});
     g.texelRects.insert(g.texelRects.end(), rects, rects + count);
+    Reach(g, top, bottom);
     g.work += work;
     m_work += work;
     StartWhenDue();
@@ -235,10 +272,11 @@ void DrawQueue::ScanBand(const Segment& g, int top, int bottom, Lane& lane) {
 // target's rows mostly stay in the cache of the core that wrote them last; then any band left.
 int DrawQueue::TakeBand(Segment& g, int worker) {
     const int threads = m_workers.Threads();
-    const int from = g.bands * worker / threads, to = g.bands * (worker + 1) / threads;
+    const int from = std::max(g.firstBand, g.bands * worker / threads);
+    const int to = std::min(g.endBand, g.bands * (worker + 1) / threads);
     for (int b = from; b < to; ++b)
         if (!g.bandTaken[b].exchange(true, std::memory_order_relaxed)) return b;
-    for (int b = 0; b < g.bands; ++b)
+    for (int b = g.firstBand; b < g.endBand; ++b)
         if (!g.bandTaken[b].exchange(true, std::memory_order_relaxed)) return b;
     return -1;
 }
@@ -289,14 +327,31 @@ void DrawQueue::EndSegmentBefore(const Surface* target) {
     HandOver();
 }
 
+void DrawQueue::StartJudging() {
+    if (m_judging || !m_judged) return;
+    m_judging = true;
+    m_seen = {};
+    m_callerPixelsBefore = m_lanes[0].rasterizer.PixelsWritten();
+    m_pixelsBefore = LanePixels();
+}
+
+void DrawQueue::NoteCallerTime(std::chrono::steady_clock::time_point since, std::chrono::nanoseconds waited) {
+    if (!m_judging) return;
+    const auto spent = std::chrono::steady_clock::now() - since;
+    m_seen.callerNs += std::chrono::duration_cast<std::chrono::nanoseconds>(spent - waited).count();
+    m_seen.waitNs += waited.count();
+}
+
 void DrawQueue::HandOver(bool last) {
+    StartJudging();
     StartBands(*m_filling, !last);
     m_running = m_filling;
     m_filling = m_running == &m_segments[0] ? &m_segments[1] : &m_segments[0];
 }
 
 void DrawQueue::FinishRunning() {
-    m_workers.Finish();
+    const auto start = std::chrono::steady_clock::now();
+    NoteCallerTime(start, m_workers.Finish());
     m_written += LanePixels() - m_running->pixelsBefore;
     m_running->Clear();
     m_running = nullptr;
@@ -307,12 +362,20 @@ int64_t DrawQueue::Run() {
     if (m_running) FinishRunning();
     if (!m_filling->draws.empty()) {
         if (m_work < m_bandWork) {
+            const auto start = std::chrono::steady_clock::now();
             m_written += RunOnOneThread(*m_filling);
+            NoteCallerTime(start, {});
             m_filling->Clear();
         } else {
             HandOver(true);
             FinishRunning();
         }
+    }
+    if (m_judging) {
+        m_judging = false;
+        m_seen.callerPixels = m_lanes[0].rasterizer.PixelsWritten() - m_callerPixelsBefore;
+        m_seen.otherPixels = LanePixels() - m_pixelsBefore - m_seen.callerPixels;
+        m_pay.Note(m_seen);
     }
     const int64_t written = m_written;
     m_written = 0;
@@ -332,6 +395,8 @@ void DrawQueue::StartBands(Segment& g, bool moreSoon) {
     const int cached = static_cast<int>(std::clamp<int64_t>(kBandBytes / pitch, 1, 1 << 20));
     g.bandHeight = std::max(8, std::min((height + pieces - 1) / pieces, cached));
     g.bands = (height + g.bandHeight - 1) / g.bandHeight;
+    g.firstBand = std::clamp(g.top / g.bandHeight, 0, g.bands);
+    g.endBand = std::clamp((g.bottom + g.bandHeight - 1) / g.bandHeight, g.firstBand, g.bands);
     g.batchCount = (g.draws.size() + kBatchDraws - 1) / kBatchDraws;
     while (g.batches.size() < g.batchCount) g.batches.push_back(std::make_unique<Batch>());
     for (size_t b = 0; b < g.batchCount; ++b) g.batches[b]->ready.store(false, std::memory_order_relaxed);
@@ -354,7 +419,7 @@ void DrawQueue::StartBands(Segment& g, bool moreSoon) {
             ScanBand(g, band * g.bandHeight, (band + 1) * g.bandHeight, lane);
         }
     };
-    m_workers.Start(setups + g.bands, g.job, moreSoon);
+    m_workers.Start(setups + g.endBand - g.firstBand, g.job, moreSoon);
 }
 
 }  // namespace platform::sw3d

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -8,6 +9,37 @@
 #include "platform/sw3d/Rasterizer.h"
 
 namespace platform::sw3d {
+
+// Whether the band threads paid for the flushes they drew of late. On a loaded machine they wake late, or
+// lose their core in the middle of a band, and the caller draws nearly all of a flush itself on top of the
+// queue's own costs, or waits for them: a frame of text drew in up to 1.3 of its one-thread time. Judged
+// from what the caller saw of each flush: the pixels the other threads drew, at the caller's own time per
+// pixel, against the time it waited for them and a sixteenth of the flush for the queue. A flush they did
+// not pay for rests the bands for the flushes after it, twice as many as the rest before when the last
+// flush tried after a rest did not pay either, up to kLongestRest; then they are tried again.
+class BandPay {
+public:
+    struct Flush {
+        int64_t callerPixels = 0, otherPixels = 0;  // drawn in bands, by the caller and by the other threads
+        int64_t callerNs = 0;                       // the caller's time drawing its part
+        int64_t waitNs = 0;                         // its time waiting for the other threads' pieces
+    };
+    static constexpr int kLongestRest = 64;
+    // What the caller must have drawn of a flush for its time per pixel to tell.
+    static constexpr int64_t kTellingPixels = 4096;
+
+    void Note(const Flush& flush);
+    // Whether the next flush is to be drawn on the calling thread, whatever its work.
+    bool Resting() const { return m_rest > 0; }
+    // A flush that the bands would have drawn was drawn straight instead.
+    void Rested() {
+        if (m_rest > 0) --m_rest;
+    }
+
+private:
+    double m_nsPerPixel = 0;  // the caller's, in bands; 0 until told
+    int m_rest = 0, m_nextRest = 1;
+};
 
 // Draws queued while drawing is spread over threads, replayed band by band when someone needs the
 // pixels. Every band runs every draw that reaches its rows, so the result is the one-thread result.
@@ -27,11 +59,11 @@ public:
     static constexpr int64_t kBandWork = int64_t{1} << 17;
     // The band work at which bands pay for a number of threads (BandWorkFor), the device's default.
     static constexpr int64_t kPayingBandWork = -1;
-    // With few threads the caller, which issues the draws, is most of a frame's time, and a band
-    // thread that wakes late or shares its core with other work gains nothing: a frame of text on two
-    // cores drew in up to 1.18 of its one-thread time. So the fewer the threads, the larger a flush
-    // must be. On one thread, bands only keep the rows drawn in the cache: that pays for a flush that
-    // covers the target many times over (a frame of sprites), not for a line-by-line one (text).
+    // With threads to draw beside the caller, a frame of text: the caller lays out the glyphs, the longer
+    // half, and a band thread still gains a fifth on two cores; where it wakes late or shares its core
+    // (a frame drew in up to 1.18 of its one-thread time on two loaded cores), BandPay rests the bands.
+    // On one thread, bands only keep the rows drawn in the cache: that pays for a flush that covers the
+    // target many times over (a frame of sprites), not for a line-by-line one (text).
     static int64_t BandWorkFor(int threads);
     // Rows of a band at most: a band of the target stays in the cache (half the L2 of a core) while
     // every draw that reaches it is drawn.
@@ -50,6 +82,10 @@ public:
     int64_t BandWork() const { return m_bandWork; }
     // Draws everything queued and empties the queue; returns the pixels written.
     int64_t Run();
+    // With the band work at which bands pay (kPayingBandWork) and more than one thread, whether the bands
+    // paid of late (BandPay); the device draws straight while they rest.
+    bool Resting() const { return m_pay.Resting(); }
+    void Rested() { m_pay.Rested(); }
 
 private:
     struct Draw {
@@ -85,10 +121,14 @@ private:
         std::vector<Draw> draws;
         const Surface* target = nullptr;  // the last draw's
         int64_t work = 0;
+        // The rows the draws may reach: bands outside them are no pieces, so a segment of a line or two of
+        // text wakes no more threads than it has bands to give.
+        int top = 0, bottom = 0;
         std::vector<std::unique_ptr<Batch>> batches;
         std::unique_ptr<std::atomic<bool>[]> bandTaken;
         int bandCapacity = 0;
         int bands = 0, bandHeight = 0;
+        int firstBand = 0, endBand = 0;  // those the rows reach
         size_t batchCount = 0;
         int64_t pixelsBefore = 0;  // the lanes' count when the run started
         BandWorkers::Job job;
@@ -96,6 +136,8 @@ private:
     };
 
     uint32_t Share(Segment& g, const RasterState& state);
+    // Adds a draw's rows to its segment's.
+    static void Reach(Segment& g, int top, int bottom);
     void Replay(const Segment& g, Rasterizer& r, const Draw& draw, const RasterState& state) const;
     void SetUp(const Segment& g, size_t batch, Rasterizer& r, std::vector<RasterState>& states, ScanSteps& steps) const;
     void ScanBand(const Segment& g, int top, int bottom, Lane& lane);
@@ -116,6 +158,10 @@ private:
     void StartBands(Segment& g, bool moreSoon);
     void FinishRunning();
 
+    // What the caller saw of the flush's bands, for m_pay.
+    void StartJudging();
+    void NoteCallerTime(std::chrono::steady_clock::time_point since, std::chrono::nanoseconds waited);
+
     BandWorkers m_workers;
     std::vector<Lane> m_lanes;  // one per worker
     Segment m_segments[2];
@@ -124,6 +170,11 @@ private:
     const int64_t m_bandWork;
     int64_t m_work = 0;     // what the flush's draws cost, roughly, in pixels of a 1:1 blend
     int64_t m_written = 0;  // pixels the flush's finished segments wrote
+    const bool m_judged;    // whether m_pay decides: the paying band work, and threads to pay for
+    BandPay m_pay;
+    BandPay::Flush m_seen;  // of the flush so far, once a segment went to the threads
+    bool m_judging = false;
+    int64_t m_callerPixelsBefore = 0, m_pixelsBefore = 0;  // the lanes' counts when it did
 };
 
 // Sends one primitive list to a rasterizer: lists, strips (pairs as quads) and line strips.

@@ -62,4 +62,26 @@ TEST(BandWorkersTest, StartedRunsFinishWithoutTheCaller) {
     }
 }
 
+// Finish tells how long the caller waited for a piece another thread had in hand, and nothing when the
+// caller drew the last piece itself.
+TEST(BandWorkersTest, FinishTellsTheWaitForOtherThreadsPieces) {
+    using namespace std::chrono_literals;
+    BandWorkers workers(2);
+    std::atomic<bool> taken{false};
+    const BandWorkers::Job slow = [&](int, int) {
+        taken = true;
+        std::this_thread::sleep_for(30ms);
+    };
+    workers.Start(1, slow);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!taken && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_TRUE(taken);
+    EXPECT_GE(workers.Finish(), 10ms);
+
+    BandWorkers alone(1);
+    const BandWorkers::Job brief = [](int, int) { std::this_thread::sleep_for(1ms); };
+    alone.Start(3, brief);
+    EXPECT_EQ(alone.Finish(), 0ns);
+}
+
 }  // namespace

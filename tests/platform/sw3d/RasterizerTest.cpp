@@ -624,9 +624,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BandWorkTest, testing::ValuesIn(kBandWorkCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
 // Where bands pay by default: a frame of text (2,000 glyph rectangles, some 600,000 pixels, drawn line
-// by line) only with four threads or more, as the caller's own work is most of it; a frame of sprites
-// that covers a 1024 x 768 target five times over (4 million pixels) on any count, one thread
-// included, whose bands keep the rows in the cache.
+// by line) with a second thread to draw beside the caller; a frame of sprites that covers a 1024 x 768
+// target five times over (4 million pixels) on any count, one thread included, whose bands keep the
+// rows in the cache.
 struct PayingBandCase {
     const char* name;
     int threads;
@@ -635,8 +635,8 @@ struct PayingBandCase {
 };
 void PrintTo(const PayingBandCase& c, std::ostream* os) { *os << c.name; }
 const PayingBandCase kPayingBands[] = {
-    {"text_on_one_thread", 1, 600000, false},   {"text_on_two", 2, 600000, false},
-    {"text_on_three", 3, 600000, false},        {"text_on_four", 4, 600000, true},
+    {"text_on_one_thread", 1, 600000, false},   {"text_on_two", 2, 600000, true},
+    {"text_on_three", 3, 600000, true},         {"text_on_four", 4, 600000, true},
     {"text_on_eight", 8, 600000, true},         {"sprites_on_one_thread", 1, 4000000, true},
     {"sprites_on_two", 2, 4000000, true},       {"a_few_lines_on_eight", 8, 20000, false},
 };
