@@ -140,11 +140,14 @@ private:
     bool ChangeVoice(VoiceId voice, Change change);
     int ReadVoice(VoiceId voice, int Voice::*field);
     static void UpdateGains(Voice& voice);
-    static void MixVoice(Voice& voice, float* mix, int frames);
+    // Both return the frames put into the mix from its start: fewer when the source ended.
+    template <auto kInto>
+    static int MixVoice(Voice& voice, float* mix, int frames);
     Stream* FindStreamLocked(StreamId stream);
     template <class Change>
     bool ChangeStream(StreamId stream, Change change);
-    void MixStream(Stream& stream, float* mix, int frames);
+    template <auto kInto>
+    int MixStream(Stream& stream, float* mix, int frames);
     // Decodes until the timeline up to frame `until` (exclusive) is held, or the data end.
     static void Decode(Stream& stream, int64_t until);
     static void EndStream(Stream& stream);
