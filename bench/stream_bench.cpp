@@ -114,9 +114,11 @@ void OursRender(const std::vector<uint8_t>& file, bool mp3) {
     const auto stream = mixer.CreateStream(mp3 ? platform::MakeMp3StreamSource(file) : platform::MakeOggStreamSource(file));
     mixer.SetStreamVolume(stream, 0.8f);
     mixer.PlayStream(stream, true);
+    // Into one buffer, as a device's callback renders.
+    std::vector<int16_t> out(size_t(kTick) * platform::kOutputChannels);
     int64_t frames = 0;
     while (mixer.GetStreamState(stream) == platform::StreamState::Playing) {
-        const std::vector<int16_t> out = speaker->Render(kTick);
+        speaker->Render(out.data(), kTick);
         benchmark::DoNotOptimize(out.data());
         frames += kTick;
     }

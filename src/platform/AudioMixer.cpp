@@ -452,17 +452,19 @@ void AudioMixer::Decode(Stream& stream, int64_t until) {
         const int64_t index = int64_t(stream.position >> kFractionBits);
         if (index > stream.first) {
             const int64_t drop = std::min(index - stream.first, stream.DecodedFrames());
-            stream.decoded.erase(stream.decoded.begin(), stream.decoded.begin() + drop * channels);
+            const auto kept = stream.decoded.begin() + drop * channels;
+            std::copy(kept, stream.decoded.begin() + ptrdiff_t(stream.decodedSamples), stream.decoded.begin());
+            stream.decodedSamples -= size_t(drop * channels);
             stream.first += drop;
         }
         const int64_t frame = next % stream.length;
         bool readable = true;
         if (stream.sourceNext != frame) readable = stream.source->Seek(frame);
         const int want = int(std::min<int64_t>(kStreamChunkFrames, stream.length - frame));
-        const size_t held = stream.decoded.size();
-        stream.decoded.resize(held + size_t(want) * channels);
+        const size_t held = stream.decodedSamples;
+        if (stream.decoded.size() < held + size_t(want) * channels) stream.decoded.resize(held + size_t(want) * channels);
         const int got = readable ? std::clamp(stream.source->Read(stream.decoded.data() + held, want), 0, want) : 0;
-        stream.decoded.resize(held + size_t(got) * channels);
+        stream.decodedSamples = held + size_t(got) * channels;
         stream.sourceNext = readable ? frame + got : -1;
         if (got == 0) {
             // The data end before the length the source told: they end here from now on.
