@@ -11,7 +11,6 @@
 #include "gamedata/GridText.h"
 #include "gamedata/ItemStats.h"
 #include "gamedata/XmlText.h"
-#include "platform/Utf8.h"
 
 namespace {
 
@@ -52,19 +51,19 @@ void WriteList(std::string& out, const std::string& indent, std::wstring_view ta
                std::wstring_view child, const wchar_t* attribute, const std::vector<std::wstring>& values) {
     out += indent;
     out += '<';
-    platform::AppendUtf8(out, tag);
+    AppendXmlName(out, tag);
     out += attributes;
     out += ">\n";
     for (const std::wstring& value : values) {
         out += indent;
         out += "\t<";
-        platform::AppendUtf8(out, child);
+        AppendXmlName(out, child);
         AppendAttribute(out, attribute, value);
         out += "/>\n";
     }
     out += indent;
     out += "</";
-    platform::AppendUtf8(out, tag);
+    AppendXmlName(out, tag);
     out += ">\n";
 }
 

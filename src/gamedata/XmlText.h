@@ -21,6 +21,9 @@ void AppendAttribute(std::string& out, std::wstring_view name, const wchar_t* va
 // keeps its keys and their order.
 std::wstring AsWrittenText(const std::wstring& text);
 
+// An element or attribute name, as it is: a name needs no escape.
+void AppendXmlName(std::string& out, std::wstring_view name);
+
 // One character of element text, escaped.
 void AppendTextChar(std::string& out, wchar_t c);
 
