@@ -106,17 +106,21 @@ void OursOggDecode(const std::vector<uint8_t>& file) {
     ExpectSound(frames, "our Ogg source");
 }
 
-void OursRender(const std::vector<uint8_t>& file, bool mp3) {
+// The file is the run's own copy, as the game moves the bytes it read into the source.
+void OursRender(std::vector<uint8_t> file, bool mp3) {
     auto output = std::make_unique<platform::ManualAudioOutput>();
     platform::ManualAudioOutput* speaker = output.get();
     platform::AudioMixer mixer(std::move(output));
     mixer.SetStreamGlobalVolume(0.4f);
-    const auto stream = mixer.CreateStream(mp3 ? platform::MakeMp3StreamSource(file) : platform::MakeOggStreamSource(file));
+    const auto stream = mixer.CreateStream(mp3 ? platform::MakeMp3StreamSource(std::move(file))
+                                               : platform::MakeOggStreamSource(std::move(file)));
     mixer.SetStreamVolume(stream, 0.8f);
     mixer.PlayStream(stream, true);
+    // Into one buffer, as a device's callback renders.
+    std::vector<int16_t> out(size_t(kTick) * platform::kOutputChannels);
     int64_t frames = 0;
     while (mixer.GetStreamState(stream) == platform::StreamState::Playing) {
-        const std::vector<int16_t> out = speaker->Render(kTick);
+        speaker->Render(out.data(), kTick);
         benchmark::DoNotOptimize(out.data());
         frames += kTick;
     }
@@ -157,6 +161,19 @@ void Register(const std::string& name, Work work) {
         for (auto _ : st) work();
     })->Repetitions(kRepetitions)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
+// A run that takes its own copy of the file, made outside the timing: the peers read the same
+// bytes in place, and the game reads a file once into the buffer it hands over.
+template <class Work>
+void RegisterOwning(const std::string& name, const std::vector<uint8_t>& file, Work work) {
+    benchmark::RegisterBenchmark(name.c_str(), [&file, work](benchmark::State& st) {
+        for (auto _ : st) {
+            st.PauseTiming();
+            std::vector<uint8_t> copy = file;
+            st.ResumeTiming();
+            work(std::move(copy));
+        }
+    })->Repetitions(kRepetitions)->Iterations(1)->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
@@ -166,9 +183,9 @@ int main(int argc, char** argv) {
     static const VorbisFileLibrary vorbisfile;
     Register("S1/ours", [] { OursOggDecode(ogg); });
     Register("S1/libvorbisfile", [] { PeerOgg(ogg, vorbisfile); });
-    Register("S2/ours", [] { OursRender(ogg, false); });
+    RegisterOwning("S2/ours", ogg, [](std::vector<uint8_t> file) { OursRender(std::move(file), false); });
     Register("S2/libvorbisfile", [] { PeerOgg(ogg, vorbisfile); });
-    Register("S3/ours", [] { OursRender(mp3, true); });
+    RegisterOwning("S3/ours", mp3, [](std::vector<uint8_t> file) { OursRender(std::move(file), true); });
     Register("S3/mpg123", [] { PeerMp3(mp3); });
     RepetitionReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -131,8 +131,17 @@ bool DeleteDirectoryTree(const std::string& rawPath) {
 }
 
 bool WriteBufferToFile(const std::string& path, const void* bytes, size_t size, std::string* reason) {
-    std::string directory = GetDirectoryPart(path);
-    if (!directory.empty()) CreateDirectories(directory);
+    // The folders nearly always exist: they are made only when a first try finds them missing, as
+    // making them costs two system calls a folder, at every save.
+    std::string firstReason;
+    if (platform::WriteFileAtomic(path, bytes, size, &firstReason)) return true;
+    const std::string directory = GetDirectoryPart(path);
+    std::error_code ec;
+    if (directory.empty() || fs::exists(platform::ToPosixPath(directory), ec)) {
+        if (reason) *reason = std::move(firstReason);
+        return false;
+    }
+    CreateDirectories(directory);
     return platform::WriteFileAtomic(path, bytes, size, reason);
 }
 

@@ -243,10 +243,48 @@ void SignificantDigits(double value, int precision, std::string& digits, int& ex
     exponent = std::atoi(text.c_str() + e + 1);
 }
 
-float ReadBackAsFloat(const std::wstring& text) {
+// What the real reader makes of LayOutFixed(negative, digits, exponent), step for step as it
+// reads the text (the same sums in the same order), without the text.
+float ReadBackAsFloat(bool negative, std::string_view digits, int exponent) {
     double value = 0;
-    ParseDoubleWide(text, value);
-    return static_cast<float>(value);
+    double weight = 0.1;
+    const auto fraction = [&](double digit) {
+        value += digit * weight;
+        weight /= double(10);
+    };
+    if (exponent < 0) {
+        for (int zeros = -exponent - 1; zeros > 0; --zeros) fraction(0);
+        for (char digit : digits) fraction(double(digit - '0'));
+    } else {
+        const size_t whole = static_cast<size_t>(exponent) + 1;
+        for (size_t i = 0; i < whole; ++i) value = value * double(10) + double(i < digits.size() ? digits[i] - '0' : 0);
+        for (size_t i = whole; i < digits.size(); ++i) fraction(double(digits[i] - '0'));
+    }
+    return static_cast<float>(negative ? -value : value);
+}
+
+// SignificantDigits for every precision from one set of 17 digits (which identify the double):
+// rounding those to fewer gives the same digits as rounding the value itself, unless the digits
+// cut off are exactly a half, where the value may lie either side. False then.
+bool RoundedDigits(std::string_view seventeen, int exponent17, int precision, std::string& digits, int& exponent) {
+    const size_t keep = static_cast<size_t>(precision);
+    const std::string_view cut = seventeen.substr(keep);
+    if (!cut.empty() && cut[0] == '5' && cut.find_first_not_of('0', 1) == std::string_view::npos) return false;
+    digits.assign(seventeen.substr(0, keep));
+    exponent = exponent17;
+    if (!cut.empty() && cut[0] >= '5') {
+        size_t i = keep;
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i == 0) {
+            digits.insert(digits.begin(), '1');
+            digits.pop_back();
+            ++exponent;
+        } else {
+            ++digits[i - 1];
+        }
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    return true;
 }
 
 }  // namespace
@@ -257,16 +295,23 @@ std::wstring FormatReal(float value) {
     if (value == 0.0f) return L"0";
     // Nine digits always identify a float; fewer usually do, and read better. The reader sums
     // digits in double, so each candidate is checked through it rather than assumed.
-    std::wstring nine;
-    std::string digits;
-    int exponent = 0;
+    // The 17 digits are taken once: converting at every precision was most of a profile save.
+    std::string seventeen;
+    int exponent17 = 0;
+    SignificantDigits(value, 17, seventeen, exponent17);
+    seventeen.resize(17, '0');
+    std::string digits, nineDigits;
+    int exponent = 0, nineExponent = 0;
     for (int precision = 1; precision <= 17; ++precision) {
-        SignificantDigits(value, precision, digits, exponent);
-        std::wstring text = LayOutFixed(value < 0, digits, exponent);
-        if (ReadBackAsFloat(text) == value) return text;
-        if (precision == 9) nine = std::move(text);
+        if (!RoundedDigits(seventeen, exponent17, precision, digits, exponent))
+            SignificantDigits(value, precision, digits, exponent);
+        if (ReadBackAsFloat(value < 0, digits, exponent) == value) return LayOutFixed(value < 0, digits, exponent);
+        if (precision == 9) {
+            nineDigits = digits;
+            nineExponent = exponent;
+        }
     }
-    return nine;
+    return LayOutFixed(value < 0, nineDigits, nineExponent);
 }
 
 std::wstring QuotedForMessage(std::wstring_view text) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "core/DebugLog.h"
 #include "core/StringUtil.h"
@@ -10,7 +11,6 @@
 #include "gamedata/GridText.h"
 #include "gamedata/ItemStats.h"
 #include "gamedata/XmlText.h"
-#include "platform/Utf8.h"
 
 namespace {
 
@@ -34,14 +34,16 @@ constexpr ShopInt kShopInts[] = {
 
 // Element names the level reader gives a meaning to: a buildable group of such a name would come
 // back as something else.
-constexpr const wchar_t* kLevelElementNames[] = {
+// Views, so that a comparison with a name of another length costs nothing: every save compares
+// every group.
+constexpr std::wstring_view kLevelElementNames[] = {
     L"levels", L"level", L"metric", L"goal", L"item", L"clothing", L"outfit",
     L"hint", L"expected_customer", L"desire", L"employee", L"buildable",
 };
 
 bool IsSavableGroupName(const std::wstring& name) {
     return IsXmlName(name) && std::none_of(std::begin(kLevelElementNames), std::end(kLevelElementNames),
-                                           [&](const wchar_t* reserved) { return name == reserved; });
+                                           [&](std::wstring_view reserved) { return name == reserved; });
 }
 
 // An element holding one `<child attribute="value"/>` per value, one step further in.
@@ -49,19 +51,19 @@ void WriteList(std::string& out, const std::string& indent, std::wstring_view ta
                std::wstring_view child, const wchar_t* attribute, const std::vector<std::wstring>& values) {
     out += indent;
     out += '<';
-    platform::AppendUtf8(out, tag);
+    AppendXmlName(out, tag);
     out += attributes;
     out += ">\n";
     for (const std::wstring& value : values) {
         out += indent;
         out += "\t<";
-        platform::AppendUtf8(out, child);
+        AppendXmlName(out, child);
         AppendAttribute(out, attribute, value);
         out += "/>\n";
     }
     out += indent;
     out += "</";
-    platform::AppendUtf8(out, tag);
+    AppendXmlName(out, tag);
     out += ">\n";
 }
 

@@ -18,21 +18,23 @@ namespace {
 // A symbol's value as an expression that evaluates back to it. A string goes inside literal(),
 // which keeps any text whose ")" are all matched; a real always has its '.', or it would read
 // back as an int. Widgets, images and objects can only be kept by their names, as text.
-std::wstring ValueText(const PropertyValue& value) {
+void AppendValueAttribute(std::string& out, const PropertyValue& value) {
     switch (value.GetTag()) {
-        case PropertyValue::kBool:
-        case PropertyValue::kInt: return value.ToString();
+        case PropertyValue::kBool: AppendAttribute(out, L"value", value.ToBool()); return;
+        case PropertyValue::kInt: AppendAttribute(out, L"value", value.ToInt()); return;
         case PropertyValue::kReal: {
-            std::wstring text = FormatReal(value.ToReal());
-            if (text.find(L'.') == std::wstring::npos) text += L".0";
-            return text;
+            const std::wstring text = FormatReal(value.ToReal());
+            AppendAttribute(out, L"value", {text, text.find(L'.') == std::wstring::npos ? L".0" : L""});
+            return;
         }
         case PropertyValue::kColor: {
             const Color color = value.ToColor();
-            return WideFormat(L"color(%d, %d, %d, %d)", color.red, color.green, color.blue, color.alpha);
+            AppendAttribute(out, L"value",
+                            WideFormat(L"color(%d, %d, %d, %d)", color.red, color.green, color.blue, color.alpha));
+            return;
         }
-        case PropertyValue::kString: return L"literal(" + value.StringRef() + L")";
-        default: return L"literal(" + value.ToString() + L")";
+        case PropertyValue::kString: AppendAttribute(out, L"value", {L"literal(", value.StringRef(), L")"}); return;
+        default: AppendAttribute(out, L"value", {L"literal(", value.ToString(), L")"}); return;
     }
 }
 
@@ -69,7 +71,7 @@ void ProfileManager::WriteProfiles(std::string& out) {
         for (const auto& [name, value] : profile.state->symbols) {
             out += "<symbol";
             AppendAttribute(out, L"name", name);
-            AppendAttribute(out, L"value", ValueText(value));
+            AppendValueAttribute(out, value);
             out += "/>";
         }
         out += "\n\n\t</profile>\n\n";

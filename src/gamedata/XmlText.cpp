@@ -1,5 +1,8 @@
 #include "gamedata/XmlText.h"
 
+#include <array>
+#include <charconv>
+
 #include "core/StringUtil.h"
 #include "platform/Utf8.h"
 
@@ -31,9 +34,36 @@ bool NeedsEscape(wchar_t c) {
     return code < 0x20 || c == L'&' || c == L'<' || c == L'>' || c == L'"' || c == L'\'' || code >= 0xD800;
 }
 
+// Printable ASCII that needs no escape: one byte each, as it is.
+constexpr bool IsPlainAscii(wchar_t c) { return c >= 0x20 && c < 0x80 && c != L'&' && c != L'<' && c != L'>' && c != L'"' && c != L'\''; }
+static_assert(!IsPlainAscii(L'\x1F') && IsPlainAscii(L' ') && IsPlainAscii(L'\x7F') && !IsPlainAscii(L'\x80'));
+constexpr auto kPlainAscii = [] {
+    std::array<bool, 128> table{};
+    for (wchar_t c = 0; c < 128; ++c) table[size_t(c)] = IsPlainAscii(c);
+    return table;
+}();
+
+// Copies the leading run of plain ASCII straight into the buffer (saves are almost all of it) and
+// returns how many characters it took.
+size_t AppendPlainAscii(std::string& out, std::wstring_view text) {
+    const size_t at = out.size();
+    out.resize(at + text.size());
+    char* p = out.data() + at;
+    size_t n = 0;
+    for (; n < text.size(); ++n) {
+        const auto c = static_cast<uint32_t>(text[n]);
+        if (c >= kPlainAscii.size() || !kPlainAscii[c]) break;
+        p[n] = static_cast<char>(c);
+    }
+    out.resize(at + n);
+    return n;
+}
+
 // The runs that need nothing go as they are; each character that does, as EncodeXmlEntities
 // writes it.
 void AppendEscaped(std::string& out, std::wstring_view text) {
+    text.remove_prefix(AppendPlainAscii(out, text));
+    if (text.empty()) return;
     size_t plain = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (!NeedsEscape(text[i])) continue;
@@ -46,11 +76,16 @@ void AppendEscaped(std::string& out, std::wstring_view text) {
 
 void AppendName(std::string& out, std::wstring_view name) {
     out += ' ';
-    platform::AppendUtf8(out, name);
+    AppendXmlName(out, name);
     out += "=\"";
 }
 
 }  // namespace
+
+void AppendXmlName(std::string& out, std::wstring_view name) {
+    name.remove_prefix(AppendPlainAscii(out, name));
+    if (!name.empty()) platform::AppendUtf8(out, name);
+}
 
 void AppendAttribute(std::string& out, std::wstring_view name, const std::wstring& value) {
     AppendName(out, name);
@@ -58,9 +93,16 @@ void AppendAttribute(std::string& out, std::wstring_view name, const std::wstrin
     out += '"';
 }
 
+void AppendAttribute(std::string& out, std::wstring_view name, std::initializer_list<std::wstring_view> pieces) {
+    AppendName(out, name);
+    for (std::wstring_view piece : pieces) AppendEscaped(out, piece);
+    out += '"';
+}
+
 void AppendAttribute(std::string& out, std::wstring_view name, int value) {
     AppendName(out, name);
-    out += std::to_string(value);
+    char digits[16];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
     out += '"';
 }
 
@@ -82,7 +124,13 @@ std::wstring AsWrittenText(const std::wstring& text) {
     return out;
 }
 
-void AppendTextChar(std::string& out, wchar_t c) { AppendEscaped(out, std::wstring_view(&c, 1)); }
+void AppendTextChar(std::string& out, wchar_t c) {
+    if (IsPlainAscii(c)) {
+        out += static_cast<char>(c);
+    } else {
+        AppendEscaped(out, std::wstring_view(&c, 1));
+    }
+}
 
 bool IsXmlName(const std::wstring& text) {
     if (text.empty() || !IsNameStart(static_cast<uint32_t>(text[0]))) return false;

@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,8 @@
 
 // Appends ` name="value"`.
 void AppendAttribute(std::string& out, std::wstring_view name, const std::wstring& value);
+// The value is the pieces one after another, with no text built to hold them.
+void AppendAttribute(std::string& out, std::wstring_view name, std::initializer_list<std::wstring_view> pieces);
 void AppendAttribute(std::string& out, std::wstring_view name, int value);
 void AppendAttribute(std::string& out, std::wstring_view name, bool value);  // "true" / "false"
 void AppendAttribute(std::string& out, std::wstring_view name, float value);  // FormatReal
@@ -17,6 +20,9 @@ void AppendAttribute(std::string& out, std::wstring_view name, const wchar_t* va
 // become U+FFFD. Keys read from a file pass through it, so that a table written and read again
 // keeps its keys and their order.
 std::wstring AsWrittenText(const std::wstring& text);
+
+// An element or attribute name, as it is: a name needs no escape.
+void AppendXmlName(std::string& out, std::wstring_view name);
 
 // One character of element text, escaped.
 void AppendTextChar(std::string& out, wchar_t c);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 namespace {
@@ -32,9 +36,21 @@ struct Pcm8 {
     static float Load(const uint8_t* p) { return float((int(*p) - 128) * 256); }
 };
 
-// Adds `frames` output frames of one voice to the mix, each interpolated linearly between the
+// How a source's frames go into the mix: the first source of a chunk writes them, so that the
+// chunk needs no clearing first, and the others add theirs.
+enum class Into { Write, Add };
+template <Into kInto>
+void Put(float& slot, float value) {
+    if constexpr (kInto == Into::Write) {
+        slot = value;
+    } else {
+        slot += value;
+    }
+}
+
+// Puts `frames` output frames of one voice into the mix, each interpolated linearly between the
 // source frame it falls in and the next; the caller keeps the run where that next frame exists.
-template <typename Sample, int Channels>
+template <typename Sample, int Channels, Into kInto>
 void MixRun(const uint8_t* data, uint64_t& position, uint64_t step, float gainLeft, float gainRight, float* mix,
             int frames) {
     constexpr int kFrameBytes = Sample::kBytes * Channels;
@@ -45,8 +61,8 @@ void MixRun(const uint8_t* data, uint64_t& position, uint64_t step, float gainLe
         for (int i = 0; i < frames; ++i, p += kFrameBytes) {
             const float left = Sample::Load(p);
             const float right = Channels == 2 ? Sample::Load(p + Sample::kBytes) : left;
-            mix[2 * i] += left * gainLeft;
-            mix[2 * i + 1] += right * gainRight;
+            Put<kInto>(mix[2 * i], left * gainLeft);
+            Put<kInto>(mix[2 * i + 1], right * gainRight);
         }
         position = pos + uint64_t(frames) * step;
         return;
@@ -61,15 +77,15 @@ void MixRun(const uint8_t* data, uint64_t& position, uint64_t step, float gainLe
             const float b = Sample::Load(p + Sample::kBytes);
             right = b + (Sample::Load(p + kFrameBytes + Sample::kBytes) - b) * t;
         }
-        mix[2 * i] += left * gainLeft;
-        mix[2 * i + 1] += right * gainRight;
+        Put<kInto>(mix[2 * i], left * gainLeft);
+        Put<kInto>(mix[2 * i + 1], right * gainRight);
         pos += step;
     }
     position = pos;
 }
 
 // The last source frame, interpolated towards the first when looping, else held.
-template <typename Sample, int Channels>
+template <typename Sample, int Channels, Into kInto>
 void MixLastFrame(const uint8_t* data, int64_t frames, uint64_t position, bool looping, float gainLeft,
                   float gainRight, float* mix) {
     constexpr int kFrameBytes = Sample::kBytes * Channels;
@@ -83,13 +99,14 @@ void MixLastFrame(const uint8_t* data, int64_t frames, uint64_t position, bool l
         const float b = Sample::Load(p + Sample::kBytes);
         right = b + (Sample::Load(next + Sample::kBytes) - b) * t;
     }
-    mix[0] += left * gainLeft;
-    mix[1] += right * gainRight;
+    Put<kInto>(mix[0], left * gainLeft);
+    Put<kInto>(mix[1], right * gainRight);
 }
 
-template <typename Sample, int Channels>
+// Returns the frames put into the mix, from its start: fewer than `frames` when the voice ended.
+template <typename Sample, int Channels, Into kInto>
 struct VoiceKernel {
-    static void Mix(const uint8_t* data, int64_t sourceFrames, uint64_t& position, uint64_t step, bool& playing,
+    static int Mix(const uint8_t* data, int64_t sourceFrames, uint64_t& position, uint64_t step, bool& playing,
                     bool looping, float gainLeft, float gainRight, float* mix, int frames) {
         const uint64_t end = uint64_t(sourceFrames) << kFractionBits;
         const uint64_t lastFrame = uint64_t(sourceFrames - 1) << kFractionBits;
@@ -99,17 +116,17 @@ struct VoiceKernel {
                 if (!looping) {
                     playing = false;
                     position = 0;
-                    return;
+                    return done;
                 }
                 position %= end;
             }
             if (position < lastFrame) {
                 const uint64_t untilLast = (lastFrame - position + step - 1) / step;
                 const int run = int(std::min<uint64_t>(untilLast, uint64_t(frames - done)));
-                MixRun<Sample, Channels>(data, position, step, gainLeft, gainRight, mix + 2 * done, run);
+                MixRun<Sample, Channels, kInto>(data, position, step, gainLeft, gainRight, mix + 2 * done, run);
                 done += run;
             } else {
-                MixLastFrame<Sample, Channels>(data, sourceFrames, position, looping, gainLeft, gainRight,
+                MixLastFrame<Sample, Channels, kInto>(data, sourceFrames, position, looping, gainLeft, gainRight,
                                                mix + 2 * done);
                 position += step;
                 ++done;
@@ -120,6 +137,7 @@ struct VoiceKernel {
             playing = false;
             position = 0;
         }
+        return frames;
     }
 };
 
@@ -139,6 +157,39 @@ void Advance(uint64_t& position, uint64_t step, int64_t sourceFrames, bool loopi
             position = 0;
             return;
         }
+    }
+}
+
+// Rounded half away from zero and clipped to 16 bits. Clamped as floats, then truncated: the same
+// result as truncating and clamping the int, but min/max, one convert and a pack per vector, where
+// an int clamp needs compares and blends.
+// The compiler turns a clamp of floats into compares and blends after the convert; these are the
+// instructions meant, eight samples at a time. max(a, lo) is lo for a NaN, like the scalar tail.
+void ToPcm16(const float* mix, float master, int16_t* out, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(master);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 lowest = _mm_set1_ps(-32768.0f);
+    const __m128 highest = _mm_set1_ps(32767.0f);
+    const auto round = [&](__m128 x) {
+        x = _mm_mul_ps(x, scale);
+        x = _mm_add_ps(x, _mm_or_ps(_mm_and_ps(x, sign), half));  // x + copysign(0.5, x)
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(x, lowest), highest));
+    };
+    for (; i + 8 <= count; i += 8) {
+        const __m128i low = round(_mm_loadu_ps(mix + i));
+        const __m128i high = round(_mm_loadu_ps(mix + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
+    }
+#endif
+    for (; i < count; ++i) {
+        const float x = mix[i] * master;
+        float rounded = x + std::copysign(0.5f, x);
+        rounded = rounded > -32768.0f ? rounded : -32768.0f;
+        rounded = rounded < 32767.0f ? rounded : 32767.0f;
+        out[i] = static_cast<int16_t>(static_cast<int>(rounded));
     }
 }
 
@@ -270,19 +321,20 @@ void AudioMixer::UpdateGains(Voice& voice) {
     voice.gainRight = gain * MillibelsToGain(std::min(0, voice.pan));
 }
 
-void AudioMixer::MixVoice(Voice& voice, float* mix, int frames) {
+template <auto kInto>
+int AudioMixer::MixVoice(Voice& voice, float* mix, int frames) {
     const AudioBuffer& buffer = *voice.buffer;
     if (voice.gainLeft == 0.0f && voice.gainRight == 0.0f) {
         // Unheard, but it moves on and ends as if it were.
         Advance(voice.position, voice.step, buffer.Frames(), voice.looping, voice.playing, frames);
-        return;
+        return 0;
     }
     const uint8_t* data = buffer.Bytes().data();
-    const auto kernel = buffer.Format().bits == 16 ? (buffer.Format().channels == 2 ? &VoiceKernel<Pcm16, 2>::Mix
-                                                                                    : &VoiceKernel<Pcm16, 1>::Mix)
-                                                   : (buffer.Format().channels == 2 ? &VoiceKernel<Pcm8, 2>::Mix
-                                                                                    : &VoiceKernel<Pcm8, 1>::Mix);
-    kernel(data, buffer.Frames(), voice.position, voice.step, voice.playing, voice.looping, voice.gainLeft,
+    const auto kernel = buffer.Format().bits == 16 ? (buffer.Format().channels == 2 ? &VoiceKernel<Pcm16, 2, kInto>::Mix
+                                                                                    : &VoiceKernel<Pcm16, 1, kInto>::Mix)
+                                                   : (buffer.Format().channels == 2 ? &VoiceKernel<Pcm8, 2, kInto>::Mix
+                                                                                    : &VoiceKernel<Pcm8, 1, kInto>::Mix);
+    return kernel(data, buffer.Frames(), voice.position, voice.step, voice.playing, voice.looping, voice.gainLeft,
            voice.gainRight, mix, frames);
 }
 
@@ -400,17 +452,19 @@ void AudioMixer::Decode(Stream& stream, int64_t until) {
         const int64_t index = int64_t(stream.position >> kFractionBits);
         if (index > stream.first) {
             const int64_t drop = std::min(index - stream.first, stream.DecodedFrames());
-            stream.decoded.erase(stream.decoded.begin(), stream.decoded.begin() + drop * channels);
+            const auto kept = stream.decoded.begin() + drop * channels;
+            std::copy(kept, stream.decoded.begin() + ptrdiff_t(stream.decodedSamples), stream.decoded.begin());
+            stream.decodedSamples -= size_t(drop * channels);
             stream.first += drop;
         }
         const int64_t frame = next % stream.length;
         bool readable = true;
         if (stream.sourceNext != frame) readable = stream.source->Seek(frame);
         const int want = int(std::min<int64_t>(kStreamChunkFrames, stream.length - frame));
-        const size_t held = stream.decoded.size();
-        stream.decoded.resize(held + size_t(want) * channels);
+        const size_t held = stream.decodedSamples;
+        if (stream.decoded.size() < held + size_t(want) * channels) stream.decoded.resize(held + size_t(want) * channels);
         const int got = readable ? std::clamp(stream.source->Read(stream.decoded.data() + held, want), 0, want) : 0;
-        stream.decoded.resize(held + size_t(got) * channels);
+        stream.decodedSamples = held + size_t(got) * channels;
         stream.sourceNext = readable ? frame + got : -1;
         if (got == 0) {
             // The data end before the length the source told: they end here from now on.
@@ -422,7 +476,8 @@ void AudioMixer::Decode(Stream& stream, int64_t until) {
     }
 }
 
-void AudioMixer::MixStream(Stream& stream, float* mix, int frames) {
+template <auto kInto>
+int AudioMixer::MixStream(Stream& stream, float* mix, int frames) {
     const float gain = stream.volume * m_streamGlobalVolume;
     const bool stereo = stream.format.channels == 2;
     int done = 0;
@@ -456,13 +511,13 @@ void AudioMixer::MixStream(Stream& stream, float* mix, int frames) {
             // Every output frame whose source frame and the one after it are held.
             const uint64_t limit = uint64_t(stream.DecodedFrames() - 1) << kFractionBits;
             const int run = int(std::min<uint64_t>((limit - relative - 1) / stream.step + 1, uint64_t(frames - done)));
-            if (stereo) MixRun<Pcm16, 2>(data, relative, stream.step, gain, gain, mix + 2 * done, run);
-            else MixRun<Pcm16, 1>(data, relative, stream.step, gain, gain, mix + 2 * done, run);
+            if (stereo) MixRun<Pcm16, 2, kInto>(data, relative, stream.step, gain, gain, mix + 2 * done, run);
+            else MixRun<Pcm16, 1, kInto>(data, relative, stream.step, gain, gain, mix + 2 * done, run);
             done += run;
         } else {
             // The last frame of a stream that does not loop is held until its time is up.
-            if (stereo) MixLastFrame<Pcm16, 2>(data, stream.DecodedFrames(), relative, false, gain, gain, mix + 2 * done);
-            else MixLastFrame<Pcm16, 1>(data, stream.DecodedFrames(), relative, false, gain, gain, mix + 2 * done);
+            if (stereo) MixLastFrame<Pcm16, 2, kInto>(data, stream.DecodedFrames(), relative, false, gain, gain, mix + 2 * done);
+            else MixLastFrame<Pcm16, 1, kInto>(data, stream.DecodedFrames(), relative, false, gain, gain, mix + 2 * done);
             relative += stream.step;
             ++done;
         }
@@ -471,6 +526,7 @@ void AudioMixer::MixStream(Stream& stream, float* mix, int frames) {
     // A stream that has just played its last frame reports that it ended.
     if (stream.state == StreamState::Playing && !stream.looping && int64_t(stream.position >> kFractionBits) >= stream.length)
         EndStream(stream);
+    return done;
 }
 
 void AudioMixer::Render(int16_t* samples, int frames) {
@@ -485,18 +541,24 @@ void AudioMixer::Render(int16_t* samples, int frames) {
     float* mix = m_mix.data();
     for (int offset = 0; offset < frames; offset += kChunkFrames) {
         const int n = std::min(kChunkFrames, frames - offset);
-        std::fill(mix, mix + 2 * n, 0.0f);
+        bool fresh = true;  // nothing is in the chunk yet
+        // The first source writes; what it leaves of the chunk is cleared.
+        const auto put = [&](auto mixSource) {
+            if (fresh) {
+                const int done = mixSource(std::integral_constant<Into, Into::Write>{});
+                std::fill(mix + 2 * done, mix + 2 * n, 0.0f);
+                fresh = false;
+            } else {
+                mixSource(std::integral_constant<Into, Into::Add>{});
+            }
+        };
         for (Voice& voice : m_voices)
-            if (voice.playing) MixVoice(voice, mix, n);
+            if (voice.playing) put([&](auto into) { return MixVoice<decltype(into)::value>(voice, mix, n); });
         for (Stream& stream : m_streams)
-            if (stream.state == StreamState::Playing) MixStream(stream, mix, n);
-        int16_t* out = samples + 2 * offset;
-        for (int i = 0; i < 2 * n; ++i) {
-            // Rounded half away from zero, then clamped as an integer: no branch, so the loop
-            // vectorises. A sum of voices stays far inside int's range.
-            const float x = mix[i] * master;
-            out[i] = static_cast<int16_t>(std::clamp(static_cast<int>(x + std::copysign(0.5f, x)), -32768, 32767));
-        }
+            if (stream.state == StreamState::Playing)
+                put([&](auto into) { return MixStream<decltype(into)::value>(stream, mix, n); });
+        if (fresh) std::fill(mix, mix + 2 * n, 0.0f);
+        ToPcm16(mix, master, samples + 2 * offset, 2 * n);
     }
 }
 

@@ -117,16 +117,19 @@ private:
         int64_t length = 0;     // frames; shortened where the data end early
         uint64_t position = 0;  // frames on the timeline, 32.32
         uint64_t step = 0;
+        // Only the first `decodedSamples` are frames: the rest is room kept for the next decode, so
+        // that no decode clears what the source then writes over.
         std::vector<int16_t> decoded;
+        size_t decodedSamples = 0;
         int64_t first = 0;
         int64_t sourceNext = -1;  // the frame the source reads next; -1 when unknown
         float volume = 1.0f;
         StreamState state = StreamState::Stopped;
         bool looping = false;
 
-        int64_t DecodedFrames() const { return int64_t(decoded.size()) / format.channels; }
+        int64_t DecodedFrames() const { return int64_t(decodedSamples) / format.channels; }
         void Forget() {
-            decoded.clear();
+            decodedSamples = 0;
             first = int64_t(position >> 32);
         }
     };
@@ -140,11 +143,14 @@ private:
     bool ChangeVoice(VoiceId voice, Change change);
     int ReadVoice(VoiceId voice, int Voice::*field);
     static void UpdateGains(Voice& voice);
-    static void MixVoice(Voice& voice, float* mix, int frames);
+    // Both return the frames put into the mix from its start: fewer when the source ended.
+    template <auto kInto>
+    static int MixVoice(Voice& voice, float* mix, int frames);
     Stream* FindStreamLocked(StreamId stream);
     template <class Change>
     bool ChangeStream(StreamId stream, Change change);
-    void MixStream(Stream& stream, float* mix, int frames);
+    template <auto kInto>
+    int MixStream(Stream& stream, float* mix, int frames);
     // Decodes until the timeline up to frame `until` (exclusive) is held, or the data end.
     static void Decode(Stream& stream, int64_t until);
     static void EndStream(Stream& stream);

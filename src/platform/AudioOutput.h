@@ -48,6 +48,8 @@ public:
     void Stop() override;
     // The next `frames` stereo frames, interleaved; silence while no renderer is started.
     std::vector<int16_t> Render(int frames);
+    // The same into the caller's room for 2 x `frames` samples, as a device's callback gets them.
+    void Render(int16_t* samples, int frames);
 
 private:
     std::mutex m_lock;

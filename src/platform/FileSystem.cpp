@@ -28,7 +28,7 @@ namespace {
 // Between the target's name and "<pid>.<counter>" in the name of a temporary file.
 constexpr const char* kTemporaryMark = ".tmp";
 
-bool IsNumber(const std::string& text) {
+bool IsNumber(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
@@ -116,25 +116,32 @@ namespace {
 
 // Only names WriteFileAtomic makes: the target's name, the mark, then "<pid>.<counter>". An empty
 // target stands for any.
-bool IsTemporaryName(const std::string& name, const std::string& target) {
+bool IsTemporaryName(std::string_view name, const std::string& target) {
     const std::string_view mark = kTemporaryMark;
     const size_t at = target.empty() ? name.rfind(mark) : target.size();
     if (at == 0 || at == std::string::npos || name.size() < at + mark.size()) return false;
     if (!target.empty() && name.compare(0, at, target) != 0) return false;
     if (name.compare(at, mark.size(), mark) != 0) return false;
-    const std::string rest = name.substr(at + mark.size());
+    const std::string_view rest = name.substr(at + mark.size());
     const size_t dot = rest.find('.');
     return dot != std::string::npos && IsNumber(rest.substr(0, dot)) && IsNumber(rest.substr(dot + 1));
 }
 
+// Every save looks here first: the entries are read straight into a buffer on the stack, as
+// opendir would add an fstat and a 32 KiB allocation to each.
 void RemoveTemporariesIn(const std::string& folder, const std::string& target) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
     std::vector<std::string> leftovers;
-    while (dirent* entry = ::readdir(dir)) {
-        if (IsTemporaryName(entry->d_name, target)) leftovers.push_back(entry->d_name);
+    alignas(dirent64) char entries[4096];
+    for (ssize_t got; (got = ::getdents64(fd, entries, sizeof entries)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            if (IsTemporaryName(entry->d_name, target)) leftovers.emplace_back(entry->d_name);
+            at += entry->d_reclen;
+        }
     }
-    ::closedir(dir);
+    ::close(fd);
     for (const std::string& name : leftovers) ::unlink((folder + name).c_str());
 }
 

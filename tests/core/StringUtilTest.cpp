@@ -236,6 +236,9 @@ const RealTextCase kRealTextCases[] = {
     {"negative_zero", -0.0f, L"0"},
     {"nan", std::nanf(""), L"0"},
     {"infinity", INFINITY, L"340282350000000000000000000000000000000"},
+    {"half_cut_off", 2.5f, L"2.5"},
+    {"rounds_up_through_every_nine", 0.99999994f, L"0.99999994"},
+    {"smallest", 1.0e-45f, L"0.000000000000000000000000000000000000000000001"},
 };
 class FormatRealTest : public testing::TestWithParam<RealTextCase> {};
 TEST_P(FormatRealTest, Writes) { EXPECT_EQ(FormatReal(GetParam().value), GetParam().text); }

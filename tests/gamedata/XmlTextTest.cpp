@@ -18,6 +18,8 @@ TEST(XmlTextTest, AttributeValuesAreWrittenAsTheirUtf8Bytes) {
     };
     const Case cases[] = {
         {"plain", L"Player 1", "Player 1"},
+        {"ASCII edges", L" ~\x7F", " ~\x7F"},
+        {"plain after escaped", L"<ab", "&lt;ab"},
         {"markup", L"a<&>\"'b", "a&lt;&amp;&gt;&quot;&apos;b"},
         {"two and three bytes", L"Zo\u00eb \u20ac", "Zo\xC3\xAB \xE2\x82\xAC"},
         {"control characters", L"\t\n\x01", "&#9;&#10;&#1;"},

@@ -288,6 +288,56 @@ TEST(AudioStreamTest, VolumeTimesTheGlobalStreamVolumeScalesTheRms) {
     EXPECT_EQ(rig.mixer->GetStreamState(stream), StreamState::Playing) << "silent, yet playing";
 }
 
+// Each output sample is the voice's plus half the stream's, rounded half away from zero and
+// clipped, on every path the convert takes (eight at a time and the rest). The voice, mixed
+// first, ends two frames early: what it leaves of the chunk holds nothing of the last render.
+TEST(AudioStreamTest, SumsAreRoundedHalfAwayFromZeroAndClipped) {
+    struct Row {
+        const char* name;
+        int16_t stream;  // at volume 0.5
+        int16_t voice;   // at full volume
+        int16_t out;
+    };
+    const Row rows[] = {
+        {"zero", 0, 0, 0},
+        {"a half up", 1, 0, 1},
+        {"a half down", -1, 0, -1},
+        {"one and a half", 3, 0, 2},
+        {"minus one and a half", -3, 0, -2},
+        {"whole", 4, -7, -5},
+        {"rounds to the highest", 32767, 16383, 32767},
+        {"rounds past the highest", 32767, 16384, 32767},
+        {"rounds to the lowest", -32767, -16384, -32768},
+        {"clipped high", 32767, 30000, 32767},
+        {"clipped low", -32768, -30000, -32768},
+        {"past the voice", 5, 0, 3},
+        {"past the voice, negative", -32768, 0, -16384},
+    };
+    const int frames = int(std::size(rows));
+    std::vector<int16_t> stream, voice, expected;
+    for (const Row& row : rows) {
+        stream.push_back(row.stream);
+        voice.push_back(row.voice);
+        expected.push_back(row.out);
+    }
+    voice.resize(size_t(frames) - 2);
+    StreamRig rig;
+    const auto s = rig.Add(stream, 44100);
+    rig.mixer->SetStreamVolume(s, 0.5f);
+    const auto v = rig.mixer->CreateVoice(Pcm16(voice, 44100));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        rig.mixer->PlayStream(s, true);
+        rig.mixer->Rewind(v);
+        rig.mixer->Play(v, false);
+        const std::vector<int16_t> out = rig.Render(frames);
+        for (int i = 0; i < frames; ++i) {
+            EXPECT_EQ(out[size_t(2 * i)], expected[size_t(i)]) << rows[i].name;
+            EXPECT_EQ(out[size_t(2 * i + 1)], expected[size_t(i)]) << rows[i].name;
+        }
+    }
+}
+
 TEST(AudioStreamTest, StreamsAreResampledToTheOutputRate) {
     StreamRig rig;
     const auto stream = rig.Add({0, 1000, 3000, 3000}, 22050);
