@@ -1,12 +1,10 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "app/AppDevice.h"
@@ -186,8 +184,6 @@ public:
         m_dialogs.Forget(widget);
     }
     void FlushDeferredDeletes() { m_loop.FlushDeferredDeletes(); }
-    void AccumulateElapsed() { m_loop.GetTimer().AccumulateElapsed(); }
-    void UpdateIdleState(int64_t now) { m_loop.UpdateIdleState(now); }
     int GetStepDepth() const { return m_loop.GetStepDepth(); }
     int64_t GetUpdateCount() const { return m_loop.GetTimer().GetUpdateCount(); }
     // The resources load on their own thread from here on; a second call changes nothing.
@@ -199,8 +195,6 @@ public:
     [[nodiscard]] int InitDevice() { return m_mainWindow.InitDevice(); }
     // Every message of the main and the invisible window passes here.
     int64_t WindowProc(const platform::Message& message) { return m_input.WindowProc(message); }
-    bool ProcessQueuedInput() { return m_input.ProcessQueuedInput(); }
-    void UpdateActiveState() { m_input.UpdateActiveState(); }
     void SetStretchScreen(bool stretch) { m_mainWindow.SetStretchScreen(stretch); }
     void SetCursor(int number) { m_mainWindow.SetCursor(number); }
     int GetCursor() const { return m_mainWindow.GetCursor(); }
@@ -209,8 +203,6 @@ public:
     // The cursor thread Start begins.
     void StartFollowingPointer() { m_mainWindow.StartFollowingPointer(); }
     const std::wstring& GetTitle() const { return m_mainWindow.GetTitle(); }
-    size_t GetQueuedInputCount() const { return m_input.GetQueuedInputCount(); }
-    const std::deque<platform::Message>& GetQueuedInput() const { return m_input.GetQueuedInput(); }
 
     // ---- settings and configuration ----
     void ReadSettings();
@@ -230,7 +222,6 @@ public:
     int ShowMessageBox(const std::string& text, const std::string& caption);
     void ShowFatalErrorNarrow(const std::string& text);
     void ShowFatalError(const std::wstring& text);
-    static void WriteErrorLog(const std::string& text) { ErrorFile::Write(text); }
     // A second start ends quietly; a window or device that cannot be made, a command line the
     // program refuses, or saved profiles it cannot read, is a failure for whoever started it.
     enum ExitCode : int { kExitQuietly = 0, kExitNoWindow = 1, kExitBadCommandLine = 2, kExitDamagedProfiles = 3 };
@@ -279,7 +270,6 @@ public:
     bool IsActive() const { return m_input.IsActive(); }
     bool HasFocus() const { return m_input.HasFocus(); }
     bool IsIdle() const { return m_loop.IsIdle(); }
-    bool AreSmoothUpdatesDisabled() const { return m_loop.GetTimer().AreSmoothUpdatesDisabled(); }
     bool AreResourcesLoaded() const { return m_loading.resourcesLoaded.load(); }
     bool IsLoadingCompletionHandled() const { return m_loading.completionHandled; }
     bool IsDeferredShutdownRequested() const { return m_run.deferredShutdownRequested.load(); }

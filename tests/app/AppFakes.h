@@ -251,9 +251,9 @@ struct AppRig {
     }
     // The loop owes ticks for `ms`, as after a stall.
     void Owe(int64_t ms) {
-        app.AccumulateElapsed();
+        app.Loop().GetTimer().AccumulateElapsed();
         clock.now += ms;
-        app.AccumulateElapsed();
+        app.Loop().GetTimer().AccumulateElapsed();
     }
     // Ctrl+Alt+D pressed and let go: the developer keys are on. The window procedure follows the
     // modifiers as the messages come, so the release waits until the press is applied.
@@ -265,7 +265,7 @@ struct AppRig {
                                                     {WM_KEYUP, VK_CONTROL}};
         for (const auto& keys : {std::span(press), std::span(release)}) {
             for (const auto& [id, key] : keys) app.WindowProc(Message{window->Handle(), id, uint64_t(key), 0});
-            while (app.ProcessQueuedInput()) {
+            while (app.Input().ProcessQueuedInput()) {
             }
         }
         EXPECT_TRUE(app.Input().AreDebugKeysEnabled());

@@ -37,7 +37,7 @@ TEST_P(QueueRuleTest, QueuesByTheRules) {
     AppRig rig;
     for (uint32_t id : GetParam().in) rig.app.WindowProc(Message{rig.window->Handle(), id, 0, 0});
     std::vector<uint32_t> queued;
-    for (const Message& m : rig.app.GetQueuedInput()) queued.push_back(m.id);
+    for (const Message& m : rig.app.Input().GetQueuedInput()) queued.push_back(m.id);
     EXPECT_EQ(queued, GetParam().queued);
 }
 
@@ -48,7 +48,7 @@ TEST(InputQueueTest, NothingIsQueuedWhilePresentIsSuppressed) {
     AppRig rig;
     rig.app.Input().SetPresentSuppressed(true);
     rig.app.WindowProc(Message{rig.window->Handle(), WM_KEYDOWN, 'A', 0});
-    EXPECT_EQ(rig.app.GetQueuedInputCount(), 0u);
+    EXPECT_EQ(rig.app.Input().GetQueuedInputCount(), 0u);
 }
 
 TEST(InputQueueTest, SizeMessageSetsMinimisedNowAtOnce) {
@@ -56,7 +56,7 @@ TEST(InputQueueTest, SizeMessageSetsMinimisedNowAtOnce) {
     rig.app.WindowProc(Message{rig.window->Handle(), WM_SIZE, SIZE_MINIMIZED, 0});
     EXPECT_TRUE(rig.app.Input().IsMinimizedNow());
     EXPECT_FALSE(rig.app.Input().IsMinimized()) << "the queued copy is applied later";
-    rig.app.ProcessQueuedInput();
+    rig.app.Input().ProcessQueuedInput();
     EXPECT_TRUE(rig.app.Input().IsMinimized());
 }
 
@@ -106,7 +106,7 @@ TEST_P(InputTranslationTest, ReachesTheWidgets) {
     AppRig rig;
     rig.app.Input().SetMouseInside(true);
     rig.app.WindowProc(Message{rig.window->Handle(), GetParam().id, GetParam().wParam, GetParam().lParam});
-    EXPECT_FALSE(rig.app.ProcessQueuedInput());
+    EXPECT_FALSE(rig.app.Input().ProcessQueuedInput());
     EXPECT_EQ(rig.widgets->events, GetParam().events);
 }
 
@@ -117,7 +117,7 @@ TEST(InputQueueTest, MouseInputIsDroppedWhileTheDeviceIsLost) {
     AppRig rig;
     rig.device->SetDeviceLost(true);
     rig.app.WindowProc(Message{rig.window->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(1, 1)});
-    rig.app.ProcessQueuedInput();
+    rig.app.Input().ProcessQueuedInput();
     EXPECT_TRUE(rig.widgets->events.empty());
 }
 
@@ -138,7 +138,7 @@ TEST(InputQueueTest, WindowPointsAreMappedToTheScreen) {
     AppRig rig;
     rig.widgets->SetScreenMapping({0, 0, 800, 600}, {0, 0, 400, 300});
     rig.app.WindowProc(Message{rig.window->Handle(), WM_MOUSEMOVE, 0, MakeLParam(100, 150)});
-    rig.app.ProcessQueuedInput();
+    rig.app.Input().ProcessQueuedInput();
     EXPECT_EQ(rig.widgets->events, std::vector<std::string>{"move 200,300"});
 }
 
@@ -146,7 +146,7 @@ TEST(InputQueueTest, CloseOfTheMainWindowShutsDown) {
     AppRig rig;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_CLOSE, 0, 0});
     EXPECT_FALSE(rig.app.IsShuttingDown()) << "the close waits in the queue";
-    rig.app.ProcessQueuedInput();
+    rig.app.Input().ProcessQueuedInput();
     EXPECT_TRUE(rig.app.IsShuttingDown());
     EXPECT_TRUE(rig.app.Input().WasClosedByUser());
 }
@@ -156,21 +156,21 @@ TEST(InputQueueTest, AltF4IsLeftToTheDefaultButOtherSystemKeysAreSwallowed) {
     // Both answer 0 here (there is no default procedure that beeps); what matters is that the
     // close comes through as a queued WM_CLOSE, which the previous test covers.
     EXPECT_EQ(rig.app.WindowProc(Message{rig.window->Handle(), WM_SYSKEYDOWN, uint64_t(VK_F4), 0}), 0);
-    EXPECT_EQ(rig.app.GetQueuedInputCount(), 1u);
+    EXPECT_EQ(rig.app.Input().GetQueuedInputCount(), 1u);
 }
 
 TEST(InputQueueTest, AltEnterTogglesTheScreenModeUnlessAModeIsUnusable) {
     AppRig rig;
     rig.app.Screen().windowedWanted = true;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_SYSKEYDOWN, uint64_t(VK_RETURN), 0});
-    rig.app.ProcessQueuedInput();
+    rig.app.Input().ProcessQueuedInput();
     EXPECT_FALSE(rig.app.Screen().windowedWanted);
     EXPECT_TRUE(rig.window->IsFullscreen());
     EXPECT_TRUE(rig.widgets->events.empty()) << "the key goes no further";
 
     rig.app.Screen().windowedUnavailable = true;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_SYSKEYDOWN, uint64_t(VK_RETURN), 0});
-    rig.app.ProcessQueuedInput();
+    rig.app.Input().ProcessQueuedInput();
     EXPECT_FALSE(rig.app.Screen().windowedWanted);
 }
 
@@ -178,7 +178,7 @@ TEST(InputQueueTest, MaximisingGoesFullScreen) {
     AppRig rig;
     rig.app.Screen().windowedWanted = true;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_SIZE, SIZE_MAXIMIZED, 0});
-    rig.app.ProcessQueuedInput();
+    rig.app.Input().ProcessQueuedInput();
     EXPECT_FALSE(rig.app.Screen().windowedWanted);
     EXPECT_TRUE(rig.window->IsFullscreen());
 }
@@ -188,7 +188,7 @@ TEST(InputQueueTest, CtrlAltDTogglesTheDebugKeys) {
     for (auto [id, key] : {std::pair{WM_KEYDOWN, VK_CONTROL}, {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, int('D')}}) {
         rig.app.WindowProc(Message{rig.window->Handle(), id, uint64_t(key), 0});
     }
-    while (rig.app.ProcessQueuedInput()) {
+    while (rig.app.Input().ProcessQueuedInput()) {
     }
     EXPECT_TRUE(rig.app.Input().AreDebugKeysEnabled());
 }
@@ -198,13 +198,13 @@ TEST(InputQueueTest, FocusLossReleasesHeldKeysAndMutes) {
     rig.widgets->events.clear();
     rig.app.WindowProc(Message{rig.window->Handle(), WM_KEYDOWN, 'Q', 0});
     rig.app.WindowProc(Message{rig.window->Handle(), WM_ACTIVATEAPP, 0, 0});
-    while (rig.app.ProcessQueuedInput()) {
+    while (rig.app.Input().ProcessQueuedInput()) {
     }
     EXPECT_FALSE(rig.app.HasFocus());
     EXPECT_EQ(rig.app.GetMuteCount(), 1);
     EXPECT_EQ(rig.widgets->events, (std::vector<std::string>{"keydown 81", "keyup 81"}));
     rig.app.WindowProc(Message{rig.window->Handle(), WM_ACTIVATEAPP, 1, 0});
-    rig.app.ProcessQueuedInput();
+    rig.app.Input().ProcessQueuedInput();
     EXPECT_TRUE(rig.app.HasFocus());
     EXPECT_EQ(rig.app.GetMuteCount(), 0);
 }
@@ -214,7 +214,7 @@ TEST(InputQueueTest, TimerNoticesThePointerLeaving) {
     rig.app.Input().SetMouseInside(true);
     rig.window->cursorInside = false;
     rig.app.WindowProc(Message{rig.window->Handle(), WM_TIMER, MainWindow::kFrameTimerId, 0});
-    rig.app.ProcessQueuedInput();
+    rig.app.Input().ProcessQueuedInput();
     EXPECT_EQ(rig.widgets->events, std::vector<std::string>{"leave"});
     EXPECT_FALSE(rig.app.Input().IsMouseInside());
 }
@@ -226,7 +226,7 @@ TEST(InputQueueTest, NotifyMessageBringsTheWindowToTheFront) {
     rig.app.WindowProc(Message{rig.window->Handle(), rig.app.Input().GetNotifyMessageId(), 0, 0});
     ASSERT_FALSE(rig.window->shows.empty());
     EXPECT_EQ(rig.window->shows.back(), ShowCommand::Restore);
-    EXPECT_EQ(rig.app.GetQueuedInputCount(), 0u);
+    EXPECT_EQ(rig.app.Input().GetQueuedInputCount(), 0u);
 }
 
 // ---- cursors ----

@@ -68,7 +68,7 @@ TEST(MainLoopTest, At60HzEachFrameHasOneOrTwoTicks) {
     }
     // 1.667 ticks per frame: two frames in three carry a second tick.
     EXPECT_NEAR(double(doubles) / double(ticksAtDraw.size() - 11), 2.0 / 3.0, 0.05);
-    EXPECT_FALSE(rig.app.AreSmoothUpdatesDisabled());
+    EXPECT_FALSE(rig.app.Loop().GetTimer().AreSmoothUpdatesDisabled());
 }
 
 // ---- catching up after the loop was blocked ----
@@ -123,12 +123,12 @@ TEST(MainLoopTest, FramesFasterThanTheDisplaySaysTurnSmoothUpdatesOff) {
     rig.clock.sleepScale = 0.5;  // every wait ends early: 100 ticks in about half a second
     rig.app.Loading().completionHandled = true;
     for (int i = 0; i < 200000 && rig.app.GetUpdateCount() < 250; ++i) rig.app.RunApplicationStep(nullptr);
-    EXPECT_FALSE(rig.app.AreSmoothUpdatesDisabled()) << "two fast windows are not enough";
+    EXPECT_FALSE(rig.app.Loop().GetTimer().AreSmoothUpdatesDisabled()) << "two fast windows are not enough";
     for (int i = 0; i < 200000 && rig.app.GetUpdateCount() < 320; ++i) rig.app.RunApplicationStep(nullptr);
-    EXPECT_TRUE(rig.app.AreSmoothUpdatesDisabled());
+    EXPECT_TRUE(rig.app.Loop().GetTimer().AreSmoothUpdatesDisabled());
     // Until the device is made again.
     (void)rig.app.InitDevice();
-    EXPECT_FALSE(rig.app.AreSmoothUpdatesDisabled());
+    EXPECT_FALSE(rig.app.Loop().GetTimer().AreSmoothUpdatesDisabled());
 }
 
 TEST(MainLoopTest, FramesAtTheDisplayRateKeepSmoothUpdates) {
@@ -136,14 +136,14 @@ TEST(MainLoopTest, FramesAtTheDisplayRateKeepSmoothUpdates) {
     rig.Display(100, false);
     rig.app.Loading().completionHandled = true;
     rig.RunUntil(rig.clock.now + 5000);
-    EXPECT_FALSE(rig.app.AreSmoothUpdatesDisabled());
+    EXPECT_FALSE(rig.app.Loop().GetTimer().AreSmoothUpdatesDisabled());
 }
 
 TEST(MainLoopTest, ClampedRefreshRateDisablesSmoothUpdates) {
     AppRig rig;
     rig.device->exact = false;
     rig.Display(60, false);
-    EXPECT_TRUE(rig.app.AreSmoothUpdatesDisabled());
+    EXPECT_TRUE(rig.app.Loop().GetTimer().AreSmoothUpdatesDisabled());
 }
 
 // ---- drawing ----

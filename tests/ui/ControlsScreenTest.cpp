@@ -106,7 +106,7 @@ struct ControlsScreen {
         for (const InputEvent& e : events) {
             rig.window->Feed(e);
             for (int i = 0; i < 20; ++i) rig.app.RunApplicationStep(nullptr);
-            EXPECT_EQ(rig.app.GetQueuedInputCount(), 0u);
+            EXPECT_EQ(rig.app.Input().GetQueuedInputCount(), 0u);
         }
     }
     void Click(int x, int y) {

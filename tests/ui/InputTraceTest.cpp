@@ -80,7 +80,7 @@ std::string RunScript() {
         for (const InputEvent& e : step.events) {
             rig.window->Feed(e);
             for (int i = 0; i < 20; ++i) rig.app.RunApplicationStep(nullptr);
-            EXPECT_EQ(rig.app.GetQueuedInputCount(), 0u) << step.note;
+            EXPECT_EQ(rig.app.Input().GetQueuedInputCount(), 0u) << step.note;
         }
         trace << "# " << step.note << "\n";
         for (const std::string& line : log) trace << line << "\n";
