@@ -214,6 +214,7 @@ void ImageSurface::SetBitsDecodedLater(int width, int height, bool premultiply, 
     std::lock_guard guard(m_decodeLock);
     m_decodePath = path;
     m_decodeFiles = std::move(files);
+    m_decodedChange = m_changeCount;
     m_decodePending.store(true, std::memory_order_release);
 }
 
@@ -229,19 +230,27 @@ void ImageSurface::EnsureDecoded() {
     const size_t n = PixelCount(m_bufferWidth, m_bufferHeight);
     m_pixels.reset(new uint32_t[n]());
     // The same bytes decoded at the load; only running out of memory gives something else.
-    if (decoded && decoded->GetBits() && decoded->GetWidth() == m_bufferWidth && decoded->GetHeight() == m_bufferHeight)
+    if (decoded && decoded->GetBits() && decoded->GetWidth() == m_bufferWidth && decoded->GetHeight() == m_bufferHeight) {
         CopyPixels(m_pixels.get(), decoded->GetBits(), n, m_premultiplied);
-    else
+    } else {
         OutputDebugText("ImageSurface: '" + m_decodePath + "' did not decode again; it shows empty\r\n");
-    m_decodeFiles.reset();
+        m_decodeFiles.reset();
+    }
     m_decodePending.store(false, std::memory_order_release);
 }
 
 void ImageSurface::CancelDecode() {
-    if (!m_decodePending.load(std::memory_order_acquire)) return;
     std::lock_guard guard(m_decodeLock);
     m_decodeFiles.reset();
     m_decodePending.store(false, std::memory_order_release);
+}
+
+void ImageSurface::DropDecodedPixels() {
+    if (!m_pixels || m_deviceSurface || m_deviceNewer || m_attached || m_renderTarget) return;
+    std::lock_guard guard(m_decodeLock);
+    if (!m_decodeFiles || m_decodedChange != m_changeCount) return;
+    m_pixels.reset();
+    m_decodePending.store(true, std::memory_order_release);
 }
 
 void ImageSurface::SetCompactBits(const uint32_t* pixels, int width, int height, bool premultiply) {
@@ -462,8 +471,11 @@ bool ImageSurface::RecoverBits() {
 bool ImageSurface::CreateTextures(const FPoint* source) {
     if (!gD3DInterface || !gD3DInterface->Device()) return false;
     if (!m_textures) m_textures = std::make_unique<TextureData>(this);
+    const int uploaded = m_textures->ChangeCount();
     const bool ok = m_textures->CreateTextures(this, gD3DInterface->Device(), source);
     if (ok && m_purgePending) PurgeBits();
+    // Only right after an upload: pixels decoded for a reader since stay with that reader's next ask.
+    if (ok && uploaded != m_textures->ChangeCount()) DropDecodedPixels();
     return ok;
 }
 

@@ -169,13 +169,18 @@ protected:
     // The pixels a pending decode owes, before anything reads m_pixels.
     void EnsureDecoded();
     void CancelDecode();
+    // Once the textures hold a picture that is still as its file gave it, the memory copy goes: the
+    // file's bytes decode it again for whoever reads pixels later.
+    void DropDecodedPixels();
 
     std::unique_ptr<uint32_t[]> m_pixels;
     // The main and the loading thread may both be the first to need a pending picture.
     std::atomic<bool> m_decodePending{false};
     std::mutex m_decodeLock;
     std::string m_decodePath;
+    // Kept after the decode, while the pixels are as the files gave them (the change count then).
     std::unique_ptr<ImageFileRecord> m_decodeFiles;
+    int m_decodedChange = -1;
     std::unique_ptr<TextureData> m_textures;
     std::vector<CompactCel> m_compactCels;
     int m_compactCelWidth = 0, m_compactCelHeight = 0;
