@@ -481,7 +481,25 @@ bool ImageSurface::CreateTextures(const FPoint* source) {
 
 bool ImageSurface::CreateTexturesToDraw(const FPoint* source) {
     m_drawnSinceReduce.store(true, std::memory_order_relaxed);
+    if (gD3DInterface) {
+        m_drawnFrame.store(gD3DInterface->FrameNumber(), std::memory_order_relaxed);
+        if (!m_drawnOffThread.load(std::memory_order_relaxed) && !gD3DInterface->OnDeviceThread()) {
+            std::lock_guard guard(m_decodeLock);
+            m_drawnOffThread.store(true, std::memory_order_relaxed);
+        }
+    }
     return CreateTextures(source);
+}
+
+bool ImageSurface::ReleaseTexturesUndrawnSince(uint64_t frame) {
+    if (!m_textures || m_drawnFrame.load(std::memory_order_relaxed) >= frame || m_deviceSurface || m_deviceOnly ||
+        m_renderTarget || m_attached)
+        return false;
+    std::lock_guard guard(m_decodeLock);
+    if (m_drawnOffThread.load(std::memory_order_relaxed) || !m_decodeFiles || m_decodedChange != m_changeCount)
+        return false;
+    ReleaseTextures();
+    return true;
 }
 
 void ImageSurface::ReleaseDeviceSurface() {

@@ -173,6 +173,13 @@ protected:
     // file's bytes decode it again for whoever reads pixels later.
     void DropDecodedPixels();
 
+public:
+    // Frees the textures of a picture its file can give again when no frame from `frame` on drew
+    // it (a frame: D3DInterface::FrameNumber); true when they went.
+    bool ReleaseTexturesUndrawnSince(uint64_t frame);
+
+protected:
+
     std::unique_ptr<uint32_t[]> m_pixels;
     // The main and the loading thread may both be the first to need a pending picture.
     std::atomic<bool> m_decodePending{false};
@@ -192,6 +199,10 @@ protected:
     std::vector<std::pair<Rect, Rect>> m_covered;  // source, covered part
     bool m_purgePending = false;
     std::atomic<bool> m_drawnSinceReduce{false};  // the loading thread may draw too
+    std::atomic<uint64_t> m_drawnFrame{0};
+    // Drawn from by another thread than the device's, which may be using the textures at any time:
+    // they are kept. Set and read under m_decodeLock where textures are released.
+    std::atomic<bool> m_drawnOffThread{false};
     platform::sw3d::Surface* m_deviceSurface = nullptr;
     platform::sw3d::SurfaceDesc m_desc;
     platform::sw3d::Format m_format;

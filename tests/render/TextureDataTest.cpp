@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "render/D3DInterface.h"
@@ -339,6 +340,68 @@ TEST_P(FileImageAfterTexturing, ReadersStillGetItsPixels) {
     EXPECT_EQ(Texel(image->Textures()->Pieces()[0], 1, 1), expected);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, FileImageAfterTexturing, testing::ValuesIn(kReaderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+
+// Textures that no frame drew for a while go where the file can give the picture again; drawn
+// again, it shows the same.
+struct UndrawnCase {
+    const char* name;
+    bool drawnEachFrame;
+    std::function<void(ImageSurface&)> before;  // after its first draw
+    bool texturesGo;
+};
+void PrintTo(const UndrawnCase& c, std::ostream* os) { *os << c.name; }
+const UndrawnCase kUndrawnCases[] = {
+    {"left_undrawn", false, [](ImageSurface&) {}, true},
+    {"drawn_every_frame", true, [](ImageSurface&) {}, false},
+    {"changed_since_load", false,
+     [](ImageSurface& s) {
+         s.GetBits()[5] = 0xFF00FF00u;
+         s.BitsChanged();
+     },
+     false},
+    {"drawn_by_another_thread", false,
+     [](ImageSurface& s) {
+         std::thread other([&] {
+             ImageSurface canvas;
+             canvas.Create(4, 2);
+             Graphics(&canvas).DrawImageCel(&s, 0, 0, 0);
+         });
+         other.join();
+     },
+     false},
+};
+class FileImageUndrawn : public PiecesOnDevice, public testing::WithParamInterface<UndrawnCase> {};
+TEST_P(FileImageUndrawn, GivesUpItsTexturesAfterFramesWithoutIt) {
+    TempFolder folder;
+    const std::string path = folder / "sheet.png";
+    const uint32_t file[8] = {0x00000000u, 0xFF102030u, 0xFF405060u, 0xFF708090u,
+                              0x00000000u, 0x80FF0000u, 0xFFA0B0C0u, 0xFFD0E0F0u};
+    ASSERT_TRUE(WritePNGImage(path, 4, 2, file));
+    std::unique_ptr<ImageSurface> image(CreateImageSurfaceFromFile(path, L"sheet", true, 2, 1, 0, {}));
+    ASSERT_NE(image, nullptr);
+    auto frame = [&](bool withImage) {
+        {
+            Graphics g(di.GetDrawBuffer());
+            g.FillRect(0, 0, 16, 12);  // a new picture each frame
+            if (withImage) g.DrawImageCel(image.get(), 0, 0, 0);
+        }
+        (void)di.Present();
+    };
+    frame(true);
+    GetParam().before(*image);
+    const uint32_t shown = image->GetPixel(1, 1, 0);
+    for (uint64_t i = 0; i < D3DInterface::kFramesBeforeTexturesGo; ++i) {
+        EXPECT_NE(image->Textures(), nullptr) << "gone after " << i << " frames";
+        frame(GetParam().drawnEachFrame);
+    }
+    EXPECT_EQ(image->Textures() == nullptr, GetParam().texturesGo);
+    frame(true);
+    ASSERT_NE(image->Textures(), nullptr);
+    EXPECT_EQ(Texel(image->Textures()->Pieces()[0], 1, 1), shown);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, FileImageUndrawn, testing::ValuesIn(kUndrawnCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
