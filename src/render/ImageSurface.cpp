@@ -59,13 +59,15 @@ ImageSurface::~ImageSurface() {
     if (gD3DInterface) {
         CriticalSectionGuard guard(gD3DInterface->DeviceLock());
         if (gD3DInterface->CurrentRenderTarget() == this) gD3DInterface->EndScene();
+        // Out of the list before the textures go: a frame's end on the main thread frees the
+        // textures of the listed surfaces, and this one may be going on another thread.
+        gD3DInterface->RemoveImageSurface(this);
     }
     ReleaseTextures();
     if (m_deviceSurface) m_deviceSurface->Release();
     m_deviceSurface = nullptr;
     if (m_depthStencil) m_depthStencil->Release();
     m_depthStencil = nullptr;
-    if (gD3DInterface) gD3DInterface->RemoveImageSurface(this);
 }
 
 int ImageSurface::GetCelWidth() {
