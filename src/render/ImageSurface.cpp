@@ -230,11 +230,14 @@ void ImageSurface::EnsureDecoded() {
             return files.Replay(path, bytes);
         });
     const size_t n = PixelCount(m_bufferWidth, m_bufferHeight);
-    m_pixels.reset(new uint32_t[n]());
-    // The same bytes decoded at the load; only running out of memory gives something else.
+    // The same bytes decoded at the load; only running out of memory gives something else. The
+    // decoded buffer becomes the surface's: a copy would hold the picture twice at once.
     if (decoded && decoded->GetBits() && decoded->GetWidth() == m_bufferWidth && decoded->GetHeight() == m_bufferHeight) {
-        CopyPixels(m_pixels.get(), decoded->GetBits(), n, m_premultiplied);
+        m_pixels = decoded->TakeBits();
+        if (m_premultiplied)
+            for (size_t i = 0; i < n; ++i) m_pixels[i] = Premultiply(m_pixels[i]);
     } else {
+        m_pixels.reset(new uint32_t[n]());
         OutputDebugText("ImageSurface: '" + m_decodePath + "' did not decode again; it shows empty\r\n");
         m_decodeFiles.reset();
     }
