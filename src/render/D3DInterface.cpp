@@ -304,7 +304,20 @@ bool D3DInterface::Present() {
         g.SetDrawMode(DrawMode::Copy);
         g.DrawImageRegion(m_drawBuffer, 0, 0, FRect(0, 0, float(m_drawRect.width), float(m_drawRect.height)));
     }
-    return PresentToScreen() >= 0;
+    const bool shown = PresentToScreen() >= 0;
+    CountFrame();
+    return shown;
+}
+
+void D3DInterface::CountFrame() {
+    // A present of the picture shown already (a window uncovered, a lost device) is no frame.
+    const d3d::Surface* drawn = m_drawBuffer ? m_drawBuffer->DeviceSurface() : nullptr;
+    if (!drawn || drawn->Version() == m_countedVersion) return;
+    m_countedVersion = drawn->Version();
+    const uint64_t frame = m_frame.fetch_add(1, std::memory_order_relaxed);
+    if (frame < kFramesBeforeTexturesGo) return;
+    CriticalSectionGuard listGuard(m_imageSurfaces.Lock());
+    for (ImageSurface* s : m_imageSurfaces.Snapshot()) s->ReleaseTexturesUndrawnSince(frame - kFramesBeforeTexturesGo + 1);
 }
 
 int D3DInterface::PresentToScreen() {

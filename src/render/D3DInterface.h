@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/CriticalSection.h"
@@ -54,6 +55,14 @@ public:
     [[nodiscard]] DeviceResult Init(void* window, bool windowed, bool stretch);
     void LogDisplayInfo(bool stretch);
     [[nodiscard]] bool Present();
+    // Frames are counted at the present of each new picture in the draw buffer; a draw from an
+    // image notes the frame it falls in. A picture from a file not drawn over this many frames
+    // gives up its textures: it is decoded and uploaded again when next drawn.
+    static constexpr uint64_t kFramesBeforeTexturesGo = 120;
+    uint64_t FrameNumber() const { return m_frame.load(std::memory_order_relaxed); }
+    // Whether the caller is the thread that made the device: only its draws may lose their
+    // textures between frames.
+    bool OnDeviceThread() const { return std::this_thread::get_id() == m_deviceThread; }
     void Cleanup();
     void Shutdown();
     void Flush(bool shuttingDown);
@@ -125,6 +134,7 @@ private:
     [[nodiscard]] bool ChooseFormats();
     void ChooseDisplayMode();
     [[nodiscard]] int PresentToScreen();
+    void CountFrame();
     void SetFixedRenderStates();
     void ReadTextureLimits();
     void ReleaseCursors();
@@ -155,6 +165,9 @@ private:
     bool m_stretchNeeded = false;
     bool m_separatePresent = false;
     ShownFrame m_shown;  // what the last stretch put on the screen
+    std::atomic<uint64_t> m_frame{1};
+    uint64_t m_countedVersion = 0;  // of the draw buffer at the last counted frame
+    std::thread::id m_deviceThread = std::this_thread::get_id();
     int m_refreshRate = 60;
     int m_refreshInterval = 16;
     bool m_ready = false;

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 // A decoded picture: width x height pixels, rows top to bottom, each 0xAARRGGBB.
 class ImageData {
@@ -24,6 +25,11 @@ public:
     uint32_t* GetBits() { return m_pixels.get(); }
     const uint32_t* GetBits() const { return m_pixels.get(); }
     size_t GetPixelCount() const { return static_cast<size_t>(m_width) * static_cast<size_t>(m_height); }
+    // Hands the pixels over and leaves the picture empty: a caller keeping them spares a copy.
+    std::unique_ptr<uint32_t[]> TakeBits() {
+        m_width = m_height = 0;
+        return std::move(m_pixels);
+    }
 
 private:
     int m_width = 0;

@@ -59,13 +59,15 @@ ImageSurface::~ImageSurface() {
     if (gD3DInterface) {
         CriticalSectionGuard guard(gD3DInterface->DeviceLock());
         if (gD3DInterface->CurrentRenderTarget() == this) gD3DInterface->EndScene();
+        // Out of the list before the textures go: a frame's end on the main thread frees the
+        // textures of the listed surfaces, and this one may be going on another thread.
+        gD3DInterface->RemoveImageSurface(this);
     }
     ReleaseTextures();
     if (m_deviceSurface) m_deviceSurface->Release();
     m_deviceSurface = nullptr;
     if (m_depthStencil) m_depthStencil->Release();
     m_depthStencil = nullptr;
-    if (gD3DInterface) gD3DInterface->RemoveImageSurface(this);
 }
 
 int ImageSurface::GetCelWidth() {
@@ -214,6 +216,7 @@ void ImageSurface::SetBitsDecodedLater(int width, int height, bool premultiply, 
     std::lock_guard guard(m_decodeLock);
     m_decodePath = path;
     m_decodeFiles = std::move(files);
+    m_decodedChange = m_changeCount;
     m_decodePending.store(true, std::memory_order_release);
 }
 
@@ -227,21 +230,32 @@ void ImageSurface::EnsureDecoded() {
             return files.Replay(path, bytes);
         });
     const size_t n = PixelCount(m_bufferWidth, m_bufferHeight);
-    m_pixels.reset(new uint32_t[n]());
-    // The same bytes decoded at the load; only running out of memory gives something else.
-    if (decoded && decoded->GetBits() && decoded->GetWidth() == m_bufferWidth && decoded->GetHeight() == m_bufferHeight)
-        CopyPixels(m_pixels.get(), decoded->GetBits(), n, m_premultiplied);
-    else
+    // The same bytes decoded at the load; only running out of memory gives something else. The
+    // decoded buffer becomes the surface's: a copy would hold the picture twice at once.
+    if (decoded && decoded->GetBits() && decoded->GetWidth() == m_bufferWidth && decoded->GetHeight() == m_bufferHeight) {
+        m_pixels = decoded->TakeBits();
+        if (m_premultiplied)
+            for (size_t i = 0; i < n; ++i) m_pixels[i] = Premultiply(m_pixels[i]);
+    } else {
+        m_pixels.reset(new uint32_t[n]());
         OutputDebugText("ImageSurface: '" + m_decodePath + "' did not decode again; it shows empty\r\n");
-    m_decodeFiles.reset();
+        m_decodeFiles.reset();
+    }
     m_decodePending.store(false, std::memory_order_release);
 }
 
 void ImageSurface::CancelDecode() {
-    if (!m_decodePending.load(std::memory_order_acquire)) return;
     std::lock_guard guard(m_decodeLock);
     m_decodeFiles.reset();
     m_decodePending.store(false, std::memory_order_release);
+}
+
+void ImageSurface::DropDecodedPixels() {
+    if (!m_pixels || m_deviceSurface || m_deviceNewer || m_attached || m_renderTarget) return;
+    std::lock_guard guard(m_decodeLock);
+    if (!m_decodeFiles || m_decodedChange != m_changeCount) return;
+    m_pixels.reset();
+    m_decodePending.store(true, std::memory_order_release);
 }
 
 void ImageSurface::SetCompactBits(const uint32_t* pixels, int width, int height, bool premultiply) {
@@ -462,14 +476,35 @@ bool ImageSurface::RecoverBits() {
 bool ImageSurface::CreateTextures(const FPoint* source) {
     if (!gD3DInterface || !gD3DInterface->Device()) return false;
     if (!m_textures) m_textures = std::make_unique<TextureData>(this);
+    const int uploaded = m_textures->ChangeCount();
     const bool ok = m_textures->CreateTextures(this, gD3DInterface->Device(), source);
     if (ok && m_purgePending) PurgeBits();
+    // Only right after an upload: pixels decoded for a reader since stay with that reader's next ask.
+    if (ok && uploaded != m_textures->ChangeCount()) DropDecodedPixels();
     return ok;
 }
 
 bool ImageSurface::CreateTexturesToDraw(const FPoint* source) {
     m_drawnSinceReduce.store(true, std::memory_order_relaxed);
+    if (gD3DInterface) {
+        m_drawnFrame.store(gD3DInterface->FrameNumber(), std::memory_order_relaxed);
+        if (!m_drawnOffThread.load(std::memory_order_relaxed) && !gD3DInterface->OnDeviceThread()) {
+            std::lock_guard guard(m_decodeLock);
+            m_drawnOffThread.store(true, std::memory_order_relaxed);
+        }
+    }
     return CreateTextures(source);
+}
+
+bool ImageSurface::ReleaseTexturesUndrawnSince(uint64_t frame) {
+    if (!m_textures || m_drawnFrame.load(std::memory_order_relaxed) >= frame || m_deviceSurface || m_deviceOnly ||
+        m_renderTarget || m_attached)
+        return false;
+    std::lock_guard guard(m_decodeLock);
+    if (m_drawnOffThread.load(std::memory_order_relaxed) || !m_decodeFiles || m_decodedChange != m_changeCount)
+        return false;
+    ReleaseTextures();
+    return true;
 }
 
 void ImageSurface::ReleaseDeviceSurface() {

@@ -169,13 +169,25 @@ protected:
     // The pixels a pending decode owes, before anything reads m_pixels.
     void EnsureDecoded();
     void CancelDecode();
+    // Once the textures hold a picture that is still as its file gave it, the memory copy goes: the
+    // file's bytes decode it again for whoever reads pixels later.
+    void DropDecodedPixels();
+
+public:
+    // Frees the textures of a picture its file can give again when no frame from `frame` on drew
+    // it (a frame: D3DInterface::FrameNumber); true when they went.
+    bool ReleaseTexturesUndrawnSince(uint64_t frame);
+
+protected:
 
     std::unique_ptr<uint32_t[]> m_pixels;
     // The main and the loading thread may both be the first to need a pending picture.
     std::atomic<bool> m_decodePending{false};
     std::mutex m_decodeLock;
     std::string m_decodePath;
+    // Kept after the decode, while the pixels are as the files gave them (the change count then).
     std::unique_ptr<ImageFileRecord> m_decodeFiles;
+    int m_decodedChange = -1;
     std::unique_ptr<TextureData> m_textures;
     std::vector<CompactCel> m_compactCels;
     int m_compactCelWidth = 0, m_compactCelHeight = 0;
@@ -187,6 +199,10 @@ protected:
     std::vector<std::pair<Rect, Rect>> m_covered;  // source, covered part
     bool m_purgePending = false;
     std::atomic<bool> m_drawnSinceReduce{false};  // the loading thread may draw too
+    std::atomic<uint64_t> m_drawnFrame{0};
+    // Drawn from by another thread than the device's, which may be using the textures at any time:
+    // they are kept. Set and read under m_decodeLock where textures are released.
+    std::atomic<bool> m_drawnOffThread{false};
     platform::sw3d::Surface* m_deviceSurface = nullptr;
     platform::sw3d::SurfaceDesc m_desc;
     platform::sw3d::Format m_format;

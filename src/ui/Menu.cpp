@@ -193,6 +193,9 @@ void Menu::CaptureScreenshot(bool drawTree) {
             Graphics g(surface.get());
             manager->DrawTo(&g);
         }
+        // As a capture of the screen: only drawn from now on, it keeps one screenful (its textures)
+        // instead of the device surface, the memory copy and the textures at once.
+        surface->PurgeBits();
         m_screenshot = std::move(surface);
     } else if (gD3DInterface) {
         m_screenshot.reset(gD3DInterface->CaptureScreen());

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "render/D3DInterface.h"
 #include "render/FakeDeviceHost.h"
 #include "render/Graphics.h"
+#include "render/ImageChild.h"
+#include "render/ImageFile.h"
 #include "render/ImageSurface.h"
 #include "render/TextureData.h"
+#include "support/TempFolder.h"
 
 namespace d3d = platform::sw3d;
 
@@ -285,6 +290,118 @@ TEST_P(DrawnEveryFrame, KeepsItsTexturesThroughTheFlushUntilAFrameWithoutIt) {
     EXPECT_EQ(image.GetPixel(8, 8, 0), 0xFF336699u);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, DrawnEveryFrame, testing::ValuesIn(kDrawnCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+
+// A picture from a file gives up its memory copy once its textures hold it; every reader of its
+// pixels after that still gets what the file holds, and a picture changed since its load keeps the
+// change.
+struct ReaderCase {
+    const char* name;
+    bool changedBeforeTexturing;
+    std::function<uint32_t(ImageSurface&, D3DInterface&)> read;  // the pixel at (1, 1)
+};
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+const ReaderCase kReaderCases[] = {
+    {"alpha_hit_test", false, [](ImageSurface& s, D3DInterface&) { return s.GetPixel(1, 1, 0); }},
+    {"child_hit_test", false,
+     [](ImageSurface& s, D3DInterface&) { return std::unique_ptr<ImageChild>(s.CreateChild())->GetPixel(1, 1, 0); }},
+    {"compose_reads_buffer", false, [](ImageSurface& s, D3DInterface&) { return s.GetBits()[5]; }},
+    {"covered_part", false,
+     [](ImageSurface& s, D3DInterface&) { return s.CoveredRect(Rect(0, 0, 4, 2)) == Rect(1, 0, 3, 2) ? s.GetBits()[5] : 0u; }},
+    {"device_rebuilt", false,
+     [](ImageSurface& s, D3DInterface& di) {
+         di.Cleanup();
+         return di.Init(nullptr, true, false) == 0 && CreateImageTexture(&s) ? s.GetPixel(1, 1, 0) : 0u;
+     }},
+    {"changed_after_load", true, [](ImageSurface& s, D3DInterface&) { return s.GetBits()[5]; }},
+};
+class FileImageAfterTexturing : public PiecesOnDevice, public testing::WithParamInterface<ReaderCase> {};
+TEST_P(FileImageAfterTexturing, ReadersStillGetItsPixels) {
+    TempFolder folder;
+    const std::string path = folder / "sheet.png";
+    // Two cels of 2 x 2; column 0 of the first is clear, so the covered part starts at x 1.
+    const uint32_t file[8] = {0x00000000u, 0xFF102030u, 0xFF405060u, 0xFF708090u,
+                              0x00000000u, 0x80FF0000u, 0xFFA0B0C0u, 0xFFD0E0F0u};
+    ASSERT_TRUE(WritePNGImage(path, 4, 2, file));
+    std::unique_ptr<ImageSurface> image(CreateImageSurfaceFromFile(path, L"sheet", true, 2, 1, 0, {}));
+    ASSERT_NE(image, nullptr);
+    uint32_t expected = 0x80800000u;  // 0x80FF0000 premultiplied
+    if (GetParam().changedBeforeTexturing) {
+        expected = 0xFF00FF00u;
+        image->GetBits()[5] = expected;
+        image->BitsChanged();
+    }
+    ASSERT_TRUE(CreateImageTexture(image.get()));
+    EXPECT_EQ(image->HasMemoryPixels(), GetParam().changedBeforeTexturing) << "the memory copy after texturing";
+    EXPECT_EQ(GetParam().read(*image, di), expected);
+    // Drawn again after the read: the same picture.
+    ASSERT_TRUE(CreateImageTexture(image.get()));
+    EXPECT_EQ(Texel(image->Textures()->Pieces()[0], 1, 1), expected);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, FileImageAfterTexturing, testing::ValuesIn(kReaderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+
+// Textures that no frame drew for a while go where the file can give the picture again; drawn
+// again, it shows the same.
+struct UndrawnCase {
+    const char* name;
+    bool drawnEachFrame;
+    std::function<void(ImageSurface&)> before;  // after its first draw
+    bool texturesGo;
+};
+void PrintTo(const UndrawnCase& c, std::ostream* os) { *os << c.name; }
+const UndrawnCase kUndrawnCases[] = {
+    {"left_undrawn", false, [](ImageSurface&) {}, true},
+    {"drawn_every_frame", true, [](ImageSurface&) {}, false},
+    {"changed_since_load", false,
+     [](ImageSurface& s) {
+         s.GetBits()[5] = 0xFF00FF00u;
+         s.BitsChanged();
+     },
+     false},
+    {"drawn_by_another_thread", false,
+     [](ImageSurface& s) {
+         std::thread other([&] {
+             ImageSurface canvas;
+             canvas.Create(4, 2);
+             Graphics(&canvas).DrawImageCel(&s, 0, 0, 0);
+         });
+         other.join();
+     },
+     false},
+};
+class FileImageUndrawn : public PiecesOnDevice, public testing::WithParamInterface<UndrawnCase> {};
+TEST_P(FileImageUndrawn, GivesUpItsTexturesAfterFramesWithoutIt) {
+    TempFolder folder;
+    const std::string path = folder / "sheet.png";
+    const uint32_t file[8] = {0x00000000u, 0xFF102030u, 0xFF405060u, 0xFF708090u,
+                              0x00000000u, 0x80FF0000u, 0xFFA0B0C0u, 0xFFD0E0F0u};
+    ASSERT_TRUE(WritePNGImage(path, 4, 2, file));
+    std::unique_ptr<ImageSurface> image(CreateImageSurfaceFromFile(path, L"sheet", true, 2, 1, 0, {}));
+    ASSERT_NE(image, nullptr);
+    auto frame = [&](bool withImage) {
+        {
+            Graphics g(di.GetDrawBuffer());
+            g.FillRect(0, 0, 16, 12);  // a new picture each frame
+            if (withImage) g.DrawImageCel(image.get(), 0, 0, 0);
+        }
+        (void)di.Present();
+    };
+    frame(true);
+    GetParam().before(*image);
+    const uint32_t shown = image->GetPixel(1, 1, 0);
+    for (uint64_t i = 0; i < D3DInterface::kFramesBeforeTexturesGo; ++i) {
+        EXPECT_NE(image->Textures(), nullptr) << "gone after " << i << " frames";
+        frame(GetParam().drawnEachFrame);
+    }
+    EXPECT_EQ(image->Textures() == nullptr, GetParam().texturesGo);
+    frame(true);
+    ASSERT_NE(image->Textures(), nullptr);
+    EXPECT_EQ(Texel(image->Textures()->Pieces()[0], 1, 1), shown);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, FileImageUndrawn, testing::ValuesIn(kUndrawnCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

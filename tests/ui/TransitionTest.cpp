@@ -9,6 +9,7 @@
 #include "render/D3DInterface.h"
 #include "render/Graphics.h"
 #include "render/ImageSurface.h"
+#include "render/TextureData.h"
 #include "support/Files.h"
 #include "support/ScriptTables.h"
 #include "support/TempFolder.h"
@@ -58,6 +59,10 @@ TEST(TransitionTest, ThePictureIsTheTreeOrTheDevicesScreen) {
         ImageSurface* picture = transition->GetScreenshot();
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->GetWidth(), 64);
+        // Once drawn, it holds one screenful: its textures, without a device surface or a memory copy.
+        ASSERT_TRUE(CreateImageTexture(picture));
+        EXPECT_EQ(picture->DeviceSurface(), nullptr);
+        EXPECT_FALSE(picture->HasMemoryPixels());
         // The probe fills in the default colour, opaque black; the device's square is white.
         if (drawTree) {
             EXPECT_EQ(picture->GetPixel(6, 6, 0), 0xFF000000u);
