@@ -26,11 +26,11 @@ constexpr int kFastWindowsToGiveUp = 3;
 // minimum) plus a gap before the next.
 constexpr int64_t kMaxLoadingWaitMs = 250;
 constexpr int64_t kMinDrawCostMs = 15;
+constexpr int64_t kLoadingDrawGapMs = 35;
 // The clock counts whole milliseconds and a frame may last a fraction more: after frames are
 // taken off, the backlog can fall a rounding error short of a frame whose time the clock says has
 // come. Such a frame is due, and waits are rounded up to whole milliseconds past this slack.
 constexpr double kRoundingSlackMs = 1e-6;
-constexpr int64_t kLoadingDrawGapMs = 35;
 
 int64_t Now() { return platform::TickCountMs(); }
 
