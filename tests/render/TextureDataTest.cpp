@@ -293,6 +293,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawnEveryFrame, testing::ValuesIn(kDrawnCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 
+// A picture from a file: two cels of 2 x 2; column 0 of the first is clear, so its covered part
+// starts at x 1, and its pixel (1, 1) is 0x80FF0000 (0x80800000 premultiplied).
+std::unique_ptr<ImageSurface> LoadSheet(const TempFolder& folder) {
+    const std::string path = folder / "sheet.png";
+    const uint32_t file[8] = {0x00000000u, 0xFF102030u, 0xFF405060u, 0xFF708090u,
+                              0x00000000u, 0x80FF0000u, 0xFFA0B0C0u, 0xFFD0E0F0u};
+    if (!WritePNGImage(path, 4, 2, file)) return nullptr;
+    return std::unique_ptr<ImageSurface>(CreateImageSurfaceFromFile(path, L"sheet", true, 2, 1, 0, {}));
+}
+
 // A picture from a file gives up its memory copy once its textures hold it; every reader of its
 // pixels after that still gets what the file holds, and a picture changed since its load keeps the
 // change.
@@ -319,12 +329,7 @@ const ReaderCase kReaderCases[] = {
 class FileImageAfterTexturing : public PiecesOnDevice, public testing::WithParamInterface<ReaderCase> {};
 TEST_P(FileImageAfterTexturing, ReadersStillGetItsPixels) {
     TempFolder folder;
-    const std::string path = folder / "sheet.png";
-    // Two cels of 2 x 2; column 0 of the first is clear, so the covered part starts at x 1.
-    const uint32_t file[8] = {0x00000000u, 0xFF102030u, 0xFF405060u, 0xFF708090u,
-                              0x00000000u, 0x80FF0000u, 0xFFA0B0C0u, 0xFFD0E0F0u};
-    ASSERT_TRUE(WritePNGImage(path, 4, 2, file));
-    std::unique_ptr<ImageSurface> image(CreateImageSurfaceFromFile(path, L"sheet", true, 2, 1, 0, {}));
+    std::unique_ptr<ImageSurface> image = LoadSheet(folder);
     ASSERT_NE(image, nullptr);
     uint32_t expected = 0x80800000u;  // 0x80FF0000 premultiplied
     if (GetParam().changedBeforeTexturing) {
@@ -375,11 +380,7 @@ const UndrawnCase kUndrawnCases[] = {
 class FileImageUndrawn : public PiecesOnDevice, public testing::WithParamInterface<UndrawnCase> {};
 TEST_P(FileImageUndrawn, GivesUpItsTexturesAfterFramesWithoutIt) {
     TempFolder folder;
-    const std::string path = folder / "sheet.png";
-    const uint32_t file[8] = {0x00000000u, 0xFF102030u, 0xFF405060u, 0xFF708090u,
-                              0x00000000u, 0x80FF0000u, 0xFFA0B0C0u, 0xFFD0E0F0u};
-    ASSERT_TRUE(WritePNGImage(path, 4, 2, file));
-    std::unique_ptr<ImageSurface> image(CreateImageSurfaceFromFile(path, L"sheet", true, 2, 1, 0, {}));
+    std::unique_ptr<ImageSurface> image = LoadSheet(folder);
     ASSERT_NE(image, nullptr);
     auto frame = [&](bool withImage) {
         {
