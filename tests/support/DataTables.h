@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide tables of the data layer a test touches, saved when it starts and given back
-// when it ends: the global values and the localized texts start empty, and the script-object
-// service is the default until the test installs its own. No test sees what another left behind.
+// when it ends: the global values and the localized texts start empty, the script-object service
+// is the default until the test installs its own, and the services the built-ins read the tables
+// through are as the test found them. No test sees what another left behind.
 // For suites that link data.
 #include <utility>
 
@@ -13,7 +14,11 @@
 
 class SavedDataTables {
 public:
-    SavedDataTables() : m_texts(gLocalizedText.Exchange({})), m_objects(&GetScriptObjectService()) {
+    SavedDataTables()
+        : m_texts(gLocalizedText.Exchange({})),
+          m_objects(&GetScriptObjectService()),
+          m_globalService(&GetGlobalValueService()),
+          m_textService(&GetLocalizedTextService()) {
         SwapGlobals();
         SetScriptObjectService(nullptr);
     }
@@ -21,10 +26,18 @@ public:
         SwapGlobals();
         gLocalizedText.Exchange(std::move(m_texts));
         SetScriptObjectService(m_objects);
+        SetGlobalValueService(m_globalService);
+        SetLocalizedTextService(m_textService);
     }
     SavedDataTables(const SavedDataTables&) = delete;
     SavedDataTables& operator=(const SavedDataTables&) = delete;
 
+    // For the rest of the test: the built-ins read the real tables, as the program's start-up
+    // connects them.
+    void ConnectTables() {
+        SetGlobalValueService(&GetGlobalValueTableService());
+        SetLocalizedTextService(&GetLocalizedTextTableService());
+    }
     // For the rest of the test; null restores the default.
     void SetScriptObjects(ScriptObjectService* service) { SetScriptObjectService(service); }
 
@@ -37,4 +50,6 @@ private:
     VariableMap m_globals;
     LocalizedText::Texts m_texts;
     ScriptObjectService* m_objects;
+    GlobalValueService* m_globalService;
+    LocalizedTextService* m_textService;
 };

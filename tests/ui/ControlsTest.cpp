@@ -36,7 +36,10 @@ struct ControlsTest : testing::Test {
     TempFolder folder;
     WidgetManager manager{nullptr};
 
-    ControlsTest() { gFontRegistry.Set(L"fixed", new FixedFont()); }
+    ControlsTest() {
+        gFontRegistry.Set(L"fixed", new FixedFont());
+        tables.ConnectTables();
+    }
     ~ControlsTest() override { manager.RemoveAllWidgets(false, false); }
     void Load(const std::string& animations) {
         WriteFile(folder / "a.xml", "<animations>" + animations + "</animations>");
