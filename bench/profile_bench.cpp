@@ -99,10 +99,15 @@ void BM_Floor(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(WritePlain(path, setup.bytes));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(setup.bytes.size()));
 }
-// A flush to disk takes what the disk gives it: medians of turns taken in random order.
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_TextOnly)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+// A flush to disk takes what the disk gives it, and the load of the machine changes from second to
+// second: many short turns in random order, each as long in wall time as the others (the library
+// would otherwise size a turn by its CPU time: seconds of waiting on the disk), and their median.
+void InShortTurns(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.05)->Repetitions(41)->ReportAggregatesOnly(true);
+}
+BENCHMARK(BM_Save)->Apply(InShortTurns);
+BENCHMARK(BM_Floor)->Apply(InShortTurns);
+BENCHMARK(BM_TextOnly)->Apply(InShortTurns);
 
 }  // namespace
 
