@@ -156,6 +156,13 @@ int main(int argc, char** argv) {
         std::printf("Side by side: save %.3f ms, floor %.3f ms (medians of %zu turns): time ratio ours / floor: %.2f "
                     "(goal: at most 1.3)\n",
                     ours, floor, setup.saveMs.size(), ours / floor);
+        // Within a turn both met the same load: what a save adds, turn by turn, steadies the ratio's reading.
+        std::vector<double> ratios, addedMs;
+        for (size_t i = 0; i < setup.saveMs.size(); ++i) {
+            ratios.push_back(setup.saveMs[i] / setup.floorMs[i]);
+            addedMs.push_back(setup.saveMs[i] - setup.floorMs[i]);
+        }
+        std::printf("Turn by turn (medians): ratio %.2f, the save adds %.3f ms\n", MedianOf(ratios), MedianOf(addedMs));
     }
     benchmark::Shutdown();
     return 0;
