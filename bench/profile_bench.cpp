@@ -1,14 +1,18 @@
 // Saving the profiles, as the play screen does at every day start on the main thread: four full
 // profiles (every level of the demo's levels.xml, 50 symbols of every kind each). The peer is the
 // floor any save must pay: the same bytes written to a temporary file, flushed to disk and renamed
-// over the target, by plain system calls. Prints both times in ms and our time / the floor's.
+// over the target, by plain system calls. Prints both times in ms and our time / the floor's, from
+// turns taken side by side.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Interleaved.h"
 #include "RatioReporter.h"
@@ -26,6 +30,7 @@ struct Setup {
     CorvaneLevelStats levels;
     CorvaneProfileManager manager;
     std::string bytes;  // what a save writes
+    std::vector<double> saveMs, floorMs;  // each turn side by side
 
     Setup() {
         folder = std::filesystem::temp_directory_path() / ("corvane_profile_bench_" + std::to_string(::getpid()));
@@ -99,10 +104,36 @@ void BM_Floor(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(WritePlain(path, setup.bytes));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(setup.bytes.size()));
 }
-// A flush to disk takes what the disk gives it: medians of turns taken in random order.
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_TextOnly)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+// Under load from elsewhere a flush's time changes several times over from one second to the next:
+// only turns taken side by side compare. Each turn saves and writes the floor, the first of them
+// alternating, each timed by the clock.
+void BM_SideBySide(benchmark::State& state) {
+    Setup& setup = Shared();
+    const std::string path = (setup.folder / "floor.xml").string();
+    auto timedMs = [](auto write) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(write());
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    auto save = [&] { return setup.manager.Save(); };
+    auto floor = [&] { return WritePlain(path, setup.bytes); };
+    for (auto _ : state) {
+        const bool saveFirst = setup.saveMs.size() % 2 == 0;
+        if (saveFirst) setup.saveMs.push_back(timedMs(save));
+        setup.floorMs.push_back(timedMs(floor));
+        if (!saveFirst) setup.saveMs.push_back(timedMs(save));
+    }
+}
+BENCHMARK(BM_SideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(500);
+// A flush to disk takes what the disk gives it, and the load of the machine changes from second to
+// second: many short turns in random order, each as long in wall time as the others (the library
+// would otherwise size a turn by its CPU time: seconds of waiting on the disk), and their median.
+void InShortTurns(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.05)->Repetitions(41)->ReportAggregatesOnly(true);
+}
+BENCHMARK(BM_Save)->Apply(InShortTurns);
+BENCHMARK(BM_Floor)->Apply(InShortTurns);
+BENCHMARK(BM_TextOnly)->Apply(InShortTurns);
 
 }  // namespace
 
@@ -112,11 +143,26 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // In the benchmarks' unit, ms.
-    const double ours = reporter.Median("BM_Save");
-    const double floor = reporter.Median("BM_Floor");
+    const double oursApart = reporter.Median("BM_Save");
+    const double floorApart = reporter.Median("BM_Floor");
+    if (oursApart > 0 && floorApart > 0) {
+        std::printf("Apart: save %.3f ms, floor %.3f ms (medians of turns in random order): ratio %.2f\n", oursApart,
+                    floorApart, oursApart / floorApart);
+    }
+    const Setup& setup = Shared();
+    const double ours = MedianOf(setup.saveMs);
+    const double floor = MedianOf(setup.floorMs);
     if (ours > 0 && floor > 0) {
-        std::printf("Save %.3f ms, floor %.3f ms (medians): time ratio ours / floor: %.2f (goal: at most 1.3)\n", ours,
-                    floor, ours / floor);
+        std::printf("Side by side: save %.3f ms, floor %.3f ms (medians of %zu turns): time ratio ours / floor: %.2f "
+                    "(goal: at most 1.3)\n",
+                    ours, floor, setup.saveMs.size(), ours / floor);
+        // Within a turn both met the same load: what a save adds, turn by turn, steadies the ratio's reading.
+        std::vector<double> ratios, addedMs;
+        for (size_t i = 0; i < setup.saveMs.size(); ++i) {
+            ratios.push_back(setup.saveMs[i] / setup.floorMs[i]);
+            addedMs.push_back(setup.saveMs[i] - setup.floorMs[i]);
+        }
+        std::printf("Turn by turn (medians): ratio %.2f, the save adds %.3f ms\n", MedianOf(ratios), MedianOf(addedMs));
     }
     benchmark::Shutdown();
     return 0;

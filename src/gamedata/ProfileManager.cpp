@@ -89,9 +89,13 @@ bool ProfileManager::Save() {
     m_text = "\xEF\xBB\xBF";
     WriteProfiles(m_text);
     const std::string path = GetProfilesPath();
-    platform::RemoveLeftoverTemporaries(path);
+    // Only a run killed mid-save leaves a temporary behind, and one instance runs at a time: what the
+    // first save here finds is all there will be. Looking at every save costs as many system calls
+    // as the write itself, and slows its flush: reading the folder updates the folder's access time.
+    if (path != m_clearedPath) platform::RemoveLeftoverTemporaries(path);
     std::string reason;
     const bool written = WriteBufferToFile(path, m_text.data(), m_text.size(), &reason);
+    m_clearedPath = written ? path : std::string();
     if (!written) {
         const std::wstring line =
             L"ProfileManager::Save: cannot write '" + NarrowToWide(path) + L"': " + NarrowToWide(reason);

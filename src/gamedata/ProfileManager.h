@@ -36,7 +36,8 @@ public:
     ProfileManager& operator=(const ProfileManager&) = delete;
 
     // Writes "profiles.xml", then the application's settings. False when the file could not be
-    // written: the old file stays, and the log and stderr say why.
+    // written: the old file stays, and the log and stderr say why. The first save to a path, and
+    // the one after a failure, first removes the temporary files of writes killed there.
     virtual bool Save();
     // Told of the first of a run of failed saves, not of every day that fails again; null for
     // none. Not owned.
@@ -77,6 +78,7 @@ protected:
 
 private:
     std::string m_text;  // the bytes of the last save
+    std::string m_clearedPath;  // the path of the last save when it succeeded: its leftovers are gone
     SaveFailureListener* m_saveFailureListener = nullptr;
     bool m_lastSaveFailed = false;
 };

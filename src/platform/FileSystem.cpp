@@ -127,8 +127,8 @@ bool IsTemporaryName(std::string_view name, const std::string& target) {
     return dot != std::string::npos && IsNumber(rest.substr(0, dot)) && IsNumber(rest.substr(dot + 1));
 }
 
-// Every save looks here first: the entries are read straight into a buffer on the stack, as
-// opendir would add an fstat and a 32 KiB allocation to each.
+// The entries are read straight into a buffer on the stack, as opendir would add an fstat and a
+// 32 KiB allocation.
 void RemoveTemporariesIn(const std::string& folder, const std::string& target) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;

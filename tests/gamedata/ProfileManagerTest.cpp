@@ -444,7 +444,7 @@ TEST_F(ProfilesTest, ASaveThatCannotBeWrittenIsLoggedAndKeepsTheOldFile) {
 }
 
 // A crash at any moment of a save leaves either the file before it or the file after it; the next
-// complete save clears what the killed ones left behind.
+// run's first save clears what the killed ones left behind.
 TEST_F(ProfilesTest, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
     CorvaneProfileManager manager;
     ASSERT_TRUE(manager.Load());
@@ -487,10 +487,61 @@ TEST_F(ProfilesTest, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
     }
 
     WriteFile(m_folder / "profiles.xml.tmp999999.0", "left by a crash");
-    saveWithTurn(0);
+    CorvaneProfileManager next;
+    ASSERT_TRUE(next.Load());
+    EXPECT_TRUE(next.Save());
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(m_folder.path())) left.insert(entry.path().filename().string());
     EXPECT_EQ(left, std::set<std::string>{"profiles.xml"});
 }
+
+// Only a run killed mid-save leaves a temporary file behind, and one instance runs at a time: a
+// save looks for leftovers where this run has not yet saved, or has failed to, and not again.
+enum class Before { Nothing, ASave, AFailedSave, ASaveElsewhere };
+struct LeftoverCase {
+    const char* name;
+    Before before;  // what the manager did before the leftover appeared
+    bool cleared;   // the next save removes it
+};
+void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
+const LeftoverCase kLeftoverCases[] = {
+    {"first_save_of_the_run", Before::Nothing, true},
+    {"after_a_save", Before::ASave, false},
+    {"after_a_failed_save", Before::AFailedSave, true},
+    {"first_save_in_this_folder", Before::ASaveElsewhere, true},
+};
+class LeftoverTest : public ProfilesTest, public testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(LeftoverTest, IsLookedForOncePerFolderAndAfterAFailure) {
+    CorvaneProfileManager manager;
+    ASSERT_TRUE(manager.Load());
+    manager.CreateProfile(L"a", -1, true);
+    switch (GetParam().before) {
+        case Before::Nothing: break;
+        case Before::ASave: ASSERT_TRUE(manager.Save()); break;
+        case Before::AFailedSave: {
+            ASSERT_TRUE(manager.Save());
+            fs::remove(Path());
+            fs::create_directory(Path());  // the rename over it fails
+            CapturedLog log;
+            ASSERT_FALSE(manager.Save());
+            fs::remove(Path());
+            break;
+        }
+        case Before::ASaveElsewhere:
+            fs::create_directory(m_folder / "other");
+            SetAppDataFolder(m_folder / "other/");
+            ASSERT_TRUE(manager.Save());
+            SetAppDataFolder(m_folder.str());
+            break;
+    }
+    const fs::path leftover = m_folder / "profiles.xml.tmp999999.0";
+    WriteFile(leftover, "left by a crash");
+    ASSERT_TRUE(manager.Save());
+    EXPECT_EQ(!fs::exists(leftover), GetParam().cleared) << "the leftover is removed";
+    EXPECT_NE(Saved().find("name=\"a\""), std::string::npos);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, LeftoverTest, testing::ValuesIn(kLeftoverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
