@@ -52,8 +52,9 @@ public:
     }
     Value Binary(BinaryOp op, Value a, Value b) {
         if (IsConst(a) && IsConst(b)) return Constant(expr::ApplyBinary(op, ConstOf(a), ConstOf(b)));
-        return Add({Kind::kBinary, static_cast<uint8_t>(op), Node(a).effectFree && Node(b).effectFree, false,
-                    std::max(Node(a).depth, Node(b).depth) + 1, a.node, b.node});
+        // A quotient by what reads as 0 is the dividend itself, an object too.
+        return Add({Kind::kBinary, static_cast<uint8_t>(op), Node(a).effectFree && Node(b).effectFree,
+                    op == BinaryOp::kDiv && Node(a).mayBeObject, std::max(Node(a).depth, Node(b).depth) + 1, a.node, b.node});
     }
     Value Ternary(Value c, Value yes, Value no) {
         bool free = Node(yes).effectFree && Node(no).effectFree;

@@ -344,6 +344,7 @@ const EvalCase kEvalCases[] = {
     {"index_on_int_stops", L"x[1] + 2",              "int:5"},
     {"member_in_ternary",  L"1 ? x.y : 3",           "int:5"},
     {"member_in_argument", L"max(x.y, 9)",           "int:5"},
+    {"member_of_quotient", L"(obj / 0).name",        "string:box"},
     {"widget_property",    L"w.width",               "int:100"},
     {"widget_variable",    L"w[label]",              "string:hi"},
     {"widget_property_by_index", L"w[width]",        "int:100"},
