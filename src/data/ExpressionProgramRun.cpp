@@ -355,8 +355,9 @@ template <Builtin kId, Src kLeft, Src kRight>
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
 #if defined(__GNUC__) && !defined(__clang__)
-// As RunAny's.
-[[gnu::optimize("no-crossjumping", "no-gcse"), gnu::flatten]]
+// As RunAny's. On a line of its own, so that where its steps fall in the lines does not move
+// with the code before it.
+[[gnu::optimize("no-crossjumping", "no-gcse"), gnu::flatten, gnu::aligned(64)]]
 #endif
 bool ExpressionProgram::RunNumbers(const ExpressionEvaluator& evaluator, const Binding& binding, PropertyValue& result) const {
 #define CORVANE_FORM_LABELS(label) &&label##Acc, &&label##Slot, &&label##Result,
