@@ -1,7 +1,11 @@
 #pragma once
 // The cached parsed form of an expression text: code run against the evaluator's variables,
-// made from a parse tree. Built only when the parse does not depend on values (member access on something that
-// may be an object does), so running it has exactly the effects of the one-pass evaluation.
+// made from a parse tree, so running it has exactly the effects of the one-pass evaluation. Member
+// reads are the one place where the parse depends on values: the code reads as if each value
+// before "." or "[" is an object, and at the first that is not, hands the whole text to the
+// one-pass evaluation (which then reads the rest as it must). So that nothing runs twice, a
+// program is made only when no built-in with an effect can run before such a hand-over; property
+// reads may, since reading again gives the same.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -94,7 +98,7 @@ private:
     friend class ProgramEmitter;
 
     // The parse tree, kept only while compiling.
-    enum class Kind : uint8_t { kConst, kVar, kNegate, kNot, kBinary, kTernary, kCall, kDefined, kGlobalDefined };
+    enum class Kind : uint8_t { kConst, kVar, kNegate, kNot, kBinary, kTernary, kCall, kDefined, kGlobalDefined, kMember, kIndex };
     struct Node {
         Kind kind;
         uint8_t op;            // BinaryOp or Builtin
@@ -109,7 +113,11 @@ private:
     // with no stack pointer to keep.
     // The emitter writes kBinary with the operator in sub; Compile folds the operator into the op
     // (kBinary + operator) so that running it is one dispatch, and ends the code with kEnd.
-    enum class Op : uint8_t { kCopy, kNegate, kNot, kJumpIfFalse, kJump, kCall, kMath, kDefined, kGlobalDefined, kEnd, kBinary };
+    // kMember, kIndex and kGuard hand the text over when the value they read is no object; kGuard
+    // checks the object of an index before its key's code runs.
+    enum class Op : uint8_t {
+        kCopy, kNegate, kNot, kJumpIfFalse, kJump, kCall, kMath, kDefined, kGlobalDefined, kMember, kIndex, kGuard, kEnd, kBinary
+    };
     enum class Operand : uint8_t { kStack, kConst, kVar };  // what a cell is, while compiling
     struct Instr {
         Op op;
@@ -146,6 +154,11 @@ private:
     [[gnu::noinline]] void Resolve(ExpressionRuntime& runtime, Binding& binding) const;
     // A built-in's call at `in`, out of the run's loop so that the loop keeps no values of its own.
     [[gnu::noinline]] void RunCall(ExpressionRuntime& runtime, Binding& binding, const BoundInstr* in) const;
+    // A member read at `in` ("." or "[ ]"): false, nothing read, when the value before it is no
+    // object. Out of the loop, as RunCall.
+    [[gnu::noinline]] bool RunMember(ExpressionRuntime& runtime, Binding& binding, const BoundInstr* in) const;
+    // The whole text evaluated in one pass, for a value read as an object that is none.
+    [[gnu::noinline]] void RunDirect(ExpressionEvaluator& evaluator, PropertyValue& result) const;
     // Whether the instruction at `at` ends the run: kEnd, or a jump to it.
     static bool IsEnd(const std::vector<Instr>& code, size_t at);
     // Out of line, as Resolve has always called it.
@@ -162,11 +175,13 @@ private:
     size_t m_firstVarCell = 0;
     uint64_t m_serial = 0;
     const PropertyValue* m_constant = nullptr;
-    // Calls a built-in that is no math instruction: the only code that can change the variables'
-    // names while it runs.
+    // Calls a built-in that is no math instruction or reads a member (whose getter may run
+    // anything): the only code that can change the variables' names while it runs.
     bool m_calls = false;
     std::unique_ptr<uint16_t[]> m_numberOps;
     std::unique_ptr<uint8_t[]> m_anyOps;
+    // The text, for a program that reads members and may hand it over; empty for any other.
+    std::wstring m_text;
     // The binding of the one evaluator whose cache owns the program.
     struct OwnBinding {
         void operator()(Binding* binding) const;

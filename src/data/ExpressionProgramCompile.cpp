@@ -52,8 +52,9 @@ public:
     }
     Value Binary(BinaryOp op, Value a, Value b) {
         if (IsConst(a) && IsConst(b)) return Constant(expr::ApplyBinary(op, ConstOf(a), ConstOf(b)));
-        return Add({Kind::kBinary, static_cast<uint8_t>(op), Node(a).effectFree && Node(b).effectFree, false,
-                    std::max(Node(a).depth, Node(b).depth) + 1, a.node, b.node});
+        // A quotient by what reads as 0 is the dividend itself, an object too.
+        return Add({Kind::kBinary, static_cast<uint8_t>(op), Node(a).effectFree && Node(b).effectFree,
+                    op == BinaryOp::kDiv && Node(a).mayBeObject, std::max(Node(a).depth, Node(b).depth) + 1, a.node, b.node});
     }
     Value Ternary(Value c, Value yes, Value no) {
         bool free = Node(yes).effectFree && Node(no).effectFree;
@@ -86,12 +87,27 @@ public:
         return Add({id == Builtin::kDefined ? Kind::kDefined : Kind::kGlobalDefined, 0, true, false, 1,
                     static_cast<int32_t>(m_p.m_names.size() - 1)});
     }
+    // "." and "[ ]" read as the one-pass evaluation reads them while the value is an object; the
+    // code checks that it is at each one. A read is never skipped: a name no object knows is
+    // noted even in the branch not taken, as the one-pass evaluation notes it.
     template <class Parser>
     void Postfix(Parser& parser, Value& v) {
-        if (!Node(v).mayBeObject) return;
-        parser.SkipBlanks();
-        // What follows depends on whether the value turns out to be an object at run time.
-        if (parser.Peek() == L'.' || parser.Peek() == L'[') failed = true;
+        while (Node(v).mayBeObject) {
+            parser.SkipBlanks();
+            if (parser.Peek() == L'.') {
+                parser.Advance(1);
+                m_p.m_names.emplace_back(parser.MemberName());
+                v = Add({Kind::kMember, 0, false, true, Node(v).depth + 1, v.node, static_cast<int32_t>(m_p.m_names.size() - 1)});
+            } else if (parser.Peek() == L'[') {
+                parser.Advance(1);
+                Value key = parser.Conditional();
+                parser.SkipBlanks();
+                if (parser.Peek() == L']') parser.Advance(1);
+                v = Add({Kind::kIndex, 0, false, true, std::max(Node(v).depth, Node(key).depth) + 1, v.node, key.node});
+            } else {
+                return;
+            }
+        }
     }
 
     static PropertyValue FoldCall(Builtin id, std::wstring_view name, const std::vector<PropertyValue>& args);
@@ -211,6 +227,44 @@ public:
             m_depth = first + 1;
             break;
         }
+        case Kind::kMember: {
+            // A variable is read where the member is: nothing runs between.
+            ExpressionProgram::Instr in{Op::kMember, 0, Operand::kStack, Operand::kStack, 0, 0, n.b};
+            if (IsVar(n.a)) {
+                in.left = Operand::kVar;
+                in.b = m_p.m_nodes[static_cast<size_t>(n.a)].a;
+                Push(in);
+            } else {
+                Emit(n.a);
+                in.a = in.b = m_depth - 1;
+                Add(in);
+            }
+            break;
+        }
+        case Kind::kIndex: {
+            // A key that is code runs only once the object is known to be one.
+            const Node key = m_p.m_nodes[static_cast<size_t>(n.b)];
+            const bool keyCell = key.kind == Kind::kConst || key.kind == Kind::kVar;
+            ExpressionProgram::Instr in{Op::kIndex};
+            if (keyCell && IsVar(n.a)) {
+                in.left = Operand::kVar;
+                in.b = m_p.m_nodes[static_cast<size_t>(n.a)].a;
+                in.a = m_depth++;
+            } else {
+                Emit(n.a);
+                in.a = in.b = m_depth - 1;
+                if (!keyCell) Add({Op::kGuard, 0, Operand::kStack, Operand::kStack, 0, in.b});
+            }
+            if (keyCell) {
+                in.right = key.kind == Kind::kConst ? Operand::kConst : Operand::kVar;
+                in.c = key.a;
+            } else {
+                Emit(n.b);
+                in.c = --m_depth;
+            }
+            Add(in);
+            break;
+        }
         case Kind::kDefined: Push({Op::kDefined, 0, Operand::kStack, Operand::kStack, 0, n.a}); break;
         case Kind::kGlobalDefined: Push({Op::kGlobalDefined, 0, Operand::kStack, Operand::kStack, 0, n.a}); break;
         }
@@ -255,6 +309,7 @@ private:
     // Impure branches are emitted twice; nested ones could multiply without end.
     static constexpr size_t kMaxCode = 8192;
 
+    bool IsVar(int32_t index) const { return m_p.m_nodes[static_cast<size_t>(index)].kind == Kind::kVar; }
     size_t Add(ExpressionProgram::Instr in) {
         m_p.m_code.push_back(in);
         return m_p.m_code.size() - 1;
@@ -292,15 +347,29 @@ std::unique_ptr<ExpressionProgram> ExpressionProgram::Compile(const std::wstring
         size_t base = kind == Operand::kConst ? slots : p.m_firstVarCell;
         return static_cast<int32_t>(base + static_cast<size_t>(index));
     };
+    // A hand-over to the one-pass evaluation runs the text from its start: only when nothing
+    // before it can have had an effect. The code jumps forward only, so what runs before an
+    // instruction lies before it.
+    bool effect = false;
+    for (const Instr& in : p.m_code) {
+        const bool handsOver = in.op == Op::kMember || in.op == Op::kIndex || in.op == Op::kGuard;
+        if (handsOver && effect) return nullptr;
+        if (handsOver) p.m_text = text;
+        effect = effect || (in.op == Op::kCall && !expr::IsEffectFree(static_cast<Builtin>(in.sub)));
+    }
     for (Instr& in : p.m_code) {
-        if (in.op == Op::kCopy) in.b = cell(in.left, in.b);
+        if (in.op == Op::kCopy || in.op == Op::kMember || in.op == Op::kGuard) in.b = cell(in.left, in.b);
+        if (in.op == Op::kIndex) {
+            in.b = cell(in.left, in.b);
+            in.c = cell(in.right, in.c);
+        }
         if (in.op == Op::kBinary || in.op == Op::kMath) {
             in.b = cell(in.left, in.b);
             in.c = cell(in.right, in.c);
             if (in.op == Op::kBinary) in.op = static_cast<Op>(static_cast<int>(Op::kBinary) + in.sub);
         }
     }
-    for (const Instr& in : p.m_code) p.m_calls = p.m_calls || in.op == Op::kCall;
+    for (const Instr& in : p.m_code) p.m_calls = p.m_calls || in.op == Op::kCall || in.op == Op::kMember || in.op == Op::kIndex;
     p.m_code.push_back({Op::kEnd});
     p.m_numberOps = p.NumberOps(p.m_code);
     p.m_anyOps = p.AnyOps();

@@ -60,6 +60,7 @@ std::unique_ptr<uint16_t[]> ExpressionProgram::NumberOps(const std::vector<Instr
     };
     for (const Instr& in : code) {
         if (in.op == Op::kCall || in.op == Op::kDefined || in.op == Op::kGlobalDefined) return nullptr;
+        if (in.op == Op::kMember || in.op == Op::kIndex || in.op == Op::kGuard) return nullptr;
         if (in.op == Op::kMath && !IsNumberMath(static_cast<Builtin>(in.sub))) return nullptr;
     }
 

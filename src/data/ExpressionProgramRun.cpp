@@ -19,7 +19,7 @@ namespace {
 // instead of dispatching kEnd), one per math built-in, and those again for the end of the code.
 constexpr size_t kBinaryCount = static_cast<size_t>(BinaryOp::kDiv) + 1;
 constexpr size_t kMathCount = 12;
-constexpr size_t kFirstBinary = 10;
+constexpr size_t kFirstBinary = 13;
 constexpr size_t kFirstLastBinary = kFirstBinary + kBinaryCount;
 constexpr size_t kFirstMath = kFirstLastBinary + kBinaryCount;
 constexpr size_t kFirstLastMath = kFirstMath + kMathCount;
@@ -104,8 +104,13 @@ void ExpressionProgram::Resolve(ExpressionRuntime& runtime, Binding& binding) co
             if (IsEnd(m_code, i)) out.left = &stack[0];
             break;
         case Op::kCall: out.out = &stack[in.c]; break;
+        case Op::kMember:
+            out.out = &stack[in.a];
+            out.left = CellOf(runtime, binding, in.b);
+            break;
+        case Op::kGuard: out.left = CellOf(runtime, binding, in.b); break;
         case Op::kEnd: out.left = &stack[0]; break;
-        default:  // a binary operator or a math built-in
+        default:  // a binary operator, a math built-in or an index
             out.out = &stack[in.a];
             out.left = CellOf(runtime, binding, in.b);
             out.right = CellOf(runtime, binding, in.c);
@@ -121,6 +126,21 @@ void ExpressionProgram::RunCall(ExpressionRuntime& runtime, Binding& binding, co
                             std::span<const PropertyValue>(in->out, static_cast<size_t>(op.a)));
     // Only a built-in can add or remove a name while the code runs.
     if (binding.generation != runtime.Variables().Generation()) Resolve(runtime, binding);
+}
+
+bool ExpressionProgram::RunMember(ExpressionRuntime& runtime, Binding& binding, const BoundInstr* in) const {
+    const PropertyValue& object = *in->left;
+    if (!object.IsObject()) return false;
+    const Instr& op = m_code[static_cast<size_t>(in - binding.Code())];
+    if (op.op == Op::kMember) *in->out = runtime.PropertyOf(object, m_names[static_cast<size_t>(op.c)]);
+    else *in->out = ExpressionRuntime::Index(object, in->right->ToString());
+    // A getter may run anything, as a built-in may.
+    if (binding.generation != runtime.Variables().Generation()) Resolve(runtime, binding);
+    return true;
+}
+
+void ExpressionProgram::RunDirect(ExpressionEvaluator& evaluator, PropertyValue& result) const {
+    result = evaluator.EvaluateDirect(m_text);
 }
 
 // The binary operators and the math built-ins both runners compute, each as its label, the label
@@ -147,7 +167,8 @@ void ExpressionProgram::RunCall(ExpressionRuntime& runtime, Binding& binding, co
 #endif
 void ExpressionProgram::RunAny(ExpressionEvaluator& evaluator, Binding& binding, PropertyValue& result) const {
     static const void* const kHandlers[] = {
-        &&copy, &&negate, &&logicalNot, &&jumpIfFalse, &&jump, &&call, &&math, &&defined, &&globalDefined, &&end,
+        &&copy, &&negate, &&logicalNot, &&jumpIfFalse, &&jump, &&call, &&math, &&defined, &&globalDefined,
+        &&member, &&member, &&guard, &&end,
         &&orOp, &&andOp, &&xorOp, &&eqOp, &&neOp, &&ltOp, &&gtOp, &&leOp, &&geOp, &&addOp, &&subOp, &&mulOp, &&divOp,
         &&orLast, &&andLast, &&xorLast, &&eqLast, &&neLast, &&ltLast, &&gtLast, &&leLast, &&geLast, &&addLast,
         &&subLast, &&mulLast, &&divLast,
@@ -217,6 +238,18 @@ globalDefined:
     *in->out = PropertyValue(
         ExpressionRuntime::IsGlobalDefined(m_names[static_cast<size_t>(m_code[static_cast<size_t>(in - code)].b)]));
     CORVANE_NEXT();
+member:  // or an index
+    if (!RunMember(runtime, binding, in)) [[unlikely]]
+        goto handOver;
+    CORVANE_NEXT();
+guard:
+    if (!in->left->IsObject()) [[unlikely]]
+        goto handOver;
+    CORVANE_NEXT();
+handOver:
+    // Nothing with an effect has run (Compile): the one-pass evaluation starts afresh.
+    RunDirect(evaluator, result);
+    return;
     // No generation check after these: they read no variables and change none.
     CORVANE_EACH_BINARY(CORVANE_BINARY)
     CORVANE_EACH_NUMBER_MATH(CORVANE_MATH)
@@ -322,8 +355,9 @@ template <Builtin kId, Src kLeft, Src kRight>
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
 #if defined(__GNUC__) && !defined(__clang__)
-// As RunAny's.
-[[gnu::optimize("no-crossjumping", "no-gcse"), gnu::flatten]]
+// As RunAny's. On a line of its own, so that where its steps fall in the lines does not move
+// with the code before it.
+[[gnu::optimize("no-crossjumping", "no-gcse"), gnu::flatten, gnu::aligned(64)]]
 #endif
 bool ExpressionProgram::RunNumbers(const ExpressionEvaluator& evaluator, const Binding& binding, PropertyValue& result) const {
 #define CORVANE_FORM_LABELS(label) &&label##Acc, &&label##Slot, &&label##Result,

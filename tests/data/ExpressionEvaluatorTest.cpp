@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "data/ExtendedPropertyInterface.h"
 #include "data/HandleTable.h"
 #include "data/ScriptServices.h"
+#include "data/XMLParser.h"
 #include "support/DataTables.h"
 
 namespace {
@@ -344,6 +346,7 @@ const EvalCase kEvalCases[] = {
     {"index_on_int_stops", L"x[1] + 2",              "int:5"},
     {"member_in_ternary",  L"1 ? x.y : 3",           "int:5"},
     {"member_in_argument", L"max(x.y, 9)",           "int:5"},
+    {"member_of_quotient", L"(obj / 0).name",        "string:box"},
     {"widget_property",    L"w.width",               "int:100"},
     {"widget_variable",    L"w[label]",              "string:hi"},
     {"widget_property_by_index", L"w[width]",        "int:100"},
@@ -674,6 +677,137 @@ TEST_F(ExpressionTest, ObjectValuedVariableChangesTheParse) {
     EXPECT_EQ(Describe(evaluator.Evaluate(text)), "int:3");
     variables[L"v"] = PropertyValue(&object);
     EXPECT_EQ(Describe(evaluator.Evaluate(text)), "string:box1");
+}
+
+// Member reads in compiled programs, held to the one-pass evaluation as the reference model: the
+// value and the unknown names noted, at the first sight, the cached runs and a held program's,
+// with `v` an object, a number, a text and missing. The result and the names are v's as object.
+struct MemberCase {
+    const char* name;
+    const wchar_t* text;
+    bool compiles;
+    const char* result;
+    const char* unknown;  // the names noted, each in quotes
+};
+void PrintTo(const MemberCase& c, std::ostream* os) { *os << c.name; }
+
+const MemberCase kMemberCases[] = {
+    {"member",                L"v.name",                          true,  "string:box",      ""},
+    {"chain",                 L"v.child.v + 1",                   true,  "int:8",           ""},
+    {"negated_chain",         L"-v.child.v",                      true,  "int:-7",          ""},
+    {"times_real",            L"v.child.v * 1.5",                 true,  "real:10.5",       ""},
+    {"real_then_member",      L"0.5 + v.name",                    true,  "string:0.5box",   ""},
+    {"digits_name",           L"v.2 + 1.5",                       true,  "string:two1.5",   ""},
+    {"dot_at_end",            L"v.",                              true,  "bool:false",      "''"},
+    {"blank_after_dot",       L"v. name",                         true,  "bool:false",      "''"},
+    {"blank_before_dot",      L"v .name",                         true,  "string:box",      ""},
+    {"of_a_number",           L"x.name + 1",                      true,  "int:5",           ""},
+    {"of_a_text",             L"s.name",                          true,  "string:hello",    ""},
+    {"of_null",               L"nul.name + v.name",               true,  "string:falsebox", ""},
+    {"of_a_quotient",         L"(v / 0).name",                    true,  "string:box",      ""},
+    {"of_a_branch",           L"(x > 1 ? v : obj).child.v",       true,  "int:7",           ""},
+    {"unknown",               L"v.bogus",                         true,  "bool:false",      "'bogus'"},
+    {"unknown_once",          L"v.bogus + v.bogus + obj.other",   true,  "int:0",           "'bogus','other'"},
+    {"text_member",           L"v.name + obj.child.v",            true,  "string:box7",     ""},
+    {"nested_conditional",    L"v.child.v > 5 ? (w.width > 50 ? v.name : v.bogus) : obj.other", true, "string:box", "'bogus','other'"},
+    {"in_untaken_branch",     L"0 ? v.name : 2",                  true,  "int:2",           ""},
+    {"in_argument",           L"max(v.child.v, 9) + strlen(v.name)", true, "int:12",        ""},
+    {"index",                 L"v[1 + 1]",                        true,  "string:two",      ""},
+    {"index_then_member",     L"v[1 + 1].name",                   true,  "string:two",      ""},
+    {"index_by_variable",     L"w[label] + v.name",               true,  "string:hibox",    ""},
+    {"index_then_property",   L"w[kid].width + v.child.v",        true,  "int:107",         ""},
+    {"index_of_member",       L"v.child[v] + 1",                  true,  "int:1",           ""},
+    {"call_after_member",     L"v.name + constant(a)",            true,  "string:box0",     ""},
+    // A draw or a look-up before a member read would run twice if the read handed the text back.
+    {"effect_before_member",  L"constant(a) * 0 + v.name",        false, "string:0box",     ""},
+};
+
+class MemberReadTest : public ExpressionTest, public testing::WithParamInterface<MemberCase> {};
+
+// The value, then the names noted while it was made, each in quotes.
+std::string Seen(ExpressionEvaluator& evaluator, const std::function<PropertyValue()>& run) {
+    std::string seen = Describe(run()) + " ";
+    for (const std::wstring& name : evaluator.TakeUnknownProperties()) seen += (seen.back() == ' ' ? "'" : ",'") + WideToNarrow(name) + "'";
+    return seen;
+}
+
+TEST_P(MemberReadTest, CompiledReadsAsTheOnePassEvaluation) {
+    const MemberCase& c = GetParam();
+    const std::wstring text = c.text;
+    std::unique_ptr<ExpressionProgram> program = ExpressionProgram::Compile(text);
+    EXPECT_EQ(program != nullptr, c.compiles);
+    const PropertyValue kinds[] = {PropertyValue(&object), PropertyValue(3), PropertyValue(L"text")};
+    for (size_t kind = 0; kind <= std::size(kinds); ++kind) {
+        if (kind < std::size(kinds)) {
+            variables[L"v"] = kinds[kind];
+        } else {
+            variables.erase(L"v");
+        }
+        ExpressionEvaluator reference(variables), cached(variables), held(variables);
+        const std::string expected = Seen(reference, [&] { return reference.Evaluate(text); });
+        if (kind == 0) {
+            EXPECT_EQ(expected, std::string(c.result) + " " + c.unknown);
+        }
+        for (int run = 0; run < 3; ++run)
+            EXPECT_EQ(Seen(cached, [&] { return cached.Evaluate(text); }), expected) << "v " << kind << " run " << run;
+        for (int run = 0; run < 2 && program; ++run)
+            EXPECT_EQ(Seen(held, [&] { return held.Run(*program, text); }), expected) << "v " << kind << " held " << run;
+    }
+    variables.erase(L"v");
+}
+INSTANTIATE_TEST_SUITE_P(Cases, MemberReadTest, testing::ValuesIn(kMemberCases),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+// A getter that adds a variable the rest of the code reads and removes the one the value goes
+// into: the code finds and stores as the one-pass evaluation does, run after run.
+TEST_F(ExpressionTest, MemberReadThatChangesTheVariables) {
+    struct Changing : ExtendedPropertyInterface {
+        VariableMap* variables = nullptr;
+        bool FindProperty(const std::wstring& name, PropertyValue& out) override {
+            variables->erase(L"into");
+            (*variables)[name] = PropertyValue(4);
+            out = PropertyValue(1);
+            return true;
+        }
+    } changing;
+    changing.variables = &variables;
+    variables[L"a"] = PropertyValue(&changing);
+    const std::wstring text = L"a.fresh + fresh * 10", target = L"into";
+    std::unique_ptr<ExpressionProgram> program = ExpressionProgram::Compile(text);
+    ASSERT_NE(program, nullptr);
+    ExpressionEvaluator held(variables);
+    EXPECT_EQ(Describe(held.Run(*program, text)), "int:41");
+    for (int run = 0; run < 3; ++run) {
+        held.RunInto(*program, text, target);
+        EXPECT_EQ(Describe(variables[target]), "int:41") << "run " << run;
+    }
+    variables.erase(L"fresh");
+    variables.erase(target);
+    variables.erase(L"a");
+}
+
+// The play screen's money label runs from its compiled form on every wake.
+TEST_F(ExpressionTest, MoneyLabelCompiles) {
+    XMLParser reader;
+    ASSERT_TRUE(reader.OpenFile(CORVANE_SOURCE_DIR "/content/properties/animations_play.xml"));
+    std::wstring text;
+    XMLElement element;
+    while (text.empty() && reader.NextElement(element)) {
+        auto id = element.attributes.find(L"id");
+        if (id != element.attributes.end() && id->second == L"money") text = element.attributes[L"expression"];
+    }
+    ASSERT_NE(text, L"");
+    std::unique_ptr<ExpressionProgram> program = ExpressionProgram::Compile(text);
+    ASSERT_NE(program, nullptr) << WideToNarrow(text);
+    FakeObject level;
+    variables[L"level"] = PropertyValue(&level);
+    ExpressionEvaluator held(variables);
+    for (int money : {1250, -40}) {
+        level.properties[L"money"] = PropertyValue(money);
+        EXPECT_EQ(Describe(held.Run(*program, text)), Describe(ExpressionEvaluator(variables).Evaluate(text)));
+    }
+    EXPECT_EQ(Describe(held.Run(*program, text)), "string:Money: -$40");
+    variables.erase(L"level");
 }
 
 TEST_F(ExpressionTest, HostileTextsEndWithoutCrashing) {
