@@ -32,9 +32,10 @@ void ToviAppBase::UpdateSmooth(float ticksPerFrame) {
 // Loading drew the most it will for a while: the draw back end's scratch arrays go.
 void ToviAppBase::OnLoadingCompleted() { FreeTexturedDrawArrays(); }
 
+// Only after a run that freed something (a screen that left): the device's walk over every surface
+// would cost a game at rest on each frame. While the resources load, their thread makes surfaces.
 void ToviAppBase::FlushDeletesAndDevice() {
-    FlushDeferredDeletes();
-    if (m_device) m_device->Flush();
+    if (m_loop.FlushDeferredDeletes() && m_loading.completionHandled && m_device) m_device->Flush();
 }
 
 void ToviAppBase::DropQueuedInput() {
