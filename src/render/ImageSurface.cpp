@@ -375,39 +375,33 @@ bool ImageSurface::ReadBackDevice() {
     D3DInterface& di = *gD3DInterface;
     CriticalSectionGuard guard(di.DeviceLock());
     if (m_deviceNewer && di.CurrentRenderTarget() == this) di.EndScene();
-    d3d::Surface* temp = nullptr;
-    if (di.CheckD3DError("CreateImageSurface",
-                         di.Device()->CreateOffscreenPlainSurface(m_desc.width, m_desc.height, m_desc.format,
-                                                                  d3d::kPoolSystemMem, &temp)))
-        return false;
+    // The software device lets its own surface be read where it lies: a copy of the whole surface on
+    // the way would hold a screen-sized picture once more for nothing.
     bool ok = false;
-    if (!di.CheckD3DError("GetBits::GetRenderTargetData", di.Device()->GetRenderTargetData(m_deviceSurface, temp))) {
-        d3d::LockedRect locked;
-        if (!di.CheckD3DError("GetBits::LockRect", temp->LockRect(&locked, nullptr, d3d::kLockReadOnly))) {
-            const int w = std::min<int>(m_bufferWidth, static_cast<int>(m_desc.width));
-            const int h = std::min<int>(m_bufferHeight, static_cast<int>(m_desc.height));
-            m_pixels.reset(new uint32_t[PixelCount(m_bufferWidth, m_bufferHeight)]());
-            for (int y = 0; y < h; ++y) {
-                const auto* row = static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch;
-                uint32_t* out = m_pixels.get() + static_cast<size_t>(y) * m_bufferWidth;
-                for (int x = 0; x < w; ++x) {
-                    if (m_desc.format == d3d::kFormatA4R4G4B4) {
-                        uint16_t p;
-                        std::memcpy(&p, row + x * 2, 2);
-                        out[x] = (uint32_t(p >> 12) * 16 << 24) | (uint32_t((p >> 8) & 15) * 16 << 16) |
-                                 (uint32_t((p >> 4) & 15) * 16 << 8) | uint32_t(p & 15) * 16;
-                    } else {
-                        uint32_t p;
-                        std::memcpy(&p, row + x * 4, 4);
-                        out[x] = m_desc.format == d3d::kFormatX8R8G8B8 ? (p | 0xFF000000u) : p;
-                    }
+    d3d::LockedRect locked;
+    if (!di.CheckD3DError("GetBits::LockRect", m_deviceSurface->LockRect(&locked, nullptr, d3d::kLockReadOnly))) {
+        const int w = std::min<int>(m_bufferWidth, static_cast<int>(m_desc.width));
+        const int h = std::min<int>(m_bufferHeight, static_cast<int>(m_desc.height));
+        m_pixels.reset(new uint32_t[PixelCount(m_bufferWidth, m_bufferHeight)]());
+        for (int y = 0; y < h; ++y) {
+            const auto* row = static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch;
+            uint32_t* out = m_pixels.get() + static_cast<size_t>(y) * m_bufferWidth;
+            for (int x = 0; x < w; ++x) {
+                if (m_desc.format == d3d::kFormatA4R4G4B4) {
+                    uint16_t p;
+                    std::memcpy(&p, row + x * 2, 2);
+                    out[x] = (uint32_t(p >> 12) * 16 << 24) | (uint32_t((p >> 8) & 15) * 16 << 16) |
+                             (uint32_t((p >> 4) & 15) * 16 << 8) | uint32_t(p & 15) * 16;
+                } else {
+                    uint32_t p;
+                    std::memcpy(&p, row + x * 4, 4);
+                    out[x] = m_desc.format == d3d::kFormatX8R8G8B8 ? (p | 0xFF000000u) : p;
                 }
             }
-            di.CheckD3DError("GetBits::UnlockRect", temp->UnlockRect());
-            ok = true;
         }
+        di.CheckD3DError("GetBits::UnlockRect", m_deviceSurface->UnlockRect());
+        ok = true;
     }
-    temp->Release();
     if (ok && m_deviceNewer) {
         ++m_changeCount;
         m_deviceNewer = false;
