@@ -2,6 +2,7 @@
 #include "app/ToviAppBase.h"
 #include "render/ImageSurface.h"
 #include "media/TrackInterface.h"
+#include "platform/Heap.h"
 
 bool ToviAppBase::UpdateStep() {
     if (m_loop.IsIdle()) return false;
@@ -35,7 +36,9 @@ void ToviAppBase::OnLoadingCompleted() { FreeTexturedDrawArrays(); }
 // Only after a run that freed something (a screen that left): the device's walk over every surface
 // would cost a game at rest on each frame. While the resources load, their thread makes surfaces.
 void ToviAppBase::FlushDeletesAndDevice() {
-    if (m_loop.FlushDeferredDeletes() && m_loading.completionHandled && m_device) m_device->Flush();
+    if (!m_loop.FlushDeferredDeletes() || !m_loading.completionHandled) return;
+    if (m_device) m_device->Flush();
+    platform::ReturnFreeHeapPages();
 }
 
 void ToviAppBase::DropQueuedInput() {
