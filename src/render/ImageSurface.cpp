@@ -537,6 +537,9 @@ void ImageSurface::ReduceMemory() {
     const bool drawn = m_drawnSinceReduce.exchange(false, std::memory_order_relaxed);
     if (m_deviceOnly) return;
     const bool textures = m_textures && !m_textures->Pieces().empty();
+    // A picture still being loaded on another thread has neither yet: it is left before its pixels,
+    // which that thread is filling, are looked at.
+    if (!textures && !m_deviceSurface) return;
     if (int(m_pixels != nullptr) + int(m_deviceSurface != nullptr) + int(textures) < 2) return;
     if (m_frames.empty()) {
         if (m_pixels && m_deviceSurface) ReleaseDeviceSurface();
