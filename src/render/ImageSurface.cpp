@@ -574,30 +574,25 @@ bool ImageSurface::CreateDeviceSurface() {
         if (!m_pixels) {
             di.CheckD3DError("ColorFill", di.Device()->ColorFill(m_deviceSurface, nullptr, 0));
         } else {
-            d3d::Surface* temp = nullptr;
-            if (!di.CheckD3DError("CreateOffscreenPlainSurface",
-                                  di.Device()->CreateOffscreenPlainSurface(m_bufferWidth, m_bufferHeight, m_format,
-                                                                           d3d::kPoolSystemMem, &temp))) {
-                d3d::LockedRect locked;
-                if (!di.CheckD3DError("LockRect", temp->LockRect(&locked, nullptr, d3d::kLockNoSysLock))) {
-                    for (int y = 0; y < m_bufferHeight; ++y) {
-                        auto* row = static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch;
-                        const uint32_t* in = m_pixels.get() + static_cast<size_t>(y) * m_bufferWidth;
-                        if (m_format == d3d::kFormatA4R4G4B4) {
-                            for (int x = 0; x < m_bufferWidth; ++x) {
-                                const uint32_t p = in[x];
-                                const uint16_t q = static_cast<uint16_t>(((p >> 16) & 0xF000) | ((p >> 12) & 0x0F00) |
-                                                                         ((p >> 8) & 0x00F0) | ((p >> 4) & 0x000F));
-                                std::memcpy(row + x * 2, &q, 2);
-                            }
-                        } else {
-                            std::memcpy(row, in, static_cast<size_t>(m_bufferWidth) * 4);
+            // Written where it lies, as it is read back: a copy of the whole surface on the way would
+            // hold a screen-sized picture once more for nothing.
+            d3d::LockedRect locked;
+            if (!di.CheckD3DError("LockRect", m_deviceSurface->LockRect(&locked, nullptr, 0))) {
+                for (int y = 0; y < m_bufferHeight; ++y) {
+                    auto* row = static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch;
+                    const uint32_t* in = m_pixels.get() + static_cast<size_t>(y) * m_bufferWidth;
+                    if (m_format == d3d::kFormatA4R4G4B4) {
+                        for (int x = 0; x < m_bufferWidth; ++x) {
+                            const uint32_t p = in[x];
+                            const uint16_t q = static_cast<uint16_t>(((p >> 16) & 0xF000) | ((p >> 12) & 0x0F00) |
+                                                                     ((p >> 8) & 0x00F0) | ((p >> 4) & 0x000F));
+                            std::memcpy(row + x * 2, &q, 2);
                         }
+                    } else {
+                        std::memcpy(row, in, static_cast<size_t>(m_bufferWidth) * 4);
                     }
-                    temp->UnlockRect();
-                    di.CheckD3DError("Update Surface", di.Device()->UpdateSurface(temp, nullptr, m_deviceSurface, nullptr));
                 }
-                temp->Release();
+                di.CheckD3DError("UnlockRect", m_deviceSurface->UnlockRect());
             }
         }
     } else {
