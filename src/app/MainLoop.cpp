@@ -98,7 +98,7 @@ bool MainLoop::ProcessFrame(bool allowSleep) {
         // A frozen game still answers: the frame ends here, so the next step takes the queued
         // input and close requests, and the time between sleeps instead of spinning.
         m_stepState = StepState::FrameDone;
-        FlushDeferredDeletes();
+        m_app.FlushDeletesAndDevice();
         if (!allowSleep) return false;
         platform::SleepMs(m_timer.GetFrameTime());
         return true;
@@ -119,14 +119,14 @@ bool MainLoop::ProcessFrame(bool allowSleep) {
     } else if (m_stepState == StepState::CatchUp) {
         m_stepState = StepState::FrameDone;
         m_timer.BeginCatchUp(pace);
-        FlushDeferredDeletes();
+        m_app.FlushDeletesAndDevice();
         while (m_timer.ExtraTickDue()) {
             if (!m_app.UpdateStep()) break;
-            FlushDeferredDeletes();
+            m_app.FlushDeletesAndDevice();
             m_timer.ExtraTickDone();
         }
         m_app.UpdateSmooth(static_cast<float>(pace.ticksPerFrame));
-        FlushDeferredDeletes();
+        m_app.FlushDeletesAndDevice();
         m_timer.EndCatchUp(pace);
         ticked = true;
     }
@@ -149,7 +149,7 @@ bool MainLoop::ProcessFrame(bool allowSleep) {
         if (!allowSleep) return false;
         m_timer.ThrottleForLoading(now, slept);
     }
-    FlushDeferredDeletes();
+    m_app.FlushDeletesAndDevice();
     return true;
 }
 
@@ -301,10 +301,10 @@ void MainLoop::QueueDelete(Widget* widget, int depth) {
     if (m_queuedForDelete.insert(widget).second) m_deferredDeletes.emplace_back(widget, depth);
 }
 
-void MainLoop::DeleteDueWidgets(int depth) {
+bool MainLoop::DeleteDueWidgets(int depth) {
     // Take the due entries off first: a destructor may queue more (a widget its children), and
     // those are due as well.
-    for (;;) {
+    for (bool deleted = false;; deleted = true) {
         std::vector<Widget*> due;
         std::erase_if(m_deferredDeletes, [&](const std::pair<Widget*, int>& entry) {
             if (entry.second < depth) return false;
@@ -312,7 +312,7 @@ void MainLoop::DeleteDueWidgets(int depth) {
             m_queuedForDelete.erase(entry.first);
             return true;
         });
-        if (due.empty()) return;
+        if (due.empty()) return deleted;
         for (Widget* widget : due) m_app.Widgets().DeleteWidget(widget);
     }
 }

@@ -29,6 +29,8 @@ public:
         virtual bool ProcessFrame(bool allowSleep) = 0;
         virtual bool UpdateStep() = 0;
         virtual void UpdateSmooth(float ticksPerFrame) = 0;
+        // The due deletions, and after a run that deleted something, the device's spare copies.
+        virtual void FlushDeletesAndDevice() = 0;
         virtual bool DrawFrame() = 0;
         virtual void PresentFrame() = 0;
         virtual int QuietTicks() const = 0;
@@ -78,9 +80,10 @@ public:
     // Due once the loop is back at the step depth of the call; queued outside every step, due at
     // the next flush.
     void QueueWidgetDelete(Widget* widget);
-    void FlushDeferredDeletes() { DeleteDueWidgets(m_stepDepth); }
-    // Deletes the widgets of the deferred list whose depth is at least `depth`.
-    void DeleteDueWidgets(int depth);
+    // True when it deleted a widget.
+    bool FlushDeferredDeletes() { return DeleteDueWidgets(m_stepDepth); }
+    // Deletes the widgets of the deferred list whose depth is at least `depth`; true when there were any.
+    bool DeleteDueWidgets(int depth);
     // At the end the remaining dialogs join the list, due at any depth; one already queued (it
     // asked for its own deletion while still a dialog) stays a single entry.
     void QueueFinalDelete(Widget* widget);

@@ -2,6 +2,7 @@
 #include "app/ToviAppBase.h"
 #include "render/ImageSurface.h"
 #include "media/TrackInterface.h"
+#include "platform/Heap.h"
 
 bool ToviAppBase::UpdateStep() {
     if (m_loop.IsIdle()) return false;
@@ -32,9 +33,12 @@ void ToviAppBase::UpdateSmooth(float ticksPerFrame) {
 // Loading drew the most it will for a while: the draw back end's scratch arrays go.
 void ToviAppBase::OnLoadingCompleted() { FreeTexturedDrawArrays(); }
 
+// Only after a run that freed something (a screen that left): the device's walk over every surface
+// would cost a game at rest on each frame. While the resources load, their thread makes surfaces.
 void ToviAppBase::FlushDeletesAndDevice() {
-    FlushDeferredDeletes();
+    if (!m_loop.FlushDeferredDeletes() || !m_loading.completionHandled) return;
     if (m_device) m_device->Flush();
+    platform::ReturnFreeHeapPages();
 }
 
 void ToviAppBase::DropQueuedInput() {

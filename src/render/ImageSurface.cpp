@@ -375,39 +375,33 @@ bool ImageSurface::ReadBackDevice() {
     D3DInterface& di = *gD3DInterface;
     CriticalSectionGuard guard(di.DeviceLock());
     if (m_deviceNewer && di.CurrentRenderTarget() == this) di.EndScene();
-    d3d::Surface* temp = nullptr;
-    if (di.CheckD3DError("CreateImageSurface",
-                         di.Device()->CreateOffscreenPlainSurface(m_desc.width, m_desc.height, m_desc.format,
-                                                                  d3d::kPoolSystemMem, &temp)))
-        return false;
+    // The software device lets its own surface be read where it lies: a copy of the whole surface on
+    // the way would hold a screen-sized picture once more for nothing.
     bool ok = false;
-    if (!di.CheckD3DError("GetBits::GetRenderTargetData", di.Device()->GetRenderTargetData(m_deviceSurface, temp))) {
-        d3d::LockedRect locked;
-        if (!di.CheckD3DError("GetBits::LockRect", temp->LockRect(&locked, nullptr, d3d::kLockReadOnly))) {
-            const int w = std::min<int>(m_bufferWidth, static_cast<int>(m_desc.width));
-            const int h = std::min<int>(m_bufferHeight, static_cast<int>(m_desc.height));
-            m_pixels.reset(new uint32_t[PixelCount(m_bufferWidth, m_bufferHeight)]());
-            for (int y = 0; y < h; ++y) {
-                const auto* row = static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch;
-                uint32_t* out = m_pixels.get() + static_cast<size_t>(y) * m_bufferWidth;
-                for (int x = 0; x < w; ++x) {
-                    if (m_desc.format == d3d::kFormatA4R4G4B4) {
-                        uint16_t p;
-                        std::memcpy(&p, row + x * 2, 2);
-                        out[x] = (uint32_t(p >> 12) * 16 << 24) | (uint32_t((p >> 8) & 15) * 16 << 16) |
-                                 (uint32_t((p >> 4) & 15) * 16 << 8) | uint32_t(p & 15) * 16;
-                    } else {
-                        uint32_t p;
-                        std::memcpy(&p, row + x * 4, 4);
-                        out[x] = m_desc.format == d3d::kFormatX8R8G8B8 ? (p | 0xFF000000u) : p;
-                    }
+    d3d::LockedRect locked;
+    if (!di.CheckD3DError("GetBits::LockRect", m_deviceSurface->LockRect(&locked, nullptr, d3d::kLockReadOnly))) {
+        const int w = std::min<int>(m_bufferWidth, static_cast<int>(m_desc.width));
+        const int h = std::min<int>(m_bufferHeight, static_cast<int>(m_desc.height));
+        m_pixels.reset(new uint32_t[PixelCount(m_bufferWidth, m_bufferHeight)]());
+        for (int y = 0; y < h; ++y) {
+            const auto* row = static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch;
+            uint32_t* out = m_pixels.get() + static_cast<size_t>(y) * m_bufferWidth;
+            for (int x = 0; x < w; ++x) {
+                if (m_desc.format == d3d::kFormatA4R4G4B4) {
+                    uint16_t p;
+                    std::memcpy(&p, row + x * 2, 2);
+                    out[x] = (uint32_t(p >> 12) * 16 << 24) | (uint32_t((p >> 8) & 15) * 16 << 16) |
+                             (uint32_t((p >> 4) & 15) * 16 << 8) | uint32_t(p & 15) * 16;
+                } else {
+                    uint32_t p;
+                    std::memcpy(&p, row + x * 4, 4);
+                    out[x] = m_desc.format == d3d::kFormatX8R8G8B8 ? (p | 0xFF000000u) : p;
                 }
             }
-            di.CheckD3DError("GetBits::UnlockRect", temp->UnlockRect());
-            ok = true;
         }
+        di.CheckD3DError("GetBits::UnlockRect", m_deviceSurface->UnlockRect());
+        ok = true;
     }
-    temp->Release();
     if (ok && m_deviceNewer) {
         ++m_changeCount;
         m_deviceNewer = false;
@@ -543,6 +537,9 @@ void ImageSurface::ReduceMemory() {
     const bool drawn = m_drawnSinceReduce.exchange(false, std::memory_order_relaxed);
     if (m_deviceOnly) return;
     const bool textures = m_textures && !m_textures->Pieces().empty();
+    // A picture still being loaded on another thread has neither yet: it is left before its pixels,
+    // which that thread is filling, are looked at.
+    if (!textures && !m_deviceSurface) return;
     if (int(m_pixels != nullptr) + int(m_deviceSurface != nullptr) + int(textures) < 2) return;
     if (m_frames.empty()) {
         if (m_pixels && m_deviceSurface) ReleaseDeviceSurface();
@@ -577,30 +574,25 @@ bool ImageSurface::CreateDeviceSurface() {
         if (!m_pixels) {
             di.CheckD3DError("ColorFill", di.Device()->ColorFill(m_deviceSurface, nullptr, 0));
         } else {
-            d3d::Surface* temp = nullptr;
-            if (!di.CheckD3DError("CreateOffscreenPlainSurface",
-                                  di.Device()->CreateOffscreenPlainSurface(m_bufferWidth, m_bufferHeight, m_format,
-                                                                           d3d::kPoolSystemMem, &temp))) {
-                d3d::LockedRect locked;
-                if (!di.CheckD3DError("LockRect", temp->LockRect(&locked, nullptr, d3d::kLockNoSysLock))) {
-                    for (int y = 0; y < m_bufferHeight; ++y) {
-                        auto* row = static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch;
-                        const uint32_t* in = m_pixels.get() + static_cast<size_t>(y) * m_bufferWidth;
-                        if (m_format == d3d::kFormatA4R4G4B4) {
-                            for (int x = 0; x < m_bufferWidth; ++x) {
-                                const uint32_t p = in[x];
-                                const uint16_t q = static_cast<uint16_t>(((p >> 16) & 0xF000) | ((p >> 12) & 0x0F00) |
-                                                                         ((p >> 8) & 0x00F0) | ((p >> 4) & 0x000F));
-                                std::memcpy(row + x * 2, &q, 2);
-                            }
-                        } else {
-                            std::memcpy(row, in, static_cast<size_t>(m_bufferWidth) * 4);
+            // Written where it lies, as it is read back: a copy of the whole surface on the way would
+            // hold a screen-sized picture once more for nothing.
+            d3d::LockedRect locked;
+            if (!di.CheckD3DError("LockRect", m_deviceSurface->LockRect(&locked, nullptr, 0))) {
+                for (int y = 0; y < m_bufferHeight; ++y) {
+                    auto* row = static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch;
+                    const uint32_t* in = m_pixels.get() + static_cast<size_t>(y) * m_bufferWidth;
+                    if (m_format == d3d::kFormatA4R4G4B4) {
+                        for (int x = 0; x < m_bufferWidth; ++x) {
+                            const uint32_t p = in[x];
+                            const uint16_t q = static_cast<uint16_t>(((p >> 16) & 0xF000) | ((p >> 12) & 0x0F00) |
+                                                                     ((p >> 8) & 0x00F0) | ((p >> 4) & 0x000F));
+                            std::memcpy(row + x * 2, &q, 2);
                         }
+                    } else {
+                        std::memcpy(row, in, static_cast<size_t>(m_bufferWidth) * 4);
                     }
-                    temp->UnlockRect();
-                    di.CheckD3DError("Update Surface", di.Device()->UpdateSurface(temp, nullptr, m_deviceSurface, nullptr));
                 }
-                temp->Release();
+                di.CheckD3DError("UnlockRect", m_deviceSurface->UnlockRect());
             }
         }
     } else {

@@ -88,6 +88,10 @@ public:
         return ok;
     }
     void ReleaseDeviceObjects() override { ++releases; }
+    std::function<void()> onFlush;
+    void Flush() override {
+        if (onFlush) onFlush();
+    }
 };
 
 // Records what reaches the widgets, in order, as short texts, and passes it on to the tree.

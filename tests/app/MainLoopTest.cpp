@@ -470,6 +470,45 @@ TEST(MainLoopTest, DueDeletionsRunBeforeTheWidgetManagerGoes) {
     EXPECT_EQ(log[0], "manager alive");
 }
 
+// The device gives back its spare copies right after a run of deletions that freed something (a
+// screen that left), and never on a frame that freed nothing: that walk over every surface would
+// cost the game at rest. While the resources load on their thread, it waits.
+struct DeviceFlushCase {
+    const char* name;
+    bool frozen;
+    bool loaded;
+    bool queue;
+    std::vector<std::string> log;
+};
+void PrintTo(const DeviceFlushCase& c, std::ostream* os) { *os << c.name; }
+const DeviceFlushCase kDeviceFlushCases[] = {
+    {"deletedAtATick", false, true, true, {"gone", "flush"}},
+    {"deletedWhileFrozen", true, true, true, {"gone", "flush"}},
+    {"nothingDeleted", false, true, false, {}},
+    {"deletedWhileLoading", false, false, true, {"gone"}},
+};
+class DeviceFlushTest : public testing::TestWithParam<DeviceFlushCase> {};
+
+TEST_P(DeviceFlushTest, FollowsOnlyARunThatDeleted) {
+    const DeviceFlushCase& c = GetParam();
+    AppRig rig;
+    rig.Display(100, true);
+    rig.app.Loading().completionHandled = c.loaded;
+    if (c.frozen) rig.app.Loop().GetTimer().SetUpdateMultiplier(0.0);
+    std::vector<std::string> log;
+    rig.device->onFlush = [&] { log.push_back("flush"); };
+    rig.RunUntil(rig.clock.now + 100);
+    if (c.queue) {
+        MainLoop::StepScope step(rig.app.Loop());
+        rig.app.QueueWidgetDelete(new Tracked(&log, "gone"));
+    }
+    for (int i = 0; i < 200; ++i) rig.app.RunApplicationStep(nullptr);
+    EXPECT_EQ(log, c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeviceFlushTest, testing::ValuesIn(kDeviceFlushCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- device loss ----
 
 struct LossCase {

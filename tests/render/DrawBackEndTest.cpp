@@ -141,6 +141,27 @@ TEST_F(BackEnd, ImageDrawnFromManyPiecesHasNoSeams) {
         for (int x = 0; x < 37; ++x) ASSERT_EQ(bits[(y + 1) * 40 + x + 2], px[y * 37 + x]) << x << "," << y;
 }
 
+// A picture drawn on goes to the device's surface, and its drawing comes back, straight: a copy of
+// the whole surface on the way would hold the picture once more at once (a screen-sized cache holds
+// it three times already).
+TEST_F(BackEnd, APictureGoesToTheDeviceAndBackWithNoWholeSurfaceCopy) {
+    auto target = Target(0xFF112233u);
+    di.Device()->EnableCallLog(true);
+    {
+        Graphics g(target.get());
+        g.SetColor(Color(255, 0, 0, 255));
+        g.FillRect(1, 1, 2, 2);
+    }
+    const uint32_t outside = At(*target, 0, 0), inside = At(*target, 2, 2);
+    const std::vector<std::string> calls = di.Device()->TakeCallLog();
+    di.Device()->EnableCallLog(false);
+    EXPECT_EQ(outside, 0xFF112233u);
+    EXPECT_EQ(inside, 0xFFFF0000u);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.starts_with("CreateOffscreenPlainSurface"); }),
+              0);
+}
+
 TEST_F(BackEnd, DrawsOnANotReadyDeviceDoNothing) {
     auto target = Target(0xFF112233u);
     di.Cleanup();
