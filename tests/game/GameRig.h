@@ -107,7 +107,7 @@ public:
             if (app->GetLoadingScreen() && !app->Loading().threadStarted) app->StartLoadingThread();
             if (app->Loading().threadStarted) WaitForLoading();
         }
-        if (updates / kTraceEvery != app->GetUpdateCount() / kTraceEvery) AddTraceLine(app->GetUpdateCount());
+        if (tracing && updates / kTraceEvery != app->GetUpdateCount() / kTraceEvery) AddTraceLine(app->GetUpdateCount());
     }
     // A day then starts on the same tick in every run, whatever the loader thread's pace.
     void WaitForCustomerLoaders() {
@@ -189,8 +189,10 @@ public:
     // A line every kTraceEvery updates: the update number, a hash of the screen as last drawn, the
     // current level's money, hints and day, a hash of the shown grid's items, the live widgets and
     // the next number of a copy of the shared random generator. Two runs of the same events give
-    // the same lines.
+    // the same lines. Kept only when tracing: each line captures the whole screen, a fifth of a
+    // run's time under the sanitizers.
     static constexpr int kTraceEvery = 100;
+    bool tracing = false;
     const std::vector<std::string>& Trace() const { return m_trace; }
 
     SavedScriptTables tables;

@@ -23,6 +23,7 @@ struct Playthrough {
 Playthrough PlayOnce() {
     Playthrough result;
     GameRig run(std::string(), true);
+    run.tracing = true;
     EXPECT_TRUE(run.Start());
     result.captures = run.Play(CORVANE_FIXTURES "/game/playthrough.events", CORVANE_FIXTURES "/game");
     result.quit = run.app->IsShuttingDown();
