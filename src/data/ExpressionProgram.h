@@ -180,8 +180,9 @@ private:
     bool m_calls = false;
     std::unique_ptr<uint16_t[]> m_numberOps;
     std::unique_ptr<uint8_t[]> m_anyOps;
-    // The text, for a program that reads members and may hand it over; empty for any other.
-    std::wstring m_text;
+    // The text, for a program that reads members and may hand it over; null for any other (most
+    // programs: kept out of line, as the programs a widget runs lie together).
+    std::unique_ptr<const std::wstring> m_text;
     // The binding of the one evaluator whose cache owns the program.
     struct OwnBinding {
         void operator()(Binding* binding) const;

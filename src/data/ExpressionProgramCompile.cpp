@@ -354,7 +354,7 @@ std::unique_ptr<ExpressionProgram> ExpressionProgram::Compile(const std::wstring
     for (const Instr& in : p.m_code) {
         const bool handsOver = in.op == Op::kMember || in.op == Op::kIndex || in.op == Op::kGuard;
         if (handsOver && effect) return nullptr;
-        if (handsOver) p.m_text = text;
+        if (handsOver && !p.m_text) p.m_text = std::make_unique<const std::wstring>(text);
         effect = effect || (in.op == Op::kCall && !expr::IsEffectFree(static_cast<Builtin>(in.sub)));
     }
     for (Instr& in : p.m_code) {

@@ -140,7 +140,7 @@ bool ExpressionProgram::RunMember(ExpressionRuntime& runtime, Binding& binding, 
 }
 
 void ExpressionProgram::RunDirect(ExpressionEvaluator& evaluator, PropertyValue& result) const {
-    result = evaluator.EvaluateDirect(m_text);
+    result = evaluator.EvaluateDirect(*m_text);
 }
 
 // The binary operators and the math built-ins both runners compute, each as its label, the label
