@@ -53,11 +53,8 @@ foreach(i RANGE ${last})
     if(file MATCHES "\\.c$")
         set(compiler ${CLANGC})
     endif()
-    # g++'s own warning options mean nothing to clang, nor does g++'s precompiled header: the file
-    # is parsed with its own includes (and the standard headers precompiled below).
+    # g++'s own warning options mean nothing to clang.
     string(REGEX REPLACE " -Wshadow=[a-z-]+" "" flags "${flags}")
-    string(REGEX REPLACE " -Winvalid-pch" "" flags "${flags}")
-    string(REGEX REPLACE " -include [^ ]*/cmake_pch\\.hxx" "" flags "${flags}")
     # Ninja reads a space or a colon in a path as its own.
     string(REGEX REPLACE "([ :$])" "$\\1" input "${file}")
     set(pch "")
