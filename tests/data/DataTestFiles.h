@@ -12,6 +12,7 @@
 #include "data/LocalizedText.h"
 #include "data/Parser.h"
 #include "data/ScriptServices.h"
+#include "support/DataTables.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
 #include "support/WorkingFolder.h"
@@ -62,13 +63,6 @@ public:
 private:
     ParserErrorHandler m_previous;
 };
-
-// Other suites of this program install test doubles for the script services and reset them to the
-// bare defaults afterwards; tests that read the real tables through the built-ins connect them.
-inline void ConnectScriptTables() {
-    SetGlobalValueService(&GetGlobalValueTableService());
-    SetLocalizedTextService(&GetLocalizedTextTableService());
-}
 
 enum class Encoding { Utf8Bom, Utf16Le, Utf16Be, NoBom };
 

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "game/MyGameApp.h"
 #include "gamedata/PlayerState.h"
 #include "platform/Clock.h"
+#include "support/Files.h"
 #include "support/ScriptTables.h"
 #include "support/WorkingFolder.h"
 #include "ui/Board.h"
@@ -85,12 +84,6 @@ TEST(MyGameAppTest, AnyClassDeclaringAPropertyKeepsItUntold) {
 // The list of tables asked is kept by hand: a class given a table but left off it would have its
 // own names told as misspellings wherever a script reads them.
 TEST(MyGameAppTest, EveryClassWithAPropertyTableIsAsked) {
-    const auto read = [](const std::filesystem::path& file) {
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
     const auto names = [](const std::string& text, const std::regex& pattern) {
         std::set<std::string> found;
         for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) found.insert((*it)[1]);
@@ -100,11 +93,11 @@ TEST(MyGameAppTest, EveryClassWithAPropertyTableIsAsked) {
     std::set<std::string> withTables;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(CORVANE_SOURCE_DIR "/src")) {
         if (entry.path().extension() != ".h") continue;
-        const std::set<std::string> found = names(read(entry.path()), declared);
+        const std::set<std::string> found = names(ReadFile(entry.path()), declared);
         withTables.insert(found.begin(), found.end());
     }
     const std::set<std::string> asked =
-        names(read(CORVANE_SOURCE_DIR "/src/game/DeclaredProperties.cpp"), std::regex(R"re(Declares<(\w+)>)re"));
+        names(ReadFile(CORVANE_SOURCE_DIR "/src/game/DeclaredProperties.cpp"), std::regex(R"re(Declares<(\w+)>)re"));
     EXPECT_GE(withTables.size(), 30u) << "the tables' declarations were not found";
     EXPECT_EQ(asked, withTables);
 }

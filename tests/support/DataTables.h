@@ -32,12 +32,6 @@ public:
     SavedDataTables(const SavedDataTables&) = delete;
     SavedDataTables& operator=(const SavedDataTables&) = delete;
 
-    // For the rest of the test: the built-ins read the real tables, as the program's start-up
-    // connects them.
-    void ConnectTables() {
-        SetGlobalValueService(&GetGlobalValueTableService());
-        SetLocalizedTextService(&GetLocalizedTextTableService());
-    }
     // For the rest of the test; null restores the default.
     void SetScriptObjects(ScriptObjectService* service) { SetScriptObjectService(service); }
 
@@ -53,3 +47,11 @@ private:
     GlobalValueService* m_globalService;
     LocalizedTextService* m_textService;
 };
+
+// Other suites of this program install test doubles for the script services and reset them to the
+// bare defaults afterwards; tests that read the real tables through the built-ins connect them, as
+// the program's start-up does (SavedDataTables gives back what it found).
+inline void ConnectScriptTables() {
+    SetGlobalValueService(&GetGlobalValueTableService());
+    SetLocalizedTextService(&GetLocalizedTextTableService());
+}

@@ -38,7 +38,7 @@ struct ControlsTest : testing::Test {
 
     ControlsTest() {
         gFontRegistry.Set(L"fixed", new FixedFont());
-        tables.ConnectTables();
+        ConnectScriptTables();
     }
     ~ControlsTest() override { manager.RemoveAllWidgets(false, false); }
     void Load(const std::string& animations) {
